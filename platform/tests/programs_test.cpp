@@ -1,0 +1,78 @@
+#include "platform/programs.h"
+
+#include "platform/files.h"
+#include "testing/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// The arguments the test program wrote, one per NUL-terminated piece.
+std::vector<std::string> WrittenArguments(const std::filesystem::path& file) {
+  std::string bytes;
+  EXPECT_TRUE(ReadFileBytes(file, bytes));
+  std::vector<std::string> args;
+  for (size_t start = 0; start < bytes.size();) {
+    const size_t end = bytes.find('\0', start);
+    args.push_back(bytes.substr(start, end - start));
+    start = end + 1;
+  }
+  return args;
+}
+
+TEST(ProgramsTest, ArgumentsReachTheProgramVerbatim) {
+  tavu_testing::TempFolder temp;
+  const std::filesystem::path out = temp.Path() / "argv.bin";
+  const std::vector<std::string> sent = {"with space", "a;b", "$(touch x)", "`id`", "'\"", "*", ""};
+  std::vector<std::string> args = {out.string()};
+  args.insert(args.end(), sent.begin(), sent.end());
+
+  std::string error;
+  int pid = 0;
+  ASSERT_TRUE(StartProgram(TAVU_TEST_PROGRAM, args, &error, &pid)) << error;
+  int exitCode = -1;
+  ASSERT_TRUE(WaitProgram(pid, &exitCode));
+  EXPECT_EQ(exitCode, static_cast<int>(sent.size()));
+  EXPECT_EQ(WrittenArguments(out), sent);
+  EXPECT_FALSE(WaitProgram(pid));  // collected once
+}
+
+TEST(ProgramsTest, RelativeProgramIsResolvedAgainstProgramFolder) {
+  tavu_testing::TempFolder temp;
+  const std::filesystem::path program(TAVU_TEST_PROGRAM);
+  const std::filesystem::path previous = SetProgramFolder(program.parent_path());
+  const std::filesystem::path out = temp.Path() / "argv.bin";
+  int pid = 0;
+  std::string error;
+  EXPECT_TRUE(StartProgram(program.filename(), {out.string(), "x"}, &error, &pid)) << error;
+  int exitCode = -1;
+  EXPECT_TRUE(WaitProgram(pid, &exitCode));
+  EXPECT_EQ(exitCode, 1);
+  SetProgramFolder(previous);
+}
+
+TEST(ProgramsTest, RefusesMissingProgramsWithoutSearchingPath) {
+  tavu_testing::TempProgramFolder folder;
+  const char* kPrograms[] = {"/nonexistent/program", "true", "sh", ""};
+  for (const char* program : kPrograms) {
+    SCOPED_TRACE(program);
+    std::string error;
+    int pid = -1;
+    EXPECT_FALSE(StartProgram(program, {}, &error, &pid));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(pid, -1);
+  }
+  EXPECT_FALSE(WaitProgram(123456789));
+}
+
+TEST(ProgramsTest, FireAndForgetStarts) {
+  std::string error;
+  EXPECT_TRUE(StartProgram(TAVU_TEST_PROGRAM, {"/dev/null", "x"}, &error)) << error;
+}
+
+}  // namespace
+}  // namespace platform

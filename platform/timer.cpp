@@ -1,0 +1,42 @@
+#include "platform/timer.h"
+
+namespace platform {
+
+Timer::Timer(MessageLoop* loop) : loop_(loop ? loop : MessageLoop::Current()) {}
+
+Timer::~Timer() {
+  if (id_ && loop_) loop_->KillTimer(id_);
+}
+
+void Timer::SetEnabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  Update();
+}
+
+void Timer::SetInterval(int ms) {
+  if (ms == interval_ms_) return;
+  interval_ms_ = ms;
+  Update();
+}
+
+void Timer::SetOnTimer(std::function<void()> handler) {
+  on_timer_ = std::move(handler);
+  Update();
+}
+
+void Timer::Update() {
+  if (!loop_) return;
+  if (id_) {
+    loop_->KillTimer(id_);
+    id_ = 0;
+  }
+  if (!enabled_ || interval_ms_ <= 0 || !on_timer_) return;
+  id_ = loop_->StartTimer(std::chrono::milliseconds(interval_ms_), [this] {
+    // The handler may disable, retune or destroy this timer: touch nothing after the call.
+    auto handler = on_timer_;
+    handler();
+  });
+}
+
+}  // namespace platform

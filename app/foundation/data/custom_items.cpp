@@ -3,7 +3,6 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
-#include <new>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <system_error>
@@ -31,12 +30,9 @@ std::string Dump(const TJsonArray& ja, bool compact) { return TJsonUtil::ToText(
 
 namespace custom_items_detail {
 
-static_assert(sizeof(TJsonArray) <= sizeof(JsonArrayBox) && alignof(TJsonArray) <= 16,
-              "JsonArrayBox must hold one JSON value");
+JsonArrayBox::JsonArrayBox() : ja_(std::make_unique<TJsonArray>(TJsonArray::array())) {}
 
-JsonArrayBox::JsonArrayBox() { new (storage_) TJsonArray(TJsonArray::array()); }
-
-JsonArrayBox::~JsonArrayBox() { Get().~TJsonArray(); }
+JsonArrayBox::~JsonArrayBox() = default;
 
 bool IsArray(const TJsonArray& ja) { return ja.is_array(); }
 

@@ -30,7 +30,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -156,17 +155,17 @@ bool PrepareArray(TJsonArray& ja);
 TJsonArray& AppendArray(TJsonArray& ja);
 std::string DumpCompact(const TJsonArray& ja);
 
-// An empty array on the stack.
+// An empty array owned by the box, for code that may not see the JSON library's definitions.
 class JsonArrayBox {
  public:
   JsonArrayBox();
   ~JsonArrayBox();
   JsonArrayBox(const JsonArrayBox&) = delete;
   JsonArrayBox& operator=(const JsonArrayBox&) = delete;
-  TJsonArray& Get() { return *std::launder(reinterpret_cast<TJsonArray*>(storage_)); }
+  TJsonArray& Get() { return *ja_; }
 
  private:
-  alignas(16) unsigned char storage_[32];
+  std::unique_ptr<TJsonArray> ja_;
 };
 
 }  // namespace custom_items_detail

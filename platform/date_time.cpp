@@ -127,9 +127,20 @@ int64_t LinearOfUnixMs(int64_t unixMs) {
 }
 int64_t UnixMsOfLinear(int64_t linear) { return linear - kUnixEpochDay * kMsPerDay; }
 
+// Before 1970 the zone's offset of 1970-01-01 applies, whatever the zone's history says: the
+// system's own conversions knew only the zone's present rules, and the server sends times of day
+// as instants of 1899-12-30 (Seoul's old local mean time would shift them by 32 minutes).
+int64_t EpochOffsetMs() {
+  const time_t epoch = 0;
+  struct tm local {};
+  if (localtime_r(&epoch, &local) == nullptr) return 0;
+  return static_cast<int64_t>(local.tm_gmtoff) * kMsPerSecond;
+}
+
 // Local wall time of a UTC instant, as linear milliseconds.
 int64_t LocalLinearOfUnixMs(int64_t unixMs) {
   unixMs = ClampMs(unixMs);
+  if (unixMs < 0) return LinearOfUnixMs(unixMs + EpochOffsetMs());
   const time_t seconds = static_cast<time_t>(FloorDiv(unixMs, kMsPerSecond));
   struct tm local {};
   if (localtime_r(&seconds, &local) == nullptr) return LinearOfUnixMs(unixMs);
@@ -140,6 +151,8 @@ int64_t LocalLinearOfUnixMs(int64_t unixMs) {
 // UTC instant (Unix milliseconds) of a local wall time given as linear milliseconds. A wall time
 // that a clock change skips or repeats is resolved as mktime does.
 int64_t UnixMsOfLocalLinear(int64_t linear) {
+  const int64_t beforeEpoch = UnixMsOfLinear(linear) - EpochOffsetMs();
+  if (beforeEpoch < 0) return beforeEpoch;
   const DateTimeParts p = PartsOf(linear);
   struct tm local {};
   local.tm_year = p.year - 1900;

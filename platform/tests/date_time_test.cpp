@@ -175,6 +175,17 @@ TEST_F(DateTimeSeoulTest, LocalAndUniversalConversions) {
   EXPECT_EQ(SystemTimeToUTCDateTime(instant), IncMilliSecond(LocalToUniversal(local), 7));
 }
 
+TEST_F(DateTimeSeoulTest, TimesOfDayBefore1970UseTheZonesPresentOffset) {
+  // The server sends a time of day as an instant of 1899-12-30; it must read as 09:00 in Seoul,
+  // not shifted by the local mean time the zone history gives for that year.
+  TDateTime local = 0;
+  ASSERT_TRUE(TryISO8601ToDate("1899-12-30T00:00:00.000Z", local, /*returnUTC=*/false));
+  EXPECT_EQ(local, EncodeTime(9, 0, 0, 0));
+  EXPECT_EQ(LocalToUniversal(EncodeDateTime(1899, 12, 30, 9, 0, 0, 0)), 0.0);
+  EXPECT_EQ(DateToISO8601(EncodeTime(15, 30, 0, 0), /*inputIsUTC=*/false),
+            "1899-12-30T15:30:00.000+09:00");
+}
+
 TEST_F(DateTimeSeoulTest, NowFollowsTheDefaultClock) {
   VirtualClock clock;  // Monday 2026-01-05 00:00:00 UTC
   SetDefaultClock(&clock);
@@ -282,9 +293,11 @@ TEST_F(DateTimeSeoulTest, Iso8601RoundTripsExactlyToTheMillisecond) {
       EncodeDateTime(2024, 2, 29, 23, 59, 59, 999), EncodeDateTime(1960, 1, 1, 0, 0, 0, 0),
       EncodeDateTime(2100, 12, 31, 8, 59, 59, 999), EncodeDateTime(1988, 6, 1, 12, 0, 0, 333),
   };
-  // 1960 was at +08:30 and 1988 had summer time (+10:00). Offsets of whole seconds (the local mean
-  // time before 1908) cannot be written and are cut to the minute.
-  EXPECT_EQ(DateToISO8601(EncodeDate(1960, 1, 1), false), "1960-01-01T00:00:00.000+08:30");
+  // 1988 had summer time (+10:00); before 1970 the zone's offset of 1970 applies (+09:00, where
+  // the zone history has +08:30 for 1960).
+  EXPECT_EQ(DateToISO8601(EncodeDate(1960, 1, 1), false), "1960-01-01T00:00:00.000+09:00");
+  EXPECT_EQ(DateToISO8601(EncodeDateTime(1988, 6, 1, 12, 0, 0, 0), false),
+            "1988-06-01T12:00:00.000+10:00");
   for (TDateTime value : kValues) {
     SCOPED_TRACE(Text(DecodeDateTime(value)));
     EXPECT_EQ(ISO8601ToDate(DateToISO8601(value)), value);

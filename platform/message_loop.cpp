@@ -68,11 +68,9 @@ MessageLoop::~MessageLoop() {
 MessageLoop* MessageLoop::Current() { return t_current_loop; }
 
 void MessageLoop::Post(Task task) {
-  {
-    std::scoped_lock lock(mutex_);
-    posted_.push_back({Key{clock_.Monotonic(), next_sequence_++}, std::move(task)});
-  }
-  Wake();
+  std::scoped_lock lock(mutex_);
+  posted_.push_back({Key{clock_.Monotonic(), next_sequence_++}, std::move(task)});
+  WakeLocked();
 }
 
 void MessageLoop::PostDelayed(Task task, Duration delay) {
@@ -80,24 +78,19 @@ void MessageLoop::PostDelayed(Task task, Duration delay) {
     Post(std::move(task));
     return;
   }
-  {
-    std::scoped_lock lock(mutex_);
-    Schedule(Key{clock_.Monotonic() + delay, next_sequence_++}, Scheduled{std::move(task)});
-  }
-  Wake();
+  std::scoped_lock lock(mutex_);
+  Schedule(Key{clock_.Monotonic() + delay, next_sequence_++}, Scheduled{std::move(task)});
+  WakeLocked();
 }
 
 TimerId MessageLoop::StartTimer(Duration interval, Task task, TimerKind kind) {
   interval = std::max(interval, kMinimumInterval);
-  TimerId id;
-  {
-    std::scoped_lock lock(mutex_);
-    id = next_timer_++;
-    Key key{clock_.Monotonic() + interval, next_sequence_++};
-    timers_[id] = key;
-    Schedule(key, Scheduled{std::move(task), id, interval, kind == TimerKind::Periodic});
-  }
-  Wake();
+  std::scoped_lock lock(mutex_);
+  const TimerId id = next_timer_++;
+  Key key{clock_.Monotonic() + interval, next_sequence_++};
+  timers_[id] = key;
+  Schedule(key, Scheduled{std::move(task), id, interval, kind == TimerKind::Periodic});
+  WakeLocked();
   return id;
 }
 
@@ -132,11 +125,9 @@ bool MessageLoop::Synchronize(const Task& task) {
 }
 
 void MessageLoop::Quit() {
-  {
-    std::scoped_lock lock(mutex_);
-    quit_ = true;
-  }
-  Wake();
+  std::scoped_lock lock(mutex_);
+  quit_ = true;
+  WakeLocked();
 }
 
 bool MessageLoop::QuitRequested() const {
@@ -189,11 +180,9 @@ std::optional<Duration> MessageLoop::NextDeadline() {
 }
 
 void MessageLoop::SetWakeUp(std::function<void()> wake) {
-  {
-    std::scoped_lock lock(mutex_);
-    wake_ = std::move(wake);
-  }
-  Wake();
+  std::scoped_lock lock(mutex_);
+  wake_ = std::move(wake);
+  WakeLocked();
 }
 
 void MessageLoop::AddDestructionHook(std::function<void()> hook) {
@@ -249,14 +238,10 @@ bool MessageLoop::TakeDue(Duration now, uint64_t limit, Task& out) {
   return true;
 }
 
-void MessageLoop::Wake() {
-  std::function<void()> wake;
-  {
-    std::scoped_lock lock(mutex_);
-    wake = wake_;
-  }
+// Under mutex_, so that a thread that posts is done with the loop once it releases the lock.
+void MessageLoop::WakeLocked() {
   work_arrived_.notify_all();
-  if (wake) wake();
+  if (wake_) wake_();
 }
 
 }  // namespace platform

@@ -72,7 +72,8 @@ class MessageLoop final : public ClockListener {
   void RunDue() override { ProcessDue(); }
 
   // Called from any thread whenever work is queued or the loop is asked to quit; a driver that
-  // runs the loop inside another event loop wakes that loop here. Set it on the loop thread.
+  // runs the loop inside another event loop wakes that loop here. It runs under the loop's lock
+  // and must not call the loop. Set it on the loop thread.
   void SetWakeUp(std::function<void()> wake);
 
   // Called once from the destructor, before pending work is dropped (the window registry forgets
@@ -103,7 +104,7 @@ class MessageLoop final : public ClockListener {
   std::optional<Key> EarliestLocked() const;
   // Takes the next task due at `now` and queued before `limit`, rescheduling periodic timers.
   bool TakeDue(Duration now, uint64_t limit, Task& out);
-  void Wake();
+  void WakeLocked();
 
   Clock& clock_;
   const std::thread::id thread_;

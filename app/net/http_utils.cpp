@@ -1,0 +1,317 @@
+#include "app/net/http_utils.h"
+
+#include "platform/files.h"
+#include "platform/text.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr long kMaxRedirects = 5;
+constexpr char kAllowedProtocols[] = "http,https";
+
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct EasyDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct SListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+struct TRequest {
+  std::string url;
+  enum class Method { Get, Head, Post } method = Method::Get;
+  std::vector<std::string> headers;  // "Name: value" lines
+  const std::string* postBody = nullptr;
+  int timeoutMs = kHttpDefaultTimeoutMs;
+  std::stop_token stop;
+  const std::string* userName = nullptr;  // basic authentication, sent preemptively
+  const std::string* password = nullptr;
+  bool wantDisposition = false;
+};
+
+struct TResponse {
+  THttpResult result;
+  std::string body;
+  std::string contentDisposition;
+};
+
+// What the callbacks of one transfer share.
+struct TTransferState {
+  std::string* body;
+  std::stop_token stop;
+  int stallMs;
+  Clock::time_point lastActivity;
+  curl_off_t lastDown = 0;
+  curl_off_t lastUp = 0;
+  bool stalled = false;
+  bool stopped = false;
+};
+
+size_t WriteBody(char* data, size_t size, size_t count, void* user) {
+  auto* state = static_cast<TTransferState*>(user);
+  state->body->append(data, size * count);
+  return size * count;
+}
+
+// Ends the transfer on a stop request, and when no byte moved for the response time-out (the
+// connection time-out is curl's own).
+int Progress(void* user, curl_off_t, curl_off_t downNow, curl_off_t, curl_off_t upNow) {
+  auto* state = static_cast<TTransferState*>(user);
+  if (state->stop.stop_requested()) {
+    state->stopped = true;
+    return 1;
+  }
+  const Clock::time_point now = Clock::now();
+  if (downNow != state->lastDown || upNow != state->lastUp) {
+    state->lastDown = downNow;
+    state->lastUp = upNow;
+    state->lastActivity = now;
+    return 0;
+  }
+  if (now - state->lastActivity > std::chrono::milliseconds(state->stallMs)) {
+    state->stalled = true;
+    return 1;
+  }
+  return 0;
+}
+
+bool HasLineBreak(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos || text.find('\0') != text.npos;
+}
+
+TResponse Perform(const TRequest& request) {
+  TResponse response;
+  GlobalInit();
+  std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
+  if (!curl) {
+    response.result.Error = "The HTTP client could not be created";
+    return response;
+  }
+  CURL* h = curl.get();
+  const int timeoutMs = request.timeoutMs < 0 ? kHttpDefaultTimeoutMs : request.timeoutMs;
+  TTransferState state{&response.body, request.stop, timeoutMs, Clock::now()};
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+
+  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutMs));
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Progress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &state);
+
+  std::unique_ptr<curl_slist, SListDeleter> headers;
+  for (const std::string& line : request.headers) {
+    curl_slist* appended = curl_slist_append(headers.get(), line.c_str());
+    if (!appended) {
+      response.result.Error = "The request headers could not be built";
+      return response;
+    }
+    headers.release();
+    headers.reset(appended);
+  }
+  if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+
+  switch (request.method) {
+    case TRequest::Method::Get:
+      curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+      break;
+    case TRequest::Method::Head:
+      curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+      break;
+    case TRequest::Method::Post:
+      curl_easy_setopt(h, CURLOPT_POST, 1L);
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.postBody->data());
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
+                       static_cast<curl_off_t>(request.postBody->size()));
+      break;
+  }
+  if (request.userName) {
+    curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+    curl_easy_setopt(h, CURLOPT_USERNAME, request.userName->c_str());
+    curl_easy_setopt(h, CURLOPT_PASSWORD, request.password->c_str());
+  }
+
+  const CURLcode code = curl_easy_perform(h);
+  if (code != CURLE_OK) {
+    response.body.clear();
+    if (state.stopped) {
+      response.result.Error = "The request was stopped";
+    } else if (state.stalled) {
+      response.result.Error = "No data arrived within " + std::to_string(timeoutMs) + " ms";
+    } else {
+      response.result.Error = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code);
+    }
+    return response;
+  }
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  response.result.Responded = true;
+  response.result.StatusCode = static_cast<int>(status);
+  if (request.wantDisposition) {
+    curl_header* header = nullptr;
+    if (curl_easy_header(h, "Content-Disposition", 0, CURLH_HEADER, -1, &header) == CURLHE_OK &&
+        header && header->value) {
+      response.contentDisposition = header->value;
+    }
+  }
+  return response;
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    int extra = 0;
+    uint32_t cp = 0;
+    if ((c & 0xE0) == 0xC0) {
+      extra = 1;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      extra = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + static_cast<size_t>(extra) >= text.size()) return false;
+    for (int k = 1; k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    static const uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return true;
+}
+
+std::string DecodeBody(const std::string& body, TTextEncoding encoding) {
+  if (encoding == TTextEncoding::UTF8 && IsValidUtf8(body)) return body;
+  return platform::Cp949ToUtf8(body);
+}
+
+TRequest GetRequest(const std::string& url, const std::string& referer) {
+  TRequest request;
+  request.url = url;
+  if (!referer.empty() && !HasLineBreak(referer)) request.headers.push_back("Referer: " + referer);
+  return request;
+}
+
+}  // namespace
+
+THttpResult HttpGetText(const std::string& url, TTextEncoding encoding, const std::string& referer,
+                        std::string& text, int timeoutMs, std::stop_token stop) {
+  text.clear();
+  TRequest request = GetRequest(url, referer);
+  request.headers.insert(request.headers.begin(), "Content-Type: text/html; charset=utf-8");
+  request.headers.push_back("Pragma: no-cache");
+  request.headers.push_back("Expires: 0");
+  request.timeoutMs = timeoutMs;
+  request.stop = std::move(stop);
+  TResponse response = Perform(request);
+  if (response.result.IsOk()) text = DecodeBody(response.body, encoding);
+  return response.result;
+}
+
+THttpResult HttpGetStream(const std::string& url, std::string* content,
+                          const std::string& referer) {
+  if (!content) return THttpResult{false, 0, "No content buffer was given"};
+  TResponse response = Perform(GetRequest(url, referer));
+  if (response.result.IsOk()) {
+    *content = std::move(response.body);
+  } else {
+    content->clear();
+  }
+  return response.result;
+}
+
+THttpResult HttpGetFile(const std::string& url, std::string* content, std::string& fileName,
+                        const std::string& referer) {
+  if (!content) return THttpResult{false, 0, "No content buffer was given"};
+  fileName.clear();
+  TRequest request = GetRequest(url, referer);
+  request.wantDisposition = true;
+  TResponse response = Perform(request);
+  if (!response.result.IsOk()) {
+    content->clear();
+    return response.result;
+  }
+  *content = std::move(response.body);
+  constexpr std::string_view kFileNameTag = "filename=";
+  const std::string_view disposition = response.contentDisposition;
+  const size_t first = disposition.find(kFileNameTag);
+  if (first != std::string_view::npos &&
+      disposition.find(kFileNameTag, first + kFileNameTag.size()) == std::string_view::npos) {
+    fileName = std::string(disposition.substr(first + kFileNameTag.size()));
+  }
+  return response.result;
+}
+
+bool HttpUrlExists(const std::string& url) {
+  TRequest request;
+  request.url = url;
+  request.method = TRequest::Method::Head;
+  return Perform(request).result.IsOk();
+}
+
+THttpResult HttpPostFile(const std::string& url, const THttpHeaders& headers,
+                         const std::filesystem::path& file, const std::string& userName,
+                         const std::string& password, std::string& responseText) {
+  responseText.clear();
+  std::string body;
+  if (!platform::ReadFileBytes(file, body)) {
+    return THttpResult{false, 0, "The file cannot be read: " + file.string()};
+  }
+  TRequest request;
+  request.url = url;
+  request.method = TRequest::Method::Post;
+  request.postBody = &body;
+  request.userName = &userName;
+  request.password = &password;
+  bool hasContentType = false;
+  for (const auto& [name, value] : headers) {
+    if (name.empty() || HasLineBreak(name) || HasLineBreak(value) ||
+        name.find(':') != std::string::npos) {
+      return THttpResult{false, 0, "A request header is not valid: " + name};
+    }
+    hasContentType = hasContentType || platform::SameText(name, "Content-Type");
+    // "Name;" sends a header with an empty value; "Name: " would remove it.
+    request.headers.push_back(value.empty() ? name + ";" : name + ": " + value);
+  }
+  // The body is sent as it is: no form encoding announced, no 100-continue round trip.
+  if (!hasContentType) request.headers.push_back("Content-Type:");
+  request.headers.push_back("Expect:");
+  TResponse response = Perform(request);
+  if (response.result.IsOk()) {
+    responseText = platform::Utf16ToUtf8(platform::Utf8ToUtf16(response.body));
+  }
+  return response.result;
+}

@@ -574,6 +574,15 @@ class TCustomItems : public TCustomItemsBase {
     return SortedSnapshot(comparison);
   }
 
+  // Reorders the list itself by `comparison` (stable). Nothing is announced and IsChanged stays
+  // as it was: the same items remain, for the listeners and for the next save.
+  void SortList(const TSortProc& comparison) {
+    if (!comparison) return;
+    std::scoped_lock lock(FLock);
+    std::stable_sort(FList.begin(), FList.end(),
+                     [&](const ItemPtr& a, const ItemPtr& b) { return comparison(a, b) < 0; });
+  }
+
   // --- Message operations of the list ---
   virtual void SendMsgItemChange(TItemChangeType changeType, const ItemPtr& item) = 0;
   // For a record that need not be in the collection.

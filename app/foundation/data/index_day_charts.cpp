@@ -96,19 +96,9 @@ void TCompositeIndexChartItems::RefineData() {
 }
 
 void TCompositeIndexChartItems::Sort() {
-  std::scoped_lock lock(FLock);
-  const std::vector<ItemPtr> sorted = ToArray([](const ItemPtr& a, const ItemPtr& b) {
+  SortList([](const ItemPtr& a, const ItemPtr& b) {
     return CompareDays(a->Data().Candle.T, b->Data().Candle.T);
   });
-  // The collection keeps its order to itself: take every item out and put it back in the new
-  // order, silently. Nothing changed for the listeners or for the next save.
-  const bool wasDisabled = DisableEvent();
-  const bool wasChanged = IsChanged();
-  SetDisableEvent(true);
-  for (const ItemPtr& item : sorted) Remove(item);
-  for (const ItemPtr& item : sorted) Add(item);
-  SetDisableEvent(wasDisabled);
-  SetIsChanged(wasChanged);
 }
 
 void TCompositeIndexChartItems::ToChartJA(TJsonArray& ja) {

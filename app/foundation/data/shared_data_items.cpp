@@ -2,7 +2,6 @@
 
 #include "app/foundation/data/json_convert.h"
 #include "app/foundation/data/positional_ja.h"
-#include "app/foundation/data/sort_items.h"
 #include "app/foundation/json_util.h"
 #include "platform/format.h"
 #include "platform/singletons.h"
@@ -833,7 +832,7 @@ TIndexSPMChartItems* TIndexSPMChartItems::GetItems(TIndexChartMarketType marketT
 }
 
 void TIndexSPMChartItems::SortEx() {
-  detail::SortSilently(*this, [](const ItemPtr& a, const ItemPtr& b) {
+  SortList([](const ItemPtr& a, const ItemPtr& b) {
     return platform::CompareText(a->Data().Time, b->Data().Time);
   });
 }
@@ -1024,7 +1023,7 @@ TMChartDataItems* TMChartDataItems::GetMChartDataItems(int dataId) {
 }
 
 void TMChartDataItems::SortEx() {
-  detail::SortSilently(*this, [](const ItemPtr& a, const ItemPtr& b) {
+  SortList([](const ItemPtr& a, const ItemPtr& b) {
     return platform::CompareText(a->Data().T, b->Data().T);
   });
 }

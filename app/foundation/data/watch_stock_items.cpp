@@ -1,7 +1,6 @@
 #include "app/foundation/data/watch_stock_items.h"
 
 #include "app/foundation/data/positional_ja.h"
-#include "app/foundation/data/sort_items.h"
 #include "app/foundation/json_util.h"
 #include "app/foundation/sys_utils.h"
 #include "platform/format.h"
@@ -235,7 +234,7 @@ void TWatchStockItems::Sort() {
 
 void TWatchStockItems::Sort(const TSortProc& comparer) {
   if (!comparer) return;
-  detail::SortSilently(*this, comparer);
+  SortList(comparer);
 }
 
 void TWatchStockItems::RebuildIdx() {

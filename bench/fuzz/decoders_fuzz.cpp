@@ -5,10 +5,12 @@
 #include "session/decoders/record.h"
 #include "session/decoders/records.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 
 namespace {
@@ -76,7 +78,20 @@ std::u16string PickName(const Record& record, Input& in) {
   return Flip(f.name, in.Byte());
 }
 
+// The longest text room of the record's fields (a notice text is far longer than a number's).
+size_t TextRoom(std::span<const Field> fields) {
+  size_t room = 0;
+  for (const Field& f : fields) {
+    const size_t own = f.wire == Wire::kBlock
+                           ? TextRoom({f.sub, f.subCount})
+                           : std::max(decoders::RawTextChars(f), decoders::DisplayTextChars(f));
+    room = std::max(room, own);
+  }
+  return room;
+}
+
 void RunScript(CZvkAUTONetBuffer* d, const Record& record, Input& in) {
+  const size_t room = TextRoom(record.fields);
   for (int step = 0; step < 64 && !in.Empty(); ++step) {
     const uint8_t op = in.Byte();
     const int field = static_cast<int8_t>(in.Byte());
@@ -105,16 +120,16 @@ void RunScript(CZvkAUTONetBuffer* d, const Record& record, Input& in) {
         d->GetDoubleByName(name.c_str(), occ, bn);
         break;
       case 6:
-        if (auto* t = d->GetText(field, occ, block)) Length(t, 64);
+        if (auto* t = d->GetText(field, occ, block)) Length(t, room);
         break;
       case 7:
-        if (auto* t = d->GetTextByName(name.c_str(), occ, bn)) Length(t, 64);
+        if (auto* t = d->GetTextByName(name.c_str(), occ, bn)) Length(t, room);
         break;
       case 8:
-        if (auto* t = d->GetDisplayText(field, occ, block)) Length(t, 64);
+        if (auto* t = d->GetDisplayText(field, occ, block)) Length(t, room);
         break;
       case 9:
-        if (auto* t = d->GetDisplayTextByName(name.c_str(), occ, bn)) Length(t, 64);
+        if (auto* t = d->GetDisplayTextByName(name.c_str(), occ, bn)) Length(t, room);
         break;
       case 10:
         d->GetAttr(field, occ, block);
@@ -225,10 +240,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (d == nullptr) return 0;
   d->AddRef();
 
-  // A body of up to 1023 bytes; with the top bit of the length word, the bytes taken repeat up
-  // to the length, so that short inputs reach the full bodies of the long records too.
+  // A body of up to 8191 bytes (the user message 0x77 is 4144 long with a full message); with
+  // the top bit of the length word, the bytes taken repeat up to the length, so that short inputs
+  // reach the full bodies of the long records too.
   const unsigned word = in.Byte() | in.Byte() << 8;
-  const size_t wanted = word & 0x3FF;
+  const size_t wanted = word & 0x1FFF;
   size_t got = 0;
   const uint8_t* taken = in.Take(wanted, got);
   std::string body(reinterpret_cast<const char*>(taken), got);

@@ -216,14 +216,18 @@ TableDecoderOf<Base>::TableDecoderOf(const Record& record)
       recordBytes_(kZeroRecord) {}
 
 template <typename Base>
+uint8_t* TableDecoderOf<Base>::Storage() {
+  const uint32_t need = record_.extent.bytes;
+  if (need <= kInlineBytes) return inline_;
+  if (longRecord_ == nullptr) longRecord_.reset(new (std::nothrow) uint8_t[need]);
+  return longRecord_.get();
+}
+
+template <typename Base>
 void TableDecoderOf<Base>::Parse() noexcept {
   this->m_nCursor = 0;
   const uint32_t need = record_.extent.bytes;
-  uint8_t* record = inline_;
-  if (need > kInlineBytes) {
-    if (longRecord_ == nullptr) longRecord_.reset(new (std::nothrow) uint8_t[need]);
-    record = longRecord_.get();
-  }
+  uint8_t* record = Storage();
   if (record == nullptr) {  // out of memory: reads as no body
     recordBytes_ = kZeroRecord;
     return;
@@ -239,10 +243,23 @@ void TableDecoderOf<Base>::Parse() noexcept {
   recordBytes_ = record;
 }
 
+template <typename Base>
+uint8_t* TableDecoderOf<Base>::ClearRecord() noexcept {
+  this->m_nCursor = 0;
+  uint8_t* record = Storage();
+  if (record == nullptr) {
+    recordBytes_ = kZeroRecord;
+    return nullptr;
+  }
+  std::memset(record, 0, record_.extent.bytes);
+  recordBytes_ = record;
+  return record;
+}
+
 // The short-body rule: a field that does not fit stays zero and the cursor stays, so a later,
 // narrower field is still tried on the bytes left.
 template <typename Base>
-void TableDecoderOf<Base>::Place(std::span<const Field> fields, uint8_t* base) {
+void TableDecoderOf<Base>::Place(std::span<const Field> fields, uint8_t* base) noexcept {
   for (const Field& f : fields) {
     if (f.wire == Wire::kBlock) {
       for (uint32_t k = 0; k < f.repeat; ++k) {

@@ -44,6 +44,15 @@ class TableDecoderOf : public Base {
   int GetCachedValueByName(const char16_t* field, int occ, const char16_t* block,
                            int extra) noexcept override;
 
+ protected:
+  // The steps of Parse, for the classes whose body says more than their table (a length or a
+  // layout taken from a field): ClearRecord sets the cursor to 0 and makes the record storage the
+  // one the readers see, every field zero (null when out of memory: the record reads as no body);
+  // Place reads some fields of the table from the cursor by the short-body rule.
+  uint8_t* ClearRecord() noexcept;
+  void Place(std::span<const Field> fields, uint8_t* base) noexcept;
+  const Record& Table() const { return record_; }
+
  private:
   // One field of one occurrence, located.
   struct Target {
@@ -63,7 +72,8 @@ class TableDecoderOf : public Base {
   int Find(const char16_t* field, const char16_t* block, int& blockIndex) const;
 
   const uint8_t* RecordBytes() const { return recordBytes_; }
-  void Place(std::span<const Field> fields, uint8_t* base);
+  // The storage of the record's extent, or null when it cannot be allocated.
+  uint8_t* Storage();
   // The object's flags and texts; null when they cannot be allocated.
   char16_t* TextStore();
   const char16_t* MakeText(const Target& t);

@@ -312,6 +312,21 @@ constexpr Shape kShapes[] = {
     {0x27, 469, 25}, {0x28, 69, 16},  {0x31, 92, 20},  {0x32, 364, 21}, {0x33, 96, 5},
     {0x35, 121, 29}, {0x41, 376, 57}, {0x42, 230, 22}, {0x43, 272, 4},  {0x44, 24, 5},
     {0x45, 396, 4},  {0x49, 56, 13},  {0x52, 56, 12},
+    // Second group.
+    {0x36, 336, 12}, {0x37, 336, 12}, {0x53, 500, 53}, {0x54, 370, 22}, {0x55, 56, 14},
+    {0x56, 352, 49}, {0x57, 212, 17}, {0x58, 272, 4},  {0x59, 24, 5},   {0x5A, 324, 42},
+    {0x5B, 234, 23}, {0x5C, 20, 4},   {0x5E, 104, 23}, {0x5F, 377, 21}, {0x60, 60, 11},
+    {0x61, 208, 28}, {0x62, 292, 19}, {0x63, 136, 17}, {0x64, 96, 14},  {0x6A, 220, 5},
+    {0x6B, 132, 25}, {0x6C, 264, 17}, {0x6D, 187, 3},  {0x6E, 187, 3},
+    // Third group; 0x77's body is its longest, a message that fills "data".
+    {0xA0, 148, 38}, {0xB0, 148, 38}, {0xA3, 408, 31}, {0xB3, 408, 31}, {0xA6, 296, 5},
+    {0xB6, 296, 5},  {0x3A, 208, 21}, {0x3B, 149, 12}, {0x3C, 144, 14}, {0x3D, 105, 16},
+    {0x3E, 60, 6},   {0x3F, 154, 5},  {0x40, 200, 10}, {0x47, 64, 13},  {0x48, 64, 13},
+    {0x4A, 136, 27}, {0x4B, 85, 15},  {0x4C, 344, 14}, {0x4D, 136, 27}, {0x4E, 85, 15},
+    {0x4F, 38, 7},   {0x6F, 269, 28}, {0x70, 203, 21}, {0x71, 270, 30}, {0x72, 118, 10},
+    {0x73, 138, 9},  {0x74, 22, 3},   {0x75, 84, 16},  {0x76, 203, 21}, {0x77, 4144, 8},
+    {0x78, 106, 9},  {0x79, 46, 15},  {0x7A, 176, 8},  {0x7B, 138, 9},  {0x7C, 118, 10},
+    {0x7F, 270, 30}, {0x80, 206, 22}, {0x81, 378, 36}, {0x86, 56, 6},   {0x87, 196, 8},
 };
 
 TEST(RecordsTest, EveryClassHasTheShapeOfItsFormat) {
@@ -452,12 +467,37 @@ void ExpectedNumbers(const Field& f, const Bytes& b, size_t at, int32_t& lng, do
   }
 }
 
-// The Parts' short bodies plus a spread of cut points for every record.
+// The formats' short bodies plus a spread of cut points for every record.
 std::vector<size_t> CutPoints(const Record& record, size_t bytes) {
   std::set<size_t> cuts = {0,         1,         2,         3,         5,        15,
                            bytes / 3, bytes / 2, bytes - 1, bytes - 2, bytes - 5};
   const std::pair<int, size_t> kFromFormats[] = {{0x14, 15}, {0x11, 40}, {0x12, 312},
-                                                 {0x15, 8},  {0x16, 70}, {0x1A, 124}};
+                                                 {0x15, 8},  {0x16, 70}, {0x1A, 124},
+                                                 // Second group.
+                                                 {0x36, 20}, {0x37, 20}, {0x53, 192},
+                                                 {0x53, 444}, {0x54, 72}, {0x55, 33},
+                                                 {0x56, 102}, {0x57, 205}, {0x58, 30},
+                                                 {0x59, 7}, {0x5A, 130}, {0x5B, 230},
+                                                 {0x5C, 8}, {0x5C, 12}, {0x5E, 95},
+                                                 {0x60, 56}, {0x61, 31}, {0x62, 256},
+                                                 {0x63, 104}, {0x64, 86}, {0x6A, 180},
+                                                 {0x6B, 128}, {0x6C, 256}, {0x6D, 10},
+                                                 {0x6E, 10},
+                                                 // Third group.
+                                                 {0xA0, 5}, {0xB0, 5}, {0xA3, 383},
+                                                 {0xB3, 383}, {0xA6, 16}, {0xA6, 22},
+                                                 {0xB6, 16}, {0xB6, 22}, {0x6F, 140},
+                                                 {0x71, 142}, {0x71, 20}, {0x7F, 142},
+                                                 {0x7F, 20}, {0x70, 4}, {0x76, 4},
+                                                 {0x80, 6}, {0x74, 10}, {0x75, 21},
+                                                 {0x72, 32}, {0x72, 22}, {0x7C, 32},
+                                                 {0x7C, 22}, {0x73, 60}, {0x7B, 60},
+                                                 {0x7A, 60}, {0x87, 60}, {0x79, 42},
+                                                 {0x79, 30}, {0x81, 345}, {0x81, 56},
+                                                 {0x86, 30}, {0x78, 10}, {0x3A, 10},
+                                                 {0x3D, 8}, {0x3F, 30}, {0x4A, 85},
+                                                 {0x4D, 85}, {0x4C, 100}, {0x47, 30},
+                                                 {0x48, 30}, {0x40, 100}, {0x4F, 22}};
   for (const auto& [id, length] : kFromFormats) {
     if (id == record.autoId) cuts.insert(length);
   }
@@ -594,6 +634,90 @@ const Spot kSpots[] = {
     {0x45, u"avgprice", u"jong", 7, 388, Probe::kF64},
     {0x49, u"change", nullptr, 0, 45, Probe::kAttr},
     {0x52, u"time2", nullptr, 0, 48, Probe::kChars},
+    // Second group. kChar also probes a 16-bit number by its low byte.
+    {0x36, u"mesuprice", u"price", 4, 32 + 28 * 4 + 5, Probe::kAttr},
+    {0x36, u"totmesucount", nullptr, 0, 324, Probe::kI32},
+    {0x36, u"time", nullptr, 0, 328, Probe::kChars},
+    {0x37, u"medocount", u"price", 9, 32 + 28 * 9 + 20, Probe::kI32},
+    {0x37, u"totmedocount", nullptr, 0, 320, Probe::kI32},
+    {0x53, u"medocount", nullptr, 0, 152, Probe::kI32},
+    {0x53, u"mesuvol", nullptr, 0, 156, Probe::kI32},
+    {0x53, u"medocount", u"hoka", 3, 164 + 28 * 3 + 20, Probe::kI32},
+    {0x53, u"totmedovol", nullptr, 0, 444, Probe::kI32},
+    {0x53, u"restriction_gbn", nullptr, 0, 477, Probe::kChar},
+    {0x53, u"viminprice", nullptr, 0, 495, Probe::kAttr},
+    {0x53, u"viminprice", nullptr, 0, 496, Probe::kF32},
+    {0x54, u"FILLER", nullptr, 0, 13, Probe::kChars},
+    {0x54, u"mesucount", u"hoka", 9, 44 + 28 * 9 + 24, Probe::kI32},
+    {0x54, u"expectjuka", nullptr, 0, 352, Probe::kF32},
+    {0x54, u"dongsigubun", nullptr, 0, 369, Probe::kChar},
+    {0x55, u"change", nullptr, 0, 32, Probe::kAttr},
+    {0x55, u"volume", nullptr, 0, 40, Probe::kI32},
+    {0x55, u"mesuhoka", nullptr, 0, 52, Probe::kF32},
+    {0x56, u"delta", nullptr, 0, 92, Probe::kF32},
+    {0x56, u"mesucount", u"hoka", 4, 164 + 28 * 4 + 24, Probe::kI32},
+    {0x56, u"gamma", nullptr, 0, 336, Probe::kF32},
+    {0x56, u"rho", nullptr, 0, 348, Probe::kF32},
+    {0x57, u"medoprice", u"hoka", 4, 156, Probe::kAttr},
+    {0x57, u"time2", nullptr, 0, 200, Probe::kChars},
+    {0x57, u"diffmesumedo", nullptr, 0, 208, Probe::kI32},
+    {0x58, u"gubun", nullptr, 0, 10, Probe::kChar},
+    {0x58, u"debi", u"trader", 12, 264, Probe::kAttr},
+    {0x58, u"FILLER", u"trader", 12, 269, Probe::kChars},
+    {0x59, u"netopendebi", nullptr, 0, 20, Probe::kI32},
+    {0x5A, u"weightedavg", nullptr, 0, 80, Probe::kF32},
+    {0x5A, u"FILLER1", nullptr, 0, 127, Probe::kChar},
+    {0x5A, u"hokatime2", nullptr, 0, 128, Probe::kChars},
+    {0x5A, u"mesuprice", u"hoka", 2, 164 + 28 * 2 + 5, Probe::kAttr},
+    {0x5A, u"diffmesumedo", nullptr, 0, 320, Probe::kI32},
+    {0x5B, u"FILLER1", nullptr, 0, 25, Probe::kChars},
+    {0x5B, u"medocount", u"hoka", 0, 56 + 20, Probe::kI32},
+    {0x5B, u"expectdebi", nullptr, 0, 228, Probe::kAttr},
+    {0x5B, u"dongsigubun", nullptr, 0, 233, Probe::kChar},
+    {0x5C, u"FILLER", nullptr, 0, 9, Probe::kChars},
+    {0x5C, u"openinterest", nullptr, 0, 12, Probe::kI32},
+    {0x5E, u"chedebi", nullptr, 0, 81, Probe::kAttr},
+    {0x5E, u"time2", nullptr, 0, 86, Probe::kChars},
+    {0x5E, u"FILLER2", nullptr, 0, 95, Probe::kChar},
+    {0x5E, u"chejuka", nullptr, 0, 100, Probe::kI32},
+    {0x5F, u"mesudebi", u"hoka", 9, 36 + 28 * 9 + 24, Probe::kI32},
+    {0x5F, u"dongsigubun", nullptr, 0, 336, Probe::kI32},
+    {0x5F, u"expectdebi", nullptr, 0, 352, Probe::kAttr},
+    {0x5F, u"randomclose", nullptr, 0, 365, Probe::kChars},
+    {0x60, u"volume", nullptr, 0, 40, Probe::kF64},
+    {0x60, u"lowprice", nullptr, 0, 56, Probe::kF32},
+    {0x61, u"nowvol", nullptr, 0, 144, Probe::kAttr},
+    {0x61, u"lowchange", nullptr, 0, 170, Probe::kAttr},
+    {0x61, u"lowchange", nullptr, 0, 171, Probe::kF64},
+    {0x61, u"FILLER2", nullptr, 0, 179, Probe::kChar},
+    {0x61, u"chegyulrate", nullptr, 0, 180, Probe::kF32},
+    {0x61, u"dispscale", nullptr, 0, 204, Probe::kI32},
+    {0x62, u"mesuprice", u"hoka", 4, 76 + 36 * 4 + 10, Probe::kF64},
+    {0x62, u"mesucount", u"hoka", 4, 76 + 36 * 4 + 32, Probe::kI32},
+    {0x62, u"time2", nullptr, 0, 272, Probe::kChars},
+    {0x62, u"dispscale", nullptr, 0, 288, Probe::kI32},
+    {0x63, u"change", nullptr, 0, 104, Probe::kAttr},
+    {0x63, u"change", nullptr, 0, 105, Probe::kF64},
+    {0x63, u"nowvol", nullptr, 0, 113, Probe::kAttr},
+    {0x63, u"date", nullptr, 0, 120, Probe::kChars},
+    {0x64, u"mesuprice", nullptr, 0, 48, Probe::kF64},
+    {0x64, u"totmedoCount", nullptr, 0, 72, Probe::kI32},
+    {0x64, u"time2", nullptr, 0, 80, Probe::kChars},
+    {0x6A, u"mesucomno", u"tssise", 2, 20 + 40 * 2 + 20, Probe::kChars},
+    {0x6A, u"medobefseq", u"tssise", 4, 20 + 40 * 4 + 16, Probe::kChar},
+    {0x6A, u"avgmesuprice", u"tssise", 4, 20 + 40 * 4 + 32, Probe::kI32},
+    {0x6B, u"fullcode", nullptr, 0, 12, Probe::kChars},
+    {0x6B, u"mesurate", nullptr, 0, 80, Probe::kF32},
+    {0x6B, u"debi", nullptr, 0, 111, Probe::kAttr},
+    {0x6B, u"nowvol", nullptr, 0, 128, Probe::kI32},
+    {0x6C, u"medorate", nullptr, 0, 38, Probe::kAttr},
+    {0x6C, u"medorate", u"hoka", 1, 56 + 36 + 5, Probe::kAttr},
+    {0x6C, u"medorate", u"hoka", 1, 56 + 36 + 6, Probe::kF32},
+    {0x6C, u"mesudebi", u"hoka", 4, 56 + 36 * 4 + 32, Probe::kI32},
+    {0x6C, u"time", nullptr, 0, 256, Probe::kChars},
+    {0x6D, u"htsid", nullptr, 0, 4, Probe::kChars},
+    {0x6D, u"data", nullptr, 0, 12, Probe::kChars},
+    {0x6E, u"data", nullptr, 0, 12, Probe::kChars},
 };
 
 TEST(RecordsTest, FieldsLieWhereTheFormatsPutThem) {
@@ -671,6 +795,11 @@ TEST(RecordsTest, ConversionsTheFormatsSpellOut) {
     std::memcpy(b.data(), &v, 8);
     return b;
   };
+  const auto i32 = [](int32_t v) {
+    Bytes b(4);
+    std::memcpy(b.data(), &v, 4);
+    return b;
+  };
   // clang-format off
   const Case kCases[] = {
       {"0x11 siserate signed", 0x11, u"siserate", nullptr, 78, {0xFF, 0xFF}, -1, -1, u"-1", u"-1"},
@@ -706,6 +835,56 @@ TEST(RecordsTest, ConversionsTheFormatsSpellOut) {
       {"0x49 upcode", 0x49, u"upcode", nullptr, 0, {'0', '0', '0', '1'}, 1, 1, u"0001", u"0001"},
       {"0x52 medoprice", 0x52, u"medoprice", nullptr, 8, f32(1234.5f), 1234, 1234.5, u"1234.5000",
        u"1,234.50"},
+      // Second group.
+      {"0x36 medoprice", 0x36, u"medoprice", nullptr, 13, f32(256.35f), 256, 256.35f, u"256.3500",
+       u"256.35"},
+      {"0x36 medoprice -0.5", 0x36, u"medoprice", nullptr, 13, f32(-0.5f), 0, -0.5, u"-0.5000",
+       u"-0.50"},
+      {"0x53 restriction_gbn", 0x53, u"restriction_gbn", nullptr, 477, {'Y'}, 89, 89, u"Y", u"Y"},
+      {"0x54 expectjuka", 0x54, u"expectjuka", nullptr, 352, f32(25012.5f), 25012, 25012.5,
+       u"25012.5000", u"25,012.50"},
+      {"0x55 FILLER1 blank", 0x55, u"FILLER1", nullptr, 3, {' '}, 32, 32, u" ", u""},
+      {"0x55 money", 0x55, u"money", nullptr, 44, i32(1234567), 1234567, 1234567, u"1234567",
+       u"1,234,567"},
+      {"0x56 delta", 0x56, u"delta", nullptr, 92, f32(0.5123f), 0, 0.5123f, u"0.5123", u"0.51"},
+      {"0x56 theory", 0x56, u"theory", nullptr, 84, f32(-2.7f), -2, -2.7f, u"-2.7000", u"-2.70"},
+      {"0x57 medoprice", 0x57, u"medoprice", nullptr, 17, f32(312.45f), 312, 312.45f, u"312.4500",
+       u"312.45"},
+      {"0x58 type", 0x58, u"type", nullptr, 8, {0xFF, 0xFF}, 65535, 65535, u"65535", u"65,535"},
+      {"0x59 opendebi", 0x59, u"opendebi", nullptr, 12, i32(-1234), -1234, -1234, u"-1234",
+       u"-1,234"},
+      {"0x5A FILLER1 A", 0x5A, u"FILLER1", nullptr, 127, {0x41}, 65, 65, u"A", u"A"},
+      {"0x5A FILLER1 FF", 0x5A, u"FILLER1", nullptr, 127, {0xFF}, -1, -1, u"\uFFFF", u"\uFFFF"},
+      {"0x5B expectrate", 0x5B, u"expectrate", nullptr, 224, f32(1.5f), 1, 1.5, u"1.5000", u"1.50"},
+      {"0x5C openinterest", 0x5C, u"openinterest", nullptr, 12, i32(1234567), 1234567, 1234567,
+       u"1234567", u"1,234,567"},
+      {"0x5E debirate", 0x5E, u"debirate", nullptr, 52, f32(-1.25f), -1, -1.25, u"-1.2500",
+       u"-1.25"},
+      {"0x5E volume", 0x5E, u"volume", nullptr, 44, i32(1234567), 1234567, 1234567, u"1234567",
+       u"1,234,567"},
+      {"0x5F expectrate", 0x5F, u"expectrate", nullptr, 348, f32(-2.7f), -2, -2.7f, u"-2.7000",
+       u"-2.70"},
+      {"0x60 volume", 0x60, u"volume", nullptr, 40, f64(1234567.9), 1234567, 1234567.9,
+       u"1234567.9000", u"1,234,567.90"},
+      {"0x61 last", 0x61, u"last", nullptr, 60, f64(1234.5), 1234, 1234.5, u"1234.5000",
+       u"1,234.50"},
+      {"0x61 last -0.75", 0x61, u"last", nullptr, 60, f64(-0.75), 0, -0.75, u"-0.7500", u"-0.75"},
+      {"0x62 mesuprice", 0x62, u"mesuprice", nullptr, 50, f64(1.25), 1, 1.25, u"1.2500", u"1.25"},
+      {"0x62 mesuprice 99.99", 0x62, u"mesuprice", nullptr, 50, f64(99.99), 99, 99.99, u"99.9900",
+       u"99.99"},
+      {"0x63 high", 0x63, u"high", nullptr, 40, f64(2050.25), 2050, 2050.25, u"2050.2500",
+       u"2,050.25"},
+      {"0x64 mesuprice", 0x64, u"mesuprice", nullptr, 48, f64(0.5), 0, 0.5, u"0.5000", u"0.50"},
+      {"0x6A medobefseq", 0x6A, u"medobefseq", u"tssise", 20 + 16, {0xFF, 0xFF}, 65535, 65535,
+       u"65535", u"65,535"},
+      {"0x6B curjuka", 0x6B, u"curjuka", nullptr, 25, f32(12345.5f), 12345, 12345.5, u"12345.5000",
+       u"12,345.50"},
+      {"0x6B janggubun zero", 0x6B, u"janggubun", nullptr, 11, {0x00}, 0, 0, u"", u""},
+      {"0x6C medohoka", 0x6C, u"medohoka", nullptr, 29, f32(1234.5f), 1234, 1234.5, u"1234.5000",
+       u"1,234.50"},
+      {"0x6D code digits", 0x6D, u"code", nullptr, 0, {'0', '0', '4', '2'}, 42, 42, u"0042",
+       u"0042"},
+      {"0x6D code letter", 0x6D, u"code", nullptr, 0, {'A', '0', '4', '2'}, 0, 0, u"A042", u"A042"},
   };
   // clang-format on
   for (const Case& c : kCases) {
@@ -767,27 +946,41 @@ TEST(RecordsTest, ShortBodiesOfTheFormats) {
 }
 
 TEST(RecordsTest, TwinRecordsAnswerAlikeButForTheirIds) {
-  const Record* r22 = FindRecord(0x22);
-  const Record* r28 = FindRecord(0x28);
-  ASSERT_TRUE(r22 && r28);
-  EXPECT_TRUE(SameLayout(*r22, *r28));
   EXPECT_FALSE(SameLayout(*FindRecord(0x11), *FindRecord(0x31)));
   // Same bytes, other conversions: still one layout.
   static constexpr auto kSigned = Fields(I32("volume", 1), Chars("time", 5));
   static constexpr auto kUnsigned = Fields(U32("volume", 1), Chars("time", 5, 17));
   static_assert(SameLayout(MakeRecord(0xA0, kSigned), MakeRecord(0xB0, kUnsigned)));
 
-  size_t bytes = 0;
-  const std::vector<Item> items = Walk(*r22, bytes);
-  Bytes body(bytes, 0);
-  for (size_t n = 0; n < items.size(); ++n) Pattern(items[n], int(n), body);
-  Decoded a(0x22, body);
-  Decoded b(0x28, body);
-  EXPECT_EQ(a->GetAutoType(), 34);
-  EXPECT_EQ(b->GetAutoType(), 40);
-  for (const Item& item : items) {
-    EXPECT_EQ(Str(a->GetDisplayText(item.index, 0, -1)), Str(b->GetDisplayText(item.index, 0, -1)));
-    EXPECT_EQ(a->GetAttr(item.index, 0, -1), b->GetAttr(item.index, 0, -1));
+  const std::pair<int, int> kTwins[] = {
+      {0x22, 0x28}, {0x36, 0x37}, {0x6D, 0x6E},
+      // Third group.
+      {0xA0, 0xB0}, {0xA3, 0xB3}, {0xA6, 0xB6}, {0x71, 0x7F}, {0x70, 0x76}, {0x72, 0x7C},
+      {0x73, 0x7B}, {0x4A, 0x4D}, {0x4B, 0x4E}, {0x47, 0x48}};
+  for (const auto& [first, second] : kTwins) {
+    SCOPED_TRACE(Hex(first) + " and " + Hex(second));
+    const Record* one = FindRecord(first);
+    const Record* other = FindRecord(second);
+    ASSERT_TRUE(one && other);
+    EXPECT_TRUE(SameLayout(*one, *other));
+    EXPECT_EQ(one->reserved2, other->reserved2);
+    size_t bytes = 0;
+    const std::vector<Item> items = Walk(*one, bytes);
+    Bytes body(bytes, 0);
+    for (size_t n = 0; n < items.size(); ++n) Pattern(items[n], int(n), body);
+    Decoded a(first, body);
+    Decoded b(second, body);
+    EXPECT_EQ(a->GetAutoType(), first);
+    EXPECT_EQ(b->GetAutoType(), second);
+    for (const Item& item : items) {
+      const int i = item.index, k = item.occ, blk = item.block;
+      EXPECT_EQ(Str(a->GetText(i, k, blk)), Str(b->GetText(i, k, blk)));
+      EXPECT_EQ(Str(a->GetDisplayText(i, k, blk)), Str(b->GetDisplayText(i, k, blk)));
+      EXPECT_EQ(a->GetAttr(i, k, blk), b->GetAttr(i, k, blk));
+      EXPECT_EQ(a->GetFieldKind(i, blk), b->GetFieldKind(i, blk));
+      // Each object has texts of its own.
+      EXPECT_NE(a->GetText(i, k, blk), b->GetText(i, k, blk));
+    }
   }
 }
 

@@ -1,0 +1,943 @@
+#include "app/broker/open_api_core.h"
+
+#include <exception>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "app/broker/open_api_core_supports.h"
+#include "app/broker/open_api_hoga_helper.h"
+#include "app/broker/open_api_json.h"
+#include "app/foundation/json_util.h"
+#include "app/foundation/my_log.h"
+#include "app/foundation/schedulers.h"
+#include "platform/exceptions.h"
+#include "platform/format.h"
+#include "platform/text.h"
+
+namespace OpenApi::Core {
+
+using Events::OpenApiEvents;
+using Events::TOpenApiEventType;
+using Libs::Types::MarketStatusExText;
+using Libs::Types::OpenApiLibData;
+using PriceHelper = OpenApi::Utils::HogaHelper::THogaHelper;
+
+namespace {
+
+constexpr std::string_view kTagMarketStatus = "장상태";
+constexpr std::string_view kTagAccount = "계좌";
+constexpr std::string_view kTagOrder = "주문";
+constexpr std::string_view kTagConnStatus = "연결상태";
+
+constexpr std::string_view kCertUserUnknownMsg =
+    "인증서 로그인 사용자의 정보를 확인할 수 없습니다.";
+
+// Short refresh per broker: the Quorel queue answers fast, the controls are throttled.
+constexpr int kJangoMicheQuorelMs = 250;
+constexpr int kJangoMicheControlMs = 1000;
+constexpr int kJangoMicheOtherMs = 500;
+
+// Members of an order's extra JSON whose names say they hold a secret.
+constexpr std::string_view kSecretNameParts[] = {"pwd", "pass"};
+
+void Log(std::string_view text, std::string_view tag = {}) {
+  if (tag.empty()) {
+    MyDebug().DebugOutput(text, true);
+    return;
+  }
+  MyDebug().DebugOutput(text, false, true, tag);
+}
+
+int MsOfDay(platform::TDateTime value) {
+  int h = 0, n = 0, s = 0, ms = 0;
+  platform::DecodeTime(value, h, n, s, ms);
+  return ((h * 60 + n) * 60 + s) * 1000 + ms;
+}
+
+bool IsSecretName(std::string_view name) {
+  const std::string lower = platform::LowerCase(name);
+  for (std::string_view part : kSecretNameParts) {
+    if (lower.find(part) != std::string::npos) return true;
+  }
+  return false;
+}
+
+void RedactSecrets(TJsonBaseObject& jb) {
+  if (jb.is_array()) {
+    for (TJsonBaseObject& element : jb) RedactSecrets(element);
+    return;
+  }
+  if (!jb.is_object()) return;
+  for (auto it = jb.begin(); it != jb.end(); ++it) {
+    if (IsSecretName(it.key()) && !it.value().is_object() && !it.value().is_array()) {
+      const std::string shown = it.value().is_string() ? it.value().get<std::string>() : "*";
+      it.value() = OpenApi::Json::RedactedSecret(shown);
+      continue;
+    }
+    RedactSecrets(it.value());
+  }
+}
+
+// The order record as the order log shows it: secrets in the extra JSON are redacted, and an
+// extra text that is not JSON is not shown at all (it may be anything).
+std::string OrderParamsForLog(const TOrderParams& orderParams) {
+  TJsonBaseObject jb = orderParams;
+  if (!orderParams.ExtraJsonText.empty()) {
+    TJsonBaseObject extra = TJsonBaseObject::parse(orderParams.ExtraJsonText, nullptr, false);
+    if (extra.is_discarded()) {
+      jb["ExtraJsonText"] = OpenApi::Json::RedactedSecret(orderParams.ExtraJsonText);
+    } else {
+      RedactSecrets(extra);
+      jb["ExtraJsonText"] = TJsonUtil::ToText(extra);
+    }
+  }
+  return TJsonUtil::ToText(jb);
+}
+
+bool IsControlBroker(TOpenApiType type) {
+  return type == TOpenApiType::oatKiwoom || type == TOpenApiType::oatKyobo;
+}
+
+// The interval the short refresh is armed with.
+int JangoMicheIntervalMs(TOpenApiType type) {
+  if (type == TOpenApiType::oatQuorel) return kJangoMicheQuorelMs;
+  return IsControlBroker(type) ? kJangoMicheControlMs : kJangoMicheOtherMs;
+}
+
+// The interval it is created with: other brokers keep the timer's default until armed.
+int InitialJangoMicheIntervalMs(TOpenApiType type) {
+  if (type == TOpenApiType::oatQuorel) return kJangoMicheQuorelMs;
+  return IsControlBroker(type) ? kJangoMicheControlMs : platform::Timer::kDefaultIntervalMs;
+}
+
+}  // namespace
+
+// ----- TOpenApiCoreDeleter -----
+
+void TOpenApiCoreDeleter::operator()(TOpenApiCore* core) const {
+  if (!core) return;
+  platform::RunGuarded("TOpenApiCore.BeforeDestruction", [core] { core->BeforeDestruction(); });
+  delete core;
+}
+
+// ----- TLocalMarketStatusSchedules -----
+
+TOpenApiCore::TLocalMarketStatusSchedules::TLocalMarketStatusSchedules() = default;
+TOpenApiCore::TLocalMarketStatusSchedules::~TLocalMarketStatusSchedules() = default;
+
+void TOpenApiCore::TLocalMarketStatusSchedules::Start(const TMarketTimes& marketTimes) {
+  FMarketTimes = marketTimes;
+  FEvents.clear();
+  const std::pair<TMarketStatusEx, platform::TDateTime> kPhases[] = {
+      {TMarketStatusEx::msOpen, marketTimes.OpenTime},
+      {TMarketStatusEx::msDongsiHoga, marketTimes.DongsiHogaTime},
+      {TMarketStatusEx::msClose, marketTimes.CloseTime},
+      {TMarketStatusEx::msClose1, marketTimes.Close1Time},
+      {TMarketStatusEx::msClose2, marketTimes.Close2Time},
+  };
+  for (const auto& [status, time] : kPhases) {
+    int h = 0, n = 0, s = 0, ms = 0;
+    platform::DecodeTime(time, h, n, s, ms);
+    auto event = std::make_unique<TScheduledEvent>(std::to_string(static_cast<int>(status)));
+    event->SetEventPlan(platform::Format("%.2d %.2d %.2d * * * *", s, n, h));
+    event->SetOnScheduleEvent([this](TScheduledEvent* sender) { OnScheduleEvent(sender); });
+    event->Start();
+    FEvents[status] = std::move(event);
+  }
+}
+
+void TOpenApiCore::TLocalMarketStatusSchedules::OnScheduleEvent(TScheduledEvent* sender) {
+  const int status = platform::StrToIntDef(sender->Name(), -1);
+  if (status < 0 || !FOnLocalMarketStatus) return;
+  FOnLocalMarketStatus(static_cast<TMarketStatusEx>(status));
+}
+
+// ----- construction -----
+
+TOpenApiCore::TOpenApiCore(TCreateKey, TOpenApiType openApiType,
+                           TOpenApiServerType openApiServerType)
+    : FOpenApiType(openApiType), FOpenApiServerType(openApiServerType) {
+  FStartTime = platform::Now();
+  FMarketTimes =
+      TMarketTimes::Create(platform::EncodeTime(9, 0, 0, 0), platform::EncodeTime(15, 20, 0, 0),
+                           platform::EncodeTime(15, 30, 0, 0), platform::EncodeTime(15, 40, 0, 0),
+                           platform::EncodeTime(16, 0, 0, 0), platform::EncodeTime(18, 0, 0, 0));
+
+  FAccounts = std::make_shared<TAccounts>(false);
+  FTradeItems = std::make_shared<TTradeItems>(true);
+  FMicheItems = std::make_shared<TMicheItems>(true);
+  // The open orders value market orders at this core's prices; a list kept by a subscriber
+  // after the core is gone values them at 0.
+  FMicheItems->SetTradeItemsSource(
+      [tradeItems = std::weak_ptr<TTradeItems>(FTradeItems)]() -> const TTradeItems* {
+        return tradeItems.lock().get();
+      });
+  FJangoItems = std::make_shared<TJangoItems>(true);
+  FTodaySummaryItem = std::make_shared<TTodaySummaryItem>();
+  FTodayOrderItems = std::make_shared<TTodayOrderItems>(true);
+
+  FJangoMicheTimer.SetEnabled(false);
+  FJangoMicheTimer.SetInterval(InitialJangoMicheIntervalMs(openApiType));
+  FJangoMicheTimer.SetOnTimer([this] {
+    FJangoMicheTimer.SetEnabled(false);
+    RefreshJangoMiche();
+  });
+  FJangoMicheTimerLong.SetEnabled(false);
+  FJangoMicheTimerLong.SetInterval(kJangoMicheTimerLongMs);
+  FJangoMicheTimerLong.SetOnTimer([this] { RefreshJangoMiche(); });
+  FBuyingAmtClearTimer.SetEnabled(false);
+  FBuyingAmtClearTimer.SetInterval(kBuyingAmtClearMs);
+  FBuyingAmtClearTimer.SetOnTimer([this] {
+    FBuyingAmtClearTimer.SetEnabled(false);
+    ClearBuyingAmt();
+  });
+
+  FPLRateSummaryItem = std::make_shared<TPLRateSummaryItem>();
+  FPLRateDayItems = std::make_shared<TPLRateDayItems>(false);
+
+  FCloseCheItemsTimer.SetEnabled(false);
+  FCloseCheItemsTimer.SetInterval(kCloseCheItemsMs);
+  FCloseCheItemsTimer.SetOnTimer([this] {
+    InternalRequestCloseCheItem(FCloseCheItemsIdx);
+    ++FCloseCheItemsIdx;
+  });
+  FLocalMarketStatusSchedules = std::make_unique<TLocalMarketStatusSchedules>();
+}
+
+// The steps that need the back end's operations, run once the whole object exists.
+void TOpenApiCore::AfterConstruction() {
+  if (FConstructed) return;
+  FConstructed = true;
+  InitSupports();
+  FOptions = TOpenApiOptions{};
+  LoadLibs();
+  SetMarketStatus(GetMarketStatusByTime());
+  FLocalMarketStatusSchedules->SetOnLocalMarketStatus(
+      [this](TMarketStatusEx status) { OnLocalMarketStatus(status); });
+  FLocalMarketStatusSchedules->Start(FMarketTimes);
+  OpenApiEvents().RegisterSubscriber(
+      this, &TOpenApiCore::OnConnOpenApiStatusEvent, &TOpenApiCore::OnDepositInfoEvent,
+      &TOpenApiCore::OnJangoItemEvent, &TOpenApiCore::OnMicheItemEvent,
+      &TOpenApiCore::OnRegRealtimeItemCode, &TOpenApiCore::OnSimpleEvent);
+}
+
+// The steps that still need the back end, run before any destructor.
+void TOpenApiCore::BeforeDestruction() {
+  if (FDestroying) return;
+  FDestroying = true;
+  FAlive.reset();  // answers arriving from here on are dropped
+  Log("OpenApiCore destroying...");
+  Events::UnregisterFromOpenApiEvents(this);
+  SetActive(false);
+}
+
+TOpenApiCore::~TOpenApiCore() {
+  FAlive.reset();
+  Events::UnregisterFromOpenApiEvents(this);
+  FCloseCheItemsTimer.SetEnabled(false);
+  FJangoMicheTimer.SetEnabled(false);
+  FJangoMicheTimerLong.SetEnabled(false);
+  FBuyingAmtClearTimer.SetEnabled(false);
+  FLocalMarketStatusSchedules.reset();
+}
+
+// ----- state -----
+
+void TOpenApiCore::SetActive(bool value) {
+  if (value == FActive) return;
+  if (value) {
+    DoActivate();
+  } else {
+    DoDeactivate();
+  }
+}
+
+void TOpenApiCore::DoActivate() {
+  if (FActive || !CanActivate()) return;
+  FActive = true;
+  FIsJangoLoaded = false;
+  ClearBuyingAmt();
+  PostSimpleEvent(Events::kSimpleEventActiveChanged, true);
+  Log(platform::Format("자동매매|시작|UID=%s|시간=%s|---------------------------", FullUserId(),
+                       platform::FormatDateTime("yyyy-mm-dd hh:nn:ss", platform::Now())));
+}
+
+void TOpenApiCore::DoDeactivate() {
+  if (!FActive || !CanDeactivate()) return;
+  FActive = false;
+  FIsJangoLoaded = false;
+  ClearBuyingAmt();
+  PostSimpleEvent(Events::kSimpleEventActiveChanged, false);
+  Log(platform::Format("자동매매|중지|UID=%s|시간=%s|---------------------------", FullUserId(),
+                       platform::FormatDateTime("yyyy-mm-dd hh:nn:ss", platform::Now())));
+}
+
+void TOpenApiCore::SetOpenApiServerType(TOpenApiServerType value) {
+  if (value != FOpenApiServerType) FOpenApiServerType = value;
+}
+
+void TOpenApiCore::SetMarketStatus(TMarketStatusEx value) {
+  if (value == FMarketStatus) return;
+  const TMarketStatusEx old = FMarketStatus;
+  FMarketStatus = value;
+  OpenApiEvents().Post<TMarketStatusEx>(this, TOpenApiEventType::etUpdate, value);
+  Log(platform::Format(">>>>>장상태변경|현재상태=%s|이전상태=%s", MarketStatusExText(value),
+                       MarketStatusExText(old)),
+      kTagMarketStatus);
+}
+
+void TOpenApiCore::PostEventMarketStatusEx() {
+  OpenApiEvents().Post<TMarketStatusEx>(this, TOpenApiEventType::etUpdate, FMarketStatus);
+}
+
+void TOpenApiCore::SetStaleRequestsInterval(int value) {
+  if (value == FStaleRequestsInterval) return;
+  FStaleRequestsInterval = value;
+  InternalSetStaleRequestsInterval(value);
+}
+
+void TOpenApiCore::SetIsTrTradeHistoryEnabled(bool value) {
+  if (value == FIsTrTradeHistoryEnabled) return;
+  RequestTodayOrderItems(nullptr);
+  FIsTrTradeHistoryEnabled = value;
+}
+
+void TOpenApiCore::SetIsTrMicheEnabled(bool value) {
+  if (value == FIsTrMicheEnabled) return;
+  RequestMiche(nullptr);
+  FIsTrMicheEnabled = value;
+}
+
+bool TOpenApiCore::IsDefaultAcctPwdVerified() const {
+  return FAccounts->IsDefaultAcctPwdVerified();
+}
+
+TDepositInfo TOpenApiCore::DepositInfo() const { return OpenApiLibData().DepositInfo(); }
+
+TOpenApiLibData& TOpenApiCore::LibData() const { return OpenApiLibData(); }
+
+// ----- market status -----
+
+TMarketStatusEx TOpenApiCore::GetMarketStatusByTime() const {
+  const int now = MsOfDay(platform::Time());
+  if (now < MsOfDay(FMarketTimes.OpenTime)) return TMarketStatusEx::msBeforeOpen;
+  if (now < MsOfDay(FMarketTimes.DongsiHogaTime)) return TMarketStatusEx::msOpen;
+  if (now < MsOfDay(FMarketTimes.CloseTime)) return TMarketStatusEx::msDongsiHoga;
+  if (now < MsOfDay(FMarketTimes.Close1Time)) return TMarketStatusEx::msClose;
+  if (now < MsOfDay(FMarketTimes.Close2Time)) return TMarketStatusEx::msClose1;
+  if (now < MsOfDay(FMarketTimes.CloseDayTime)) return TMarketStatusEx::msClose2;
+  return TMarketStatusEx::msCloseDay;
+}
+
+void TOpenApiCore::OnLocalMarketStatus(TMarketStatusEx status) {
+  Log(platform::Format("장상태|로컬|%s|%d", MarketStatusExText(status), static_cast<int>(status)),
+      kTagMarketStatus);
+  SetMarketStatus(status);
+}
+
+void TOpenApiCore::ProcessServerMarketStatus(TMarketStatusEx status) {
+  Log(platform::Format("장상태|서버|%s|%d", MarketStatusExText(status), static_cast<int>(status)),
+      kTagMarketStatus);
+  SetMarketStatus(status);
+}
+
+// ----- core operations -----
+
+std::string TOpenApiCore::DateText(platform::TDateTime date) const {
+  return platform::FormatDateTime("yyyymmdd", date);
+}
+
+void TOpenApiCore::SetRealTimeDataRegistered(TRealTimeDataType type, bool value) {
+  FRealTimeDic[type] = value;
+}
+
+void TOpenApiCore::InitSupports() { InternalInitSupports(); }
+
+bool TOpenApiCore::IsETF(const std::string&) const { return false; }
+
+std::string TOpenApiCore::KiwoomKOAFunctions(const std::string&, const std::string&) { return {}; }
+
+void TOpenApiCore::InitForQuorel(int libCompCode) { FQuorelLibCompCode = libCompCode; }
+
+void TOpenApiCore::CheckTryToLoadLibs() {
+  if (!FIsLibLoaded) LoadLibs();
+}
+
+void TOpenApiCore::ClearRequests() { InternalClearRequests(); }
+
+void TOpenApiCore::AddBuyingAmt(int64_t value) {
+  FBuyingAmt += value;
+  if (FBuyingAmt < 0) FBuyingAmt = 0;
+}
+
+bool TOpenApiCore::PassesAcctPwdGate(std::string_view request, std::string_view tag) const {
+  if (IsDefaultAcctPwdVerified()) return true;
+  LogDroppedRequest(request, tag, {});
+  return false;
+}
+
+void TOpenApiCore::LogDroppedRequest(std::string_view request, std::string_view tag,
+                                     std::string_view detail) const {
+  std::string line =
+      platform::Format("%s|%s|요청무시|기본계좌 비밀번호 미확인", ClassName(), request);
+  if (!detail.empty()) line += platform::Format("|%s", detail);
+  Log(line, tag);
+}
+
+// ----- login -----
+
+void TOpenApiCore::RequestLogin(const TLoginInfo& loginInfo, TOpenApiSimpleEvent doneEvent) {
+  FLoginInfo = loginInfo;
+  FLoginResultEvent = [this, doneEvent = std::move(doneEvent)](TOpenApiCore* sender,
+                                                               const TLoginResult& result,
+                                                               const THTSLoginInfo& htsLoginInfo) {
+    TLoginResult final = result;
+    if (final.IsSuccess && FLoginInfo.CertLoginEnabled && htsLoginInfo.UserId.empty()) {
+      final.IsSuccess = false;
+      final.ErrorMsg = std::string(kCertUserUnknownMsg);
+    }
+    if (final.IsSuccess) {
+      ProcessLoginSuccess(htsLoginInfo);
+    } else {
+      ProcessLoginFail(final.ErrorCode, final.ErrorMsg);
+    }
+    OpenApiEvents().Post<TLoginResult>(this, final);
+    if (doneEvent) doneEvent(sender);
+  };
+  InternalRequestLogin(FLoginInfo);
+}
+
+void TOpenApiCore::DoLoginResult(TOpenApiCore* sender, const TLoginResult& result,
+                                 const THTSLoginInfo& htsLoginInfo) {
+  if (!FLoginResultEvent) return;
+  // The handler may start the next login, which replaces it.
+  const TOpenApiCoreLoginResultEvent handler = FLoginResultEvent;
+  handler(sender, result, htsLoginInfo);
+}
+
+void TOpenApiCore::ProcessLoginSuccess(const THTSLoginInfo& htsLoginInfo) {
+  FHTSLoginInfo = htsLoginInfo;
+  Events::Types::TLoginRespHTS resp;
+  resp.LoginReq = {FLoginInfo.UserId, FLoginInfo.UserPwd, FLoginInfo.CertPwd, FOpenApiType};
+  resp.IsSuccess = true;
+  OpenApiEvents().Post<Events::Types::TLoginRespHTS>(this, std::move(resp));
+  InternalLoadAccounts(Guarded(
+      [this](TOpenApiCore*) { PostSimpleEvent(Events::kSimpleEventAccountsLoaded, true); }));
+  InternalLoadTradeItems(Guarded(
+      [this](TOpenApiCore*) { PostSimpleEvent(Events::kSimpleEventTradeItemsLoaded, true); }));
+}
+
+void TOpenApiCore::ProcessLoginFail(int errCode, const std::string& errMsg) {
+  Events::Types::TLoginRespHTS resp;
+  resp.LoginReq = {FLoginInfo.UserId, FLoginInfo.UserPwd, FLoginInfo.CertPwd, FOpenApiType};
+  resp.IsSuccess = false;
+  resp.ErrorCode = errCode;
+  resp.FailText = errMsg;
+  OpenApiEvents().Post<Events::Types::TLoginRespHTS>(this, std::move(resp));
+}
+
+// ----- account password -----
+
+void TOpenApiCore::VerifyAcctPwd(const TAcctPwdInParams& paramsIn) {
+  InternalVerifyAcctPwd(paramsIn,
+                        Guarded([this](TOpenApiCore* sender, const TAcctPwdOutParams& outParams) {
+                          ProcessAcctPwdVerified(sender, outParams);
+                        }));
+}
+
+void TOpenApiCore::ProcessAcctPwdVerified(TOpenApiCore*, const TAcctPwdOutParams& outParams) {
+  const std::string& acctNo = outParams.InParams.AcctNo;
+  FAccounts->SetDefaultAcctNo(acctNo);
+  FAccounts->UpdateAcctPwd(acctNo, outParams.InParams.AcctPwd, outParams.IsVerified);
+  if (outParams.IsVerified) {
+    RequestAccountTrs();
+    FUserValues.FullUserId = FullUserId();
+    FUserValues.AcctNo = FAccounts->DefaultAcctNo();
+  }
+  Log(platform::Format("계좌확인|아이디=%s|계좌번호=%s", FullUserId(), FAccounts->DefaultAcctNo()));
+  OpenApiEvents().Post<TAcctPwdOutParams>(this, outParams);
+}
+
+void TOpenApiCore::ProcessIncorrectPassword(const std::string& msg) {
+  FAccounts->SetIsDefaultAcctPwdVerified(false);
+  SetActive(false);
+  TJsonObject jo = TJsonObject::object();
+  jo["msg"] = msg;
+  OpenApiEvents().PostSimpleJOEvent(this, Events::kSimpleEventIncorrectAcctPwd, &jo);
+}
+
+// ----- refreshes -----
+
+void TOpenApiCore::RequestAccountTrs() {
+  if (!PassesAcctPwdGate("RequestAccountTrs", kTagAccount)) return;
+  FJangoMicheTimerLong.SetEnabled(true);
+  RequestTodaySummary(nullptr);
+  RequestDepositInfo(nullptr);
+  StartJangoMicheTimer();
+  if (FOpenApiType == TOpenApiType::oatKiwoom) RequestJango(nullptr);
+  RequestTodayOrderItems(nullptr);
+}
+
+void TOpenApiCore::StartJangoMicheTimer() {
+  if (FJangoMicheTimer.Enabled()) return;
+  FLastJangoMicheCheckTime = platform::Now();
+  FJangoMicheTimer.SetInterval(JangoMicheIntervalMs(FOpenApiType));
+  FJangoMicheTimer.SetEnabled(true);
+}
+
+void TOpenApiCore::RefreshJangoMiche() {
+  if (!IsDefaultAcctPwdVerified()) return;
+  RequestJango(nullptr);
+  RequestDepositInfo(nullptr);
+  if (FIsTrTradeHistoryEnabled) RequestTodayOrderItems(nullptr);
+  if (FIsTrMicheEnabled) RequestMiche(nullptr);
+}
+
+void TOpenApiCore::UpdateUserValues() {
+  FUserValues.FullUserId = FullUserId();
+  FUserValues.AcctNo = FAccounts->DefaultAcctNo();
+  FUserValues.TotalAssetAmt = FJangoItems->Summary.TotalAssetAmt;
+  PostSimpleEvent(Events::kSimpleEventUserValuesChanged, false);
+}
+
+void TOpenApiCore::RequestCloseCheItems() {
+  FCloseCheItemsIdx = 0;
+  FCloseCheItemsDoneCount = 0;
+  FCloseCheItemsTimer.SetEnabled(true);
+}
+
+// ----- requests -----
+
+void TOpenApiCore::LoadAccounts(TOpenApiSimpleEvent doneEvent) {
+  InternalLoadAccounts(Guarded([this, doneEvent = std::move(doneEvent)](TOpenApiCore* sender) {
+    PostSimpleEvent(Events::kSimpleEventAccountsLoaded, true);
+    if (doneEvent) doneEvent(sender);
+  }));
+}
+
+void TOpenApiCore::LoadTradeItems(TOpenApiSimpleEvent doneEvent) {
+  InternalLoadTradeItems(Guarded([this, doneEvent = std::move(doneEvent)](TOpenApiCore* sender) {
+    PostSimpleEvent(Events::kSimpleEventTradeItemsLoaded, true);
+    if (doneEvent) doneEvent(sender);
+  }));
+}
+
+void TOpenApiCore::RequestSise(const std::string& itemCode, TOpenApiSimpleEvent doneEvent) {
+  InternalRequestSise(itemCode, Guarded([doneEvent = std::move(doneEvent)](TOpenApiCore* sender) {
+                        if (doneEvent) doneEvent(sender);
+                      }));
+}
+
+void TOpenApiCore::RequestMiche(TOpenApiSimpleEvent doneEvent) {
+  if (!PassesAcctPwdGate("RequestMiche", kTagAccount)) return;
+  if (FBuyingAmtClearTimer.Enabled()) FBuyingAmtClearTimer.SetEnabled(false);
+  InternalRequestMiche(Guarded([this, doneEvent = std::move(doneEvent)](TOpenApiCore* sender) {
+    OnMicheLoaded(sender, doneEvent);
+  }));
+}
+
+void TOpenApiCore::OnMicheLoaded(TOpenApiCore* sender, const TOpenApiSimpleEvent& doneEvent) {
+  FBuyingAmtClearTimer.SetEnabled(false);
+  FBuyingAmtClearTimer.SetEnabled(true);
+  PostSimpleEvent(Events::kSimpleEventMicheLoaded, true);
+  Log(platform::Format("미체결|%s", FMicheItems->ToJson()), kTagAccount);
+  if (doneEvent) doneEvent(sender);
+}
+
+void TOpenApiCore::RequestJango(TOpenApiSimpleEvent doneEvent) {
+  if (!PassesAcctPwdGate("RequestJango", kTagAccount)) return;
+  InternalRequestJango(Guarded([this, doneEvent = std::move(doneEvent)](TOpenApiCore* sender) {
+    OnJangoLoaded(sender, doneEvent);
+  }));
+}
+
+void TOpenApiCore::OnJangoLoaded(TOpenApiCore* sender, const TOpenApiSimpleEvent& doneEvent) {
+  Log(platform::Format("잔고|%s", FJangoItems->ToJson()), kTagAccount);
+  // A snapshot: registering a feed may reach a back end that touches the list.
+  const std::vector<TJangoItems::ItemPtr> positions = FJangoItems->List();
+  for (const TJangoItems::ItemPtr& position : positions) {
+    RegisterRealTimeItem(TRealTimeItemDataType::rtiChekyeol, position->ItemCode, true);
+  }
+  PostSimpleEvent(Events::kSimpleEventJangoLoaded, true);
+  if (FJangoItems->Summary.Dpo_D2 != FUserValues.DpoD2 && FOpenApiType != TOpenApiType::oatKiwoom) {
+    FUserValues.DpoD2 = FJangoItems->Summary.Dpo_D2;
+  }
+  if (!FIsJangoLoaded) {
+    FIsJangoLoaded = true;
+    PostSimpleEvent(Events::kSimpleEventFirstJangoLoaded, true);
+  }
+  UpdateUserValues();
+  PostSimpleEvent(Events::kSimpleEventBalanceRefreshed, false);
+  if (doneEvent) doneEvent(sender);
+}
+
+void TOpenApiCore::RequestTodaySummary(TOpenApiSimpleEvent doneEvent) {
+  if (!PassesAcctPwdGate("RequestTodaySummary", kTagAccount)) return;
+  InternalRequestTodaySummary(Guarded([this,
+                                       doneEvent = std::move(doneEvent)](TOpenApiCore* sender) {
+    Data::TodaySummaryItems::TTodaySummary& summary = FTodaySummaryItem->TradeSummary;
+    summary.FullUserId = FullUserId();
+    summary.AcctNo = FAccounts->DefaultAcctNo();
+    summary.OpenApiType = FOpenApiType;
+    OpenApiEvents().Post<TTodaySummaryItem>(this, TOpenApiEventType::etUpdate, FTodaySummaryItem);
+    if (doneEvent) doneEvent(sender);
+  }));
+}
+
+void TOpenApiCore::RequestDepositInfo(TOpenApiSimpleEvent doneEvent) {
+  if (!PassesAcctPwdGate("RequestDepositInfo", kTagAccount)) return;
+  InternalRequestDepositInfo(Guarded([doneEvent = std::move(doneEvent)](TOpenApiCore* sender) {
+    if (doneEvent) doneEvent(sender);
+  }));
+}
+
+void TOpenApiCore::RequestItemBuyAvailAmt(const std::string& itemCode, int64_t cashNeed,
+                                          int64_t creditNeed, TOpenApiItemBuyAvailAmtEvent event) {
+  if (!PassesAcctPwdGate("RequestItemBuyAvailAmt", kTagAccount)) return;
+  InternalRequestItemBuyAvailAmt(
+      itemCode, cashNeed, creditNeed,
+      Guarded([event = std::move(event)](TOpenApiCore* sender, const std::string& code,
+                                         int64_t cashAvailAmt, int64_t creditAvailAmt) {
+        if (event) event(sender, code, cashAvailAmt, creditAvailAmt);
+      }));
+}
+
+void TOpenApiCore::RequestChartData(const std::string& itemCode, TChartDataType chartDataType,
+                                    int chartDuration, int reqCount,
+                                    TOpenApiChartDataEvent doneEvent) {
+  InternalRequestChartData(
+      itemCode, chartDataType, chartDuration, reqCount,
+      Guarded([doneEvent = std::move(doneEvent)](TOpenApiCore* sender,
+                                                 const Libs::Types::TChartList& chartList) {
+        if (doneEvent) doneEvent(sender, chartList);
+      }));
+}
+
+void TOpenApiCore::RequestTick(const std::string&, int) {}
+
+void TOpenApiCore::RequestUserPLRate(const TUserPLRateReq& userPLRateReq,
+                                     TOpenApiSimpleEvent doneEvent) {
+  if (!PassesAcctPwdGate("RequestUserPLRate", kTagAccount)) return;
+  InternalRequestUserPLRate(userPLRateReq,
+                            Guarded([doneEvent = std::move(doneEvent)](TOpenApiCore* sender) {
+                              if (doneEvent) doneEvent(sender);
+                            }));
+}
+
+void TOpenApiCore::RequestTodayOrderItems(TOpenApiSimpleEvent doneEvent) {
+  InternalRequestTodayOrderItems(Guarded([doneEvent = std::move(doneEvent)](TOpenApiCore* sender) {
+    if (doneEvent) doneEvent(sender);
+  }));
+}
+
+// ----- orders -----
+
+void TOpenApiCore::RequestOrder(const TOrderParams& orderParams,
+                                TOpenApiRequestOrderEvent doneEvent) {
+  if (!IsDefaultAcctPwdVerified()) {
+    LogDroppedRequest("RequestOrder", kTagOrder,
+                      platform::Format("종목=%s|구분=%s|수량=%d", orderParams.ItemCode,
+                                       OpenApi::Types::OrderTypeText(orderParams.OrderType),
+                                       orderParams.OrderQty));
+    return;
+  }
+  if (orderParams.OrderType == TOrderType::otBuy) {
+    AddBuyingAmt(orderParams.OrderPrice * orderParams.OrderQty);
+  }
+  InternalRequestOrder(orderParams,
+                       Guarded([this, orderParams, doneEvent = std::move(doneEvent)](
+                                   TOpenApiCore* sender, const TRequestOrderRespParams& resp) {
+                         OnOrderAnswered(orderParams, sender, resp, doneEvent);
+                       }));
+}
+
+void TOpenApiCore::OnOrderAnswered(const TOrderParams& orderParams, TOpenApiCore* sender,
+                                   const TRequestOrderRespParams& resp,
+                                   const TOpenApiRequestOrderEvent& doneEvent) {
+  PostDisplayMainLog(resp.Msg, !resp.IsSuccess, resp.ErrorMsg);
+  Log(platform::Format("---->주문응답|요청=%s|응답=%s", OrderParamsForLog(orderParams),
+                       RecordToJson(resp)),
+      kTagOrder);
+  if (doneEvent) doneEvent(sender, resp);
+}
+
+void TOpenApiCore::RequestOrderBuy(const std::string& itemCode, int64_t orderQty,
+                                   int64_t orderPrice, TOrderContractType orderContractType,
+                                   TMoneyType moneyType, TOpenApiRequestOrderEvent doneEvent) {
+  RequestOrder(
+      TOrderParams::Create(itemCode, TradeItemName(itemCode), TOrderType::otBuy, orderContractType,
+                           orderPrice, orderQty, TOrderType::otNone, 0, moneyType, 0, "", false),
+      std::move(doneEvent));
+}
+
+void TOpenApiCore::RequestOrderSell(const std::string& itemCode, int64_t orderQty,
+                                    int64_t orderPrice, TOrderContractType orderContractType,
+                                    TMoneyType moneyType, platform::TDateTime loanDate,
+                                    TOpenApiRequestOrderEvent doneEvent) {
+  RequestOrder(TOrderParams::Create(itemCode, TradeItemName(itemCode), TOrderType::otSell,
+                                    orderContractType, orderPrice, orderQty, TOrderType::otNone, 0,
+                                    moneyType, loanDate, "", false),
+               std::move(doneEvent));
+}
+
+void TOpenApiCore::RequestCancelOrder(const TMicheItemPtr& micheItem,
+                                      TOpenApiRequestOrderEvent doneEvent) {
+  if (!micheItem) return;
+  RequestOrder(
+      TOrderParams::Create(micheItem->ItemCode(), micheItem->ItemName(), TOrderType::otCancel,
+                           micheItem->OrderContractType(), micheItem->OrderPrice(),
+                           micheItem->MicheQty(), micheItem->OrderType(), micheItem->OrderNo(),
+                           micheItem->MoneyType(), 0, "", false),
+      std::move(doneEvent));
+}
+
+void TOpenApiCore::RequestModifyOrder(const TMicheItemPtr& micheItem, int64_t modPrice,
+                                      TOrderContractType modOrderContractType,
+                                      TOpenApiRequestOrderEvent doneEvent) {
+  if (!micheItem) return;
+  RequestOrder(TOrderParams::Create(micheItem->ItemCode(), micheItem->ItemName(),
+                                    TOrderType::otModify, modOrderContractType, modPrice,
+                                    micheItem->OrderQty(), micheItem->OrderType(),
+                                    micheItem->OrderNo(), micheItem->MoneyType(), 0, "", false),
+               std::move(doneEvent));
+}
+
+void TOpenApiCore::RequestCancelOrders(const std::string& itemCode,
+                                       TOpenApiRequestOrderEvent orderEvent,
+                                       TOpenApiSimpleEvent doneEvent) {
+  FMicheItems->Iterate([&](auto*, const TMicheItems::ItemPtr& item, bool&, int, int) {
+    if (item->ItemCode() == itemCode) RequestCancelOrder(item, orderEvent);
+  });
+  if (doneEvent) doneEvent(this);
+}
+
+void TOpenApiCore::RequestCancelOrders(const std::string& itemCode, TOrderType orderType,
+                                       TOpenApiRequestOrderEvent orderEvent,
+                                       TOpenApiSimpleEvent doneEvent) {
+  FMicheItems->Iterate([&](auto*, const TMicheItems::ItemPtr& item, bool&, int, int) {
+    if (item->ItemCode() == itemCode && item->OrderType() == orderType) {
+      RequestCancelOrder(item, orderEvent);
+    }
+  });
+  if (doneEvent) doneEvent(this);
+}
+
+// ----- real-time feeds -----
+
+std::string TOpenApiCore::RealTimeItemKey(TRealTimeItemDataType type, const std::string& itemCode) {
+  return platform::Format("%d|%s", static_cast<int>(type), itemCode);
+}
+
+void TOpenApiCore::RegisterRealTimeItem(TRealTimeItemDataType type, const std::string& itemCode,
+                                        bool regWithOverTime) {
+  const std::string key = RealTimeItemKey(type, itemCode);
+  if (FRealTimeItemDic.count(key) != 0) return;
+  FRealTimeItemDic[key] = true;
+  InternalRegisterRealTimeItem(type, itemCode, regWithOverTime);
+}
+
+void TOpenApiCore::UnregisterRealTimeItem(TRealTimeItemDataType type, const std::string& itemCode) {
+  if (FRealTimeItemDic.erase(RealTimeItemKey(type, itemCode)) == 0) return;
+  InternalUnregisterRealTimeItem(type, itemCode);
+}
+
+bool TOpenApiCore::IsRegisteredRealTiemData(TRealTimeDataType type) const {
+  auto it = FRealTimeDic.find(type);
+  return it != FRealTimeDic.end() && it->second;
+}
+
+bool TOpenApiCore::IsRegisteredRealTimeItemData(TRealTimeItemDataType type,
+                                                const std::string& itemCode) const {
+  return FRealTimeItemDic.count(RealTimeItemKey(type, itemCode)) != 0;
+}
+
+void TOpenApiCore::IterateRealtimeItemData(const TOpenApiRealtimeItemDataIterator& iter) const {
+  if (!iter) return;
+  const std::map<std::string, bool> pairs = FRealTimeItemDic;  // the iterator may register more
+  for (const auto& [key, registered] : pairs) {
+    if (!registered) continue;
+    const std::vector<std::string> parts = platform::SplitString(key, "|");
+    if (parts.size() < 2) continue;
+    iter(parts[1], static_cast<TRealTimeItemDataType>(platform::StrToIntDef(parts[0], 0)));
+  }
+}
+
+// ----- broker data from the back ends -----
+
+void TOpenApiCore::ProcessRTOrderData(const TRTOrderData& orderData) {
+  if (orderData.OrderStatus != OpenApi::Types::TRTOrderStatus::rosChekeyol) return;
+  OpenApiEvents().Post<TRTOrderData>(this, orderData);
+}
+
+void TOpenApiCore::ProcessRealtimeCheItem(TCheItem& cheItem) {
+  cheItem.SetMarketStatus(FMarketStatus);
+  cheItem.CheckUpdateDayClosePrice();
+  OpenApiEvents().Post<TCheItem>(this, cheItem);
+}
+
+void TOpenApiCore::ProcessRealtimeHogaLines(const THogaLinesPtr& hogaLines) {
+  if (!hogaLines) return;
+  hogaLines->Data.MarketStatus = static_cast<int64_t>(FMarketStatus);
+  if (Data::TradeItems::TTradeItemPtr item = FTradeItems->Find(hogaLines->ItemCode())) {
+    hogaLines->Data.ClosePrice = item->CloseCheItem().CurrPrice;
+  }
+  OpenApiEvents().Post<Libs::Types::THogaLines>(this, TOpenApiEventType::etUpdate, hogaLines);
+}
+
+// ----- queries -----
+
+std::string TOpenApiCore::GetFullUserIdEx(const std::string& userId, TOpenApiType openApiType) {
+  if (userId.find('@') != std::string::npos) return userId;
+  return platform::Format("%s@%s", userId, OpenApi::Types::OpenApiTypeKey(openApiType));
+}
+
+bool TOpenApiCore::IsSuperAdminId(const std::string& userId) { return userId.ends_with("@system"); }
+
+std::string TOpenApiCore::TradeItemName(const std::string& itemCode) const {
+  return FTradeItems->GetItemName(itemCode);
+}
+
+int TOpenApiCore::TradeItemStdPrice(const std::string& itemCode) const {
+  return static_cast<int>(FTradeItems->GetStdPrice(itemCode));
+}
+
+int64_t TOpenApiCore::HogaUnit(int64_t price) const { return PriceHelper::HogaUnit(price); }
+
+int64_t TOpenApiCore::GetNormalizedPrice(int64_t price, bool alignUpper) const {
+  return PriceHelper::GetNormalizedPrice(price, alignUpper);
+}
+
+int64_t TOpenApiCore::GetNormalizedPrice(const std::string& itemCode, int64_t price,
+                                         bool alignUpper) const {
+  return PriceHelper::GetNormalizedPrice(itemCode, price, alignUpper);
+}
+
+int64_t TOpenApiCore::GetNormalizedPrice(const TTradeItem* tradeItem, int64_t price,
+                                         bool alignUpper) const {
+  return PriceHelper::GetNormalizedPrice(tradeItem, price, alignUpper);
+}
+
+int64_t TOpenApiCore::GetPriceByHogaOffset(int64_t price, int hogaOffset) const {
+  return PriceHelper::GetPriceByHogaOffset(price, hogaOffset);
+}
+
+int64_t TOpenApiCore::GetPriceByHogaOffset(const std::string& itemCode, int64_t price,
+                                           int hogaOffset) const {
+  return PriceHelper::GetPriceByHogaOffset(itemCode, price, hogaOffset);
+}
+
+int64_t TOpenApiCore::GetPriceByHogaOffset(const TTradeItem* tradeItem, int64_t price,
+                                           int hogaOffset) const {
+  return PriceHelper::GetPriceByHogaOffset(tradeItem, price, hogaOffset);
+}
+
+int64_t TOpenApiCore::GetStockHoldAmt(const std::string& itemCode) const {
+  int64_t amount = 0;
+  if (Data::JangoItems::TJangoItemPtr position = FJangoItems->FindCash(itemCode)) {
+    amount = position->MesuAmt;
+  }
+  for (const TMicheItems::ItemPtr& order : FMicheItems->List()) {
+    if (order->ItemCode() != itemCode || order->OrderType() != TOrderType::otBuy) continue;
+    amount += order->MicheQty() * order->OrderPrice();
+  }
+  return amount;
+}
+
+int64_t TOpenApiCore::CashAmtForOrder() const {
+  const TDepositInfo info = DepositInfo();
+  return info.WasUpdated() ? info.CashAmt : 0;
+}
+
+int64_t TOpenApiCore::MaxCashAmtForOrder() const {
+  const TDepositInfo info = DepositInfo();
+  return info.WasUpdated() ? info.MaxCashAmt : 0;
+}
+
+void TOpenApiCore::UpdateCheItemOfJangoItem(TJangoItem& jangoItem) const {
+  const TCheItem che = FTradeItems->GetCheItem(jangoItem.ItemCode);
+  if (che.CurrPrice <= 0) return;
+  jangoItem.ApplyCheItem(che);
+  jangoItem.ProcessRealtimeData();
+}
+
+void TOpenApiCore::PostDisplayMainLog(const std::string& text, bool isError,
+                                      const std::string& errorText) {
+  Types::TDisplayLog::Create(text, isError, errorText).Post();
+}
+
+void TOpenApiCore::PostSimpleEvent(int eventId, bool value) {
+  OpenApiEvents().PostSimpleDataEvent(this, eventId, value, 0);
+}
+
+void TOpenApiCore::PostSendUserSettings() {
+  PostSimpleEvent(Events::kSimpleEventSendUserSettings, true);
+}
+
+// ----- handlers on the broker event bus -----
+
+void TOpenApiCore::OnConnOpenApiStatusEvent(const TOpenApiEvent<TConnOpenApiStatus>& event) {
+  FConnStatus = event.Data();
+  FIsHtsConnected = FConnStatus == TConnOpenApiStatus::oasConnected;
+  Log(platform::Format("%s|연결상태|OpenApi|%s", ClassName(),
+                       OpenApi::Types::ConnOpenApiStatusText(FConnStatus)),
+      kTagConnStatus);
+}
+
+void TOpenApiCore::OnDepositInfoEvent(const TOpenApiEvent<TDepositInfo>& event) {
+  Log(platform::Format("주문가능|주문현금=%.0n|최대주문가능=%.0n", event.Data().CashAmt,
+                       event.Data().MaxCashAmt),
+      kTagOrder);
+}
+
+void TOpenApiCore::OnJangoItemEvent(const TOpenApiEvent<TJangoItem>& event) {
+  const Data::JangoItems::TJangoItemPtr& position = event.Data();
+  if (!position) return;
+  if (event.EventType() == TOpenApiEventType::etAdd) {
+    RegisterRealTimeItem(TRealTimeItemDataType::rtiChekyeol, position->ItemCode, true);
+    return;
+  }
+  if (event.EventType() != TOpenApiEventType::etUpdate) return;
+  const int64_t totalAssetAmt = FJangoItems->Summary.TotalAssetAmt;
+  if (totalAssetAmt > 0) {
+    position->WTRate =
+        static_cast<double>(position->EvalAmt) / static_cast<double>(totalAssetAmt) * 100;
+  }
+}
+
+void TOpenApiCore::OnMicheItemEvent(const TOpenApiEvent<TMicheItem>& event) {
+  if (event.EventType() != TOpenApiEventType::etAdd || !event.Data()) return;
+  RegisterRealTimeItem(TRealTimeItemDataType::rtiChekyeol, event.Data()->ItemCode(), true);
+}
+
+void TOpenApiCore::OnRegRealtimeItemCode(
+    const TOpenApiEvent<Events::TLocalEvent<Events::Types::TCoreApiRegRealtimeItemCode>>& event) {
+  const Events::Types::TCoreApiRegRealtimeItemCode& reg = event.Data().Data;
+  if (reg.IsRegister) {
+    RegisterRealTimeItem(TRealTimeItemDataType::rtiChekyeol, reg.ItemCode, true);
+    RegisterRealTimeItem(TRealTimeItemDataType::rtiHoga, reg.ItemCode, true);
+    return;
+  }
+  UnregisterRealTimeItem(TRealTimeItemDataType::rtiChekyeol, reg.ItemCode);
+  UnregisterRealTimeItem(TRealTimeItemDataType::rtiHoga, reg.ItemCode);
+}
+
+void TOpenApiCore::OnSimpleEvent(const TOpenApiEvent<Events::TSimpleEventData>& event) {
+  switch (event.Data().EventID) {
+    case Events::kSimpleEventCloseCheItemsDone:
+      FCloseCheItemsTimer.SetEnabled(false);
+      break;
+    case Events::kSimpleEventHtsConnected:
+      FIsHtsConnected = true;
+      break;
+    case Events::kSimpleEventHtsDisconnected:
+      FIsHtsConnected = false;
+      break;
+    case Events::kSimpleEventHtsTrHang:
+      FIsHTSTRAHang = event.Data().Value;
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace OpenApi::Core

@@ -1,0 +1,504 @@
+#include "app/broker/quorel/requests.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "app/broker/quorel/dso_id_man.h"
+#include "app/broker/quorel/quorel_lib.h"
+#include "app/foundation/my_log.h"
+#include "platform/exceptions.h"
+#include "platform/format.h"
+#include "platform/singletons.h"
+#include "platform/text.h"
+
+namespace OpenApi::Libs::Quorel::Requests {
+
+using Dll::Api::QuorelApi;
+using Lib::QuorelLib;
+
+namespace {
+
+constexpr std::string_view kTagDsoFail = "쿠오렐_DSO_FAIL";
+constexpr std::string_view kTagStale = "쿠오렐_지연";
+constexpr const char* kRedacted = "****";
+constexpr std::string_view kMarketClosedText = "정규매매장이 종료되었습니다";
+
+bool IsOrderDsoId(std::string_view dsoId) {
+  return dsoId == "100001" || dsoId == "100002" || dsoId == "100003" || dsoId == "100004" ||
+         dsoId == "101001" || dsoId == "101002";
+}
+
+void RedactInPlace(TJsonObject& node) {
+  if (node.is_object()) {
+    for (auto& [key, value] : node.items()) {
+      if (TRequest::IsSecretField(key) && !value.is_structured()) {
+        value = kRedacted;
+      } else {
+        RedactInPlace(value);
+      }
+    }
+  } else if (node.is_array()) {
+    for (auto& value : node) RedactInPlace(value);
+  }
+}
+
+}  // namespace
+
+// ---- TRequest -------------------------------------------------------------------------------
+
+TRequest::TRequest()
+    : FReqJO(std::make_unique<TJsonObject>(TJsonObject::object())),
+      FRespJO(std::make_unique<TJsonObject>(TJsonObject::object())),
+      FSeq(Requests().NewSeq()) {}
+
+TRequest::~TRequest() { FIsDestroying = true; }
+
+bool TRequest::IsOrder() const { return IsOrderDsoId(FDSOId); }
+
+bool TRequest::IsSecretField(const std::string& AName) {
+  const std::string name = platform::LowerCase(AName);
+  for (const char* part : {"passwd", "password", "pwd", "pswd", "passw"}) {
+    if (name.find(part) != std::string::npos) return true;
+  }
+  return name == "pw" || name == "pin" || platform::EndsText("_pw", name) ||
+         platform::EndsText("_pin", name);
+}
+
+TJsonObject TRequest::Redacted(const TJsonObject& AJO) {
+  TJsonObject copy = AJO;
+  RedactInPlace(copy);
+  return copy;
+}
+
+std::string TRequest::InputsText() const {
+  TJsonObject inputs = TJsonObject::object();
+  for (const TRequestInput& input : FInputs) {
+    TJsonObject& block = inputs[input.Block];
+    if (!block.is_array()) block = TJsonObject::array();
+    while (static_cast<int>(block.size()) <= input.Row) block.push_back(TJsonObject::object());
+    block[input.Row][input.Field] = IsSecretField(input.Field) ? kRedacted : input.Value;
+  }
+  TJsonObject dump = TJsonObject::object();
+  dump["jo"] = Redacted(*FReqJO);
+  dump["in"] = std::move(inputs);
+  return dump.dump();
+}
+
+void TRequest::ClearReqJO() { *FReqJO = TJsonObject::object(); }
+void TRequest::UpdateReqJO(const std::string& AName, const std::string& AValue) {
+  UpdateJO(FReqJO.get(), AName, AValue);
+}
+void TRequest::UpdateReqJO(const std::string& AName, int AValue) {
+  UpdateJO(FReqJO.get(), AName, AValue);
+}
+void TRequest::UpdateJO(TJsonObject* AJO, const std::string& AName, const std::string& AValue) {
+  if (AJO) (*AJO)[AName] = AValue;
+}
+void TRequest::UpdateJO(TJsonObject* AJO, const std::string& AName, int AValue) {
+  if (AJO) (*AJO)[AName] = AValue;
+}
+void TRequest::UpdateJO(TJsonObject* AJO, const std::string& AName, double AValue) {
+  if (AJO) (*AJO)[AName] = AValue;
+}
+
+std::string TRequest::UpdateJOString(TJsonObject* AJO, const std::string& ADSOId,
+                                     const std::string& ABlockName, const std::string& AFieldName,
+                                     int AIndex, const std::string& AKeyName) {
+  if (!AJO) return {};
+  std::string value = QuorelLib().GetTRFieldStringEx2(ADSOId, ABlockName, AFieldName, AIndex);
+  (*AJO)[AKeyName.empty() ? AFieldName : AKeyName] = value;
+  return value;
+}
+
+int32_t TRequest::UpdateJOInteger(TJsonObject* AJO, const std::string& ADSOId,
+                                  const std::string& ABlockName, const std::string& AFieldName,
+                                  int AIndex, const std::string& AKeyName) {
+  if (!AJO) return 0;
+  const int32_t value = QuorelLib().GetTRFieldLongEx(ADSOId, ABlockName, AFieldName, AIndex);
+  (*AJO)[AKeyName.empty() ? AFieldName : AKeyName] = value;
+  return value;
+}
+
+int64_t TRequest::UpdateJOInt64(TJsonObject* AJO, const std::string& ADSOId,
+                                const std::string& ABlockName, const std::string& AFieldName,
+                                int AIndex, const std::string& AKeyName) {
+  if (!AJO) return 0;
+  const int64_t value = QuorelLib().GetTRFieldLong64Ex(ADSOId, ABlockName, AFieldName, AIndex);
+  (*AJO)[AKeyName.empty() ? AFieldName : AKeyName] = value;
+  return value;
+}
+
+double TRequest::UpdateJOFloat(TJsonObject* AJO, const std::string& ADSOId,
+                               const std::string& ABlockName, const std::string& AFieldName,
+                               int AIndex, const std::string& AKeyName) {
+  if (!AJO) return 0;
+  const double value = QuorelLib().GetTRFieldFloatEx(ADSOId, ABlockName, AFieldName, AIndex);
+  (*AJO)[AKeyName.empty() ? AFieldName : AKeyName] = value;
+  return value;
+}
+
+double TRequest::UpdateJODouble(TJsonObject* AJO, const std::string& ADSOId,
+                                const std::string& ABlockName, const std::string& AFieldName,
+                                int AIndex, const std::string& AKeyName) {
+  if (!AJO) return 0;
+  const double value = QuorelLib().GetTRFieldDoubleEx(ADSOId, ABlockName, AFieldName, AIndex);
+  (*AJO)[AKeyName.empty() ? AFieldName : AKeyName] = value;
+  return value;
+}
+
+TJsonObject& TRequest::GetRespIndexJO(int AIndex) {
+  TJsonObject& node = (*FRespJO)[std::to_string(AIndex)];
+  if (!node.is_object()) node = TJsonObject::object();
+  return node;
+}
+
+void TRequest::UpdateRespJO(const std::string& AName, const std::string& AValue, int AIndex) {
+  (AIndex < 0 ? *FRespJO : GetRespIndexJO(AIndex))[AName] = AValue;
+}
+void TRequest::UpdateRespJO(const std::string& AName, int AValue, int AIndex) {
+  (AIndex < 0 ? *FRespJO : GetRespIndexJO(AIndex))[AName] = AValue;
+}
+void TRequest::UpdateRespJO(const std::string& AName, double AValue, int AIndex) {
+  (AIndex < 0 ? *FRespJO : GetRespIndexJO(AIndex))[AName] = AValue;
+}
+
+void TRequest::UpdateRespJOString(const std::string& AName, const std::string& ABlockName,
+                                  int AIndex) {
+  UpdateRespJO(AName, QuorelLib().GetTRFieldStringEx2(FDSOId, ABlockName, AName, std::max(AIndex, 0)),
+               AIndex);
+}
+void TRequest::UpdateRespJOInteger(const std::string& AName, const std::string& ABlockName,
+                                   int AIndex) {
+  UpdateRespJO(AName,
+               static_cast<int>(QuorelLib().GetTRFieldLongEx(FDSOId, ABlockName, AName,
+                                                             std::max(AIndex, 0))),
+               AIndex);
+}
+void TRequest::UpdateRespJODouble(const std::string& AName, const std::string& ABlockName,
+                                  int AIndex) {
+  UpdateRespJO(AName, QuorelLib().GetTRFieldDoubleEx(FDSOId, ABlockName, AName, std::max(AIndex, 0)),
+               AIndex);
+}
+void TRequest::UpdateRespJOByte(const std::string& AName, const std::string& ABlockName,
+                                int AIndex) {
+  UpdateRespJO(AName,
+               static_cast<int>(QuorelLib().GetTRFieldByteEx(FDSOId, ABlockName, AName,
+                                                             std::max(AIndex, 0))),
+               AIndex);
+}
+
+int TRequest::GetOrderNoFromRespMsg(const std::string& AMsg) {
+  const size_t colon = AMsg.rfind(':');
+  if (colon == std::string::npos) return 0;
+  return platform::StrToIntDef(platform::Trim(AMsg.substr(colon + 1)), 0);
+}
+
+void TRequest::LogReply(const TJsonObject* AJO, bool AShowDebug, bool ALogToFile,
+                        const std::string& ALogTag) const {
+  if (!AJO) return;
+  MyDebug().DebugOutput(
+      platform::Format("[%s]================> %s", ClassName(), Redacted(*AJO).dump()),
+      AShowDebug, ALogToFile, ALogTag);
+}
+
+void TRequest::DoResponse() {
+  if (FOnRequestResponse) FOnRequestResponse(this);
+}
+
+void TRequest::ProcessError(int AErrorCode, const std::string& AMsg) {
+  FIsError = true;
+  FErrorCode = AErrorCode;
+  FErrorMsg = AMsg;
+  MyDebug().DebugOutput(
+      platform::Format("[%s.ProcessError] DSO=%s(%s)|종목코드=%s|종목명=%s|ReqId=%d|메시지= %s|요청=%s",
+                       ClassName(), FDSOId, DSOIdMan::DSOIdMan().Desc(FDSOId), FStockCode, "",
+                       FReqId, AMsg, InputsText()),
+      false);
+  DoResponse();
+}
+
+// ---- TRequestList ---------------------------------------------------------------------------
+
+TRequestList::TRequestList(TRequestListType AListType) : FListType(AListType) {}
+
+TRequestList::~TRequestList() { ClearEx(); }
+
+int TRequestList::KeyOf(const TRequest& ARequest) const {
+  return FListType == TRequestListType::rltWaiting ? ARequest.FSeq : ARequest.FReqId;
+}
+
+void TRequestList::Notify(const TRequestPtr& ARequest, TListNotification AAction) {
+  if (OnMyNotify) OnMyNotify(ARequest.get(), AAction);
+  std::vector<TRequestPtr>& kindList = FListArray[static_cast<size_t>(ARequest->FReqType)];
+  if (AAction != TListNotification::lnAdded) {
+    FDic.erase(KeyOf(*ARequest));
+    std::erase(kindList, ARequest);
+    return;
+  }
+  kindList.push_back(ARequest);
+  switch (FListType) {
+    case TRequestListType::rltWaiting: ARequest->FStatus = TReqStatus::rsWaiting; break;
+    case TRequestListType::rltActive:
+      ARequest->FActiveTimeStamp = platform::Now();
+      ARequest->FStatus = TReqStatus::rsActive;
+      break;
+    case TRequestListType::rltDone:
+      ARequest->FDoneTimeStamp = platform::Now();
+      ARequest->FStatus = TReqStatus::rsDone;
+      break;
+  }
+  FDic[KeyOf(*ARequest)] = ARequest;
+}
+
+void TRequestList::Add(TRequestPtr ARequest) {
+  if (!ARequest) return;
+  FItems.push_back(ARequest);
+  Notify(ARequest, TListNotification::lnAdded);
+}
+
+void TRequestList::Insert(int AIndex, TRequestPtr ARequest) {
+  if (!ARequest) return;
+  AIndex = std::clamp(AIndex, 0, Count());
+  FItems.insert(FItems.begin() + AIndex, ARequest);
+  Notify(ARequest, TListNotification::lnAdded);
+}
+
+TRequestPtr TRequestList::Extract(TRequest* ARequest) {
+  auto it = std::find_if(FItems.begin(), FItems.end(),
+                         [ARequest](const TRequestPtr& item) { return item.get() == ARequest; });
+  if (it == FItems.end()) return nullptr;
+  TRequestPtr request = *it;
+  FItems.erase(it);
+  Notify(request, TListNotification::lnExtracted);
+  return request;
+}
+
+bool TRequestList::Remove(TRequest* ARequest) {
+  auto it = std::find_if(FItems.begin(), FItems.end(),
+                         [ARequest](const TRequestPtr& item) { return item.get() == ARequest; });
+  if (it == FItems.end()) return false;
+  TRequestPtr request = *it;
+  FItems.erase(it);
+  Notify(request, TListNotification::lnRemoved);
+  return true;
+}
+
+bool TRequestList::Contains(const TRequest* ARequest) const {
+  return std::any_of(FItems.begin(), FItems.end(),
+                     [ARequest](const TRequestPtr& item) { return item.get() == ARequest; });
+}
+
+void TRequestList::ClearEx() {
+  while (!FItems.empty()) {
+    TRequestPtr request = FItems.back();
+    FItems.pop_back();
+    Notify(request, TListNotification::lnRemoved);
+  }
+  FDic.clear();
+  for (auto& list : FListArray) list.clear();
+}
+
+const std::vector<TRequestPtr>& TRequestList::ReqList(TReqType AReqType) const {
+  return FListArray[static_cast<size_t>(AReqType)];
+}
+
+TRequest* TRequestList::Find(int AKey) const { return FindPtr(AKey).get(); }
+
+TRequestPtr TRequestList::FindPtr(int AKey) const {
+  auto it = FDic.find(AKey);
+  return it == FDic.end() ? nullptr : it->second;
+}
+
+std::string TRequestList::GetDSOId(int AKey) const {
+  TRequest* request = Find(AKey);
+  return request ? request->DSOId() : std::string();
+}
+
+std::string TRequestList::GetStockCode(int AKey) const {
+  TRequest* request = Find(AKey);
+  return request ? request->StockCode() : std::string();
+}
+
+// ---- TRequests ------------------------------------------------------------------------------
+
+TRequests& Requests() { return platform::Singleton<TRequests>::Instance(); }
+
+TRequests::TRequests() {
+  FHandle = platform::AllocateHWnd(
+      [this](platform::WindowMessage& message) { RequestsWndProc(message); }, "TRequests");
+  FRequestTimer = std::make_unique<platform::Timer>();
+  FRequestTimer->SetInterval(kRequestIntervalMs);
+  FRequestTimer->SetOnTimer([this] { CheckProcessRequests(); });
+  FStaleRequestTimer = std::make_unique<platform::Timer>();
+  FStaleRequestTimer->SetInterval(kStaleCheckIntervalMs);
+  FStaleRequestTimer->SetOnTimer([this] { CheckProcessStaleRequests(); });
+}
+
+TRequests::~TRequests() {
+  FRequestTimer.reset();
+  FStaleRequestTimer.reset();
+  platform::DeallocateHWnd(FHandle);
+  Clear();
+}
+
+void TRequests::RequestsWndProc(platform::WindowMessage& AMessage) {
+  if (AMessage.Msg == kCheckRequestsMessage) CheckProcessRequests();
+}
+
+void TRequests::CaptureInputs(TRequest& ARequest) {
+  std::vector<TRequestInput> inputs;
+  QuorelApi().SetInputCapture(&inputs);
+  platform::RunGuarded("TRequests.CaptureInputs", [&] { ARequest.PrepareRequest(); });
+  QuorelApi().SetInputCapture(nullptr);
+  ARequest.FInputs = std::move(inputs);
+}
+
+void TRequests::AddRequest(TRequestPtr ARequest) {
+  if (!ARequest) return;
+  CaptureInputs(*ARequest);
+  // Orders are never dropped; a waiting query gives way only to a newer one that asks the same.
+  std::vector<TRequestPtr> superseded;
+  for (int i = FWaitingList.Count() - 1; i >= 0; --i) {
+    const TRequestPtr& waiting = FWaitingList.Items(i);
+    if (waiting->IsOrder() || waiting->DSOId() != ARequest->DSOId()) continue;
+    if (waiting->FInputs != ARequest->FInputs || waiting->JO() != ARequest->JO()) continue;
+    superseded.push_back(waiting);
+  }
+  for (const TRequestPtr& request : superseded) FWaitingList.Remove(request.get());
+  FWaitingList.Insert(0, ARequest);
+  platform::PostMessage(FHandle, kCheckRequestsMessage);
+  for (const TRequestPtr& request : superseded) {
+    request->ProcessError(kErrSuperseded, kErrSupersededText);
+  }
+}
+
+void TRequests::Request(TRequestPtr ARequest) {
+  AddRequest(ARequest);
+  CheckProcessRequests();
+}
+
+void TRequests::CheckProcessRequests() {
+  // Oldest first; a request may leave the list through a callback of an earlier one.
+  const std::vector<TRequestPtr> waiting(FWaitingList.Items().rbegin(),
+                                         FWaitingList.Items().rend());
+  for (const TRequestPtr& request : waiting) {
+    if (!FWaitingList.Contains(request.get())) continue;
+    if (!CanSendRequest(request->ReqType())) continue;
+    if (SendWaitingRequest(request)) FLastRequestTime = platform::Now();
+  }
+}
+
+bool TRequests::SendWaitingRequest(const TRequestPtr& ARequest) {
+  if (!QuorelLib().IsLoggedin()) return false;
+  ARequest->PrepareRequest();
+  Lib::TSendErrType errorType = Lib::TSendErrType::setUnknown;
+  if (QuorelLib().SendRequest(ARequest.get(), ARequest->NextReqId(), errorType)) {
+    FWaitingList.Remove(ARequest.get());
+    FActiveList.Add(ARequest);
+    return true;
+  }
+  if (errorType == Lib::TSendErrType::setLimit) return false;
+  const std::string reason = QuorelLib().LastErrMsg();
+  FWaitingList.Remove(ARequest.get());
+  MyDebug().DebugOutput(
+      platform::Format("전송 실패|ReqType=%d|DSOId=%s|StockCode=%s|StockName=%s|ReqId=%d|Seq=%d",
+                       static_cast<int>(ARequest->ReqType()), ARequest->DSOId(),
+                       ARequest->StockCode(), "", ARequest->ReqId(), ARequest->Seq()),
+      false, true, kTagDsoFail);
+  const std::string text = reason.empty()
+                               ? std::string(kErrSendFailedText)
+                               : platform::Format("%s: %s", kErrSendFailedText, reason);
+  ARequest->ProcessError(kErrSendFailed, text);
+  return false;
+}
+
+void TRequests::ProcessResponse(int AReqId) {
+  const TRequestPtr request = FActiveList.FindPtr(AReqId);
+  if (!request) return;
+  // A reader that throws still leaves the queue and the library's data is still released.
+  platform::RunGuarded("TRequests.ProcessResponse", [&] { request->ProcessResponse(); });
+  QuorelApi().ReleaseData(request->ReqId());
+  RemoveFromActiveList(request.get());
+}
+
+void TRequests::ProcessError(int AReqId, int AErrorType, const std::string& AMsg) {
+  const TRequestPtr request = FActiveList.FindPtr(AReqId);
+  if (!request) return;
+  if (AMsg.find(kMarketClosedText) != std::string::npos) {
+    QuorelLib().SetMarketStatus(Lib::TMarketStatus::msClosed);
+  }
+  request->ProcessError(AErrorType, AMsg);
+  RemoveFromActiveList(request.get());
+}
+
+void TRequests::CheckProcessStaleRequests() {
+  const platform::TDateTime now = platform::Now();
+  const int total = FActiveList.Count();
+  std::vector<TRequestPtr> stale;
+  TJsonArray staleJA = TJsonArray::array();
+  for (int i = FActiveList.Count() - 1; i >= 0; --i) {
+    const TRequestPtr& request = FActiveList.Items(i);
+    if (platform::MilliSecondsBetween(now, request->ActiveTimeStamp()) < FStaleInterval) continue;
+    stale.push_back(request);
+  }
+  for (const TRequestPtr& request : stale) {
+    staleJA.push_back({{"seq", request->Seq()},
+                       {"reqid", request->ReqId()},
+                       {"reqtype", static_cast<int>(request->ReqType())},
+                       {"dsoid", request->DSOId()},
+                       {"dsoid_desc", DSOIdMan::DSOIdMan().Desc(request->DSOId())},
+                       {"stockcode", request->StockCode()}});
+    RemoveFromActiveList(request.get());
+  }
+  const int count = static_cast<int>(stale.size());
+  const int64_t reportEvery = std::llround(1.5 * FStaleInterval);
+  if (count > 0 || platform::MilliSecondsBetween(now, FLastStaleTimeStamp) >= reportEvery) {
+    FIsStaled = count > 0;
+    FLastStaleTimeStamp = now;
+    if (OnStaleRequests) OnStaleRequests(FIsStaled);
+    if (count > 0) {
+      MyDebug().DebugOutput(platform::Format("지연된 요청|StaleCount=%d|Total=%d|%s", count, total,
+                                             staleJA.dump()),
+                            false, true, kTagStale);
+    }
+  }
+  FLastStaleCount = count;
+  // Their replies will never be read: their callers hear of it.
+  for (const TRequestPtr& request : stale) {
+    request->ProcessError(kErrNoResponse, kErrNoResponseText);
+  }
+}
+
+void TRequests::UpdateStaledState() {
+  FLastStaleTimeStamp = platform::Now();
+  if (OnStaleRequests) OnStaleRequests(FIsStaled);
+}
+
+void TRequests::ClearStaleRequests() {
+  FLastStaleTimeStamp = 0;
+  FLastStaleCount = 0;
+  FIsStaled = false;
+}
+
+void TRequests::Clear() {
+  FWaitingList.ClearEx();
+  FActiveList.ClearEx();
+  FDoneList.ClearEx();
+  ClearStaleRequests();
+}
+
+void TRequests::ClearWithError(int AErrorCode, const std::string& AMsg) {
+  std::vector<TRequestPtr> ended(FActiveList.Items().begin(), FActiveList.Items().end());
+  ended.insert(ended.end(), FWaitingList.Items().rbegin(), FWaitingList.Items().rend());
+  Clear();
+  for (const TRequestPtr& request : ended) request->ProcessError(AErrorCode, AMsg);
+}
+
+void TRequests::RemoveRequest(TRequest* ARequest) {
+  FWaitingList.Remove(ARequest);
+  FActiveList.Remove(ARequest);
+}
+
+}  // namespace OpenApi::Libs::Quorel::Requests

@@ -1,0 +1,274 @@
+#pragma once
+// The queue of the Quorel back end's DSO requests. It owns every request from creation to its
+// end and keeps it waiting, active or done; sends waiting requests through the session while the
+// user is signed in (oldest first, on every new request and every 500 ms); matches the library's
+// replies and errors to active requests by request id and completes each request through its
+// callback; drops requests that stay unanswered and reports whether requests are stale. A request
+// that leaves the queue without its reply (superseded, refused, stale, cut off by a lost
+// connection) completes its callback with a local error; only Clear() and the queue's
+// destruction end requests silently. User-interface thread only; no locks.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/broker/quorel/quorel_api.h"
+#include "app/foundation/json_types.h"
+#include "platform/date_time.h"
+#include "platform/message_windows.h"
+#include "platform/timer.h"
+
+namespace OpenApi::Libs::Quorel::Requests {
+
+enum class TReqType { rtOrder, rtSise, rtAccount, rtChart, rtTodayPick, rtIndex, rtEtc };
+inline constexpr int kReqTypeCount = 7;
+enum class TReqStatus { rsNone, rsWaiting, rsActive, rsDone };
+enum class TRequestListType { rltWaiting, rltActive, rltDone };
+enum class TListNotification { lnAdded, lnRemoved, lnExtracted };
+
+// Local errors of requests that end without the library's reply (codes below zero, apart from
+// the library's own 104 and 201).
+inline constexpr int kErrSendFailed = -1;  // refused by the library (not for its count limit)
+inline constexpr const char* kErrSendFailedText = "전송 실패";
+inline constexpr int kErrNoResponse = -2;  // dropped as stale
+inline constexpr const char* kErrNoResponseText = "응답 없음";
+inline constexpr int kErrSuperseded = -3;  // replaced by an equal newer query while waiting
+inline constexpr const char* kErrSupersededText = "새 요청으로 대체됨";
+inline constexpr int kErrDisconnected = -4;  // the connection to the broker was lost
+inline constexpr const char* kErrDisconnectedText = "연결 끊김";
+inline constexpr int kErrRequestError = -5;  // an error notice of another kind than 104 or 201
+inline constexpr const char* kErrRequestErrorText = "요청 오류";
+
+class TRequest;
+using TRequestPtr = std::shared_ptr<TRequest>;
+using TRequestResponseEvent = std::function<void(TRequest* ARequest)>;
+using TStaleRequestEvent = std::function<void(bool AIsStaled)>;
+
+// One input field as a request writes it into the library's input block.
+using TRequestInput = Dll::Api::TCapturedInput;
+
+// Base of every DSO request. A descendant writes its inputs in PrepareRequest and reads the reply
+// in ProcessResponse, which ends with DoResponse.
+class TRequest {
+ public:
+  TRequest();
+  virtual ~TRequest();
+  TRequest(const TRequest&) = delete;
+  TRequest& operator=(const TRequest&) = delete;
+
+  virtual std::string ClassName() const { return "TRequest"; }
+  virtual void PrepareRequest() = 0;
+  virtual void ProcessResponse() = 0;
+  // Records the error, writes the error line and completes the request.
+  virtual void ProcessError(int AErrorCode, const std::string& AMsg);
+  // Orders (cash and credit buy and sell, modify, cancel) are never dropped as duplicates.
+  virtual bool IsOrder() const;
+
+  int ReqId() const { return FReqId; }
+  void SetReqId(int Value) { FReqId = Value; }
+  TJsonObject& JO() { return *FReqJO; }
+  const TJsonObject& JO() const { return *FReqJO; }
+  TJsonObject& RespJO() { return *FRespJO; }
+  const TJsonObject& RespJO() const { return *FRespJO; }
+  const std::string& StockCode() const { return FStockCode; }
+  const std::string& DSOId() const { return FDSOId; }
+  TReqType ReqType() const { return FReqType; }
+  int Seq() const { return FSeq; }
+  platform::TDateTime ActiveTimeStamp() const { return FActiveTimeStamp; }
+  platform::TDateTime DoneTimeStamp() const { return FDoneTimeStamp; }
+  TReqStatus Status() const { return FStatus; }
+  int NextReqId() const { return FNextReqId; }
+  bool IsReqDone() const { return FIsReqDone; }
+  bool IsError() const { return FIsError; }
+  const std::string& ErrorMsg() const { return FErrorMsg; }
+  int ErrorCode() const { return FErrorCode; }
+  void SetOnRequestResponse(TRequestResponseEvent Value) { FOnRequestResponse = std::move(Value); }
+  // The inputs that PrepareRequest wrote when the request was queued.
+  const std::vector<TRequestInput>& Inputs() const { return FInputs; }
+  // The inputs as compact JSON with password fields redacted: the form of every dump.
+  std::string InputsText() const;
+
+  void ClearReqJO();
+  void UpdateReqJO(const std::string& AName, const std::string& AValue);
+  void UpdateReqJO(const std::string& AName, int AValue);
+  static void UpdateJO(TJsonObject* AJO, const std::string& AName, const std::string& AValue);
+  static void UpdateJO(TJsonObject* AJO, const std::string& AName, int AValue);
+  static void UpdateJO(TJsonObject* AJO, const std::string& AName, double AValue);
+  // Read one field of the reply and store it in AJO under AKeyName (or AFieldName).
+  std::string UpdateJOString(TJsonObject* AJO, const std::string& ADSOId,
+                             const std::string& ABlockName, const std::string& AFieldName,
+                             int AIndex, const std::string& AKeyName = {});
+  int32_t UpdateJOInteger(TJsonObject* AJO, const std::string& ADSOId,
+                          const std::string& ABlockName, const std::string& AFieldName,
+                          int AIndex, const std::string& AKeyName = {});
+  int64_t UpdateJOInt64(TJsonObject* AJO, const std::string& ADSOId, const std::string& ABlockName,
+                        const std::string& AFieldName, int AIndex,
+                        const std::string& AKeyName = {});
+  double UpdateJOFloat(TJsonObject* AJO, const std::string& ADSOId, const std::string& ABlockName,
+                       const std::string& AFieldName, int AIndex,
+                       const std::string& AKeyName = {});
+  double UpdateJODouble(TJsonObject* AJO, const std::string& ADSOId,
+                        const std::string& ABlockName, const std::string& AFieldName, int AIndex,
+                        const std::string& AKeyName = {});
+  TJsonObject& GetRespIndexJO(int AIndex);
+  void UpdateRespJO(const std::string& AName, const std::string& AValue, int AIndex = -1);
+  void UpdateRespJO(const std::string& AName, int AValue, int AIndex = -1);
+  void UpdateRespJO(const std::string& AName, double AValue, int AIndex = -1);
+  void UpdateRespJOString(const std::string& AName, const std::string& ABlockName, int AIndex);
+  void UpdateRespJOInteger(const std::string& AName, const std::string& ABlockName, int AIndex);
+  void UpdateRespJODouble(const std::string& AName, const std::string& ABlockName, int AIndex);
+  void UpdateRespJOByte(const std::string& AName, const std::string& ABlockName, int AIndex);
+  static int GetOrderNoFromRespMsg(const std::string& AMsg);
+  void LogReply(const TJsonObject* AJO, bool AShowDebug, bool ALogToFile,
+                const std::string& ALogTag) const;
+  void DoResponse();
+
+  // A copy of the document with the values of password fields ("passwd", "AccPwd", ...)
+  // replaced, at any depth.
+  static TJsonObject Redacted(const TJsonObject& AJO);
+  static bool IsSecretField(const std::string& AName);
+
+ protected:
+  int FReqId = 0;
+  std::unique_ptr<TJsonObject> FReqJO;
+  std::unique_ptr<TJsonObject> FRespJO;
+  std::string FStockCode;
+  std::string FDSOId;
+  TReqType FReqType = TReqType::rtOrder;
+  int FSeq = 0;
+  platform::TDateTime FActiveTimeStamp = 0;
+  platform::TDateTime FDoneTimeStamp = 0;
+  TReqStatus FStatus = TReqStatus::rsNone;
+  int FNextReqId = -1;
+  TRequestResponseEvent FOnRequestResponse;
+  bool FIsDestroying = false;
+  bool FIsReqDone = false;
+  int FReqCount = 0;
+  bool FIsError = false;
+  std::string FErrorMsg;
+  int FErrorCode = 0;
+
+ private:
+  friend class TRequestList;
+  friend class TRequests;
+  std::vector<TRequestInput> FInputs;
+};
+
+// One of the queue's three lists, with a view per request kind and a dictionary by key (the
+// sequence number in the waiting list, the request id in the others).
+class TRequestList {
+ public:
+  using TNotifyEvent = std::function<void(TRequest* ARequest, TListNotification AAction)>;
+
+  explicit TRequestList(TRequestListType AListType);
+  ~TRequestList();
+  TRequestList(const TRequestList&) = delete;
+  TRequestList& operator=(const TRequestList&) = delete;
+
+  TRequestListType ListType() const { return FListType; }
+  int Count() const { return static_cast<int>(FItems.size()); }
+  const TRequestPtr& Items(int AIndex) const { return FItems[AIndex]; }
+  const std::vector<TRequestPtr>& Items() const { return FItems; }
+  void Add(TRequestPtr ARequest);
+  void Insert(int AIndex, TRequestPtr ARequest);
+  // Removes the request and answers the list's reference to it (null when absent).
+  TRequestPtr Extract(TRequest* ARequest);
+  bool Remove(TRequest* ARequest);
+  bool Contains(const TRequest* ARequest) const;
+  void ClearEx();
+
+  const std::vector<TRequestPtr>& ReqList(TReqType AReqType) const;
+  TRequest* Find(int AKey) const;
+  TRequestPtr FindPtr(int AKey) const;
+  std::string GetDSOId(int AKey) const;
+  std::string GetStockCode(int AKey) const;
+
+  TNotifyEvent OnMyNotify;
+
+ private:
+  int KeyOf(const TRequest& ARequest) const;
+  void Notify(const TRequestPtr& ARequest, TListNotification AAction);
+
+  std::vector<TRequestPtr> FItems;
+  std::array<std::vector<TRequestPtr>, kReqTypeCount> FListArray;
+  std::unordered_map<int, TRequestPtr> FDic;
+  TRequestListType FListType;
+};
+
+class TRequests {
+ public:
+  static constexpr int kRequestIntervalMs = 500;
+  static constexpr int kStaleCheckIntervalMs = 2000;
+  static constexpr int kDefaultStaleIntervalMs = 20000;
+  // WM_APP + 1: run a send pass.
+  static constexpr platform::UINT kCheckRequestsMessage = 0x8000 + 1;
+
+  TRequests();
+  ~TRequests();
+  TRequests(const TRequests&) = delete;
+  TRequests& operator=(const TRequests&) = delete;
+
+  int NewSeq() { return ++FSeq; }
+  // Queues the request (a waiting query equal to it is superseded) and asks for a send pass.
+  void AddRequest(TRequestPtr ARequest);
+  // AddRequest, then a send pass at once.
+  void Request(TRequestPtr ARequest);
+  void CheckProcessRequests();
+  void CheckProcessStaleRequests();
+  void ProcessResponse(int AReqId);
+  void ProcessError(int AReqId, int AErrorType, const std::string& AMsg);
+  void UpdateStaledState();
+  void ClearStaleRequests();
+  // Every request ends without a callback.
+  void Clear();
+  // Every waiting and active request ends through ProcessError(AErrorCode, AMsg).
+  void ClearWithError(int AErrorCode, const std::string& AMsg);
+  void RemoveFromWaitingList(TRequest* ARequest) { FWaitingList.Remove(ARequest); }
+  void RemoveFromActiveList(TRequest* ARequest) { FActiveList.Remove(ARequest); }
+  void RemoveRequest(TRequest* ARequest);
+  // Looked up in the waiting list.
+  std::string GetDSOId(int AReqId) const { return FWaitingList.GetDSOId(AReqId); }
+  std::string GetStockCode(int AReqId) const { return FWaitingList.GetStockCode(AReqId); }
+
+  TRequestList& WaitingList() { return FWaitingList; }
+  TRequestList& ActiveList() { return FActiveList; }
+  TRequestList& DoneList() { return FDoneList; }
+  // Milliseconds after which an active request counts as stale.
+  int StaleInterval() const { return FStaleInterval; }
+  void SetStaleInterval(int AMilliseconds) { FStaleInterval = AMilliseconds; }
+  bool IsStaled() const { return FIsStaled; }
+  platform::TDateTime LastRequestTime() const { return FLastRequestTime; }
+  platform::HWND Handle() const { return FHandle; }
+
+  TStaleRequestEvent OnStaleRequests;
+
+ private:
+  void RequestsWndProc(platform::WindowMessage& AMessage);
+  // Sending is limited only by the library's own count refusals.
+  bool CanSendRequest(TReqType AReqType) const { return true; }
+  bool SendWaitingRequest(const TRequestPtr& ARequest);
+  void CaptureInputs(TRequest& ARequest);
+
+  platform::HWND FHandle = nullptr;
+  std::atomic<int> FSeq{0};
+  TRequestList FWaitingList{TRequestListType::rltWaiting};
+  TRequestList FActiveList{TRequestListType::rltActive};
+  TRequestList FDoneList{TRequestListType::rltDone};
+  platform::TDateTime FLastRequestTime = 0;
+  std::unique_ptr<platform::Timer> FRequestTimer;
+  std::unique_ptr<platform::Timer> FStaleRequestTimer;
+  int FLastStaleCount = 0;
+  platform::TDateTime FLastStaleTimeStamp = 0;
+  int FStaleInterval = kDefaultStaleIntervalMs;
+  bool FIsStaled = false;
+};
+
+// The process-wide queue, created on first use (on the user-interface thread).
+TRequests& Requests();
+
+}  // namespace OpenApi::Libs::Quorel::Requests

@@ -1,0 +1,19 @@
+#include "app/brokers/open_api_brokers.h"
+
+#include "app/broker/open_api_core_factory.h"
+#include "app/brokers/open_api_kiwoom.h"
+#include "app/brokers/open_api_kyobo.h"
+
+namespace OpenApi::Brokers {
+
+void RegisterBrokerCores() {
+  using Core::Factory::RegisterOpenApiCoreCreator;
+  RegisterOpenApiCoreCreator(TOpenApiType::oatKiwoom, [](TOpenApiServerType serverType) {
+    return TOpenApiCorePtr<>(TOpenApiCore::Create<TOpenApiKiwoom>(serverType));
+  });
+  RegisterOpenApiCoreCreator(TOpenApiType::oatKyobo, [](TOpenApiServerType serverType) {
+    return TOpenApiCorePtr<>(TOpenApiCore::Create<TOpenApiKyobo>(serverType));
+  });
+}
+
+}  // namespace OpenApi::Brokers

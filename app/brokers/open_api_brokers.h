@@ -1,0 +1,9 @@
+#pragma once
+// Hands the Kiwoom and Kyobo cores to the broker core factory, which cannot depend on this
+// library. The program calls it once at start-up, before the login window asks for a core.
+
+namespace OpenApi::Brokers {
+
+void RegisterBrokerCores();
+
+}  // namespace OpenApi::Brokers

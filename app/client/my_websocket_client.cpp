@@ -1,0 +1,583 @@
+#include "app/client/my_websocket_client.h"
+
+#include <chrono>
+#include <exception>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "app/client/my_protocols.h"
+#include "app/client/ws_link.h"
+#include "app/foundation/my_log.h"
+
+namespace {
+
+// Log lines of the connection, as the system writes them.
+constexpr char kLogConnected[] = "=======> 소켓 연결";
+constexpr char kLogDisconnected[] = "=======> 소켓 연결 해제|Code=%d";
+constexpr char kLogError[] = "=======> 소켓 에러|Error=%s";
+constexpr char kLogException[] = "=======> 소켓 에러|Exception=%s";
+constexpr char kExceptionTag[] = "Exception";
+
+constexpr char kConnectTimedOut[] = "Connect timed out";
+constexpr char kWriteTimedOut[] = "Write timed out";
+
+void LogException(std::string_view where, std::string_view what) {
+  std::string line(where);
+  line += '|';
+  line += what;
+  MyDebug().DebugOutput(line, false, true, kExceptionTag);
+}
+
+// A parse error's message quotes the text it read ("...; last read: '...'"), and a frame may carry
+// a password: the quote is cut off.
+std::string WithoutQuotedInput(std::string_view message) {
+  const size_t quote = message.find("; last read:");
+  return std::string(message.substr(0, quote));
+}
+
+std::string Base64(std::string_view bytes) {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const uint32_t v = (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8) | uint8_t(bytes[i + 2]);
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += kAlphabet[(v >> 6) & 63];
+    out += kAlphabet[v & 63];
+  }
+  if (i < bytes.size()) {
+    uint32_t v = uint8_t(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) v |= uint8_t(bytes[i + 1]) << 8;
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? kAlphabet[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+std::chrono::milliseconds Ms(int ms) { return std::chrono::milliseconds(ms); }
+
+}  // namespace
+
+// ----- TClientChannel -----
+
+void TClientChannel::Add(const std::string& channelId) {
+  if (!FDic.insert(channelId).second) return;
+  FList.push_back(channelId);
+  Changed(channelId, TClientChannelChangeAction::caAdd);
+}
+
+void TClientChannel::Remove(const std::string& channelId) {
+  if (FDic.erase(channelId) == 0) return;
+  std::erase(FList, channelId);
+  Changed(channelId, TClientChannelChangeAction::caRemove);
+}
+
+void TClientChannel::Clear() {
+  while (!FList.empty()) Remove(FList.back());
+}
+
+void TClientChannel::Iterate(const TClientChannelIterate& iter) {
+  if (!iter) return;
+  const std::vector<std::string> snapshot = FList;
+  for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) {
+    bool stop = false;
+    try {
+      iter(*it, stop);
+    } catch (...) {
+      Remove(*it);
+    }
+    if (stop) return;
+  }
+}
+
+void TClientChannel::Changed(const std::string& channelId, TClientChannelChangeAction action) {
+  if (FOnChange) FOnChange(channelId, action);
+}
+
+// ----- The token between the network thread and the loop -----
+
+class TMyWebSocketClient::Bridge final : public client_detail::WsLinkSink,
+                                         public std::enable_shared_from_this<Bridge> {
+ public:
+  Bridge(TMyWebSocketClient* client, platform::MessageLoop* loop) : client_(client), loop_(loop) {}
+
+  // Forgets the loop when it goes first.
+  void WatchLoop() {
+    std::scoped_lock lock(mutex_);
+    if (loop_ == nullptr) return;
+    loop_->AddDestructionHook([weak = weak_from_this()] {
+      if (auto self = weak.lock()) {
+        std::scoped_lock lock(self->mutex_);
+        self->loop_ = nullptr;
+      }
+    });
+  }
+
+  // After this nothing reaches the client, queued work included.
+  void Detach() {
+    std::scoped_lock lock(mutex_);
+    client_ = nullptr;
+  }
+
+  platform::MessageLoop* Loop() const {
+    std::scoped_lock lock(mutex_);
+    return loop_;
+  }
+
+  // Any thread: `fn` runs on the loop with the client, unless it was detached by then.
+  template <class Fn>
+  void PostToClient(Fn&& fn) {
+    std::scoped_lock lock(mutex_);
+    if (client_ == nullptr || loop_ == nullptr) return;
+    loop_->Post([self = shared_from_this(), fn = std::forward<Fn>(fn)]() mutable {
+      TMyWebSocketClient* client;
+      {
+        std::scoped_lock lock(self->mutex_);
+        client = self->client_;
+      }
+      if (client != nullptr) fn(*client);
+    });
+  }
+
+  void OnLinkConnected(uint64_t id) override { Queue({LinkEvent::kConnected, id, 0, {}}); }
+  void OnLinkFailed(uint64_t id, std::string error) override {
+    Queue({LinkEvent::kFailed, id, 0, std::move(error)});
+  }
+  void OnLinkText(uint64_t id, std::string text) override {
+    Queue({LinkEvent::kText, id, 0, std::move(text)});
+  }
+  void OnLinkBinary(uint64_t id, std::string data) override {
+    Queue({LinkEvent::kBinary, id, 0, std::move(data)});
+  }
+  void OnLinkError(uint64_t id, std::string error) override {
+    Queue({LinkEvent::kError, id, 0, std::move(error)});
+  }
+  void OnLinkClosed(uint64_t id, int code) override { Queue({LinkEvent::kClosed, id, code, {}}); }
+  void OnLinkException(std::string message) override {
+    Queue({LinkEvent::kException, 0, 0, std::move(message)});
+  }
+
+ private:
+  struct LinkEvent {
+    enum Kind { kConnected, kFailed, kText, kBinary, kError, kClosed, kException } kind;
+    uint64_t id;
+    int code;
+    std::string text;
+  };
+
+  // Network events wait in arrival order; one task on the loop takes all that are waiting, so a
+  // burst of frames costs one hand-over, not one per frame.
+  void Queue(LinkEvent event) {
+    std::scoped_lock lock(mutex_);
+    if (client_ == nullptr || loop_ == nullptr) return;
+    pending_.push_back(std::move(event));
+    if (pending_.size() > 1) return;  // a drain is on its way
+    loop_->Post([self = shared_from_this()] { self->Drain(); });
+  }
+
+  void Drain() {
+    std::vector<LinkEvent> batch;
+    {
+      std::scoped_lock lock(mutex_);
+      batch.swap(pending_);
+    }
+    for (LinkEvent& event : batch) {
+      TMyWebSocketClient* client;
+      {
+        std::scoped_lock lock(mutex_);
+        client = client_;
+      }
+      if (client == nullptr) return;  // destroyed by a handler of an earlier event
+      Deliver(*client, event);
+    }
+  }
+
+  static void Deliver(TMyWebSocketClient& c, LinkEvent& event) {
+    switch (event.kind) {
+      case LinkEvent::kConnected:
+        return c.OnLinkConnected(event.id);
+      case LinkEvent::kFailed:
+        return c.OnLinkFailed(event.id, event.text);
+      case LinkEvent::kText:
+        return c.OnLinkText(event.id, std::move(event.text));
+      case LinkEvent::kBinary:
+        return c.OnLinkBinary(event.id, event.text);
+      case LinkEvent::kError:
+        return c.OnLinkError(event.id, event.text);
+      case LinkEvent::kClosed:
+        return c.OnLinkClosed(event.id, event.code);
+      case LinkEvent::kException:
+        return c.DoException(c.ConnectionOf(c.FConnectionId), event.text);
+    }
+  }
+
+  mutable std::mutex mutex_;  // guards client_, loop_ and pending_
+  std::vector<LinkEvent> pending_;
+  TMyWebSocketClient* client_;
+  platform::MessageLoop* loop_;
+};
+
+// ----- TMyWebSocketClient -----
+
+TMyWebSocketClient::TMyWebSocketClient(platform::MessageLoop* loop) {
+  FClientChannel.SetOnChange([](const std::string&, TClientChannelChangeAction) {});
+  FBridge = std::make_shared<Bridge>(this, loop != nullptr ? loop : platform::MessageLoop::Current());
+  FBridge->WatchLoop();
+  FClient = std::make_unique<client_detail::WsLink>(FBridge);
+}
+
+TMyWebSocketClient::~TMyWebSocketClient() {
+  FIsDestroying = true;
+  // Only this class's part is left here: the deactivation is its own, not an override's.
+  TMyWebSocketClient::DoDeactivate();
+  KillTimer(FHeartbeatTimer);
+  KillTimer(FWriteTimer);
+  FBridge->Detach();
+  FClient.reset();  // joins the network thread
+}
+
+platform::MessageLoop* TMyWebSocketClient::Loop() const { return FBridge->Loop(); }
+
+void TMyWebSocketClient::KillTimer(platform::TimerId& id) {
+  if (id == 0) return;
+  if (platform::MessageLoop* loop = Loop()) loop->KillTimer(id);
+  id = 0;
+}
+
+void TMyWebSocketClient::SetActive(bool value) {
+  if (value == FActive) return;
+  if (value) {
+    DoActivate();
+  } else {
+    DoDeactivate();
+  }
+}
+
+void TMyWebSocketClient::DoActivate() {
+  if (FActive) return;
+  FActive = true;
+  platform::MessageLoop* loop = Loop();
+  if (loop == nullptr) return;
+  FWatchdogTimer = loop->StartTimer(Ms(kWatchdogIntervalMs), [this] { CheckWatchdog(); });
+  StartAttempt();
+}
+
+void TMyWebSocketClient::StartAttempt() {
+  // A failure to start (no thread to be had) is logged; the watchdog tries again.
+  try {
+    BeginAttempt();
+  } catch (const std::exception& e) {
+    LogException("TMyWebSocketClient.Connect", e.what());
+  }
+}
+
+void TMyWebSocketClient::DoDeactivate() {
+  if (!FActive) return;
+  FActive = false;
+  KillTimer(FWatchdogTimer);
+  KillTimer(FConnectTimer);
+  if (FAttemptId != 0) {
+    FClient->Abort(FAttemptId);
+    FAttemptId = 0;
+  }
+  // The disconnect event follows from the network thread.
+  if (FConnectionId != 0) FClient->Close(FConnectionId, kNormalClosure);
+}
+
+void TMyWebSocketClient::BeginAttempt() {
+  client_detail::WsLinkSettings settings;
+  settings.Host = FServerHost;
+  settings.Port = FServerPort;
+  settings.Path = FURLParameterText;
+  if (settings.Path.empty() || settings.Path.front() != '/') settings.Path.insert(0, "/");
+  if (FAuthEnabled) settings.Authorization = "Basic " + Base64(FUserId + ":" + FUserPwd);
+  const uint64_t id = FClient->Connect(settings);
+  FAttemptId = id;
+  KillTimer(FConnectTimer);
+  if (platform::MessageLoop* loop = Loop()) {
+    FConnectTimer = loop->StartTimer(
+        Ms(kConnectTimeoutMs), [this, id] { OnConnectTimeout(id); }, platform::TimerKind::OneShot);
+  }
+}
+
+void TMyWebSocketClient::CheckWatchdog() {
+  if (!FActive || FAttemptId != 0 || FConnectionId != 0) return;
+  StartAttempt();
+}
+
+void TMyWebSocketClient::OnConnectTimeout(uint64_t attemptId) {
+  FConnectTimer = 0;
+  if (attemptId != FAttemptId) return;
+  FClient->Abort(attemptId);
+  FAttemptId = 0;
+  DoError(ConnectionOf(attemptId), kConnectTimedOut);
+}
+
+TWSConnection TMyWebSocketClient::ConnectionOf(uint64_t id) const {
+  return TWSConnection{id, FServerHost, FServerPort};
+}
+
+void TMyWebSocketClient::OnLinkConnected(uint64_t id) {
+  if (id != FAttemptId) return;  // an attempt given up meanwhile
+  FAttemptId = 0;
+  KillTimer(FConnectTimer);
+  FConnectionId = id;
+  if (platform::MessageLoop* loop = Loop()) {
+    KillTimer(FHeartbeatTimer);
+    FHeartbeatTimer = loop->StartTimer(Ms(kHeartbeatIntervalMs), [this] {
+      if (FConnectionId != 0) FClient->Ping(FConnectionId);
+    });
+  }
+  DoConnect(ConnectionOf(id));
+}
+
+void TMyWebSocketClient::OnLinkFailed(uint64_t id, const std::string& error) {
+  if (id != FAttemptId) return;
+  FAttemptId = 0;
+  KillTimer(FConnectTimer);
+  DoError(ConnectionOf(id), error);
+}
+
+void TMyWebSocketClient::OnLinkText(uint64_t id, std::string text) {
+  if (id != FConnectionId) return;
+  DoMessage(ConnectionOf(id), std::move(text));
+}
+
+void TMyWebSocketClient::OnLinkBinary(uint64_t id, const std::string& data) {
+  if (id != FConnectionId) return;
+  DoBinary(ConnectionOf(id), data);
+}
+
+void TMyWebSocketClient::OnLinkError(uint64_t id, const std::string& error) {
+  if (id != FConnectionId) return;
+  DoError(ConnectionOf(id), error);
+}
+
+void TMyWebSocketClient::OnLinkClosed(uint64_t id, int code) {
+  if (id != FConnectionId) return;
+  FConnectionId = 0;
+  KillTimer(FHeartbeatTimer);
+  KillTimer(FWriteTimer);
+  DoDisconnect(ConnectionOf(id), code);
+}
+
+void TMyWebSocketClient::DoConnect(const TWSConnection& connection) {
+  FIsReconnecting = false;
+  FIsConnected = true;
+  MyDebug().DebugOutput(kLogConnected, false, true, "");
+  DoOnConnect(connection);
+  CheckSubscribeChannels();
+}
+
+void TMyWebSocketClient::DoDisconnect(const TWSConnection& connection, int code) {
+  FIsConnected = false;
+  MyDebug().DebugOutput(kLogDisconnected, {code}, false, true, "");
+  DoOnDisconnect(connection, code);
+}
+
+void TMyWebSocketClient::DoBinary(const TWSConnection& connection, const std::string& data) {
+  if (FActive) DoOnBinary(connection, data);
+}
+
+void TMyWebSocketClient::DoError(const TWSConnection& connection, const std::string& error) {
+  MyDebug().DebugOutput(kLogError, {error}, false, true, "");
+  DoOnError(connection, error);
+}
+
+void TMyWebSocketClient::DoException(const TWSConnection& connection, const std::string& message) {
+  MyDebug().DebugOutput(kLogException, {message}, false, true, "");
+  DoOnException(connection, message);
+}
+
+void TMyWebSocketClient::DoMessage(const TWSConnection& connection, std::string text) {
+  if (!FActive) return;
+  // Once more to the end of the queue, after the events queued meanwhile.
+  FBridge->PostToClient([connection, text = std::move(text)](TMyWebSocketClient& c) {
+    if (c.FActive) c.ProcessRecvText(connection, text);
+  });
+}
+
+void TMyWebSocketClient::ProcessRecvText(const TWSConnection& connection, const std::string& text) {
+  if (!FActive || connection.Id == 0) return;
+  if (!IsFrameText(text)) return;
+  TJsonArray frame;
+  try {
+    frame = TJsonArray::parse(text);
+  } catch (const std::exception& e) {
+    LogException("TMyWebSocketClient.ProcessRecvText", WithoutQuotedInput(e.what()));
+    return;
+  }
+  try {
+    ProcessProtocol(connection, text, frame);
+  } catch (const std::exception& e) {
+    LogException("TMyWebSocketClient.ProcessProtocol", WithoutQuotedInput(e.what()));
+  } catch (...) {
+    LogException("TMyWebSocketClient.ProcessProtocol", "unknown exception");
+  }
+}
+
+void TMyWebSocketClient::ProcessProtocol(const TWSConnection& connection, const std::string& text,
+                                         const TJsonArray& frame) {
+  const TFrameParts parts = ClassifyFrame(frame, TFrameTransport::ftWebSocket);
+  switch (parts.Kind) {
+    case TFrameKind::fkCommand:
+      DoCmd(connection, text, frame, parts.Cmd, *parts.Data);
+      break;
+    case TFrameKind::fkChannel:
+    case TFrameKind::fkChannelEx:
+      DoCmdChannel(connection, text, frame, parts.Cmd, parts.ChannelId, parts.DataCmd, *parts.Data);
+      break;
+    case TFrameKind::fkNone:
+      break;
+  }
+}
+
+void TMyWebSocketClient::DoCmd(const TWSConnection& connection, const std::string& text,
+                               const TJsonArray& frame, int cmd, const TJsonArray& data) {
+  DoOnCmd(connection, text, frame, cmd, data);
+}
+
+void TMyWebSocketClient::DoCmdChannel(const TWSConnection& connection, const std::string& text,
+                                      const TJsonArray& frame, int channelCmd,
+                                      const std::string& channelId, int dataCmd,
+                                      const TJsonArray& data) {
+  switch (channelCmd) {
+    case ProtoCmd::kChannelSubscribe:
+      FClientChannel.Add(channelId);
+      break;
+    case ProtoCmd::kChannelUnsubscribe:
+      FClientChannel.Remove(channelId);
+      break;
+    case ProtoCmd::kChannelPublish:
+      DoOnCmdChannelPublish(connection, text, frame, channelId, dataCmd, data);
+      break;
+    default:
+      break;
+  }
+  DoOnCmdChannel(connection, text, frame, channelCmd, channelId, dataCmd, data);
+}
+
+void TMyWebSocketClient::CheckSubscribeChannels() {
+  FClientChannel.Iterate([this](const std::string& channelId, bool&) {
+    SendChannelSubscribe(channelId, 0, nullptr);
+  });
+}
+
+void TMyWebSocketClient::DoOnConnect(const TWSConnection& connection) {
+  if (FOnConnect) FOnConnect(connection);
+}
+
+void TMyWebSocketClient::DoOnDisconnect(const TWSConnection& connection, int code) {
+  if (FOnDisconnect) FOnDisconnect(connection, code);
+}
+
+void TMyWebSocketClient::DoOnError(const TWSConnection& connection, const std::string& error) {
+  if (FOnError) FOnError(connection, error);
+}
+
+void TMyWebSocketClient::DoOnException(const TWSConnection& connection,
+                                       const std::string& message) {
+  if (FOnException) FOnException(connection, message);
+}
+
+void TMyWebSocketClient::DoOnBinary(const TWSConnection& connection, const std::string& data) {
+  if (FOnBinary) FOnBinary(connection, data);
+}
+
+void TMyWebSocketClient::DoOnCmd(const TWSConnection& connection, const std::string& text,
+                                 const TJsonArray& frame, int cmd, const TJsonArray& data) {
+  if (FOnCmd) FOnCmd(connection, text, frame, cmd, data);
+}
+
+void TMyWebSocketClient::DoOnCmdChannel(const TWSConnection& connection, const std::string& text,
+                                        const TJsonArray& frame, int channelCmd,
+                                        const std::string& channelId, int dataCmd,
+                                        const TJsonArray& data) {
+  if (FOnCmdChannel) FOnCmdChannel(connection, text, frame, channelCmd, channelId, dataCmd, data);
+}
+
+void TMyWebSocketClient::DoOnCmdChannelPublish(const TWSConnection& connection,
+                                               const std::string& text, const TJsonArray& frame,
+                                               const std::string& channelId, int dataCmd,
+                                               const TJsonArray& data) {
+  if (FOnCmdChannelPublish) FOnCmdChannelPublish(connection, text, frame, channelId, dataCmd, data);
+}
+
+// ----- Sending -----
+
+bool TMyWebSocketClient::IsConnnected() const {
+  return FActive && FClient != nullptr && FIsConnected && FConnectionId != 0;
+}
+
+void TMyWebSocketClient::SendText(std::string_view text) {
+  if (!IsConnnected()) return;
+  try {
+    FClient->Send(FConnectionId, std::string(text));
+    WatchWrites();
+  } catch (const std::exception& e) {
+    LogException("TMyWebSocketClient.SendText", e.what());
+  }
+}
+
+void TMyWebSocketClient::WatchWrites() {
+  if (FWriteTimer != 0) return;
+  platform::MessageLoop* loop = Loop();
+  if (loop == nullptr) return;
+  FWriteTarget = FClient->WritesQueued();
+  FWriteTimer = loop->StartTimer(Ms(kWriteTimeoutMs), [this] { OnWriteTimer(); },
+                                 platform::TimerKind::OneShot);
+}
+
+void TMyWebSocketClient::OnWriteTimer() {
+  FWriteTimer = 0;
+  if (FClient->WritesDone() < FWriteTarget) {
+    // A write has waited longer than the time-out: the connection is given up; the watchdog
+    // connects again.
+    LogException("TMyWebSocketClient.SendText", kWriteTimedOut);
+    if (FConnectionId != 0) FClient->Abort(FConnectionId);
+    return;
+  }
+  if (FClient->WritesDone() < FClient->WritesQueued()) WatchWrites();
+}
+
+void TMyWebSocketClient::SendCmd(const TJsonArray& protocolJA) {
+  if (!IsConnnected() || protocolJA.is_null()) return;
+  SendText(TMyProtocols::ToText(protocolJA));
+}
+
+void TMyWebSocketClient::SendCmd(int cmd, const TJsonArray* dataJA) {
+  if (!IsConnnected()) return;
+  SendCmd(TMyProtocols::NewCmdJA(cmd, dataJA));
+}
+
+void TMyWebSocketClient::SendChannelCmd(int mainCmd, std::string_view channelId, int dataCmd,
+                                        const TJsonArray* dataJA) {
+  if (!IsConnnected()) return;
+  SendCmd(TMyProtocols::NewCmdChannelJA(mainCmd, channelId, dataCmd, dataJA));
+}
+
+void TMyWebSocketClient::SendChannelSubscribe(const std::string& channelId, int dataCmd,
+                                              const TJsonArray* dataJA) {
+  FClientChannel.Add(channelId);
+  if (!IsConnnected()) return;
+  SendCmd(TMyProtocols::NewCmdChannelSubscribeJA(channelId, dataCmd, dataJA));
+}
+
+void TMyWebSocketClient::SendChannelUnsubscribe(const std::string& channelId, int dataCmd,
+                                                const TJsonArray* dataJA) {
+  FClientChannel.Remove(channelId);
+  if (!IsConnnected()) return;
+  SendCmd(TMyProtocols::NewCmdChannelUnsubscribeJA(channelId, dataCmd, dataJA));
+}
+
+void TMyWebSocketClient::SendChannelPublish(std::string_view channelId, int dataCmd,
+                                            const TJsonArray* dataJA) {
+  if (!IsConnnected()) return;
+  SendCmd(TMyProtocols::NewCmdChannelPublishJA(channelId, dataCmd, dataJA));
+}

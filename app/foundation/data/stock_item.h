@@ -1,0 +1,212 @@
+#pragma once
+// TStockItem: the client's live state of one listed stock (today's price data and candle, the
+// server's extras, new-high table, investor flows, finance data, cross days, scores, daily
+// candles) and the values derived from it that the views show. The stock master TStockItems
+// creates, fills and drops the items; everyone else holds them by std::shared_ptr.
+//
+// Each item guards its state with its own reentrant lock, taken by every getter and writer (a
+// getter that calls another takes it again), so one item can be read while another is written;
+// IterLock hands a caller the lock for a sequence of reads. Record getters return copies that the
+// item never changes afterwards. An item without a name is a placeholder (see TStockItems).
+// Nothing here raises to the caller: readers answer false where an element could not be read.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "app/foundation/data/data_types.h"
+#include "app/foundation/data/day_candles.h"
+#include "app/foundation/data/day_ma_items.h"
+#include "app/foundation/json_types.h"
+#include "platform/date_time.h"
+
+class TStockItems;
+
+class TStockItem {
+ public:
+  using TIterLock = std::function<void(TStockItem& item)>;
+  using TCandleValueType = Data::Types::TCandleValueType;
+
+  // Links the stock's moving averages (DayMAItems().Item(code)); the owner is the list that
+  // holds the item, null for an item of no list.
+  TStockItem(const std::string& stockCode, TStockItems* owner);
+  ~TStockItem();
+  TStockItem(const TStockItem&) = delete;
+  TStockItem& operator=(const TStockItem&) = delete;
+
+  TStockItems* Owner() const { return FOwner; }
+  void Lock() const { FLock.lock(); }
+  void Unlock() const { FLock.unlock(); }
+  // Calls iterLock(*this) while holding the item's lock.
+  void IterLock(const TIterLock& iterLock);
+
+  // ----- Records -----
+  Data::Types::TStockData StockData() const;
+  void SetStockData(const Data::Types::TStockData& value);
+  // The last store of server data; 0 is the master's mark during a replacement.
+  platform::TDateTime TimeStamp() const;
+  void SetTimeStamp(platform::TDateTime value);
+  std::shared_ptr<TDayMAItem> DayMAItem() const;
+  void SetDayMAItem(std::shared_ptr<TDayMAItem> value);
+  Data::Types::TDayCandle LastDayCandle() const;
+  Data::Types::TNewHighPriceData NewHighPriceData() const;
+  void SetNewHighPriceData(const Data::Types::TNewHighPriceData& value);
+  Data::Types::TDayCandle PrevDayCandle() const;
+  void SetPrevDayCandle(const Data::Types::TDayCandle& value);
+  Data::Types::TStockExtra StockExtra() const;
+  void SetStockExtra(const Data::Types::TStockExtra& value);
+  int MarketCapTopRankIdx() const;
+  void SetMarketCapTopRankIdx(int value);
+  Data::Types::TFinanceData FinanceDataYear() const;
+  Data::Types::TFinanceData FinanceDataQuarter() const;
+  Data::Types::TSPData SPData() const;
+  void SetSPData(const Data::Types::TSPData& value);
+  Data::Types::TGoldenCrossData GoldenCrossData() const;
+  void SetGoldenCrossData(const Data::Types::TGoldenCrossData& value);
+  Data::Types::TDeadCrossData DeadCrossData() const;
+  void SetDeadCrossData(const Data::Types::TDeadCrossData& value);
+  Data::Types::TStockFinanceData StockFinanceData() const;
+  void SetStockFinanceData(const Data::Types::TStockFinanceData& value);
+  Data::Types::TStockScoreData StockScoreData() const;
+  void SetStockScoreData(const Data::Types::TStockScoreData& value);
+  // The stock's daily candles (locked by themselves).
+  TStockDayCandles& DayCandles() { return FDayCandles; }
+  const TStockDayCandles& DayCandles() const { return FDayCandles; }
+  // The code as a decimal number; 0 when it is none.
+  int StockCodeValue() const { return FStockCodeValue; }
+
+  // ----- Derived values -----
+  std::string StockCode() const;
+  std::string StockName() const;
+  void SetStockName(const std::string& value);
+  bool IsPlaceholder() const;
+  Data::Types::TCandle Candle() const;
+  void SetCandle(const Data::Types::TCandle& value);
+  bool IsDataValid() const;  // base price > 0
+  bool IsETF() const;
+  void SetIsETF(bool value);
+  int ETPType() const;
+  bool IsETP() const;
+  bool IsSPAC() const;
+  bool IsPrior() const;
+  bool IsManaged() const;
+  bool IsSuspended() const;
+  bool IsKospi() const;
+  bool IsKosdaq() const;
+  Data::Types::TStockState StockState() const;
+  bool IsWarnStockState() const;
+  std::string StockStateText() const;
+  bool IsNormalStock() const;
+  bool IsNormalStockEx() const;
+  bool IsNormalStockForRanking() const;
+  bool IsNormalStockForStockLink() const;
+  // Listed shares (thousands) x 1000 x today's close, or the base price before a trade.
+  uint64_t MarketCapFull() const;
+  uint64_t MarketCap() const;  // units of 100 million won
+  uint64_t MarketCapMillion() const;
+  platform::TDateTime LastValidCandleDate() const;
+
+  // ----- Ticks -----
+  // Stores the tick's candle as today's, updates today's daily candle and the stock's candles.
+  // A tick of another day is logged and applied all the same.
+  void UpdateCheData(const Data::Types::TNetCheData& cheData);
+
+  // ----- Positional forms -----
+  // Full: the 13 stock-data elements, then new-high, extras, yearly finance (written empty),
+  // investor flows, golden cross, stock finance, dead cross, scores.
+  void ToJA(TJsonArray& ja) const;
+  TJsonArray ToJA() const;
+  std::string ToJson() const;
+  // An array of fewer than 13 elements changes nothing (false). Otherwise the stock data are
+  // replaced and each later record present is read; false when one of them could not be read
+  // (what was read before it stays).
+  bool FromJA(const TJsonArray& ja);
+  // Simple: [stock data, extras, investor flows, stock finance, new-high, scores].
+  void ToSimpleJA(TJsonArray& ja) const;
+  TJsonArray ToSimpleJA() const;
+  std::string ToSimpleJson() const;
+  bool FromSimpleJA(const TJsonArray& ja);
+  // Compact: [[code]], written only for a normal stock (IsNormalStockEx).
+  void ToCompactJA(TJsonArray& ja) const;
+  TJsonArray ToCompactJA() const;
+  std::string ToCompactJson() const;
+  bool FromCompactJA(const TJsonArray& ja);
+
+  // ----- Moving averages and comparisons -----
+  double GetMA(int period) const;
+  double GetPrevMA(int period) const;
+  TMAValue GetLastMA(int period, int lastIndex) const;
+  TCandleValueType CompareMA(int period) const;
+  TCandleValueType CompareOpenPriceMA(int period) const;
+  TCandleValueType GetW26Type() const;
+  TCandleValueType GetW52Type() const;
+  TCandleValueType GetW260Type() const;
+  bool IsW26NewHighPrice() const;
+  bool IsW52NewHighPrice() const;
+  TCandleValueType ComparePrevHighPrice() const;
+  double GetW52Ratio() const;
+  bool IsStockAmtTopRank(int topCount) const;
+  bool IsIgnoreConsecutiveLossStock() const;
+  bool IsBlackListed() const;
+
+  // ----- Writers of the client core -----
+  // Quarterly (PeriodType 0) or yearly (1) data; other period types change nothing.
+  void UpdateFinanceData(const Data::Types::TFinanceData& financeData);
+  bool UpdateFinanceData(const TJsonArray& financeDataJA);
+  // Sends TMsgStockFinanceDataChanged when the data differ from the held ones.
+  void UpdateStockFinanceData(const Data::Types::TStockFinanceData& data);
+  bool UpdateStockFinanceData(const TJsonArray& dataJA);
+  bool UpdateGoldenCrossData(const TJsonArray& ja);
+  bool UpdateDeadCrossData(const TJsonArray& ja);
+  void CheckLogConsecutiveLoss() const;
+  void ClearSPData();
+  void InitPrices();
+
+  // ----- Candle geometry of today's candle -----
+  int CandleTop() const;
+  int CandleHeightWithTail() const;
+  int CandleBodyTop() const;
+  int CandleBodyHeight() const;
+  int CandleTopTailHeight() const;
+  int CandleBottomTail() const;
+  bool IsCandleUp() const;
+  bool IsInCandleTail(double value) const;
+
+  // ----- Rates in percent; 0 when the base price is not positive -----
+  double ChangeRatePercnt(int value) const;
+  // Also logs each call made while the base price is not positive.
+  double ChangeRatePercnt() const;
+  double CandleBodyTopChnagePercnt() const;
+  double CandleTopTailChangeRatePercnt() const;
+  double CandleTopTailPercent() const;
+
+ private:
+  friend class TStockItems;
+
+  TCandleValueType WeekHighType(int high, uint32_t highDateU) const;
+
+  TStockItems* const FOwner;
+  mutable std::recursive_mutex FLock;  // guards every field below but FDayCandles
+  Data::Types::TStockData FStockData;
+  platform::TDateTime FTimeStamp = 0;
+  std::shared_ptr<TDayMAItem> FDayMAItem;
+  Data::Types::TDayCandle FLastDayCandle;
+  Data::Types::TNewHighPriceData FNewHighPriceData;
+  Data::Types::TDayCandle FPrevDayCandle;
+  Data::Types::TStockExtra FStockExtra;
+  int FMarketCapTopRankIdx = 0;
+  // Most stocks never get finance data: held only once there are some.
+  std::unique_ptr<Data::Types::TFinanceData> FFinanceDataYear;
+  std::unique_ptr<Data::Types::TFinanceData> FFinanceDataQuarter;
+  Data::Types::TSPData FSPData;
+  Data::Types::TGoldenCrossData FGoldenCrossData;
+  Data::Types::TDeadCrossData FDeadCrossData;
+  Data::Types::TStockFinanceData FStockFinanceData;
+  Data::Types::TStockScoreData FStockScoreData;
+  TStockDayCandles FDayCandles;
+  int FStockCodeValue = 0;
+  // The list's bookkeeping, under the list's lock: the name key the item is filed under.
+  std::string FNameKey;
+};

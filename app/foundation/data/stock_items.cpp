@@ -1,0 +1,895 @@
+#include "app/foundation/data/stock_items.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <exception>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <unordered_set>
+#include <utility>
+
+#include "app/foundation/app_messages.h"
+#include "app/foundation/data/black_white_list.h"
+#include "app/foundation/data/json_convert.h"
+#include "app/foundation/data/positional_ja.h"
+#include "app/foundation/json_util.h"
+#include "app/foundation/my_log.h"
+#include "platform/files.h"
+#include "platform/exceptions.h"
+#include "platform/format.h"
+#include "platform/singletons.h"
+#include "platform/text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace pos = Data::Types::positional;
+
+constexpr int kStockCodeLength = 6;
+constexpr size_t kFullFormMinCount = 13;  // the stock-data part: code, name, prices, flags
+
+platform::TMessageManager& Messages() { return platform::TMessageManager::DefaultManager(); }
+
+bool IsStockCodeLength(const std::string& code) {
+  return platform::Utf8Length(code) == kStockCodeLength;
+}
+
+void LogSaveFailure(const std::string& what) {
+  const std::string text = platform::Format("[%s] Save|Exception=%s ", "TStockItems", what);
+  MyDebug().DebugOutput(text, false, true, "");
+  MyDebug().DebugOutput(text, false, true, "Exception");
+}
+
+// Writes the master text, keeping the first backup: the old file becomes the ".backup" only
+// when there is none.
+void WriteMasterFile(const fs::path& file, const std::string& text) {
+  if (file.empty() || !platform::ForceDirectories(file.parent_path())) {
+    throw std::runtime_error("Cannot create the folder of " + file.string());
+  }
+  if (platform::FileExists(file)) {
+    fs::path backup = file;
+    backup.replace_extension(".backup");
+    platform::RenameNoReplace(file, backup);  // fails without notice when the backup exists
+  }
+  if (!platform::WriteFileAtomic(file, text)) {
+    throw std::runtime_error("Cannot write " + file.string());
+  }
+}
+
+// A zip archive holding one file, deflated.
+bool WriteZip(const fs::path& zipFile, const std::string& entryName, const std::string& bytes) {
+  int error = 0;
+  zip_t* archive = zip_open(zipFile.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (archive == nullptr) return false;
+  zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+  if (source == nullptr) {
+    zip_discard(archive);
+    return false;
+  }
+  const zip_int64_t index =
+      zip_file_add(archive, entryName.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+  if (index < 0) {
+    zip_source_free(source);
+    zip_discard(archive);
+    return false;
+  }
+  if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0 ||
+      zip_close(archive) != 0) {
+    zip_discard(archive);
+    return false;
+  }
+  return true;
+}
+
+// Reads a JSON array element by element: each element of the top-level array is built as its
+// own document and handed over, then dropped.
+class ElementReader {
+ public:
+  using string_t = TJsonArray::string_t;
+  using binary_t = TJsonArray::binary_t;
+
+  explicit ElementReader(const TStockItems::TElementSink& sink) : sink_(sink) {}
+
+  bool IsArray() const { return isArray_; }
+  const std::string& Error() const { return error_; }
+
+  bool null() { return Put(nullptr); }
+  bool boolean(bool value) { return Put(value); }
+  bool number_integer(TJsonArray::number_integer_t value) { return Put(value); }
+  bool number_unsigned(TJsonArray::number_unsigned_t value) { return Put(value); }
+  bool number_float(TJsonArray::number_float_t value, const string_t&) { return Put(value); }
+  bool string(string_t& value) { return Put(std::move(value)); }
+  bool binary(binary_t&) { return false; }
+  bool start_object(std::size_t) { return Open(TJsonArray::object()); }
+  bool key(string_t& value) {
+    key_ = std::move(value);
+    return true;
+  }
+  bool end_object() { return Close(); }
+  bool start_array(std::size_t) {
+    if (depth_ == 0) {
+      isArray_ = true;
+      ++depth_;
+      return true;
+    }
+    return Open(TJsonArray::array());
+  }
+  bool end_array() {
+    if (depth_ == 1 && open_.empty()) {
+      --depth_;
+      return true;
+    }
+    return Close();
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+    error_ = e.what();
+    return false;
+  }
+
+ private:
+  // A value at the top level is no array; at depth 1 it is a whole element.
+  template <class V>
+  bool Put(V&& value) {
+    if (depth_ == 0) return true;
+    if (open_.empty()) {
+      const TJsonArray element(std::forward<V>(value));
+      sink_(element);
+      return true;
+    }
+    TJsonArray& parent = *open_.back();
+    if (parent.is_object()) {
+      parent[key_] = std::forward<V>(value);
+    } else {
+      parent.push_back(std::forward<V>(value));
+    }
+    return true;
+  }
+
+  bool Open(TJsonArray value) {
+    if (depth_ == 0) return true;
+    ++depth_;
+    if (open_.empty()) {
+      element_ = std::move(value);
+      open_.push_back(&element_);
+      return true;
+    }
+    TJsonArray& parent = *open_.back();
+    if (parent.is_object()) {
+      open_.push_back(&(parent[key_] = std::move(value)));
+    } else {
+      parent.push_back(std::move(value));
+      open_.push_back(&parent.back());
+    }
+    return true;
+  }
+
+  bool Close() {
+    if (depth_ == 0) return true;
+    --depth_;
+    open_.pop_back();
+    if (open_.empty()) {
+      sink_(element_);
+      element_ = nullptr;
+    }
+    return true;
+  }
+
+  const TStockItems::TElementSink& sink_;
+  int depth_ = 0;
+  bool isArray_ = false;
+  std::string error_;
+  string_t key_;
+  TJsonArray element_;
+  std::vector<TJsonArray*> open_;  // the containers being filled, innermost last
+};
+
+}  // namespace
+
+TStockItems::TStockItems() : FFileName(platform::ProgramFile("data\\stocks.json")) {
+  platform::RunGuarded("TStockItems.Create", [this] {
+    const fs::path whiteList = platform::ProgramFile("data\\wcl.json");
+    if (!platform::FileExists(whiteList)) return;
+    std::string text;
+    if (!platform::ReadTextFile(whiteList, text)) return;
+    const TJsonArray ja = TJsonArray::parse(text, nullptr, /*allow_exceptions*/ false);
+    if (!ja.is_array()) return;
+    for (const TJsonArray& element : ja) {
+      try {
+        FWhiteConsecutiveLossDic.insert(JsonToText(element));
+      } catch (const std::exception&) {
+      }
+    }
+  });
+  Subscribe();
+}
+
+TStockItems::~TStockItems() {
+  Unsubscribe();
+  std::scoped_lock lock(FLock);
+  FDisableEvent = true;
+  FNameDic.clear();
+  FDic.clear();
+  FSortedList.clear();
+  FList.clear();
+}
+
+void TStockItems::Subscribe() {
+  FNewHighSubscription = Messages().Subscribe<TMsgNewHighPriceData>(
+      [this](const void*, const TMsgNewHighPriceData& message) {
+        IterateItem(message.StockCode, [&message](const TStockItemPtr& item) {
+          item->SetNewHighPriceData(message.NewHighPriceData);
+        });
+      });
+  FGoldenCrossSubscription = Messages().Subscribe<TMsgGoldenCrossDataUpdate>(
+      [this](const void*, const TMsgGoldenCrossDataUpdate& message) {
+        IterateItem(message.StockCode, [&message](const TStockItemPtr& item) {
+          item->SetGoldenCrossData(message.GoldenCrossData);
+        });
+      });
+  FDeadCrossSubscription = Messages().Subscribe<TMsgDeadCrossDataUpdate>(
+      [this](const void*, const TMsgDeadCrossDataUpdate& message) {
+        IterateItem(message.StockCode, [&message](const TStockItemPtr& item) {
+          item->SetDeadCrossData(message.DeadCrossData);
+        });
+      });
+}
+
+void TStockItems::Unsubscribe() {
+  Messages().Unsubscribe<TMsgNewHighPriceData>(FNewHighSubscription);
+  Messages().Unsubscribe<TMsgGoldenCrossDataUpdate>(FGoldenCrossSubscription);
+  Messages().Unsubscribe<TMsgDeadCrossDataUpdate>(FDeadCrossSubscription);
+}
+
+// ----- Master replacement -----
+
+bool TStockItems::FromJA(const TJsonArray& ja) { return Replace(ja, TForm::kFull); }
+bool TStockItems::FromSimpleJA(const TJsonArray& ja) { return Replace(ja, TForm::kSimple); }
+bool TStockItems::FromCompactA(const TJsonArray& ja) { return Replace(ja, TForm::kCompact); }
+
+bool TStockItems::Replace(const TJsonArray& ja, TForm form) {
+  if (!ja.is_array()) return false;
+  return Replace(
+      [&ja](const TElementSink& sink) {
+        for (const TJsonArray& element : ja) sink(element);
+      },
+      form, "TStockItems.FromJA|%s");
+}
+
+bool TStockItems::Replace(const TElementSource& source, TForm form, const char* failureFormat) {
+  const platform::TDateTime stamp = platform::Now();
+  const std::vector<TStockItemPtr> marked = NamedSnapshot();
+  for (const TStockItemPtr& item : marked) item->SetTimeStamp(0);
+  try {
+    source([&](const TJsonArray& element) { ApplyElement(element, form, stamp); });
+  } catch (const std::exception& e) {
+    // The items not reached keep their data: nothing is swept.
+    for (const TStockItemPtr& item : marked) {
+      if (item->TimeStamp() == 0) item->SetTimeStamp(stamp);
+    }
+    MyDebug().DebugOutput(failureFormat, {e.what()}, false, true, "Exception");
+    return false;
+  }
+
+  {
+    std::scoped_lock lock(FLock);
+    std::vector<TStockItemPtr> swept;
+    for (const TStockItemPtr& item : FList) {
+      if (!item->IsPlaceholder() && item->TimeStamp() == 0) swept.push_back(item);
+    }
+    if (!swept.empty()) {
+      const std::unordered_set<TStockItemPtr> gone(swept.begin(), swept.end());
+      std::erase_if(FList, [&](const TStockItemPtr& item) { return gone.count(item) != 0; });
+      std::erase_if(FSortedList, [&](const TStockItemPtr& item) { return gone.count(item) != 0; });
+      for (const TStockItemPtr& item : swept) {
+        const auto code = FDic.find(item->StockCode());
+        if (code != FDic.end() && code->second == item) FDic.erase(code);
+        const auto name = FNameDic.find(item->FNameKey);
+        if (name != FNameDic.end() && name->second == item) FNameDic.erase(name);
+      }
+      for (const TStockItemPtr& item : swept) DoStockItemChange(TItemChangeType::icRemove, item);
+    }
+  }
+  SortByStockAmtDesc();
+  CalcMarketCaps();
+  {
+    std::scoped_lock lock(FLock);
+    FIsChanged = true;
+    FIsLoaded = true;
+  }
+  Messages().SendMessage(this, TMsgStockItemsReceived());
+  return true;
+}
+
+void TStockItems::ApplyElement(const TJsonArray& element, TForm form, platform::TDateTime stamp) {
+  std::string code;
+  switch (form) {
+    case TForm::kFull:
+      // A shorter element would leave a held stock without code and name.
+      if (!element.is_array() || element.size() < kFullFormMinCount) return;
+      code = pos::Text(element, 0);
+      break;
+    case TForm::kSimple: {
+      if (!element.is_array() || element.empty()) return;
+      Data::Types::TStockData scratch;
+      scratch.FromSimpleJA(pos::Nested(element, 0));
+      if (scratch.SP <= 0) return;
+      code = scratch.S;
+      break;
+    }
+    case TForm::kCompact: {
+      if (!element.is_array() || element.empty()) return;
+      Data::Types::TStockData scratch;
+      scratch.FromCompactJA(pos::Nested(element, 0));
+      code = scratch.S;
+      break;
+    }
+  }
+  if (!IsStockCodeLength(code)) return;
+  const TStockItemPtr item = ReadInto(code, element, form);
+  item->SetTimeStamp(stamp);
+}
+
+TStockItemPtr TStockItems::ReadInto(const std::string& stockCode, const TJsonArray& element,
+                                    TForm form) {
+  const auto read = [&](TStockItem& item) {
+    bool ok = false;
+    switch (form) {
+      case TForm::kFull: ok = item.FromJA(element); break;
+      case TForm::kSimple: ok = item.FromSimpleJA(element); break;
+      case TForm::kCompact: ok = item.FromCompactJA(element); break;
+    }
+    if (!ok) throw EJsonConvertError("The element of " + stockCode + " could not be read");
+  };
+
+  std::scoped_lock lock(FLock);
+  if (TStockItemPtr item = FindAny(stockCode)) {
+    const bool wasPlaceholder = item->IsPlaceholder();
+    read(*item);
+    if (wasPlaceholder && !item->IsPlaceholder()) {
+      // The stock a tick announced without a name: it now shows in the lookups.
+      RegisterNameLocked(item);
+      DoStockItemChange(TItemChangeType::icUpdate, item);
+    }
+    return item;
+  }
+  auto item = std::make_shared<TStockItem>(stockCode, this);
+  read(*item);
+  item->SetTimeStamp(platform::Now());
+  AddLocked(item);
+  return item;
+}
+
+// ----- Lookups -----
+
+TStockItemPtr TStockItems::FindAny(const std::string& stockCode) const {
+  std::scoped_lock lock(FLock);
+  const auto it = FDic.find(stockCode);
+  return it == FDic.end() ? nullptr : it->second;
+}
+
+bool TStockItems::Exists(const std::string& stockCode) const {
+  std::scoped_lock lock(FLock);
+  return FDic.count(stockCode) != 0;
+}
+
+TStockItemPtr TStockItems::Find(const std::string& stockCode) const {
+  TStockItemPtr item = FindAny(stockCode);
+  if (!item || item->IsPlaceholder()) return nullptr;
+  return item;
+}
+
+TStockItemPtr TStockItems::StockItem(const std::string& stockCode, bool autoCreate,
+                                     const TJsonArray* dataJA) {
+  std::scoped_lock lock(FLock);
+  TStockItemPtr item = FindAny(stockCode);
+  if (item && !item->IsPlaceholder()) {
+    if (dataJA) item->FromJA(*dataJA);
+    return item;
+  }
+  if (!autoCreate) return nullptr;
+  if (item) {
+    if (dataJA && item->FromJA(*dataJA) && !item->IsPlaceholder()) {
+      RegisterNameLocked(item);
+      DoStockItemChange(TItemChangeType::icUpdate, item);
+    }
+    return item;
+  }
+  item = std::make_shared<TStockItem>(stockCode, this);
+  if (dataJA) item->FromJA(*dataJA);
+  AddLocked(item);
+  return item;
+}
+
+std::string TStockItems::StockName(const std::string& stockCode) const {
+  const TStockItemPtr item = FindAny(stockCode);
+  return item ? item->StockName() : std::string();
+}
+
+std::string TStockItems::StockCode(const std::string& stockName) const {
+  std::scoped_lock lock(FLock);
+  const auto it = FNameDic.find(platform::UpperCase(stockName));
+  if (it == FNameDic.end() || it->second->IsPlaceholder()) return {};
+  return it->second->StockCode();
+}
+
+std::string TStockItems::TryGetStockCode(const std::string& text) const {
+  return Exists(text) ? text : StockCode(text);
+}
+
+void TStockItems::TryGetStockCode(const std::string& text,
+                                  const TCallbackTryGetStockCode& callback) const {
+  const std::string code = TryGetStockCode(text);
+  if (!code.empty() && callback) callback(code);
+}
+
+bool TStockItems::IsStockCode(const std::string& text) const {
+  return Exists(platform::Utf8LeftStr(text, kStockCodeLength));
+}
+
+int64_t TStockItems::GetC(const std::string& stockCode) const {
+  const TStockItemPtr item = Find(stockCode);
+  return item ? item->Candle().C : 0;
+}
+
+double TStockItems::GetCR(const std::string& stockCode) const {
+  const TStockItemPtr item = Find(stockCode);
+  return item ? item->ChangeRatePercnt() : 0;
+}
+
+uint64_t TStockItems::GetVol(const std::string& stockCode) const {
+  const TStockItemPtr item = Find(stockCode);
+  return item ? item->Candle().V : 0;
+}
+
+platform::TDateTime TStockItems::GetLastTradeTime(const std::string& stockCode) const {
+  const TStockItemPtr item = Find(stockCode);
+  return item ? item->SPData().T : 0;
+}
+
+int TStockItems::GetStockCodeValue(const std::string& stockCode) const {
+  const TStockItemPtr item = Find(stockCode);
+  return item ? item->StockCodeValue() : 0;
+}
+
+uint64_t TStockItems::GetStockMarketCap(const std::string& stockCode) const {
+  const TStockItemPtr item = Find(stockCode);
+  return item ? item->MarketCap() : 0;
+}
+
+double TStockItems::GetStockScoreChange(const std::string& stockCode) const {
+  const TStockItemPtr item = Find(stockCode);
+  return item ? item->StockScoreData().ScoreChange : 0;
+}
+
+double TStockItems::GetStockScoreTotal(const std::string& stockCode) const {
+  const TStockItemPtr item = Find(stockCode);
+  return item ? item->StockScoreData().TotalScore() : 0;
+}
+
+int TStockItems::StockPrice(const std::string& stockCode) const {
+  const TStockItemPtr item = Find(stockCode);
+  return item ? item->Candle().C : 0;
+}
+
+int TStockItems::StockAmtTopRankIdx(const std::string& stockCode) const {
+  const TStockItemPtr item = Find(stockCode);
+  return item ? item->MarketCapTopRankIdx() : -1;
+}
+
+bool TStockItems::IsStockAmtInTop(const std::string& stockCode, int topCount) const {
+  const int index = StockAmtTopRankIdx(stockCode);
+  return index >= 0 && index < topCount;
+}
+
+bool TStockItems::IsBlackListed(const std::string& stockCode) const {
+  return BlackList().IsBlackListed(stockCode);
+}
+
+bool TStockItems::IsIgnoreConsecutiveLossStock(const std::string& stockCode) const {
+  const TStockItemPtr item = Find(stockCode);
+  if (item && item->IsIgnoreConsecutiveLossStock()) return true;
+  std::scoped_lock lock(FLock);
+  return FWhiteConsecutiveLossDic.count(stockCode) != 0;
+}
+
+// ----- Changes -----
+
+bool TStockItems::Add(const TStockItemPtr& stockItem) {
+  if (!stockItem) return false;
+  std::scoped_lock lock(FLock);
+  if (FDic.count(stockItem->StockCode()) != 0) return false;
+  AddLocked(stockItem);
+  return true;
+}
+
+void TStockItems::Remove(const std::string& stockCode) {
+  std::scoped_lock lock(FLock);
+  if (const TStockItemPtr item = FindAny(stockCode)) RemoveLocked(item);
+}
+
+void TStockItems::Remove(const TStockItemPtr& stockItem) {
+  if (!stockItem) return;
+  std::scoped_lock lock(FLock);
+  if (FindAny(stockItem->StockCode()) == stockItem) RemoveLocked(stockItem);
+}
+
+void TStockItems::Clear() {
+  std::scoped_lock lock(FLock);
+  std::vector<TStockItemPtr> removed;
+  removed.swap(FList);
+  FDic.clear();
+  FNameDic.clear();
+  FSortedList.clear();
+  FIsChanged = true;
+  for (const TStockItemPtr& item : removed) DoStockItemChange(TItemChangeType::icRemove, item);
+}
+
+void TStockItems::Updated(const TStockItemPtr& stockItem) {
+  if (!stockItem) return;
+  stockItem->SetTimeStamp(platform::Now());
+  DoStockItemChange(TItemChangeType::icUpdate, stockItem);
+}
+
+void TStockItems::UpdateCheData(const Data::Types::TNetCheData& cheData) {
+  if (cheData.SC.empty()) return;
+  if (TStockItemPtr item = FindAny(cheData.SC)) {
+    if (item->IsPlaceholder()) {
+      // Kept current, but not shown until a master names it.
+      item->UpdateCheData(cheData);
+    } else {
+      const Data::Types::TCandle held = item->Candle();
+      item->UpdateCheData(cheData);
+      if (cheData.Candle.IsChanged(held)) {
+        Messages().SendMessage(this, TMsgRTCandleChanged(std::move(item)));
+      }
+    }
+  } else {
+    auto placeholder = std::make_shared<TStockItem>(cheData.SC, this);
+    placeholder->UpdateCheData(cheData);
+    Add(placeholder);
+  }
+  std::scoped_lock lock(FLock);
+  FLastCheTimeStamp = cheData.Candle.T;
+}
+
+void TStockItems::CalcMarketCaps() {
+  uint64_t sum = 0;
+  for (const TStockItemPtr& item : NamedSnapshot()) {
+    if (item->IsETP() || item->IsSPAC()) continue;
+    sum += item->MarketCap();
+  }
+  std::scoped_lock lock(FLock);
+  FMarketCaps = sum;
+}
+
+void TStockItems::SortByStockAmtDesc() {
+  std::scoped_lock lock(FLock);
+  std::vector<std::pair<uint64_t, TStockItemPtr>> ranked;
+  ranked.reserve(FSortedList.size());
+  for (const TStockItemPtr& item : FSortedList) ranked.emplace_back(item->MarketCap(), item);
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (size_t i = 0; i < ranked.size(); ++i) {
+    FSortedList[i] = ranked[i].second;
+    FSortedList[i]->SetMarketCapTopRankIdx(static_cast<int>(i));
+  }
+}
+
+void TStockItems::AddLocked(const TStockItemPtr& item) {
+  FList.push_back(item);
+  FDic[item->StockCode()] = item;
+  RegisterNameLocked(item);
+  FSortedList.push_back(item);
+  FIsChanged = true;
+  DoStockItemChange(TItemChangeType::icAdd, item);
+}
+
+void TStockItems::RemoveLocked(const TStockItemPtr& item) {
+  const TStockItemPtr keep = item;  // the caller's reference may be a slot of the list
+  const auto it = std::find(FList.begin(), FList.end(), keep);
+  if (it == FList.end()) return;
+  FList.erase(it);
+  const auto code = FDic.find(keep->StockCode());
+  if (code != FDic.end() && code->second == keep) FDic.erase(code);
+  const auto name = FNameDic.find(keep->FNameKey);
+  if (name != FNameDic.end() && name->second == keep) FNameDic.erase(name);
+  std::erase(FSortedList, keep);
+  FIsChanged = true;
+  DoStockItemChange(TItemChangeType::icRemove, keep);
+}
+
+void TStockItems::RegisterNameLocked(const TStockItemPtr& item) {
+  const std::string name = item->StockName();
+  if (name.empty()) return;
+  const auto held = FNameDic.find(item->FNameKey);
+  if (held != FNameDic.end() && held->second == item) FNameDic.erase(held);
+  item->FNameKey = platform::UpperCase(name);
+  FNameDic[item->FNameKey] = item;
+}
+
+void TStockItems::DoStockItemChange(TItemChangeType changeType, const TStockItemPtr& item) {
+  TStockItemChange handler;
+  {
+    std::scoped_lock lock(FLock);
+    FIsChanged = true;
+    if (FDisableEvent) return;
+    handler = FOnStockItemChange;
+  }
+  Messages().SendMessage(this, TMsgStockItemChange(changeType, item));
+  if (handler) handler(changeType, item);
+}
+
+// ----- Iteration -----
+
+std::vector<TStockItemPtr> TStockItems::Snapshot() const {
+  std::scoped_lock lock(FLock);
+  return FList;
+}
+
+std::vector<TStockItemPtr> TStockItems::NamedSnapshot() const {
+  std::vector<TStockItemPtr> snapshot = Snapshot();
+  std::erase_if(snapshot, [](const TStockItemPtr& item) { return item->IsPlaceholder(); });
+  return snapshot;
+}
+
+void TStockItems::Iterate(const TIterStockItem& iter) const {
+  if (!iter) return;
+  for (const TStockItemPtr& item : Snapshot()) {
+    if (item->IsPlaceholder()) continue;
+    try {
+      iter(item);
+    } catch (...) {
+    }
+  }
+}
+
+void TStockItems::IterateItem(const std::string& stockCode, const TIterStockItem& iter) const {
+  if (!iter) return;
+  if (const TStockItemPtr item = Find(stockCode)) iter(item);
+}
+
+namespace {
+
+void WalkOrder(const std::vector<TStockItemPtr>& snapshot,
+               const TStockItems::TIterStockItemOrder& iter) {
+  const int count = static_cast<int>(snapshot.size());
+  for (int i = 0; i < count; ++i) {
+    const TStockItemPtr& item = snapshot[static_cast<size_t>(i)];
+    if (item->IsPlaceholder()) continue;
+    bool stop = false;
+    try {
+      iter(item, i, stop, count);
+    } catch (...) {
+      continue;
+    }
+    if (stop) return;
+  }
+}
+
+std::vector<TStockItemPtr> SortedByName(std::vector<TStockItemPtr> snapshot) {
+  std::vector<std::pair<std::string, TStockItemPtr>> named;
+  named.reserve(snapshot.size());
+  for (TStockItemPtr& item : snapshot) named.emplace_back(item->StockName(), std::move(item));
+  std::stable_sort(named.begin(), named.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<TStockItemPtr> sorted;
+  sorted.reserve(named.size());
+  for (auto& entry : named) sorted.push_back(std::move(entry.second));
+  return sorted;
+}
+
+}  // namespace
+
+void TStockItems::IterateOrder(const TIterStockItemOrder& iter) const {
+  if (!iter) return;
+  WalkOrder(Snapshot(), iter);
+}
+
+void TStockItems::IterateOrderByName(const TIterStockItemOrder& iter) const {
+  if (!iter) return;
+  WalkOrder(SortedByName(Snapshot()), iter);
+}
+
+void TStockItems::IterateOrderByName(const TIterStockItem& iter) const {
+  if (!iter) return;
+  for (const TStockItemPtr& item : SortedByName(Snapshot())) {
+    if (item->IsPlaceholder()) continue;
+    try {
+      iter(item);
+    } catch (...) {
+    }
+  }
+}
+
+std::vector<TStockItemPtr> TStockItems::ToArray() const { return Snapshot(); }
+
+// ----- Forms -----
+
+void TStockItems::ToJA(TJsonArray& ja) const {
+  if (!pos::ArrayTarget(ja)) return;
+  std::scoped_lock lock(FLock);
+  for (const TStockItemPtr& item : FList) {
+    if (item->IsPlaceholder()) continue;
+    ja.push_back(TJsonArray::array());
+    item->ToJA(ja.back());
+  }
+}
+
+TJsonArray TStockItems::ToJA() const {
+  TJsonArray ja = TJsonArray::array();
+  ToJA(ja);
+  return ja;
+}
+
+void TStockItems::ToSimpleJA(TJsonArray& ja) const {
+  if (!pos::ArrayTarget(ja)) return;
+  std::scoped_lock lock(FLock);
+  for (const TStockItemPtr& item : FList) {
+    if (item->IsPlaceholder()) continue;
+    ja.push_back(TJsonArray::array());
+    item->ToSimpleJA(ja.back());
+  }
+}
+
+TJsonArray TStockItems::ToSimpleJA() const {
+  TJsonArray ja = TJsonArray::array();
+  ToSimpleJA(ja);
+  return ja;
+}
+
+void TStockItems::ToCompactJA(TJsonArray& ja) const {
+  if (!pos::ArrayTarget(ja)) return;
+  std::scoped_lock lock(FLock);
+  for (const TStockItemPtr& item : FList) {
+    if (item->IsPlaceholder()) continue;
+    ja.push_back(TJsonArray::array());
+    item->ToCompactJA(ja.back());
+  }
+}
+
+TJsonArray TStockItems::ToCompactA() const {
+  TJsonArray ja = TJsonArray::array();
+  ToCompactJA(ja);
+  return ja;
+}
+
+// ----- Files -----
+
+bool TStockItems::Save(const fs::path& fileName) {
+  std::scoped_lock lock(FLock);
+  try {
+    WriteMasterFile(fileName, pos::Compact(ToJA()));
+    return true;
+  } catch (const std::exception& e) {
+    LogSaveFailure(e.what());
+    return false;
+  }
+}
+
+bool TStockItems::CheckSave(bool force) {
+  std::scoped_lock lock(FLock);
+  if (!force && !FIsChanged) return true;
+  // Cleared first so that a change made while writing is kept; set again when nothing was
+  // written.
+  FIsChanged = false;
+  if (Save()) return true;
+  FIsChanged = true;
+  return false;
+}
+
+void TStockItems::Load() {
+  std::scoped_lock lock(FLock);
+  try {
+    if (!platform::FileExists(FFileName)) return;
+    std::string text;
+    if (!platform::ReadTextFile(FFileName, text)) throw std::runtime_error("Cannot read the file");
+    FDisableEvent = true;
+    struct Restore {
+      bool& flag;
+      ~Restore() { flag = false; }
+    } restore{FDisableEvent};
+    // The file is read one stock at a time: the whole document is never held at once.
+    Replace(
+        [&text](const TElementSink& sink) {
+          ElementReader reader(sink);
+          if (!TJsonArray::sax_parse(text, &reader) || !reader.IsArray()) {
+            throw EJsonConvertError(reader.Error().empty() ? "The file holds no array"
+                                                           : reader.Error());
+          }
+        },
+        TForm::kFull, "TStockItems.Load|%s");
+  } catch (const std::exception& e) {
+    MyDebug().DebugOutput("TStockItems.Load|%s", {e.what()}, false, true, "Exception");
+  }
+}
+
+void TStockItems::SaveWebData(const fs::path& fileName) {
+  try {
+    std::scoped_lock lock(FLock);
+    const std::string text = pos::Compact(ToSimpleJA());
+    WriteMasterFile(fileName, text);
+    fs::path zipFile = fileName;
+    zipFile.replace_extension(".zip");
+    WriteZip(zipFile, fileName.filename().string(), text);
+  } catch (...) {
+    // A by-product for the web: nothing depends on it.
+  }
+}
+
+// ----- Properties -----
+
+int TStockItems::Count() const {
+  std::scoped_lock lock(FLock);
+  return static_cast<int>(FList.size());
+}
+
+int TStockItems::DataVaildCount() const {
+  int count = 0;
+  for (const TStockItemPtr& item : NamedSnapshot()) {
+    if (item->IsDataValid()) ++count;
+  }
+  return count;
+}
+
+bool TStockItems::IsDataValid() const {
+  const int count = Count();
+  return count > 0 && static_cast<double>(DataVaildCount()) * 100 / count >= 50;
+}
+
+fs::path TStockItems::FileName() const {
+  std::scoped_lock lock(FLock);
+  return FFileName;
+}
+
+void TStockItems::SetFileName(const fs::path& fileName) {
+  std::scoped_lock lock(FLock);
+  FFileName = fileName;
+}
+
+bool TStockItems::IsChanged() const {
+  std::scoped_lock lock(FLock);
+  return FIsChanged;
+}
+
+bool TStockItems::DisableEvent() const {
+  std::scoped_lock lock(FLock);
+  return FDisableEvent;
+}
+
+bool TStockItems::IsLoaded() const {
+  std::scoped_lock lock(FLock);
+  return FIsLoaded;
+}
+
+void TStockItems::SetIsLoaded(bool value) {
+  std::scoped_lock lock(FLock);
+  FIsLoaded = value;
+}
+
+uint64_t TStockItems::MarketCaps() const {
+  std::scoped_lock lock(FLock);
+  return FMarketCaps;
+}
+
+void TStockItems::SetMarketCaps(uint64_t value) {
+  std::scoped_lock lock(FLock);
+  FMarketCaps = value;
+}
+
+platform::TDateTime TStockItems::LastCheTimeStamp() const {
+  std::scoped_lock lock(FLock);
+  return FLastCheTimeStamp;
+}
+
+void TStockItems::SetLastCheTimeStamp(platform::TDateTime value) {
+  std::scoped_lock lock(FLock);
+  FLastCheTimeStamp = value;
+}
+
+void TStockItems::SetOnStockItemChange(TStockItemChange handler) {
+  std::scoped_lock lock(FLock);
+  FOnStockItemChange = std::move(handler);
+}
+
+TStockItems& StockItems() { return platform::Singleton<TStockItems>::Instance(); }

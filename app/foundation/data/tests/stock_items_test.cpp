@@ -16,9 +16,9 @@ using namespace stock_master_test;
 
 class StockItemsTest : public StockMasterTest {
  protected:
-  static TJsonArray Master(const std::vector<StockSpec>& specs) {
+  static TJsonArray Master(const std::vector<StockSpec>& entries) {
     TJsonArray ja = TJsonArray::array();
-    for (const StockSpec& spec : specs) ja.push_back(FullElement(spec));
+    for (const StockSpec& stock : entries) ja.push_back(FullElement(stock));
     return ja;
   }
   std::vector<std::string> Changes() const {

@@ -110,47 +110,47 @@ struct StockSpec {
   bool spac = false;
 };
 
-inline Data::Types::TStockData StockData(const StockSpec& spec) {
+inline Data::Types::TStockData StockData(const StockSpec& stock) {
   Data::Types::TStockData data;
-  data.S = spec.code;
-  data.N = spec.name;
+  data.S = stock.code;
+  data.N = stock.name;
   data.MT = Data::Types::TMarketType::mtKOSPI;
-  data.SP = spec.sp;
-  data.PC = spec.sp;
-  data.IE = spec.etf;
-  data.IC = spec.spac;
-  if (spec.close > 0) {
-    data.SetCandle(Data::Types::TCandle::Create(Today(), spec.close, spec.close, spec.close,
-                                                spec.close, 100, 100ull * spec.close));
+  data.SP = stock.sp;
+  data.PC = stock.sp;
+  data.IE = stock.etf;
+  data.IC = stock.spac;
+  if (stock.close > 0) {
+    data.SetCandle(Data::Types::TCandle::Create(Today(), stock.close, stock.close, stock.close,
+                                                stock.close, 100, 100ull * stock.close));
   }
   return data;
 }
 
-inline Data::Types::TStockExtra StockExtra(const StockSpec& spec) {
+inline Data::Types::TStockExtra StockExtra(const StockSpec& stock) {
   Data::Types::TStockExtra extra;
-  extra.CS = spec.cs;
-  extra.ETPType = spec.etpType;
+  extra.CS = stock.cs;
+  extra.ETPType = stock.etpType;
   return extra;
 }
 
 // The full form: the 13 stock-data values and the new-high and extra records.
-inline TJsonArray FullElement(const StockSpec& spec) {
-  TJsonArray ja = StockData(spec).ToJA();
+inline TJsonArray FullElement(const StockSpec& stock) {
+  TJsonArray ja = StockData(stock).ToJA();
   ja.push_back(Data::Types::TNewHighPriceData().ToJA());
-  ja.push_back(StockExtra(spec).ToJA());
+  ja.push_back(StockExtra(stock).ToJA());
   return ja;
 }
 
-inline TJsonArray SimpleElement(const StockSpec& spec) {
+inline TJsonArray SimpleElement(const StockSpec& stock) {
   TJsonArray ja = TJsonArray::array();
-  ja.push_back(StockData(spec).ToSimpleJA());
-  ja.push_back(StockExtra(spec).ToSimpleJA());
+  ja.push_back(StockData(stock).ToSimpleJA());
+  ja.push_back(StockExtra(stock).ToSimpleJA());
   return ja;
 }
 
-inline TJsonArray CompactElement(const StockSpec& spec) {
+inline TJsonArray CompactElement(const StockSpec& stock) {
   TJsonArray ja = TJsonArray::array();
-  ja.push_back(StockData(spec).ToCompactJA());
+  ja.push_back(StockData(stock).ToCompactJA());
   return ja;
 }
 

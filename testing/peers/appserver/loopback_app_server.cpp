@@ -34,22 +34,6 @@ std::string Frame(std::string_view head, std::string_view dataJson) {
   return text;
 }
 
-// The header of an unmasked, unfragmented text frame of a server (RFC 6455 5.2).
-std::string TextFrameHeader(size_t payloadBytes) {
-  std::string header(1, '\x81');
-  if (payloadBytes < 126) {
-    header += static_cast<char>(payloadBytes);
-  } else if (payloadBytes <= 0xFFFF) {
-    header += static_cast<char>(126);
-    header += static_cast<char>(payloadBytes >> 8);
-    header += static_cast<char>(payloadBytes & 0xFF);
-  } else {
-    header += static_cast<char>(127);
-    for (int shift = 56; shift >= 0; shift -= 8) header += static_cast<char>((payloadBytes >> shift) & 0xFF);
-  }
-  return header;
-}
-
 std::string Quoted(std::string_view text) {
   std::string quoted = "\"";
   for (char c : text) {
@@ -108,11 +92,12 @@ class LoopbackAppServer::State::Session : public std::enable_shared_from_this<Se
                      });
   }
 
-  // Frames sent while the handshake is being answered wait for it. A raw write carries ready
-  // websocket frames.
-  void Send(std::shared_ptr<const std::string> data, bool raw = false) {
+  // Frames sent while the handshake is being answered wait for it. Every frame goes through the
+  // websocket stream, which also writes its own answers to the client's close and ping frames, so
+  // the two never overlap on the socket.
+  void Send(std::shared_ptr<const std::string> data) {
     if (ended_) return;
-    writes_.push_back({std::move(data), raw});
+    writes_.push_back(std::move(data));
     if (open_ && writes_.size() == 1) WriteNext();
   }
 
@@ -199,13 +184,8 @@ class LoopbackAppServer::State::Session : public std::enable_shared_from_this<Se
 
   void WriteNext() {
     auto done = [self = shared_from_this()](beast::error_code ec, size_t) { self->OnWritten(ec); };
-    const Write& next = writes_.front();
-    if (next.raw) {
-      asio::async_write(ws_.next_layer(), asio::buffer(*next.data), std::move(done));
-      return;
-    }
     ws_.text(true);
-    ws_.async_write(asio::buffer(*next.data), std::move(done));
+    ws_.async_write(asio::buffer(*writes_.front()), std::move(done));
   }
 
   void OnWritten(beast::error_code ec) {
@@ -232,11 +212,7 @@ class LoopbackAppServer::State::Session : public std::enable_shared_from_this<Se
   beast::flat_buffer buffer_;
   beast::flat_buffer read_buffer_;
   http::request<http::string_body> request_;
-  struct Write {
-    std::shared_ptr<const std::string> data;
-    bool raw = false;
-  };
-  std::deque<Write> writes_;
+  std::deque<std::shared_ptr<const std::string>> writes_;
   bool open_ = false;
   bool closing_ = false;
   bool reading_ = false;
@@ -341,31 +317,10 @@ void LoopbackAppServer::SendText(std::string text) {
 }
 
 void LoopbackAppServer::SendTextRepeated(std::string text, size_t count) {
-  if (count == 1) {
-    auto shared = std::make_shared<const std::string>(std::move(text));
-    asio::post(state_->io, [state = state_, shared] {
-      state->ForEachSession([&](State::Session& s) { s.Send(shared); });
-    });
-    return;
-  }
-  // A burst goes out as ready frames, many to a write, so that the server is never what limits
-  // a throughput measurement of the client.
-  constexpr size_t kFramesPerWrite = 512;
-  const std::string header = TextFrameHeader(text.size());
-  std::vector<std::shared_ptr<const std::string>> chunks;
-  for (size_t sent = 0; sent < count; sent += kFramesPerWrite) {
-    const size_t n = std::min(kFramesPerWrite, count - sent);
-    auto chunk = std::make_shared<std::string>();
-    chunk->reserve(n * (header.size() + text.size()));
-    for (size_t i = 0; i < n; ++i) {
-      *chunk += header;
-      *chunk += text;
-    }
-    chunks.push_back(std::move(chunk));
-  }
-  asio::post(state_->io, [state = state_, chunks = std::move(chunks)] {
+  auto shared = std::make_shared<const std::string>(std::move(text));
+  asio::post(state_->io, [state = state_, shared, count] {
     state->ForEachSession([&](State::Session& s) {
-      for (const auto& chunk : chunks) s.Send(chunk, /*raw=*/true);
+      for (size_t i = 0; i < count; ++i) s.Send(shared);
     });
   });
 }

@@ -55,8 +55,7 @@ class LoopbackAppServer {
   // [1,channelId,0,[]] and [2,channelId,0,[]]
   void SendSubscribe(std::string_view channelId);
   void SendUnsubscribe(std::string_view channelId);
-  // The same text as `count` frames in one burst, many frames to a socket write (for throughput
-  // measurements; a burst is not interleaved with the server's own control frames).
+  // The same text as `count` frames in one burst (one hand-over to the server's thread).
   void SendTextRepeated(std::string text, size_t count);
 
   // ----- Driving reconnects -----

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/foundation/data/positional_ja.h"
+#include "app/foundation/data/sp_items.h"
 #include "app/foundation/json_util.h"
 #include "app/foundation/my_log.h"
 #include "platform/files.h"
@@ -399,6 +400,12 @@ TDailySPItems::ItemPtr TDailySPItems::AddOrUpdateFromSPData(const TSPData& spDat
   }
   DailySPItems().Updated(item);
   return item;
+}
+
+TDailySPItems::ItemPtr TDailySPItems::AddOrUpdateFromSPData(
+    const std::shared_ptr<::TSPItem>& spItem) {
+  if (!spItem) return nullptr;
+  return AddOrUpdateFromSPData(spItem->Data());
 }
 
 TSPDetailItems::TSPDetailItems()

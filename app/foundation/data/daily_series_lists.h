@@ -23,6 +23,8 @@
 #include "platform/date_time.h"
 #include "platform/message_manager.h"
 
+class TSPItem;
+
 namespace Data::Items {
 
 using Data::Types::TJisuSPData;
@@ -215,6 +217,8 @@ class TDailySPItems final : public TCustomItemsWithMsg<TDailySPData, TDailySPTra
   // and announces the change on DailySPItems(). Null without an item; an item with an empty
   // series is returned unchanged.
   ItemPtr AddOrUpdateFromSPData(const TSPData& spData);
+  // The same for the flows held by an investor-flow item; null for null.
+  ItemPtr AddOrUpdateFromSPData(const std::shared_ptr<::TSPItem>& spItem);
 };
 
 class TSPDetailItems final : public TCustomItemsWithMsg<TSPDetails, TSPDetailTraits> {

@@ -1,0 +1,117 @@
+#include "app/foundation/data/logic_items.h"
+
+#include <nlohmann/json.hpp>
+
+#include "app/foundation/data/positional_ja.h"
+#include "platform/files.h"
+#include "platform/singletons.h"
+
+namespace Data::Items {
+
+namespace {
+
+using namespace Data::Types::positional;
+
+template <auto Accessor>
+TCustomItemsBase& AsBase() {
+  return Accessor();
+}
+
+constexpr TServerListInfo kLogicLists[] = {
+    {kSPLogicDataId, "수급주문", "data\\splogic.json", kNoItemLimit, &AsBase<&SPLogicItems>},
+    {kVPLogicDataId, "차트급소", "data\\VPLogic.json", kNoItemLimit, &AsBase<&VPLogicItems>},
+};
+
+const TServerListInfo& Row(int dataId) {
+  for (const TServerListInfo& row : kLogicLists) {
+    if (row.DataId == dataId) return row;
+  }
+  return kLogicLists[0];
+}
+std::string NameOf(int dataId) { return std::string(Row(dataId).DataName); }
+std::filesystem::path FileOf(int dataId) { return platform::ProgramFile(Row(dataId).FileName); }
+
+void SendToDefault(const void* sender, const platform::TMessageBase& message) {
+  platform::TMessageManager::DefaultManager().SendMessage(sender, message);
+}
+
+constexpr size_t kVPLogicElements = 2;
+constexpr size_t kSPLogicElements = 3;
+
+}  // namespace
+
+std::span<const TServerListInfo> LogicLists() { return kLogicLists; }
+
+// ----- Traits -----
+
+void TVPLogicTraits::ToJA(const TVPLogicData& data, TJsonArray& ja) {
+  if (!ArrayTarget(ja)) return;
+  ja.push_back(data.FStockCode);
+  ja.push_back(data.FLogicResult.ToJA());
+}
+
+TVPLogicData TVPLogicTraits::FromJA(const TJsonArray& ja) {
+  TVPLogicData data;
+  if (Count(ja) < kVPLogicElements) return data;
+  data.FStockCode = Text(ja, 0);
+  data.FLogicResult.FromJA(Nested(ja, 1));
+  return data;
+}
+
+void TSPLogicTraits::ToJA(const TSPLogicData& data, TJsonArray& ja) {
+  if (!ArrayTarget(ja)) return;
+  ja.push_back(data.FStockCode);
+  ja.push_back(data.FSPData.ToJA());
+  ja.push_back(data.FLogicResult.ToJA());
+}
+
+TSPLogicData TSPLogicTraits::FromJA(const TJsonArray& ja) {
+  TSPLogicData data;
+  if (Count(ja) < kSPLogicElements) return data;
+  data.FStockCode = Text(ja, 0);
+  data.FSPData.FromJA(Nested(ja, 1));
+  data.FLogicResult.FromJA(Nested(ja, 2));
+  return data;
+}
+
+// ----- Lists -----
+
+TVPLogicItems::TVPLogicItems()
+    : TCustomItems(kVPLogicDataId, NameOf(kVPLogicDataId), kNoItemLimit) {
+  SetFileName(FileOf(kVPLogicDataId));
+}
+
+// The overridden announcement must still reach the final removals.
+TVPLogicItems::~TVPLogicItems() { DestroyItems(); }
+
+void TVPLogicItems::SendMsgItemChange(TItemChangeType changeType, const ItemPtr& item) {
+  std::string stockCode = item ? item->Data().FStockCode : std::string();
+  SendToDefault(Sender(), TMsgVPLogicItemChange(std::move(stockCode), changeType, item));
+}
+
+void TVPLogicItems::BeginUpadate() { SendToDefault(Sender(), TMsgVPLogicItemsBeginUpdate()); }
+void TVPLogicItems::EndUpdate() { SendToDefault(Sender(), TMsgVPLogicItemsEndUpdate()); }
+void TVPLogicItems::SendMsgItemsLoaded() { SendToDefault(Sender(), TMsgVPLogicItemsLoaded()); }
+
+TSPLogicItems::TSPLogicItems()
+    : TCustomItems(kSPLogicDataId, NameOf(kSPLogicDataId), kNoItemLimit) {
+  SetFileName(FileOf(kSPLogicDataId));
+}
+
+TSPLogicItems::~TSPLogicItems() { DestroyItems(); }
+
+void TSPLogicItems::SendMsgItemChange(TItemChangeType changeType, const ItemPtr& item) {
+  std::string stockCode = item ? item->Data().FStockCode : std::string();
+  SendToDefault(Sender(), TMsgSPLogicItemChange(std::move(stockCode), changeType, item));
+}
+
+void TSPLogicItems::BeginUpadate() { SendToDefault(Sender(), TMsgSPLogicItemsBeginUpdate()); }
+void TSPLogicItems::EndUpdate() { SendToDefault(Sender(), TMsgSPLogicItemsEndUpdate()); }
+void TSPLogicItems::SendMsgItemsLoaded() { SendToDefault(Sender(), TMsgSPLogicItemsLoaded()); }
+
+// ----- Process-wide lists -----
+
+TVPLogicItems& VPLogicItems() { return platform::Singleton<TVPLogicItems>::Instance(); }
+TSPLogicItems& SPLogicItems() { return platform::Singleton<TSPLogicItems>::Instance(); }
+
+}  // namespace Data::Items

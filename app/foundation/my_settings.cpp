@@ -412,6 +412,18 @@ void TMySettings::ReadValues() {
   is_quorel_user_id_login_ = ReadBool(jo, "IsQuorelUserIdLogin", false);
   menubar_stay_on_top_enabled_ = ReadBool(jo, "MenubarStayOnTopEnabled", true);
   tarveln_sound_alarm_ = ReadBool(jo, "TarvelnSoundAlarm", true);
+  quorel_comp_code_ = ReadInt(jo, "QuorelCompCode", 221);
+  quorel_acnt_type_code_ = ReadText(jo, "QuorelAcntTypeCode", "A01010001");
+  quorel_cert_login_user_id_ = ReadText(jo, "QuorelCertLoginUserId", "ZEN_BADGE_MODE");
+  // Absent: the blank fillers (never written plain into the document).
+  if (jo.contains("QuorelCertLoginUserPwd")) {
+    quorel_cert_login_user_pwd_ =
+        DecryptString(ReadText(jo, "QuorelCertLoginUserPwd", ""), pass_phrase_);
+  }
+  if (jo.contains("QuorelCertLoginCertPwd")) {
+    quorel_cert_login_cert_pwd_ =
+        DecryptString(ReadText(jo, "QuorelCertLoginCertPwd", ""), pass_phrase_);
+  }
 }
 
 void TMySettings::WriteValues() {
@@ -439,6 +451,11 @@ void TMySettings::WriteValues() {
   jo["IsQuorelUserIdLogin"] = is_quorel_user_id_login_;
   jo["MenubarStayOnTopEnabled"] = menubar_stay_on_top_enabled_;
   jo["TarvelnSoundAlarm"] = tarveln_sound_alarm_;
+  jo["QuorelCompCode"] = quorel_comp_code_;
+  jo["QuorelAcntTypeCode"] = quorel_acnt_type_code_;
+  jo["QuorelCertLoginUserId"] = quorel_cert_login_user_id_;
+  jo["QuorelCertLoginUserPwd"] = EncryptString(quorel_cert_login_user_pwd_, pass_phrase_);
+  jo["QuorelCertLoginCertPwd"] = EncryptString(quorel_cert_login_cert_pwd_, pass_phrase_);
 }
 
 bool TMySettings::SaveToFile() {

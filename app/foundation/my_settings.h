@@ -132,6 +132,19 @@ class TMySettings {
   void SetMenubarStayOnTopEnabled(bool v) { menubar_stay_on_top_enabled_ = v; }
   bool TarvelnSoundAlarm() const { return tarveln_sound_alarm_; }
   void SetTarvelnSoundAlarm(bool v) { tarveln_sound_alarm_ = v; }
+  // The Quorel library's company code, the account-type code of cash orders, modifies and
+  // cancels, and the certificate login's sentinel user id with its filler passwords (enciphered
+  // in the file like the user's passwords).
+  int QuorelCompCode() const { return quorel_comp_code_; }
+  void SetQuorelCompCode(int v) { quorel_comp_code_ = v; }
+  const std::string& QuorelAcntTypeCode() const { return quorel_acnt_type_code_; }
+  void SetQuorelAcntTypeCode(std::string v) { quorel_acnt_type_code_ = std::move(v); }
+  const std::string& QuorelCertLoginUserId() const { return quorel_cert_login_user_id_; }
+  void SetQuorelCertLoginUserId(std::string v) { quorel_cert_login_user_id_ = std::move(v); }
+  const std::string& QuorelCertLoginUserPwd() const { return quorel_cert_login_user_pwd_; }
+  void SetQuorelCertLoginUserPwd(std::string v) { quorel_cert_login_user_pwd_ = std::move(v); }
+  const std::string& QuorelCertLoginCertPwd() const { return quorel_cert_login_cert_pwd_; }
+  void SetQuorelCertLoginCertPwd(std::string v) { quorel_cert_login_cert_pwd_ = std::move(v); }
 
   // Plays "res/<name>" of the settings folder when the file exists.
   void PlaySound(std::string_view soundFileName) const;
@@ -188,6 +201,11 @@ class TMySettings {
   std::string hts_user_id_ex_;
   bool menubar_stay_on_top_enabled_ = true;
   bool tarveln_sound_alarm_ = true;
+  int quorel_comp_code_ = 221;
+  std::string quorel_acnt_type_code_ = "A01010001";
+  std::string quorel_cert_login_user_id_ = "ZEN_BADGE_MODE";
+  std::string quorel_cert_login_user_pwd_ = "    ";
+  std::string quorel_cert_login_cert_pwd_ = "        ";
 };
 
 TMySettings& MySettings();

@@ -33,8 +33,6 @@ constexpr int kAccountSize = 64;
 constexpr int kAccountInfoSize = 1024;
 constexpr int kUserIdInfoSize = 256;
 constexpr int kCodeInfoSize = 64;
-constexpr int kAutoIdOffset = 12;   // bytes into a real-data notice block
-constexpr int kAutoIdLength = 26;   // characters
 constexpr int kLoginFailure = 1;
 constexpr int kLoginSuccess = 2;
 constexpr int kErrorTimeout = 104;
@@ -366,16 +364,6 @@ std::string TQuorelLib::LastErrMsg() { return QuorelApi().GetErrorMessage(); }
 
 // ---- real-time registrations ----------------------------------------------------------------
 
-void TQuorelLib::ProcessApiMsgReceiveRealData(platform::WindowMessage& AMessage) {
-  if (AMessage.LParam == 0) return;
-  char16_t id[kAutoIdLength] = {};
-  std::memcpy(id, reinterpret_cast<const uint8_t*>(AMessage.LParam) + kAutoIdOffset, sizeof(id));
-  std::u16string_view text(id, kAutoIdLength);
-  text = text.substr(0, text.find(u'\0'));
-  const std::string autoId = platform::Trim(platform::Utf16ToUtf8(text));
-  if (OnRealData) OnRealData(autoId);
-}
-
 bool TQuorelLib::RegisterAuto(const std::string& AAutoId, const std::string& AStockCode) {
   const std::string key = AAutoId + "|" + AStockCode;
   if (!Contains(FAutoList, key)) {
@@ -535,23 +523,6 @@ uint8_t TQuorelLib::GetTRFieldAttrEx(const std::string& ADSOId, const std::strin
 
 void TQuorelLib::ExecHogaLinesChange(const LibTypes::THogaLinesPtr& AHogaLines) {
   if (OnHogaLinesChange) OnHogaLinesChange(AHogaLines);
-}
-
-LibTypes::TVIType TQuorelLib::GetVIType(int AValue) {
-  switch (AValue) {
-    case 1: return LibTypes::TVIType::vtStatic;
-    case 2: return LibTypes::TVIType::vtDynamic;
-    case 3: return LibTypes::TVIType::vtBoth;
-    default: return LibTypes::TVIType::vtNone;
-  }
-}
-
-LibTypes::TDongsiType TQuorelLib::GetDongsiType(int AValue) {
-  switch (AValue) {
-    case 1: return LibTypes::TDongsiType::dtDonsi;
-    case 2: return LibTypes::TDongsiType::dtDongsiExt;
-    default: return LibTypes::TDongsiType::dtNone;
-  }
 }
 
 void TQuorelLib::SetMarketStatus(TMarketStatus Value) {

@@ -218,7 +218,7 @@ class TQuorelLib {
   TRealtimeHogaEvent OnRealtimeHogaEx;
   TStaleRequestEvent OnStaleRequests;
   TNotifyEvent OnRestart;
-  // The real-time feeds' dispatch by AUTO id.
+  // Raised with the AUTO id of every real-data notice, before its feed is handled.
   TRealDataEvent OnRealData;
 
  private:
@@ -230,6 +230,13 @@ class TQuorelLib {
   void ProcessApiMsgReceiveError(platform::WindowMessage& AMessage);
   void ProcessApiMsgReceiveData(platform::WindowMessage& AMessage);
   void ProcessApiMsgReceiveRealData(platform::WindowMessage& AMessage);
+  // The feeds by AUTO id: executions (11, 31), order books (12, 32), order and fill notices (70),
+  // account changes (74), market operation and news (78).
+  void ProcessAutoChekyeol(const std::string& AAutoId);
+  void ProcessAutoHoga(const std::string& AAutoId);
+  void ProcessAuto70();
+  void ProcessAuto74();
+  void ProcessAuto78();
   void ProcessLoggedIn();
   void UpdateHtsUserId();
   void OnExitProgramTimer();

@@ -17,7 +17,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/broker/open_api_types.h"
 #include "app/broker/quorel/quorel_api.h"
+#include "app/broker/quorel/quorel_lib_types.h"
 #include "app/foundation/json_types.h"
 #include "platform/date_time.h"
 #include "platform/message_windows.h"
@@ -234,6 +236,85 @@ class TRequests {
   // Looked up in the waiting list.
   std::string GetDSOId(int AReqId) const { return FWaitingList.GetDSOId(AReqId); }
   std::string GetStockCode(int AReqId) const { return FWaitingList.GetStockCode(AReqId); }
+
+  // ---- Named request operations: each creates its DSO request, queues it and runs a send pass
+  // at once. The request is answered (null when none was created); the queue owns it.
+  TRequestPtr Request202021(const std::string& AAccId, const std::string& AAccPwd,
+                            bool AIncludeFree, TRequestResponseEvent AResponseEvent);
+  // Today's orders of the day, all stocks.
+  TRequestPtr Request201001(const std::string& AAccId, const std::string& AAccPwd,
+                            const TJsonObject* AReqJO, TRequestResponseEvent AResponseEvent);
+  // Today's orders of one stock, looking for the order AOrderNo.
+  TRequestPtr Request201001(const std::string& AAccId, const std::string& AAccPwd,
+                            const std::string& AItemCode, int AOrderNo,
+                            TRequestResponseEvent AResponseEvent);
+  TRequestPtr Request201007(const std::string& AAccId, platform::TDateTime ADestDate,
+                            const std::string& AQryTp, const std::string& AStockCode,
+                            TRequestResponseEvent AResponseEvent);
+  TRequestPtr Request205020(const std::string& AAccId, const std::string& AAccPwd,
+                            platform::TDateTime AStartDate, platform::TDateTime AEndDate,
+                            TRequestResponseEvent AResponseEvent);
+  TRequestPtr Request210006(const std::string& AAccId, const std::string& AAccPwd,
+                            TRequestResponseEvent AResponseEvent);
+  TRequestPtr Request210016(const std::string& AAccId, const std::string& AAccPwd,
+                            uint8_t AOrderGubun, uint8_t ASearchGubun,
+                            const std::string& AStockCode, platform::TDateTime AQDate,
+                            int ATargetOrderNo, const TJsonObject* AReqJO,
+                            TRequestResponseEvent AResponseEvent);
+  // The stock from AReqJO's "ic" (none without AReqJO), no target order, kinds 0.
+  TRequestPtr Request210016(const std::string& AAccId, const std::string& AAccPwd,
+                            platform::TDateTime AQDate, const TJsonObject* AReqJO,
+                            TRequestResponseEvent AResponseEvent);
+  // The same for today.
+  TRequestPtr Request210016(const std::string& AAccId, const std::string& AAccPwd,
+                            const TJsonObject* AReqJO, TRequestResponseEvent AResponseEvent);
+  // Credit kind "01" when AIsCredit, else "00"; the stock's market code (0 when unknown).
+  TRequestPtr Request215001(const std::string& AAcnt_aid, const std::string& APasswd,
+                            bool AIsCredit, const std::string& AJong_code,
+                            TRequestResponseEvent AResponseEvent);
+  TRequestPtr Request300002(const std::string& AStockCode, const std::string& AOutFlag,
+                            const std::string& ATSFlag, TRequestResponseEvent AResponseEvent);
+  TRequestPtr Request300008(const std::string& AStockCode, bool AIsFirstCall,
+                            TRequestResponseEvent AResponseEvent);
+  TRequestPtr Request309002(const std::string& AJongcodelist,
+                            TRequestResponseEvent AResponseEvent);
+  TRequestPtr Request401001(const std::string& AStockCode, platform::TDateTime AEndDate,
+                            int AReadCount, TRequestResponseEvent AResponseEvent);
+  // Cash orders of either side; credit buys (ortMesu) and credit sells (ortMedo, with the loan
+  // date). Any other combination creates nothing: null, and no callback.
+  TRequestPtr RequestOrder(const std::string& AAccId, const std::string& AAccPwd,
+                           const std::string& AStockCode, const std::string& AMemeGubun,
+                           Lib::Types::TOrderReqType AOrderReqType, int APrice, int AQty,
+                           OpenApi::Types::TMoneyType AMoneyType,
+                           const std::string& ALoanDateText,
+                           TRequestResponseEvent AResponseEvent);
+  TRequestPtr RequestModifyOrder(const std::string& AAccId, const std::string& AAccPwd,
+                                 const std::string& AStockCode, const std::string& AMemeGubun,
+                                 int AOrgOrderNo, int AOrderPrice, int AOrderQty,
+                                 TRequestResponseEvent AResponseEvent);
+  TRequestPtr RequestCancelOrder(const std::string& AAccId, const std::string& AAccPwd,
+                                 const std::string& AStockCode, int AOrgOrderNo,
+                                 TRequestResponseEvent AResponseEvent);
+  // Further operations that the back end does not use.
+  TRequestPtr Request300001(const std::string& AStockCode, const std::string& AOutFlag,
+                            const std::string& ATSFlag, TRequestResponseEvent AResponseEvent);
+  // Never answered: the stale handling ends it.
+  TRequestPtr Request301004(const std::string& AStockCode, platform::TDateTime ADestDate,
+                            int AReadCount, TRequestResponseEvent AResponseEvent);
+  TRequestPtr Request306107(TRequestResponseEvent AResponseEvent);
+  TRequestPtr Request308005(int ASignalType, const std::string& AStockCode,
+                            TRequestResponseEvent AResponseEvent);
+  // Two requests, KOSPI then KOSDAQ, with the same callback.
+  void Request311003(TRequestResponseEvent AResponseEvent);
+  // Never answered: the stale handling ends it.
+  TRequestPtr Request313001(const std::string& AStockCode, TRequestResponseEvent AResponseEvent);
+  TRequestPtr Request325001(Lib::Types::TStockMarketType AStockMarketType,
+                            TRequestResponseEvent AResponseEvent);
+  TRequestPtr Request336200(int ATradeLogicIndex, int ASignalVolume, const TJsonObject& AReqJO,
+                            TRequestResponseEvent AResponseEvent);
+  TRequestPtr Request336203(int ATradeLogicIndex, int ASignalVolume, const TJsonObject& AReqJO,
+                            TRequestResponseEvent AResponseEvent);
+  TRequestPtr Request701001(TRequestResponseEvent AResponseEvent);
 
   TRequestList& WaitingList() { return FWaitingList; }
   TRequestList& ActiveList() { return FActiveList; }

@@ -10,6 +10,7 @@
 
 #include "app/broker/open_api_core_factory.h"
 #include "app/broker/open_api_core_supports.h"
+#include "app/broker/quorel/open_api_quorel.h"
 #include "app/brokers/open_api_kiwoom.h"
 #include "app/brokers/open_api_kyobo.h"
 #include "app/foundation/my_log.h"
@@ -33,7 +34,8 @@ class BrokerCoresTest : public testing::Test {
  protected:
   BrokerCoresTest() { OpenApi::Brokers::RegisterBrokerCores(); }
   ~BrokerCoresTest() override {
-    for (TOpenApiType type : {TOpenApiType::oatKiwoom, TOpenApiType::oatKyobo}) {
+    for (TOpenApiType type :
+         {TOpenApiType::oatKiwoom, TOpenApiType::oatKyobo, TOpenApiType::oatQuorel}) {
       Factory::RegisterOpenApiCoreCreator(type, nullptr);
     }
     platform::ResetForTesting();
@@ -71,6 +73,8 @@ TEST_F(BrokerCoresTest, TheFactoryBuildsThemWithTheirServerAndFlags) {
   }
   EXPECT_NE(dynamic_cast<TOpenApiKiwoom*>(Core(TOpenApiType::oatKiwoom)), nullptr);
   EXPECT_NE(dynamic_cast<TOpenApiKyobo*>(Core(TOpenApiType::oatKyobo)), nullptr);
+  TOpenApiCore* quorel = Core(TOpenApiType::oatQuorel);
+  EXPECT_NE(dynamic_cast<Libs::Quorel::TOpenApiQuorel*>(quorel), nullptr);
 }
 
 TEST_F(BrokerCoresTest, TheirLibraryIsNotLoadedAndALoginFailsWithTheInstallText) {

@@ -94,13 +94,26 @@ TEST_F(SettingsTest, FirstSaveWritesEveryKeyWithItsDefaultAndTheSixSections) {
       {"IsQuorelUserIdLogin", false},
       {"MenubarStayOnTopEnabled", true},
       {"TarvelnSoundAlarm", true},
+      {"QuorelCompCode", 221},
+      {"QuorelAcntTypeCode", "A01010001"},
+      {"QuorelCertLoginUserId", "ZEN_BADGE_MODE"},
   };
   for (const auto& [key, value] : kDefaults) {
     SCOPED_TRACE(key);
     ASSERT_TRUE(jo.contains(key));
     EXPECT_EQ(jo[key], value);
   }
-  EXPECT_EQ(jo.size(), std::size(kDefaults));
+  // The certificate login's blank fillers are stored enciphered, never as they are.
+  for (const char* key : {"QuorelCertLoginUserPwd", "QuorelCertLoginCertPwd"}) {
+    SCOPED_TRACE(key);
+    ASSERT_TRUE(jo.contains(key));
+    EXPECT_TRUE(jo[key].is_string());
+    EXPECT_EQ(jo[key].get<std::string>().find_first_not_of(' '), 0u);
+  }
+  EXPECT_EQ(jo.size(), std::size(kDefaults) + 2);
+  auto reread = Open();
+  EXPECT_EQ(reread->QuorelCertLoginUserPwd(), std::string(4, ' '));
+  EXPECT_EQ(reread->QuorelCertLoginCertPwd(), std::string(8, ' '));
 }
 
 TEST_F(SettingsTest, DefaultsWithoutAFile) {

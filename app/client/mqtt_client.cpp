@@ -4,14 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/client/exception_log.h"
 #include "app/client/my_protocols.h"
 #include "app/foundation/my_log.h"
 #include "platform/message_manager.h"
 #include "platform/singletons.h"
 
 namespace {
-
-constexpr char kExceptionTag[] = "Exception";
 
 // The per-feature topics of the data account.
 constexpr char kTopicTimeAlarm[] = "/time/alarm/";
@@ -24,14 +23,8 @@ constexpr char kTopicSimpleDayMA[] = "smpl/da";
 
 bool gFastChannel = false;
 
-// A parse error's message quotes the text it read; a frame is no log material.
-std::string WithoutQuotedInput(std::string_view message) {
-  return std::string(message.substr(0, message.find("; last read:")));
-}
-
-void LogException(const char* className, std::string_view where, std::string_view what) {
-  MyDebug().DebugOutput("%s.%s|%s", {className, where, WithoutQuotedInput(what)}, false, true,
-                        kExceptionTag);
+void LogException(std::string_view className, std::string_view where, std::string_view what) {
+  client_detail::LogClientException(className, where, what);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <exception>
 #include <utility>
 
+#include "app/client/loop_bridge.h"
 #include "app/client/mqtt_link.h"
 #include "app/foundation/my_log.h"
 #include "app/foundation/sys_utils.h"
@@ -55,130 +56,56 @@ TMQTTAccountSettings& MQTTAccountSettings() {
 
 // ----- The token between the library's threads and the loop -----
 
-class TMQTTClientBase::Bridge final : public client_detail::MqttLinkSink,
-                                      public std::enable_shared_from_this<Bridge> {
+namespace {
+
+struct MqttEvent {
+  enum Kind { kConnAck, kFailed, kMessage, kClosed, kException } kind;
+  uint64_t id;
+  int code;
+  std::string text;  // reason name, error, message or topic
+  std::string payload;
+};
+
+}  // namespace
+
+class TMQTTClientBase::Bridge final
+    : public client_detail::MqttLinkSink,
+      public client_detail::LoopBridge<TMQTTClientBase, MqttEvent> {
  public:
-  Bridge(TMQTTClientBase* client, platform::MessageLoop* loop) : client_(client), loop_(loop) {}
-
-  // Forgets the loop when it goes first.
-  void WatchLoop() {
-    std::scoped_lock lock(mutex_);
-    if (loop_ == nullptr) return;
-    loop_->AddDestructionHook([weak = weak_from_this()] {
-      if (auto self = weak.lock()) {
-        std::scoped_lock lock(self->mutex_);
-        self->loop_ = nullptr;
-      }
-    });
-  }
-
-  // After this nothing reaches the client, queued work included.
-  void Detach() {
-    std::scoped_lock lock(mutex_);
-    client_ = nullptr;
-  }
-
-  platform::MessageLoop* Loop() const {
-    std::scoped_lock lock(mutex_);
-    return loop_;
-  }
-
-  // `fn` runs on the loop with the client after `delayMs`, unless it was detached by then.
-  template <class Fn>
-  void PostToClient(Fn&& fn, int delayMs = 0) {
-    std::scoped_lock lock(mutex_);
-    if (client_ == nullptr || loop_ == nullptr) return;
-    auto task = [self = shared_from_this(), fn = std::forward<Fn>(fn)]() mutable {
-      if (TMQTTClientBase* client = self->Client()) fn(*client);
-    };
-    if (delayMs > 0) {
-      loop_->PostDelayed(std::move(task), Ms(delayMs));
-    } else {
-      loop_->Post(std::move(task));
-    }
-  }
+  Bridge(TMQTTClientBase* client, platform::MessageLoop* loop)
+      : LoopBridge(client, loop, "TMQTTClientBase.Deliver") {}
 
   void OnLinkConnAck(uint64_t id, int reasonCode, std::string reasonName) override {
-    Queue({Event::kConnAck, id, reasonCode, std::move(reasonName), {}});
+    Queue({MqttEvent::kConnAck, id, reasonCode, std::move(reasonName), {}});
   }
   void OnLinkFailed(uint64_t id, std::string error) override {
-    Queue({Event::kFailed, id, 0, std::move(error), {}});
+    Queue({MqttEvent::kFailed, id, 0, std::move(error), {}});
   }
   void OnLinkMessage(uint64_t id, std::string topic, std::string payload) override {
-    Queue({Event::kMessage, id, 0, std::move(topic), std::move(payload)});
+    Queue({MqttEvent::kMessage, id, 0, std::move(topic), std::move(payload)});
   }
   void OnLinkClosed(uint64_t id, int reasonCode, std::string reasonName) override {
-    Queue({Event::kClosed, id, reasonCode, std::move(reasonName), {}});
+    Queue({MqttEvent::kClosed, id, reasonCode, std::move(reasonName), {}});
   }
   void OnLinkException(uint64_t id, std::string message) override {
-    Queue({Event::kException, id, 0, std::move(message), {}});
+    Queue({MqttEvent::kException, id, 0, std::move(message), {}});
   }
 
  private:
-  struct Event {
-    enum Kind { kConnAck, kFailed, kMessage, kClosed, kException } kind;
-    uint64_t id;
-    int code;
-    std::string text;  // reason name, error, message or topic
-    std::string payload;
-  };
-
-  TMQTTClientBase* Client() const {
-    std::scoped_lock lock(mutex_);
-    return client_;
-  }
-
-  // Events wait in arrival order; one task on the loop takes all that are waiting, so a burst of
-  // messages costs one hand-over, not one per message.
-  void Queue(Event event) {
-    std::scoped_lock lock(mutex_);
-    if (client_ == nullptr || loop_ == nullptr) return;
-    pending_.push_back(std::move(event));
-    if (pending_.size() > 1) return;  // a drain is on its way
-    loop_->Post([self = shared_from_this()] { self->Drain(); });
-  }
-
-  void Drain() {
-    std::vector<Event> batch;
-    {
-      std::scoped_lock lock(mutex_);
-      batch.swap(pending_);
-    }
-    for (Event& event : batch) {
-      TMQTTClientBase* client = Client();
-      if (client == nullptr) break;  // destroyed by a handler of an earlier event
-      // A handler's failure costs its own event only, not the rest of the batch.
-      try {
-        Deliver(*client, event);
-      } catch (const std::exception& e) {
-        MyDebug().DebugOutput("TMQTTClientBase.Deliver|%s", {e.what()}, false, true,
-                              kExceptionTag);
-      } catch (...) {
-        MyDebug().DebugOutput("TMQTTClientBase.Deliver|unknown exception", false, true,
-                              kExceptionTag);
-      }
-    }
-  }
-
-  static void Deliver(TMQTTClientBase& c, Event& event) {
+  void Deliver(TMQTTClientBase& c, MqttEvent& event) override {
     switch (event.kind) {
-      case Event::kConnAck:
+      case MqttEvent::kConnAck:
         return c.OnLinkConnAck(event.id, event.code, event.text);
-      case Event::kFailed:
+      case MqttEvent::kFailed:
         return c.OnLinkFailed(event.id, event.text);
-      case Event::kMessage:
+      case MqttEvent::kMessage:
         return c.OnLinkMessage(event.id, event.text, event.payload);
-      case Event::kClosed:
+      case MqttEvent::kClosed:
         return c.OnLinkClosed(event.id, event.code, event.text);
-      case Event::kException:
+      case MqttEvent::kException:
         return c.OnLinkException(event.id, event.text);
     }
   }
-
-  mutable std::mutex mutex_;  // guards client_, loop_ and pending_
-  std::vector<Event> pending_;
-  TMQTTClientBase* client_;
-  platform::MessageLoop* loop_;
 };
 
 // ----- TMQTTClientBase -----
@@ -287,7 +214,7 @@ void TMQTTClientBase::Reconnect(int delayMs) {
                               {c.ClassName(), c.FName, c.FServerHost, c.FServerPort}, false, true,
                               kLogTag);
       },
-      delayMs);
+      Ms(delayMs));
 }
 
 // ----- Requests -----

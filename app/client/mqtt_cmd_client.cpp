@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/client/exception_log.h"
 #include "app/client/my_protocols.h"
 #include "app/foundation/my_log.h"
 
@@ -11,14 +12,8 @@ namespace {
 
 constexpr char kExceptionTag[] = "Exception";
 
-// A parse error's message quotes the text it read; a frame is no log material.
-std::string WithoutQuotedInput(std::string_view message) {
-  return std::string(message.substr(0, message.find("; last read:")));
-}
-
-void LogException(const char* className, std::string_view where, std::string_view what) {
-  MyDebug().DebugOutput("%s.%s|%s", {className, where, WithoutQuotedInput(what)}, false, true,
-                        kExceptionTag);
+void LogException(std::string_view className, std::string_view where, std::string_view what) {
+  client_detail::LogClientException(className, where, what);
 }
 
 }  // namespace

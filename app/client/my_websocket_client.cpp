@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/client/exception_log.h"
+#include "app/client/loop_bridge.h"
 #include "app/client/my_protocols.h"
 #include "app/client/ws_link.h"
 #include "app/foundation/my_log.h"
@@ -17,23 +19,14 @@ constexpr char kLogConnected[] = "=======> 소켓 연결";
 constexpr char kLogDisconnected[] = "=======> 소켓 연결 해제|Code=%d";
 constexpr char kLogError[] = "=======> 소켓 에러|Error=%s";
 constexpr char kLogException[] = "=======> 소켓 에러|Exception=%s";
-constexpr char kExceptionTag[] = "Exception";
 
 constexpr char kConnectTimedOut[] = "Connect timed out";
 constexpr char kWriteTimedOut[] = "Write timed out";
 
-void LogException(std::string_view where, std::string_view what) {
-  std::string line(where);
-  line += '|';
-  line += what;
-  MyDebug().DebugOutput(line, false, true, kExceptionTag);
-}
+constexpr char kClassName[] = "TMyWebSocketClient";
 
-// A parse error's message quotes the text it read ("...; last read: '...'"), and a frame may carry
-// a password: the quote is cut off.
-std::string WithoutQuotedInput(std::string_view message) {
-  const size_t quote = message.find("; last read:");
-  return std::string(message.substr(0, quote));
+void LogException(std::string_view where, std::string_view what) {
+  client_detail::LogClientException(kClassName, where, what);
 }
 
 std::string Base64(std::string_view bytes) {
@@ -102,125 +95,61 @@ void TClientChannel::Changed(const std::string& channelId, TClientChannelChangeA
 
 // ----- The token between the network thread and the loop -----
 
-class TMyWebSocketClient::Bridge final : public client_detail::WsLinkSink,
-                                         public std::enable_shared_from_this<Bridge> {
+namespace {
+
+struct WsEvent {
+  enum Kind { kConnected, kFailed, kText, kBinary, kError, kClosed, kException } kind;
+  uint64_t id;
+  int code;
+  std::string text;
+};
+
+}  // namespace
+
+class TMyWebSocketClient::Bridge final
+    : public client_detail::WsLinkSink,
+      public client_detail::LoopBridge<TMyWebSocketClient, WsEvent> {
  public:
-  Bridge(TMyWebSocketClient* client, platform::MessageLoop* loop) : client_(client), loop_(loop) {}
+  Bridge(TMyWebSocketClient* client, platform::MessageLoop* loop)
+      : LoopBridge(client, loop, "TMyWebSocketClient.Deliver") {}
 
-  // Forgets the loop when it goes first.
-  void WatchLoop() {
-    std::scoped_lock lock(mutex_);
-    if (loop_ == nullptr) return;
-    loop_->AddDestructionHook([weak = weak_from_this()] {
-      if (auto self = weak.lock()) {
-        std::scoped_lock lock(self->mutex_);
-        self->loop_ = nullptr;
-      }
-    });
-  }
-
-  // After this nothing reaches the client, queued work included.
-  void Detach() {
-    std::scoped_lock lock(mutex_);
-    client_ = nullptr;
-  }
-
-  platform::MessageLoop* Loop() const {
-    std::scoped_lock lock(mutex_);
-    return loop_;
-  }
-
-  // Any thread: `fn` runs on the loop with the client, unless it was detached by then.
-  template <class Fn>
-  void PostToClient(Fn&& fn) {
-    std::scoped_lock lock(mutex_);
-    if (client_ == nullptr || loop_ == nullptr) return;
-    loop_->Post([self = shared_from_this(), fn = std::forward<Fn>(fn)]() mutable {
-      TMyWebSocketClient* client;
-      {
-        std::scoped_lock lock(self->mutex_);
-        client = self->client_;
-      }
-      if (client != nullptr) fn(*client);
-    });
-  }
-
-  void OnLinkConnected(uint64_t id) override { Queue({LinkEvent::kConnected, id, 0, {}}); }
+  void OnLinkConnected(uint64_t id) override { Queue({WsEvent::kConnected, id, 0, {}}); }
   void OnLinkFailed(uint64_t id, std::string error) override {
-    Queue({LinkEvent::kFailed, id, 0, std::move(error)});
+    Queue({WsEvent::kFailed, id, 0, std::move(error)});
   }
   void OnLinkText(uint64_t id, std::string text) override {
-    Queue({LinkEvent::kText, id, 0, std::move(text)});
+    Queue({WsEvent::kText, id, 0, std::move(text)});
   }
   void OnLinkBinary(uint64_t id, std::string data) override {
-    Queue({LinkEvent::kBinary, id, 0, std::move(data)});
+    Queue({WsEvent::kBinary, id, 0, std::move(data)});
   }
   void OnLinkError(uint64_t id, std::string error) override {
-    Queue({LinkEvent::kError, id, 0, std::move(error)});
+    Queue({WsEvent::kError, id, 0, std::move(error)});
   }
-  void OnLinkClosed(uint64_t id, int code) override { Queue({LinkEvent::kClosed, id, code, {}}); }
+  void OnLinkClosed(uint64_t id, int code) override { Queue({WsEvent::kClosed, id, code, {}}); }
   void OnLinkException(std::string message) override {
-    Queue({LinkEvent::kException, 0, 0, std::move(message)});
+    Queue({WsEvent::kException, 0, 0, std::move(message)});
   }
 
  private:
-  struct LinkEvent {
-    enum Kind { kConnected, kFailed, kText, kBinary, kError, kClosed, kException } kind;
-    uint64_t id;
-    int code;
-    std::string text;
-  };
-
-  // Network events wait in arrival order; one task on the loop takes all that are waiting, so a
-  // burst of frames costs one hand-over, not one per frame.
-  void Queue(LinkEvent event) {
-    std::scoped_lock lock(mutex_);
-    if (client_ == nullptr || loop_ == nullptr) return;
-    pending_.push_back(std::move(event));
-    if (pending_.size() > 1) return;  // a drain is on its way
-    loop_->Post([self = shared_from_this()] { self->Drain(); });
-  }
-
-  void Drain() {
-    std::vector<LinkEvent> batch;
-    {
-      std::scoped_lock lock(mutex_);
-      batch.swap(pending_);
-    }
-    for (LinkEvent& event : batch) {
-      TMyWebSocketClient* client;
-      {
-        std::scoped_lock lock(mutex_);
-        client = client_;
-      }
-      if (client == nullptr) return;  // destroyed by a handler of an earlier event
-      Deliver(*client, event);
-    }
-  }
-
-  static void Deliver(TMyWebSocketClient& c, LinkEvent& event) {
+  void Deliver(TMyWebSocketClient& c, WsEvent& event) override {
     switch (event.kind) {
-      case LinkEvent::kConnected:
+      case WsEvent::kConnected:
         return c.OnLinkConnected(event.id);
-      case LinkEvent::kFailed:
+      case WsEvent::kFailed:
         return c.OnLinkFailed(event.id, event.text);
-      case LinkEvent::kText:
+      case WsEvent::kText:
         return c.OnLinkText(event.id, std::move(event.text));
-      case LinkEvent::kBinary:
+      case WsEvent::kBinary:
         return c.OnLinkBinary(event.id, event.text);
-      case LinkEvent::kError:
+      case WsEvent::kError:
         return c.OnLinkError(event.id, event.text);
-      case LinkEvent::kClosed:
+      case WsEvent::kClosed:
         return c.OnLinkClosed(event.id, event.code);
-      case LinkEvent::kException:
+      case WsEvent::kException:
         return c.DoException(c.ConnectionOf(c.FConnectionId), event.text);
     }
   }
-
-  mutable std::mutex mutex_;  // guards client_, loop_ and pending_
-  std::vector<LinkEvent> pending_;
-  TMyWebSocketClient* client_;
-  platform::MessageLoop* loop_;
 };
 
 // ----- TMyWebSocketClient -----
@@ -273,7 +202,7 @@ void TMyWebSocketClient::StartAttempt() {
   try {
     BeginAttempt();
   } catch (const std::exception& e) {
-    LogException("TMyWebSocketClient.Connect", e.what());
+    LogException("Connect", e.what());
   }
 }
 
@@ -410,15 +339,15 @@ void TMyWebSocketClient::ProcessRecvText(const TWSConnection& connection, const 
   try {
     frame = TJsonArray::parse(text);
   } catch (const std::exception& e) {
-    LogException("TMyWebSocketClient.ProcessRecvText", WithoutQuotedInput(e.what()));
+    LogException("ProcessRecvText", e.what());
     return;
   }
   try {
     ProcessProtocol(connection, text, frame);
   } catch (const std::exception& e) {
-    LogException("TMyWebSocketClient.ProcessProtocol", WithoutQuotedInput(e.what()));
+    LogException("ProcessProtocol", e.what());
   } catch (...) {
-    LogException("TMyWebSocketClient.ProcessProtocol", "unknown exception");
+    LogException("ProcessProtocol", "unknown exception");
   }
 }
 
@@ -521,7 +450,7 @@ void TMyWebSocketClient::SendText(std::string_view text) {
     FClient->Send(FConnectionId, std::string(text));
     WatchWrites();
   } catch (const std::exception& e) {
-    LogException("TMyWebSocketClient.SendText", e.what());
+    LogException("SendText", e.what());
   }
 }
 
@@ -539,7 +468,7 @@ void TMyWebSocketClient::OnWriteTimer() {
   if (FClient->WritesDone() < FWriteTarget) {
     // A write has waited longer than the time-out: the connection is given up; the watchdog
     // connects again.
-    LogException("TMyWebSocketClient.SendText", kWriteTimedOut);
+    LogException("SendText", kWriteTimedOut);
     if (FConnectionId != 0) FClient->Abort(FConnectionId);
     return;
   }

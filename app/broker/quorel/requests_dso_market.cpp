@@ -15,6 +15,7 @@
 #include "app/broker/quorel/quorel_api.h"
 #include "app/broker/quorel/quorel_lib.h"
 #include "app/broker/quorel/requests_dso.h"
+#include "app/broker/quorel/requests_dso_support.h"
 #include "app/foundation/my_log.h"
 #include "platform/format.h"
 #include "platform/text.h"
@@ -23,6 +24,10 @@ namespace OpenApi::Libs::Quorel::Requests::DSO {
 
 using Dll::Api::QuorelApi;
 using Lib::QuorelLib;
+using Support::DateText;
+using Support::RowArray;
+using Support::RowCount;
+using Support::TInBlock;
 using OpenApi::Data::CheItems::TCheItem;
 using OpenApi::Data::CheItems::TCheItemsData;
 using OpenApi::Data::CheItems::TCheType;
@@ -31,42 +36,12 @@ using OpenApi::Libs::Types::THogaLineType;
 
 namespace {
 
-constexpr const char* kInBlock = "InBlock1";
 constexpr const char* kTagQuorel = "쿠오렐";
 // Market code of the price queries for a code the session does not know, and the code that the
 // price queries send in place of 16.
 constexpr int kDefaultPriceMarketCode = 1;
 constexpr int kMarketCodeSent = 11;
 constexpr int kMarketCodeReplaced = 16;
-
-class TInBlock {
- public:
-  explicit TInBlock(std::string dsoId) : FDSOId(std::move(dsoId)) {}
-  void S(const char* field, const std::string& value) const {
-    QuorelApi().SetTRFieldString(FDSOId, kInBlock, field, value);
-  }
-  void L(const char* field, int32_t value) const {
-    QuorelApi().SetTRFieldLong(FDSOId, kInBlock, field, value);
-  }
-  void B(const char* field, uint8_t value) const {
-    QuorelApi().SetTRFieldByte(FDSOId, kInBlock, field, value);
-  }
-
- private:
-  std::string FDSOId;
-};
-
-std::string DateText(TDateTime value) { return platform::FormatDateTime("yyyymmdd", value); }
-
-TJsonObject& RowArray(TJsonObject& resp, const std::string& key) {
-  TJsonObject& node = resp[key];
-  if (!node.is_array()) node = TJsonObject::array();
-  return node;
-}
-
-int RowCount(const std::string& dsoId, const char* block) {
-  return std::max(QuorelApi().GetRowCount(dsoId, block), 0);
-}
 
 // The market code of the price queries: default 1, and 11 for 16.
 uint8_t PriceMarketCode(const std::string& stockCode) {

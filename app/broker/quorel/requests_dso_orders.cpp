@@ -9,6 +9,7 @@
 
 #include "app/broker/quorel/quorel_api.h"
 #include "app/broker/quorel/quorel_lib.h"
+#include "app/broker/quorel/requests_dso_support.h"
 #include "platform/format.h"
 #include "platform/text.h"
 
@@ -17,12 +18,15 @@ namespace OpenApi::Libs::Quorel::Requests::DSO {
 using Dll::Api::QuorelApi;
 using Dll::Api::TQuorelApi;
 using Lib::QuorelLib;
+using Support::DateText;
+using Support::RowArray;
+using Support::RowCount;
+using Support::TInBlock;
 using Lib::Types::kCashOrderDSOIds;
 using Lib::Types::kCreditOrderDSOIds;
 
 namespace {
 
-constexpr const char* kInBlock = "InBlock1";
 constexpr const char* kTagQuorel = "쿠오렐";
 constexpr const char* kTagOrder = "주문";
 constexpr const char* kTimeGubun = "1";
@@ -34,37 +38,6 @@ constexpr const char* kCreditSellWithLoan = "11";
 std::string& AccountTypeCode() {
   static std::string value = kDefaultQuorelAccountTypeCode;
   return value;
-}
-
-// The writers of one request's input block, row 0; results are not checked.
-class TInBlock {
- public:
-  explicit TInBlock(std::string dsoId) : FDSOId(std::move(dsoId)) {}
-  void S(const char* field, const std::string& value) const {
-    QuorelApi().SetTRFieldString(FDSOId, kInBlock, field, value);
-  }
-  void L(const char* field, int32_t value) const {
-    QuorelApi().SetTRFieldLong(FDSOId, kInBlock, field, value);
-  }
-  void B(const char* field, uint8_t value) const {
-    QuorelApi().SetTRFieldByte(FDSOId, kInBlock, field, value);
-  }
-
- private:
-  std::string FDSOId;
-};
-
-std::string DateText(TDateTime value) { return platform::FormatDateTime("yyyymmdd", value); }
-
-// The array under `key`, created when missing (or when the key holds something else).
-TJsonObject& RowArray(TJsonObject& resp, const std::string& key) {
-  TJsonObject& node = resp[key];
-  if (!node.is_array()) node = TJsonObject::array();
-  return node;
-}
-
-int RowCount(const std::string& dsoId, const char* block) {
-  return std::max(QuorelApi().GetRowCount(dsoId, block), 0);
 }
 
 std::string DsoId(const std::string_view& id) { return std::string(id); }

@@ -1,0 +1,54 @@
+#pragma once
+// What the DSO request classes share in writing their inputs and reading their replies
+// (folder-internal).
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "app/broker/quorel/quorel_api.h"
+#include "app/foundation/json_types.h"
+#include "platform/date_time.h"
+#include "platform/format.h"
+
+namespace OpenApi::Libs::Quorel::Requests::DSO::Support {
+
+inline constexpr const char* kInBlock = "InBlock1";
+
+// The writers of one request's input block, row 0; results are not checked.
+class TInBlock {
+ public:
+  explicit TInBlock(std::string dsoId) : FDSOId(std::move(dsoId)) {}
+  void S(const char* field, const std::string& value) const {
+    Dll::Api::QuorelApi().SetTRFieldString(FDSOId, kInBlock, field, value);
+  }
+  void L(const char* field, int32_t value) const {
+    Dll::Api::QuorelApi().SetTRFieldLong(FDSOId, kInBlock, field, value);
+  }
+  void B(const char* field, uint8_t value) const {
+    Dll::Api::QuorelApi().SetTRFieldByte(FDSOId, kInBlock, field, value);
+  }
+
+ private:
+  std::string FDSOId;
+};
+
+// Dates go out as "YYYYMMDD".
+inline std::string DateText(platform::TDateTime value) {
+  return platform::FormatDateTime("yyyymmdd", value);
+}
+
+// The array under `key`, created when missing (or when the key holds something else).
+inline TJsonObject& RowArray(TJsonObject& resp, const std::string& key) {
+  TJsonObject& node = resp[key];
+  if (!node.is_array()) node = TJsonObject::array();
+  return node;
+}
+
+// The rows of a reply block; a failed count is no rows.
+inline int RowCount(const std::string& dsoId, const char* block) {
+  return std::max(Dll::Api::QuorelApi().GetRowCount(dsoId, block), 0);
+}
+
+}  // namespace OpenApi::Libs::Quorel::Requests::DSO::Support

@@ -18,24 +18,17 @@ namespace {
 
 using namespace Data::Types::positional;
 
-template <auto Accessor>
-TCustomItemsBase& AsBase() {
-  return Accessor();
-}
-
 constexpr TServerListInfo kDailySeriesLists[] = {
-    {kDailySPDataId, "일자별 수급", "data\\DailySP.json", kNoItemLimit, &AsBase<&DailySPItems>},
-    {kSPDetailDataId, "수급상세", "data\\100.json", kNoItemLimit, &AsBase<&SPDetailItems>},
-    {kExtChartDataId, "기타차트데이터", "data\\102.json", kNoItemLimit, &AsBase<&ExtChartItems>},
+    {kDailySPDataId, "일자별 수급", "data\\DailySP.json", kNoItemLimit, &ListAccessor<&DailySPItems>},
+    {kSPDetailDataId, "수급상세", "data\\100.json", kNoItemLimit, &ListAccessor<&SPDetailItems>},
+    {kExtChartDataId, "기타차트데이터", "data\\102.json", kNoItemLimit, &ListAccessor<&ExtChartItems>},
     {kDailyJisuSPDataId, "일자별 지수 업종별 매매동향", "data\\DailyJisuSP.json", kNoItemLimit,
-     &AsBase<&DailyJisuSPItems>},
+     &ListAccessor<&DailyJisuSPItems>},
 };
 
 const TServerListInfo& Row(int dataId) {
-  for (const TServerListInfo& row : kDailySeriesLists) {
-    if (row.DataId == dataId) return row;
-  }
-  return kDailySeriesLists[0];
+  const TServerListInfo* row = FindListRow(kDailySeriesLists, dataId);
+  return row != nullptr ? *row : kDailySeriesLists[0];
 }
 std::string NameOf(int dataId) { return std::string(Row(dataId).DataName); }
 std::filesystem::path FileOf(int dataId) { return platform::ProgramFile(Row(dataId).FileName); }

@@ -12,21 +12,14 @@ namespace {
 
 using namespace Data::Types::positional;
 
-template <auto Accessor>
-TCustomItemsBase& AsBase() {
-  return Accessor();
-}
-
 constexpr TServerListInfo kLogicLists[] = {
-    {kSPLogicDataId, "수급주문", "data\\splogic.json", kNoItemLimit, &AsBase<&SPLogicItems>},
-    {kVPLogicDataId, "차트급소", "data\\VPLogic.json", kNoItemLimit, &AsBase<&VPLogicItems>},
+    {kSPLogicDataId, "수급주문", "data\\splogic.json", kNoItemLimit, &ListAccessor<&SPLogicItems>},
+    {kVPLogicDataId, "차트급소", "data\\VPLogic.json", kNoItemLimit, &ListAccessor<&VPLogicItems>},
 };
 
 const TServerListInfo& Row(int dataId) {
-  for (const TServerListInfo& row : kLogicLists) {
-    if (row.DataId == dataId) return row;
-  }
-  return kLogicLists[0];
+  const TServerListInfo* row = FindListRow(kLogicLists, dataId);
+  return row != nullptr ? *row : kLogicLists[0];
 }
 std::string NameOf(int dataId) { return std::string(Row(dataId).DataName); }
 std::filesystem::path FileOf(int dataId) { return platform::ProgramFile(Row(dataId).FileName); }

@@ -14,39 +14,34 @@ namespace {
 
 using namespace Data::Types::positional;
 
-template <auto Accessor>
-TCustomItemsBase& AsBase() {
-  return Accessor();
-}
-
 constexpr TServerListInfo kServerLists[] = {
     {kCRRankLogicDataId, "상승률 상위 100종목", "data\\CRRankLogic.json", kNoItemLimit,
-     &AsBase<&CRRankLogicItems>},
+     &ListAccessor<&CRRankLogicItems>},
     {kVolRankLogicDataId, "거랭 상위 100종목", "data\\VOLRankLogic.json", kNoItemLimit,
-     &AsBase<&VolRankLogicItems>},
+     &ListAccessor<&VolRankLogicItems>},
     {kStockScoreTotalDataId, "종합점수", "data\\StockScoreTotal.json", kNoItemLimit,
-     &AsBase<&StockScoreTotalItems>},
+     &ListAccessor<&StockScoreTotalItems>},
     {kStockScoreChartDataId, "차트점수", "data\\StockScoreChart.json", kNoItemLimit,
-     &AsBase<&StockScoreChartItems>},
+     &ListAccessor<&StockScoreChartItems>},
     {kStockScoreSPDataId, "수급점수", "data\\StockScoreSP.json", kNoItemLimit,
-     &AsBase<&StockScoreSPItems>},
+     &ListAccessor<&StockScoreSPItems>},
     {kStockScoreChangeDataId, "급상승", "data\\StockScoreChange.json", kNoItemLimit,
-     &AsBase<&StockScoreChangeItems>},
-    {kTopSPFKDataId, "양매수", "data\\30.json", kNoItemLimit, &AsBase<&TopSPFKItems>},
-    {kTopSPFDataId, "외국인 매집", "data\\32.json", kNoItemLimit, &AsBase<&TopSPFItems>},
-    {kTopSPKDataId, "기관 매집", "data\\34.json", kNoItemLimit, &AsBase<&TopSPKItems>},
+     &ListAccessor<&StockScoreChangeItems>},
+    {kTopSPFKDataId, "양매수", "data\\30.json", kNoItemLimit, &ListAccessor<&TopSPFKItems>},
+    {kTopSPFDataId, "외국인 매집", "data\\32.json", kNoItemLimit, &ListAccessor<&TopSPFItems>},
+    {kTopSPKDataId, "기관 매집", "data\\34.json", kNoItemLimit, &ListAccessor<&TopSPKItems>},
     {kCorpPerfYearDataId, "기업실적(연간)", "data\\39.json", kNoItemLimit,
-     &AsBase<&CorpPerfYearItems>},
+     &ListAccessor<&CorpPerfYearItems>},
     {kCorpPerfQuarterDataId, "기업실적(분기)", "data\\40.json", kNoItemLimit,
-     &AsBase<&CorpPerfQuarterItems>},
+     &ListAccessor<&CorpPerfQuarterItems>},
     {kCompositeIndexDataId, "업종지수", "data\\90.json", kNoItemLimit,
-     &AsBase<&CompositeIndexItems>},
-    {kPcAdDataId, "광고", "data\\광고.json", kNoItemLimit, &AsBase<&PcAdItems>},
-    {kUpjongDataId, "업종", "data\\업종.json", kNoItemLimit, &AsBase<&UpjongItems>},
+     &ListAccessor<&CompositeIndexItems>},
+    {kPcAdDataId, "광고", "data\\광고.json", kNoItemLimit, &ListAccessor<&PcAdItems>},
+    {kUpjongDataId, "업종", "data\\업종.json", kNoItemLimit, &ListAccessor<&UpjongItems>},
     {kKospiStockIndexDataId, "증시지표-KOSPI", "data\\202.json", kNoItemLimit,
-     &AsBase<&KospiStockIndexDataItems>},
+     &ListAccessor<&KospiStockIndexDataItems>},
     {kKosdaqStockIndexDataId, "증시지표-KOSDAQ", "data\\204.json", kNoItemLimit,
-     &AsBase<&KosdaqStockIndexDataItems>},
+     &ListAccessor<&KosdaqStockIndexDataItems>},
 };
 
 // The top-buying lists keep the server's page size.
@@ -67,12 +62,14 @@ void SendToDefault(const void* sender, const platform::TMessageBase& message) {
 
 std::span<const TServerListInfo> ServerLists() { return kServerLists; }
 
-const TServerListInfo* FindServerList(int dataId) {
-  for (const TServerListInfo& row : kServerLists) {
+const TServerListInfo* FindListRow(std::span<const TServerListInfo> table, int dataId) {
+  for (const TServerListInfo& row : table) {
     if (row.DataId == dataId) return &row;
   }
   return nullptr;
 }
+
+const TServerListInfo* FindServerList(int dataId) { return FindListRow(kServerLists, dataId); }
 
 // ----- Records -----
 

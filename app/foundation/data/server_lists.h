@@ -39,6 +39,15 @@ struct TServerListInfo {
   TCustomItemsBase& (*Items)();  // the process-wide list
 };
 
+// A table's entry for its process-wide list: ListAccessor<&CRRankLogicItems>.
+template <auto Accessor>
+TCustomItemsBase& ListAccessor() {
+  return Accessor();
+}
+
+// The row of dataId in a table of lists; null for a DataId outside it.
+const TServerListInfo* FindListRow(std::span<const TServerListInfo> table, int dataId);
+
 // ----- DataIds of this unit -----
 inline constexpr int kCRRankLogicDataId = 14;
 inline constexpr int kVolRankLogicDataId = 15;

@@ -20,36 +20,29 @@ namespace {
 
 using namespace Data::Types::positional;
 
-template <auto Accessor>
-TCustomItemsBase& AsBase() {
-  return Accessor();
-}
-
 constexpr TServerListInfo kSharedLists[] = {
     {kSearchKeywordHistoryDataId, "종목 키워드 검색 내역", "data\\136.json",
-     kSearchKeywordHistoryMaxCount, &AsBase<&SearchKeywordHistoryItems>},
+     kSearchKeywordHistoryMaxCount, &ListAccessor<&SearchKeywordHistoryItems>},
     {kTopDeclineStockDataId, "하락률 상위 100 종목", "data\\140.json", kNoItemLimit,
-     &AsBase<&TopDeclineStockItems>},
+     &ListAccessor<&TopDeclineStockItems>},
     {kExecutivesDataId, "재무종합 경영진", "data\\142.json", kNoItemLimit,
-     &AsBase<&ExecutivesItems>},
+     &ListAccessor<&ExecutivesItems>},
     {kMajorStockHolderDataId, "재무종합 대주주현황", "data\\144.json", kNoItemLimit,
-     &AsBase<&MajorStockHolderItems>},
+     &ListAccessor<&MajorStockHolderItems>},
     {kPerfGoldLogicDataId, "실적포착", "data\\150.json", kNoItemLimit,
-     &AsBase<&PerfGoldLogicItems>},
+     &ListAccessor<&PerfGoldLogicItems>},
     {kPFTurnAroundLogicDataId, "실적포착-턴어라운드", "data\\152.json", kNoItemLimit,
-     &AsBase<&PFTurnAroundLogicItems>},
+     &ListAccessor<&PFTurnAroundLogicItems>},
     {kTopBizProfitsDataId, "TOP100-영업이익", "data\\154.json", kNoItemLimit,
-     &AsBase<&TopBizProfitsItems>},
-    {kRealtimeVIDataId, "실시간 VI", "data\\156.json", kNoItemLimit, &AsBase<&RealtimeVIItems>},
+     &ListAccessor<&TopBizProfitsItems>},
+    {kRealtimeVIDataId, "실시간 VI", "data\\156.json", kNoItemLimit, &ListAccessor<&RealtimeVIItems>},
     {kTodayCompIndexDataId, "당일 지수 정보", "data\\200.json", kNoItemLimit,
-     &AsBase<&TodayCompIndexItems>},
+     &ListAccessor<&TodayCompIndexItems>},
 };
 
 const TServerListInfo& Row(int dataId) {
-  for (const TServerListInfo& row : kSharedLists) {
-    if (row.DataId == dataId) return row;
-  }
-  return kSharedLists[0];
+  const TServerListInfo* row = FindListRow(kSharedLists, dataId);
+  return row != nullptr ? *row : kSharedLists[0];
 }
 std::string NameOf(int dataId) { return std::string(Row(dataId).DataName); }
 int MaxOf(int dataId) { return Row(dataId).MaxItemCount; }

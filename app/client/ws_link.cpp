@@ -101,9 +101,22 @@ class WsLink::Impl::Session : public std::enable_shared_from_this<Session> {
     if (writes_.size() == 1) WriteNext();
   }
 
+  // One ping at a time: the stream allows no second one while the first waits to be written. A
+  // ping asked for meanwhile follows it; on a stalled connection they do not pile up.
   void Ping() {
     if (!connected_ || ended_) return;
-    ws_.async_ping({}, [self = shared_from_this()](beast::error_code) {});
+    if (pinging_) {
+      ping_wanted_ = true;
+      return;
+    }
+    pinging_ = true;
+    ws_.async_ping({}, [self = shared_from_this()](beast::error_code ec) {
+      self->pinging_ = false;
+      if (!ec && self->ping_wanted_) {
+        self->ping_wanted_ = false;
+        self->Ping();
+      }
+    });
   }
 
   void Close(uint16_t code) {
@@ -247,6 +260,8 @@ class WsLink::Impl::Session : public std::enable_shared_from_this<Session> {
   std::deque<std::string> writes_;
   bool connected_ = false;
   bool closing_ = false;
+  bool pinging_ = false;
+  bool ping_wanted_ = false;
   bool aborted_ = false;
   bool ended_ = false;
   bool reported_ = false;

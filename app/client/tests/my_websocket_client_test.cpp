@@ -269,6 +269,15 @@ TEST_F(WebSocketClientTest, HeartbeatPingsEveryFiveMinutesWhileConnected) {
   ASSERT_TRUE(WaitFor([&] { return server_.PingCount() == 2; }));
 }
 
+// Two heartbeats due at once ask for a second ping while the first is still being written; it
+// follows the first instead of overlapping it.
+TEST_F(WebSocketClientTest, HeartbeatsDueTogetherPingOneAfterTheOther) {
+  ASSERT_TRUE(Connect());
+  vloop_.Advance(600s);
+  ASSERT_TRUE(WaitFor([&] { return server_.PingCount() == 2; }));
+  EXPECT_TRUE(client_->IsConnected());
+}
+
 TEST_F(WebSocketClientTest, TextsQueuedBeforeDeactivationAreNotProcessed) {
   client_->SetOnCmd([&](const TWSConnection&, const std::string&, const TJsonArray&, int cmd,
                         const TJsonArray&) {

@@ -54,51 +54,7 @@ void Log(std::string_view text, std::string_view tag) {
 
 void Debug(std::string_view text) { MyDebug().DebugOutput(text, false); }
 
-const TJsonObject* Member(const TJsonObject& jo, std::string_view key) {
-  if (!jo.is_object()) return nullptr;
-  auto it = jo.find(key);
-  return it == jo.end() ? nullptr : &*it;
-}
-
 }  // namespace
-
-// ----- JSON readers -----
-
-namespace Json {
-
-bool Has(const TJsonObject& jo, std::string_view key) { return Member(jo, key) != nullptr; }
-
-int64_t Int(const TJsonObject& jo, std::string_view key) {
-  const TJsonObject* value = Member(jo, key);
-  if (!value) return 0;
-  if (value->is_number_integer()) return value->get<int64_t>();
-  if (value->is_number()) return static_cast<int64_t>(value->get<double>());
-  if (value->is_boolean()) return value->get<bool>() ? 1 : 0;
-  if (value->is_string()) {
-    return platform::StrToInt64Def(platform::Trim(value->get<std::string>()), 0);
-  }
-  return 0;
-}
-
-double Float(const TJsonObject& jo, std::string_view key) {
-  const TJsonObject* value = Member(jo, key);
-  if (!value) return 0;
-  if (value->is_number()) return value->get<double>();
-  if (value->is_string()) {
-    return platform::StrToFloatDef(platform::Trim(value->get<std::string>()), 0);
-  }
-  return 0;
-}
-
-std::string Text(const TJsonObject& jo, std::string_view key) {
-  const TJsonObject* value = Member(jo, key);
-  if (!value || value->is_null()) return {};
-  if (value->is_string()) return value->get<std::string>();
-  if (value->is_structured()) return {};
-  return value->dump();
-}
-
-}  // namespace Json
 
 // ----- mapping tables -----
 
@@ -119,7 +75,7 @@ TNoticeKind NoticeKindOf(char kindChar) {
 }
 
 char NoticeKindChar(const TJsonObject& jo) {
-  const TJsonObject* value = Member(jo, "gubun48");
+  const TJsonObject* value = Json::Member(jo, "gubun48");
   if (!value) return '\0';
   if (value->is_number()) {
     const int64_t code = Json::Int(jo, "gubun48");
@@ -507,7 +463,7 @@ void TOpenApiQuorel::DoRealtimeMyChekyeol(const std::string& itemCode, const TJs
                   [this, copy, notice](TOpenApiCore*, TJsonObject* reply) {
                     bool isCredit = false;
                     if (reply) {
-                      const TJsonObject* row = Member(*reply, "<<");
+                      const TJsonObject* row = Json::Member(*reply, "<<");
                       isCredit = row && row->is_object() &&
                                  Json::Text(*row, "credit_gubun").find(kCreditLoanText) !=
                                      std::string::npos;
@@ -562,7 +518,7 @@ void TOpenApiQuorel::InternalProcessRTOrderData(const TJsonObject& jo, TOrderTyp
       Guarded([this, pending = data, kind](TRequest* request) {
         if (!request || request->IsError()) return;
         TRTOrderData data = pending;
-        const TJsonObject* rows = Member(request->RespJO(), "+");
+        const TJsonObject* rows = Json::Member(request->RespJO(), "+");
         if (!rows || !rows->is_array()) return;
         for (const TJsonObject& row : *rows) {
           if (Json::Int(row, "order_no") != data.OrderNo) continue;

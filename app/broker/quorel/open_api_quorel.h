@@ -15,6 +15,7 @@
 
 #include "app/broker/che_items.h"
 #include "app/broker/open_api_core.h"
+#include "app/broker/quorel/json_fields.h"
 #include "app/broker/quorel/quorel_lib_types.h"
 #include "app/foundation/json_types.h"
 
@@ -57,13 +58,8 @@ platform::TDateTime LoanDateFromText(std::string_view loanDate);
 // The number after the first "}}" of a colour-tagged text; 0 without "}}".
 int NumberAfterColorTag(std::string_view text);
 
-// Readers of the queue's reply objects: a number or a numeric text, 0 (empty) otherwise.
-namespace Json {
-bool Has(const TJsonObject& jo, std::string_view key);
-int64_t Int(const TJsonObject& jo, std::string_view key);
-double Float(const TJsonObject& jo, std::string_view key);
-std::string Text(const TJsonObject& jo, std::string_view key);
-}  // namespace Json
+// Readers of the queue's reply objects.
+namespace Json = OpenApi::Libs::Quorel::Json;
 
 class TOpenApiQuorel : public TOpenApiCore {
  public:

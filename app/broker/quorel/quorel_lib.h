@@ -16,6 +16,7 @@
 #include "app/broker/open_api_libs_types.h"
 #include "app/broker/quorel/quorel_lib_types.h"
 #include "app/foundation/json_types.h"
+#include "platform/date_time.h"
 #include "platform/message_windows.h"
 #include "platform/timer.h"
 
@@ -170,6 +171,9 @@ class TQuorelLib {
   void ExecHogaLinesChange(const OpenApi::Libs::Types::THogaLinesPtr& AHogaLines);
   static OpenApi::Libs::Types::TVIType GetVIType(int AValue);
   static OpenApi::Libs::Types::TDongsiType GetDongsiType(int AValue);
+  // An order book's time of the quote, in one fixed form whatever the user's locale:
+  // "HH:MM:SS" or "HHMMSS" (blanks around ignored); 0 when the text is neither.
+  static platform::TDateTime ReadQuoteTime(const std::string& AText);
   static TMarketStatus MarketStatusByLocalTime();
 
   HWND Handle() const { return FHandle; }

@@ -69,26 +69,6 @@ std::string ReadAutoId(const unsigned char* block) {
   return platform::Trim(platform::Utf16ToUtf8(id));
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The order book's time of the quote, in one fixed form whatever the user's locale:
-// "HH:MM:SS" or "HHMMSS"; 0 when the text is neither.
-platform::TDateTime ReadTimeOfDay(const std::string& text) {
-  std::string digits;
-  if (text.size() == 8 && text[2] == ':' && text[5] == ':') {
-    digits = text.substr(0, 2) + text.substr(3, 2) + text.substr(6, 2);
-  } else if (text.size() == 6) {
-    digits = text;
-  }
-  if (digits.size() != 6 || !std::all_of(digits.begin(), digits.end(), IsDigit)) return 0;
-  const auto number = [&](size_t pos) {
-    return (digits[pos] - '0') * 10 + (digits[pos + 1] - '0');
-  };
-  platform::TDateTime time = 0;
-  if (!platform::TryEncodeTime(number(0), number(2), number(4), 0, time)) return 0;
-  return time;
-}
-
 // An attribute byte as a one-character text (the byte read as a code point); none for 0.
 std::string AttrChar(uint8_t attr) {
   if (attr == 0) return {};
@@ -193,7 +173,7 @@ void TQuorelLib::ProcessAutoHoga(const std::string& AAutoId) {
   LibTypes::THogaLinesData& data = book->Data;
   data.ItemCode = code;
   data.TimeStamp = platform::Now();
-  data.Time = ReadTimeOfDay(timeText);
+  data.Time = ReadQuoteTime(timeText);
   data.VIType = GetVIType(GetTRFieldLongEx(AAutoId, kOutBlock1, "vigubun"));
   const auto total = [&](const char* field) -> int64_t {
     return GetTRFieldLongEx(AAutoId, kOutBlock3, field);
@@ -308,6 +288,24 @@ void TQuorelLib::ProcessAuto78() {
                                                     GetStockName(stockCode), msg, fill2, id);
   OnNewsEvent(stockCode, item);
   if (FIsNewsAllEnabled && OnNewsAll) OnNewsAll(stockCode, item);
+}
+
+platform::TDateTime TQuorelLib::ReadQuoteTime(const std::string& AText) {
+  const std::string text = platform::Trim(AText);
+  std::string digits;
+  if (text.size() == 8 && text[2] == ':' && text[5] == ':') {
+    digits = text.substr(0, 2) + text.substr(3, 2) + text.substr(6, 2);
+  } else if (text.size() == 6) {
+    digits = text;
+  }
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  if (digits.size() != 6 || !std::all_of(digits.begin(), digits.end(), isDigit)) return 0;
+  const auto number = [&](size_t pos) {
+    return (digits[pos] - '0') * 10 + (digits[pos + 1] - '0');
+  };
+  platform::TDateTime time = 0;
+  if (!platform::TryEncodeTime(number(0), number(2), number(4), 0, time)) return 0;
+  return time;
 }
 
 LibTypes::TVIType TQuorelLib::GetVIType(int AValue) {

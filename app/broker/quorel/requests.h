@@ -129,6 +129,16 @@ class TRequest {
   void LogReply(const TJsonObject* AJO, bool AShowDebug, bool ALogToFile,
                 const std::string& ALogTag) const;
   void DoResponse();
+  // The reply has been read: no further page is asked for.
+  void MarkReplied() {
+    FIsReqDone = true;
+    FNextReqId = -1;
+  }
+  // MarkReplied, then DoResponse: the end of most replies.
+  void Complete() {
+    MarkReplied();
+    DoResponse();
+  }
 
   // A copy of the document with the values of password fields ("passwd", "AccPwd", ...)
   // replaced, at any depth.

@@ -12,6 +12,7 @@
 #include "app/broker/open_api_core_factory.h"
 #include "app/broker/open_api_events.h"
 #include "app/broker/open_api_libs_types.h"
+#include "app/broker/quorel/json_fields.h"
 #include "app/broker/quorel/quorel_api.h"
 #include "app/broker/quorel/quorel_lib.h"
 #include "app/broker/quorel/requests_dso.h"
@@ -49,48 +50,6 @@ uint8_t PriceMarketCode(const std::string& stockCode) {
   return static_cast<uint8_t>(code == kMarketCodeReplaced ? kMarketCodeSent : code);
 }
 
-std::string JsonText(const TJsonObject& jo, const char* key) {
-  auto it = jo.find(key);
-  if (it == jo.end()) return {};
-  if (it->is_string()) return it->get<std::string>();
-  if (it->is_number_integer()) return std::to_string(it->get<int64_t>());
-  return {};
-}
-
-int32_t JsonInt(const TJsonObject& jo, const char* key) {
-  auto it = jo.find(key);
-  if (it == jo.end()) return 0;
-  if (it->is_number_integer()) {
-    return static_cast<int32_t>(std::clamp<int64_t>(it->get<int64_t>(), INT32_MIN, INT32_MAX));
-  }
-  if (it->is_number_float()) return static_cast<int32_t>(std::clamp(it->get<double>(), -2.1e9, 2.1e9));
-  if (it->is_string()) return platform::StrToIntDef(platform::Trim(it->get<std::string>()), 0);
-  return 0;
-}
-
-// A time of day "h:n[:s]" or "hhnnss" of the library's texts; 0 when the text does not read.
-TDateTime ParseQuoteTime(const std::string& text) {
-  std::string t = platform::Trim(text);
-  if (t.size() == 6 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    t = t.substr(0, 2) + ":" + t.substr(2, 2) + ":" + t.substr(4, 2);
-  }
-  int parts[3] = {0, 0, 0};
-  int count = 0;
-  size_t pos = 0;
-  while (count < 3) {
-    size_t end = pos;
-    while (end < t.size() && t[end] >= '0' && t[end] <= '9') ++end;
-    if (end == pos || end - pos > 2) return 0;
-    parts[count++] = platform::Atoi(t.substr(pos, end - pos));
-    if (end == t.size()) break;
-    if (t[end] != ':') return 0;
-    pos = end + 1;
-  }
-  if (count < 2 || pos > t.size()) return 0;
-  TDateTime out = 0;
-  return platform::TryEncodeTime(parts[0], parts[1], parts[2], 0, out) ? out : 0;
-}
-
 }  // namespace
 
 // ---- TRequest300001 ---------------------------------------------------------------------------
@@ -118,9 +77,7 @@ void TRequest300001::ProcessResponse() {
   }
   UpdateJOFloat(&RespJO(), FDSOId, "OutBlock1", "debirate", 0);
   UpdateJOString(&RespJO(), FDSOId, "OutBlock1", "kwunbae", 0);
-  FIsReqDone = true;
-  FNextReqId = -1;
-  DoResponse();
+  Complete();
 }
 
 // ---- TRequest300002 ---------------------------------------------------------------------------
@@ -143,8 +100,7 @@ void TRequest300002::PrepareRequest() {
 }
 
 void TRequest300002::ProcessResponse() {
-  FIsReqDone = true;
-  FNextReqId = -1;
+  MarkReplied();
   Lib::TQuorelLib& lib = QuorelLib();
   // The buffer holds the whole "hh:nn:ss" and its terminator.
   const std::string hokaTime = lib.GetTRFieldStringEx2(FDSOId, "OutBlock6", "hokatime", 0);
@@ -154,7 +110,7 @@ void TRequest300002::ProcessResponse() {
     Types::THogaLinesData& data = book->Data;
     data.ItemCode = FStockCode;
     data.TimeStamp = platform::Now();
-    data.Time = ParseQuoteTime(hokaTime);
+    data.Time = Lib::TQuorelLib::ReadQuoteTime(hokaTime);
     data.TotalVolSell = lib.GetTRFieldLongEx(FDSOId, "OutBlock6", "medotot", 0);
     data.TotalVolBuy = lib.GetTRFieldLongEx(FDSOId, "OutBlock6", "mesutot", 0);
     data.OvertimeTotalVolSell = lib.GetTRFieldLongEx(FDSOId, "OutBlock6", "medototto", 0);
@@ -260,9 +216,7 @@ void TRequest300008::ProcessResponse() {
     }
   }
   resp["#"] = FStockCode;
-  FIsReqDone = true;
-  FNextReqId = -1;
-  DoResponse();
+  Complete();
 }
 
 // ---- TRequest301004 ---------------------------------------------------------------------------
@@ -313,9 +267,7 @@ void TRequest306107::ProcessResponse() {
     UpdateJOInteger(&row, FDSOId, "OutBlock1", "techvalue", i);
     rows.push_back(std::move(row));
   }
-  FIsReqDone = true;
-  FNextReqId = -1;
-  DoResponse();
+  Complete();
 }
 
 // ---- TRequest308005 ---------------------------------------------------------------------------
@@ -366,9 +318,7 @@ void TRequest308005::ProcessResponse() {
   MyDebug().DebugOutput(platform::Format("--------------> 매매시그널 수신|유형=%d|Count=%d",
                                          FSignalType, count),
                         false, true, kTagQuorel);
-  FIsReqDone = true;
-  FNextReqId = -1;
-  DoResponse();
+  Complete();
 }
 
 // ---- TRequest309002 ---------------------------------------------------------------------------
@@ -384,7 +334,7 @@ TRequest309002::TRequest309002(const std::string& AJongcodelist,
 TRequest309002::TRequest309002(const TJsonObject& AReqJO, TRequestResponseEvent AResponseEvent) {
   FDSOId = "309002";
   if (AReqJO.is_object()) JO() = AReqJO;
-  FJongcodelist = JsonText(JO(), "jongcodelist");
+  FJongcodelist = Json::Text(JO(), "jongcodelist");
   FOnRequestResponse = std::move(AResponseEvent);
 }
 
@@ -413,9 +363,7 @@ void TRequest309002::ProcessResponse() {
     }
     rows.push_back(std::move(row));
   }
-  FIsReqDone = true;
-  FNextReqId = -1;
-  DoResponse();
+  Complete();
 }
 
 // ---- TRequest311003 ---------------------------------------------------------------------------
@@ -443,9 +391,7 @@ void TRequest311003::ProcessResponse() {
     }
     UpdateJOString(&row, FDSOId, "OutBlock1", "upcode", i);
   }
-  FIsReqDone = true;
-  FNextReqId = -1;
-  DoResponse();
+  Complete();
 }
 
 // ---- TRequest313001 ---------------------------------------------------------------------------
@@ -492,9 +438,7 @@ void TRequest325001::ProcessResponse() {
     }
     rows.push_back(std::move(row));
   }
-  FIsReqDone = true;
-  FNextReqId = -1;
-  DoResponse();
+  Complete();
 }
 
 // ---- condition searches (336200, 336203) ------------------------------------------------------
@@ -550,10 +494,10 @@ TRequestConditionSearch::TRequestConditionSearch(const std::string& ADSOId,
     : FTradeLogicIndex(ATradeLogicIndex), FSignalVolume(ASignalVolume) {
   FDSOId = ADSOId;
   if (AReqJO.is_object()) JO() = AReqJO;
-  FFields.Condnum = JsonInt(JO(), "condnum");
-  FFields.Conds = JsonText(JO(), "conds");
+  FFields.Condnum = Json::Int32(JO(), "condnum");
+  FFields.Conds = Json::Text(JO(), "conds");
   for (const TConditionKey& key : ConditionKeys(Is336203())) {
-    FFields.*key.field = JsonInt(JO(), key.key);
+    FFields.*key.field = Json::Int32(JO(), key.key);
   }
   FOnRequestResponse = std::move(AResponseEvent);
 }
@@ -621,9 +565,7 @@ void TRequest336200::ProcessResponse() {
             {"loanratedec5", F},  {"loanratedec20", F}, {"shellshortrate", F}, {"trend", T},
             {"techvalue", I},     {"start", I},         {"high", I},          {"low", I},
             {"std", I}});
-  FIsReqDone = true;
-  FNextReqId = -1;
-  DoResponse();
+  Complete();
 }
 
 void TRequest336203::ProcessResponse() {
@@ -637,9 +579,7 @@ void TRequest336203::ProcessResponse() {
             {"debtrate", F},       {"sprofitsurplus", F}, {"pprofitsurplus", F},
             {"puredeptrate", F},   {"interestrate", F},   {"start", I},
             {"high", I},           {"low", I},            {"std", I}});
-  FIsReqDone = true;
-  FNextReqId = -1;
-  DoResponse();
+  Complete();
 }
 
 // ---- TRequest401001 ---------------------------------------------------------------------------
@@ -672,9 +612,7 @@ void TRequest401001::ProcessResponse() {
            {{"basedate", T}, {"startjuka", F}, {"highjuka", F}, {"lowjuka", F},
             {"lastjuka", T}, {"volume", T},    {"money", T},    {"mgubun", T},
             {"rateprice", T}, {"ratevol", T}});
-  FIsReqDone = true;
-  FNextReqId = -1;
-  DoResponse();
+  Complete();
 }
 
 // ---- TRequest701001 ---------------------------------------------------------------------------
@@ -698,9 +636,7 @@ void TRequest701001::ProcessResponse() {
     }
     UpdateJOString(&row, FDSOId, "OutBlock1", "jisucode", i);
   }
-  FIsReqDone = true;
-  FNextReqId = -1;
-  DoResponse();
+  Complete();
 }
 
 }  // namespace OpenApi::Libs::Quorel::Requests::DSO

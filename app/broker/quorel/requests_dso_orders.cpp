@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/broker/quorel/json_fields.h"
 #include "app/broker/quorel/quorel_api.h"
 #include "app/broker/quorel/quorel_lib.h"
 #include "app/broker/quorel/requests_dso_support.h"
@@ -127,8 +128,7 @@ void ReadCreditOrderReply(TRequest& request) {
 }  // namespace
 
 void TRequestOrder::ProcessResponse() {
-  FIsReqDone = true;
-  FNextReqId = -1;
+  MarkReplied();
   ReadOrderReply(*this, false);
   FOrderNo = std::to_string(RespJO()["on"].get<int>());
   DoResponse();
@@ -169,8 +169,7 @@ void TRequest101001::PrepareRequest() {
 }
 
 void TRequest101001::ProcessResponse() {
-  FIsReqDone = true;
-  FNextReqId = -1;
+  MarkReplied();
   ReadCreditOrderReply(*this);
   DoResponse();
 }
@@ -213,8 +212,7 @@ void TRequest101002::PrepareRequest() {
 }
 
 void TRequest101002::ProcessResponse() {
-  FIsReqDone = true;
-  FNextReqId = -1;
+  MarkReplied();
   ReadCreditOrderReply(*this);
   DoResponse();
 }
@@ -259,8 +257,7 @@ void TRequestModifyOrder::PrepareRequest() {
 }
 
 void TRequestModifyOrder::ProcessResponse() {
-  FIsReqDone = true;
-  FNextReqId = -1;
+  MarkReplied();
   ReadOrderReply(*this, true);
   DoResponse();
 }
@@ -293,8 +290,7 @@ void TRequestCancelOrder::PrepareRequest() {
 }
 
 void TRequestCancelOrder::ProcessResponse() {
-  FIsReqDone = true;
-  FNextReqId = -1;
+  MarkReplied();
   ReadOrderReply(*this, false);
   DoResponse();
 }
@@ -354,9 +350,7 @@ void TRequest201001::ProcessResponse() {
       break;
     }
   }
-  FIsReqDone = true;
-  FNextReqId = -1;
-  DoResponse();
+  Complete();
 }
 
 TRequest210016::TRequest210016(const std::string& AAccId, const std::string& AAccPwd,
@@ -423,9 +417,7 @@ void TRequest210016::ProcessResponse() {
     rows.push_back(std::move(row));
   }
   if (!target.is_null()) resp["<<"] = std::move(target);
-  FIsReqDone = true;
-  FNextReqId = -1;
-  DoResponse();
+  Complete();
 }
 
 // ---- TRequest201007 ---------------------------------------------------------------------------
@@ -467,9 +459,7 @@ void TRequest201007::ProcessResponse() {
     row["#"] = TQuorelApi::MyStkNameToStocCode(name);
     rows.push_back(std::move(row));
   }
-  FIsReqDone = true;
-  FNextReqId = -1;
-  DoResponse();
+  Complete();
 }
 
 // ---- TRequest202021 ---------------------------------------------------------------------------
@@ -528,9 +518,7 @@ void TRequest202021::ProcessResponse() {
     row["signal"] = TJsonObject::object();
     rows.push_back(std::move(row));
   }
-  FIsReqDone = true;
-  FNextReqId = -1;
-  DoResponse();
+  Complete();
 }
 
 // ---- TRequest205020 ---------------------------------------------------------------------------
@@ -557,8 +545,7 @@ void TRequest205020::ProcessResponse() {
                             "totbookamt", "totpf_rate"}) {
     UpdateJODouble(&RespJO(), FDSOId, "OutBlock1", field, 0);
   }
-  FIsReqDone = true;
-  FNextReqId = -1;
+  MarkReplied();
   LogReply(&RespJO(), false, true, kTagQuorel);
   DoResponse();
 }
@@ -600,33 +587,10 @@ void TRequest210006::ProcessResponse() {
     }
     rows.push_back(std::move(row));
   }
-  FIsReqDone = true;
-  FNextReqId = -1;
-  DoResponse();
+  Complete();
 }
 
 // ---- TRequest215001 ---------------------------------------------------------------------------
-
-namespace {
-
-std::string JsonText(const TJsonObject& jo, const char* key) {
-  auto it = jo.find(key);
-  if (it == jo.end()) return {};
-  if (it->is_string()) return it->get<std::string>();
-  if (it->is_number_integer()) return std::to_string(it->get<int64_t>());
-  return {};
-}
-
-int64_t JsonInt(const TJsonObject& jo, const char* key) {
-  auto it = jo.find(key);
-  if (it == jo.end()) return 0;
-  if (it->is_number_integer()) return it->get<int64_t>();
-  if (it->is_number_float()) return static_cast<int64_t>(it->get<double>());
-  if (it->is_string()) return platform::StrToInt64Def(platform::Trim(it->get<std::string>()), 0);
-  return 0;
-}
-
-}  // namespace
 
 TRequest215001::TRequest215001(const std::string& AAcnt_aid, const std::string& APasswd,
                                const std::string& AJong_code, const std::string& ACdt_tp,
@@ -649,12 +613,12 @@ TRequest215001::TRequest215001(const std::string& AAcnt_aid, const std::string& 
 
 TRequest215001::TRequest215001(const TJsonObject& AReqJO, TRequestResponseEvent AResponseEvent) {
   if (AReqJO.is_object()) JO() = AReqJO;
-  FAcnt_aid = JsonText(JO(), "acnt_aid");
-  FPasswd = JsonText(JO(), "passwd");
-  FJong_code = JsonText(JO(), "jong_code");
-  FCdt_tp = JsonText(JO(), "cdt_tp");
-  FJang_gubun = static_cast<uint8_t>(JsonInt(JO(), "jang_gubun"));
-  FSawon_gubun = static_cast<uint8_t>(JsonInt(JO(), "sawon_gubun"));
+  FAcnt_aid = Json::Text(JO(), "acnt_aid");
+  FPasswd = Json::Text(JO(), "passwd");
+  FJong_code = Json::Text(JO(), "jong_code");
+  FCdt_tp = Json::Text(JO(), "cdt_tp");
+  FJang_gubun = static_cast<uint8_t>(Json::Int(JO(), "jang_gubun"));
+  FSawon_gubun = static_cast<uint8_t>(Json::Int(JO(), "sawon_gubun"));
   Init(std::move(AResponseEvent));
 }
 
@@ -677,9 +641,7 @@ void TRequest215001::PrepareRequest() {
 void TRequest215001::ProcessResponse() {
   UpdateJODouble(&RespJO(), FDSOId, "OutBlock1", "margin_amt", 0);
   UpdateJODouble(&RespJO(), FDSOId, "OutBlock1", "max_amt", 0);
-  FIsReqDone = true;
-  FNextReqId = -1;
-  DoResponse();
+  Complete();
 }
 
 }  // namespace OpenApi::Libs::Quorel::Requests::DSO

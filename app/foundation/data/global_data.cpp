@@ -1,5 +1,6 @@
 #include "app/foundation/data/global_data.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/singletons.h"
@@ -40,3 +41,13 @@ bool TGlobalData::CanRequestTRByLocalTime() {
 }
 
 TGlobalData& GlobalData() { return platform::Singleton<TGlobalData>::Instance(); }
+
+namespace {
+int g_price_highlight_interval_ms = kDefaultPriceHighlightIntervalMs;
+}  // namespace
+
+int PriceHighlightIntervalMs() { return g_price_highlight_interval_ms; }
+
+void SetPriceHighlightIntervalMs(int value) {
+  g_price_highlight_interval_ms = std::max(value, kMinPriceHighlightIntervalMs);
+}

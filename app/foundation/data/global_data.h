@@ -42,3 +42,11 @@ class TGlobalData {
 
 // Created on first use, freed at program end.
 TGlobalData& GlobalData();
+
+// How long a changed price, volume or average stays highlighted in the list views, in ms: 1250
+// until the member login's answer sets it, never below 1000 after that. User-interface thread.
+inline constexpr int kDefaultPriceHighlightIntervalMs = 1250;
+inline constexpr int kMinPriceHighlightIntervalMs = 1000;
+int PriceHighlightIntervalMs();
+// Takes the larger of the value and kMinPriceHighlightIntervalMs.
+void SetPriceHighlightIntervalMs(int value);

@@ -1,0 +1,33 @@
+#pragma once
+// Where the maker's application server listens: one host and the ports of its four services (data
+// websocket, MQTT broker, member websocket, HTTP). Read from the "Server" object of the settings
+// file, members absent there keeping the defaults, so that tests and the demo point the program
+// at loopback peers. Every connection of the program takes its host and port from here.
+
+#include <cstdint>
+#include <string>
+
+#include "app/foundation/json_types.h"
+
+struct TServerSettings {
+  static constexpr const char* kDefaultHost = "localhost";
+  static constexpr uint16_t kDefaultDataWebSocketPort = 8080;
+  static constexpr uint16_t kDefaultMQTTPort = 8082;
+  static constexpr uint16_t kDefaultMemberWebSocketPort = 19020;
+  static constexpr uint16_t kDefaultHttpPort = 80;
+
+  std::string Host = kDefaultHost;
+  uint16_t DataWebSocketPort = kDefaultDataWebSocketPort;
+  uint16_t MQTTPort = kDefaultMQTTPort;
+  uint16_t MemberWebSocketPort = kDefaultMemberWebSocketPort;
+  uint16_t HttpPort = kDefaultHttpPort;
+
+  // The members "Host", "DataWebSocketPort", "MQTTPort", "MemberWebSocketPort" and "HttpPort" of
+  // the object; a member that is absent, of another kind or (a port) outside 1 to 65535 keeps its
+  // default. Anything but an object gives the defaults.
+  static TServerSettings FromJO(const TJsonObject& server);
+};
+
+// The process-wide server settings: read from MySettings()'s "Server" object on first use.
+// Tests assign it before creating the clients. User-interface thread.
+TServerSettings& ServerSettings();

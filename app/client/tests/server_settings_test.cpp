@@ -1,0 +1,37 @@
+#include "app/client/server_settings.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+TEST(ServerSettingsTest, AbsentOrBadMembersKeepTheDefaults) {
+  struct Case {
+    const char* server;
+    const char* host;
+    uint16_t dataPort, mqttPort, memberPort, httpPort;
+  };
+  const Case kCases[] = {
+      {R"(null)", "localhost", 8080, 8082, 19020, 80},
+      {R"([1,2])", "localhost", 8080, 8082, 19020, 80},
+      {R"({})", "localhost", 8080, 8082, 19020, 80},
+      {R"({"Host":"127.0.0.1","DataWebSocketPort":41001,"MQTTPort":41002,
+           "MemberWebSocketPort":41003,"HttpPort":41004})",
+       "127.0.0.1", 41001, 41002, 41003, 41004},
+      {R"({"Host":"","MQTTPort":0,"HttpPort":65536,"DataWebSocketPort":"9000",
+           "MemberWebSocketPort":-1})",
+       "localhost", 8080, 8082, 19020, 80},
+      {R"({"Host":7,"HttpPort":8081.5,"MQTTPort":65535})", "localhost", 8080, 65535, 19020, 80},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.server);
+    const TServerSettings s = TServerSettings::FromJO(TJsonObject::parse(c.server));
+    EXPECT_EQ(s.Host, c.host);
+    EXPECT_EQ(s.DataWebSocketPort, c.dataPort);
+    EXPECT_EQ(s.MQTTPort, c.mqttPort);
+    EXPECT_EQ(s.MemberWebSocketPort, c.memberPort);
+    EXPECT_EQ(s.HttpPort, c.httpPort);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,1 @@
+// The translation unit of a precompiled-header owner: the headers are all it compiles.

@@ -161,15 +161,16 @@ void THTTPGet::Start(bool toFile) {
   FProgress = progress;
   auto worker = std::make_shared<THTTPGetThread>(std::move(request), toFile, FBinaryData, FMaxSize,
                                                  FFileName);
-  const bool isWebAddress = platform::IsWebAddress(FURL);
+  // Only web addresses are fetched, and a file needs a name to go to.
+  const bool canRun = platform::IsWebAddress(FURL) && (!toFile || !FFileName.empty());
   FThread = std::make_unique<std::jthread>(
-      [bridge = FBridge, worker, progress, toFile, isWebAddress,
+      [bridge = FBridge, worker, progress, toFile, canRun,
        fileName = FFileName](std::stop_token stop) {
         TOutcome outcome;
         outcome.progress = progress;
         outcome.toFile = toFile;
         outcome.fileName = fileName;
-        if (isWebAddress) {
+        if (canRun) {
           outcome.result = worker->Run(stop, [&](int64_t total, int64_t read) {
             progress->total = total;
             progress->read = read;

@@ -187,7 +187,7 @@ TEST_F(HttpGetTest, APostQueryGoesAsAFormBody) {
   EXPECT_EQ(requests[0].Header("Referer"), "http://tavu.local/");
 }
 
-TEST_F(HttpGetTest, OnlyWebAddressesAreFetched) {
+TEST_F(HttpGetTest, OnlyWebAddressesAreFetchedAndFilesOnlyUnderAName) {
   for (const char* url : {"file:///etc/passwd", "ftp://127.0.0.1/x", "", "setup.exe"}) {
     SCOPED_TRACE(url);
     outcome_ = Outcome();
@@ -196,6 +196,13 @@ TEST_F(HttpGetTest, OnlyWebAddressesAreFetched) {
     ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(outcome_.errors, 1);
   }
+  // Nor is a file fetched without a name to go to.
+  outcome_ = Outcome();
+  getter_.SetFileName({});
+  getter_.SetURL(server_.Url("/files/setup.exe"));
+  getter_.GetFile();
+  ASSERT_TRUE(WaitForEnd());
+  EXPECT_EQ(outcome_.errors, 1);
   EXPECT_TRUE(server_.Requests().empty());
   EXPECT_TRUE(FolderIsEmpty());
 }

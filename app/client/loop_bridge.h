@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "app/foundation/my_log.h"
@@ -109,6 +110,16 @@ class LoopBridge : public std::enable_shared_from_this<LoopBridge<Client, Event>
   Client* client_;
   platform::MessageLoop* loop_;
   const std::string deliver_name_;
+};
+
+// A bridge without events of its own: a worker hands results to the client with PostToClient.
+template <class Client>
+class LoopPoster final : public LoopBridge<Client, std::monostate> {
+ public:
+  using LoopBridge<Client, std::monostate>::LoopBridge;
+
+ private:
+  void Deliver(Client&, std::monostate&) override {}
 };
 
 }  // namespace client_detail

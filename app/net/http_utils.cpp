@@ -40,12 +40,16 @@ struct TRequest {
   const std::string* userName = nullptr;  // basic authentication, sent preemptively
   const std::string* password = nullptr;
   bool wantDisposition = false;
+  const std::string* agent = nullptr;
+  // The body goes here block by block instead of into TResponse::body.
+  const THttpStreamReceiver* receive = nullptr;
 };
 
 struct TResponse {
   THttpResult result;
   std::string body;
   std::string contentDisposition;
+  THttpStreamHead head;
 };
 
 // What the callbacks of one transfer share.
@@ -54,16 +58,41 @@ struct TTransferState {
   std::stop_token stop;
   int stallMs;
   Clock::time_point lastActivity;
+  CURL* handle = nullptr;
+  const THttpStreamReceiver* receive = nullptr;
+  THttpStreamHead* head = nullptr;
+  bool headRead = false;
   curl_off_t lastDown = 0;
   curl_off_t lastUp = 0;
   bool stalled = false;
   bool stopped = false;
+  bool refused = false;  // the receiver stopped the transfer
 };
+
+void ReadHead(TTransferState& state) {
+  if (state.headRead) return;
+  state.headRead = true;
+  long status = 0;
+  curl_easy_getinfo(state.handle, CURLINFO_RESPONSE_CODE, &status);
+  curl_off_t length = -1;
+  curl_easy_getinfo(state.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  state.head->StatusCode = static_cast<int>(status);
+  state.head->ContentLength = length;
+}
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
   auto* state = static_cast<TTransferState*>(user);
-  state->body->append(data, size * count);
-  return size * count;
+  const size_t bytes = size * count;
+  if (state->receive == nullptr) {
+    state->body->append(data, bytes);
+    return bytes;
+  }
+  ReadHead(*state);
+  if (!(*state->receive)(*state->head, std::string_view(data, bytes))) {
+    state->refused = true;
+    return 0;  // any other count ends the transfer with a write error
+  }
+  return bytes;
 }
 
 // Ends the transfer on a stop request, and when no byte moved for the response time-out (the
@@ -103,6 +132,9 @@ TResponse Perform(const TRequest& request) {
   CURL* h = curl.get();
   const int timeoutMs = request.timeoutMs < 0 ? kHttpDefaultTimeoutMs : request.timeoutMs;
   TTransferState state{&response.body, request.stop, timeoutMs, Clock::now()};
+  state.handle = h;
+  state.receive = request.receive;
+  state.head = &response.head;
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
   curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
@@ -118,6 +150,9 @@ TResponse Perform(const TRequest& request) {
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Progress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &state);
+  if (request.agent && !request.agent->empty()) {
+    curl_easy_setopt(h, CURLOPT_USERAGENT, request.agent->c_str());
+  }
 
   std::unique_ptr<curl_slist, SListDeleter> headers;
   for (const std::string& line : request.headers) {
@@ -156,6 +191,8 @@ TResponse Perform(const TRequest& request) {
     response.body.clear();
     if (state.stopped) {
       response.result.Error = "The request was stopped";
+    } else if (state.refused) {
+      response.result.Error = "The receiver stopped the transfer";
     } else if (state.stalled) {
       response.result.Error = "No data arrived within " + std::to_string(timeoutMs) + " ms";
     } else {
@@ -163,10 +200,9 @@ TResponse Perform(const TRequest& request) {
     }
     return response;
   }
-  long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  ReadHead(state);
   response.result.Responded = true;
-  response.result.StatusCode = static_cast<int>(status);
+  response.result.StatusCode = response.head.StatusCode;
   if (request.wantDisposition) {
     curl_header* header = nullptr;
     if (curl_easy_header(h, "Content-Disposition", 0, CURLH_HEADER, -1, &header) == CURLHE_OK &&
@@ -314,4 +350,54 @@ THttpResult HttpPostFile(const std::string& url, const THttpHeaders& headers,
     responseText = platform::Utf16ToUtf8(platform::Utf8ToUtf16(response.body));
   }
   return response.result;
+}
+
+THttpResult HttpPostText(const std::string& url, const std::string& contentType,
+                         const std::string& body, std::string& responseBody, int timeoutMs,
+                         std::stop_token stop) {
+  responseBody.clear();
+  if (HasLineBreak(contentType)) return THttpResult{false, 0, "The content type is not valid"};
+  TRequest request;
+  request.url = url;
+  request.method = TRequest::Method::Post;
+  request.postBody = &body;
+  request.headers.push_back("Content-Type: " + contentType);
+  request.headers.push_back("Expect:");
+  request.timeoutMs = timeoutMs;
+  request.stop = std::move(stop);
+  TResponse response = Perform(request);
+  responseBody = std::move(response.body);
+  return response.result;
+}
+
+THttpStreamResult HttpStream(const THttpStreamRequest& request, const THttpStreamReceiver& receive,
+                             std::stop_token stop) {
+  THttpStreamResult result;
+  if (HasLineBreak(request.Referer) || HasLineBreak(request.Agent)) {
+    result.Error = "A request header is not valid";
+    return result;
+  }
+  TRequest transfer = GetRequest(request.Url, request.Referer);
+  if (request.NoCache) {
+    transfer.headers.push_back("Pragma: no-cache");
+    transfer.headers.push_back("Cache-Control: no-cache");
+  }
+  if (!request.PostQuery.empty()) {
+    transfer.method = TRequest::Method::Post;
+    transfer.postBody = &request.PostQuery;
+    transfer.headers.push_back("Content-Type: application/x-www-form-urlencoded");
+    transfer.headers.push_back("Expect:");
+  }
+  if (!request.UserName.empty()) {
+    transfer.userName = &request.UserName;
+    transfer.password = &request.Password;
+  }
+  transfer.agent = &request.Agent;
+  transfer.timeoutMs = request.TimeoutMs;
+  transfer.stop = std::move(stop);
+  transfer.receive = &receive;
+  TResponse response = Perform(transfer);
+  static_cast<THttpResult&>(result) = response.result;
+  result.Head = response.head;
+  return result;
 }

@@ -5,8 +5,11 @@
 // posts the result to the loop. Only http and https addresses are fetched (redirects too).
 // Nothing here throws or logs; a call that got no answer says so in its THttpResult.
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <stop_token>
+#include <string_view>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,3 +64,44 @@ using THttpHeaders = std::vector<std::pair<std::string, std::string>>;
 THttpResult HttpPostFile(const std::string& url, const THttpHeaders& headers,
                          const std::filesystem::path& file, const std::string& userName,
                          const std::string& password, std::string& responseText);
+
+// One POST of body with "Content-Type: contentType". responseBody is the answer's body whatever
+// its status (services answer their errors in the body), empty without an answer. timeoutMs as
+// for HttpGetText. A content type with a line break fails without a request.
+THttpResult HttpPostText(const std::string& url, const std::string& contentType,
+                         const std::string& body, std::string& responseBody, int timeoutMs,
+                         std::stop_token stop = {});
+
+// A transfer whose body is handed on block by block as it arrives instead of being kept.
+struct THttpStreamRequest {
+  std::string Url;
+  // Sent as the body of a POST with "Content-Type: application/x-www-form-urlencoded" when not
+  // empty; a GET otherwise.
+  std::string PostQuery;
+  std::string Referer;
+  std::string Agent;
+  // Basic authentication when UserName is not empty.
+  std::string UserName;
+  std::string Password;
+  // Asks caches on the way for a fresh copy ("Pragma: no-cache", "Cache-Control: no-cache").
+  bool NoCache = true;
+  int TimeoutMs = kHttpDefaultTimeout;
+};
+
+// What the answer announced before its body: its status and its content length (-1 without one).
+struct THttpStreamHead {
+  int StatusCode = 0;
+  int64_t ContentLength = -1;
+};
+
+// A block of the body; false stops the transfer, which then fails.
+using THttpStreamReceiver = std::function<bool(const THttpStreamHead& head, std::string_view block)>;
+
+struct THttpStreamResult : THttpResult {
+  THttpStreamHead Head;
+};
+
+// Runs the transfer, handing every block of the body (of any status) to receive on the calling
+// thread. A stop request ends it within about a second, as a failure.
+THttpStreamResult HttpStream(const THttpStreamRequest& request, const THttpStreamReceiver& receive,
+                             std::stop_token stop = {});

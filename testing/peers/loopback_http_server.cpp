@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -90,6 +91,26 @@ struct LoopbackHttpServer::State {
     }
     response.status = reply.Status;
     for (const auto& [name, value] : reply.Headers) response.set_header(name, value);
+    if (reply.NoContentLength) {
+      response.set_content_provider(
+          reply.ContentType, [body = reply.Body](size_t offset, httplib::DataSink& sink) {
+            if (offset < body.size()) return sink.write(body.data() + offset, body.size() - offset);
+            sink.done();
+            return true;
+          });
+      return;
+    }
+    if (reply.CutAfter >= 0) {
+      const size_t sent = std::min(reply.Body.size(), static_cast<size_t>(reply.CutAfter));
+      response.set_content_provider(
+          reply.Body.size(), reply.ContentType,
+          [body = reply.Body, sent](size_t offset, size_t, httplib::DataSink& sink) {
+            // Returning false drops the connection with the rest of the body unsent.
+            if (offset >= sent) return false;
+            return sink.write(body.data() + offset, sent - offset);
+          });
+      return;
+    }
     response.set_content(reply.Body, reply.ContentType);
   }
 };

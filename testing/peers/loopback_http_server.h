@@ -22,6 +22,11 @@ class LoopbackHttpServer {
     std::vector<std::pair<std::string, std::string>> Headers;
     // The answer never comes; the handler waits until the server stops.
     bool Stall = false;
+    // The body goes without a content length, ended by closing the connection.
+    bool NoContentLength = false;
+    // The whole body's length is announced but only this many bytes of it are sent before the
+    // connection drops (a transfer cut off); negative sends it all.
+    long long CutAfter = -1;
   };
 
   struct TRequestRecord {

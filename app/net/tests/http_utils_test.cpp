@@ -200,4 +200,60 @@ TEST_F(HttpUtilsTest, PostFileRefusesWhatCannotBeSentAsIs) {
   EXPECT_TRUE(server_.Requests().empty());
 }
 
+TEST_F(HttpUtilsTest, PostTextKeepsTheAnswerOfAnyStatus) {
+  LoopbackHttpServer::TReply reply;
+  reply.Status = 500;
+  reply.Body = R"({"errorCode":500})";
+  server_.SetReply("/svc", reply);
+  std::string response = "stale";
+  const THttpResult result = HttpPostText(server_.Url("/svc"), "application/json", R"(["a"])",
+                                          response, kHttpDefaultTimeout);
+  EXPECT_TRUE(result.Responded);
+  EXPECT_EQ(result.StatusCode, 500);
+  EXPECT_EQ(response, reply.Body);
+  const auto request = server_.Requests().at(0);
+  EXPECT_EQ(request.Body, R"(["a"])");
+  EXPECT_EQ(request.Header("Content-Type"), "application/json");
+
+  EXPECT_TRUE(HttpPostText(server_.Url("/svc"), "a\r\nX: 1", "", response, 100).Failed());
+  EXPECT_EQ(server_.Requests().size(), 1u);
+}
+
+TEST_F(HttpUtilsTest, StreamHandsOnTheBodyWithItsHeadAndStopsWhenTheReceiverRefuses) {
+  LoopbackHttpServer::TReply reply;
+  reply.Body = std::string(200000, 's');
+  server_.SetReply("/big", reply);
+  THttpStreamRequest request;
+  request.Url = server_.Url("/big");
+  request.Agent = "Agent/1";
+
+  std::string received;
+  THttpStreamHead seen;
+  const THttpStreamResult whole =
+      HttpStream(request, [&](const THttpStreamHead& head, std::string_view block) {
+        seen = head;
+        received.append(block);
+        return true;
+      });
+  EXPECT_TRUE(whole.IsOk());
+  EXPECT_EQ(whole.Head.ContentLength, 200000);
+  EXPECT_EQ(seen.StatusCode, 200);
+  EXPECT_EQ(seen.ContentLength, 200000);
+  EXPECT_EQ(received, reply.Body);
+  EXPECT_EQ(server_.Requests().at(0).Header("User-Agent"), "Agent/1");
+
+  reply.NoContentLength = true;
+  server_.SetReply("/big", reply);
+  int blocks = 0;
+  const THttpStreamResult refused =
+      HttpStream(request, [&](const THttpStreamHead& head, std::string_view) {
+        seen = head;
+        ++blocks;
+        return false;
+      });
+  EXPECT_TRUE(refused.Failed());
+  EXPECT_EQ(blocks, 1);
+  EXPECT_EQ(seen.ContentLength, -1);
+}
+
 }  // namespace

@@ -1,0 +1,11 @@
+#pragma once
+// Addresses of pages on the maker's application server, on the host and HTTP port of
+// ServerSettings() (":port" only when it is not 80). User-interface thread (ServerSettings()).
+
+#include <string>
+
+// "http://<host>/TAVU/LiveStream/index.html?YYYYMMDDHHNN" with the current local time, so the
+// address changes every minute.
+std::string LiveStreamPageURL();
+// "http://<host>/TAVU/_imgs_/_upload_/": where the messenger uploads images.
+std::string ImageUploadURL();

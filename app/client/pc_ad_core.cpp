@@ -1,0 +1,87 @@
+#include "app/client/pc_ad_core.h"
+
+#include "app/client/client_messages.h"
+#include "app/foundation/data/custom_items.h"
+#include "app/foundation/data/server_lists.h"
+#include "app/foundation/sys_utils.h"
+#include "platform/singletons.h"
+
+namespace {
+
+using Data::Items::kPcAdDataId;
+using Data::Items::PcAdItems;
+
+}  // namespace
+
+TPcAdCore::TPcAdCore(platform::MessageLoop* loop)
+    : FLoop(loop != nullptr ? loop : platform::MessageLoop::Current()), FTimer(FLoop) {
+  FTimer.SetEnabled(false);
+  FTimer.SetInterval(kRefreshIntervalMs);
+  FTimer.SetOnTimer([this] { Execute(); });
+  auto& manager = platform::TMessageManager::DefaultManager();
+  FChangeSubscription = manager.Subscribe<TMsgCustomItemChange>(
+      [this](const void*, const TMsgCustomItemChange& message) {
+        if (message.DataId != kPcAdDataId) return;
+        if (message.ChangeType == TItemChangeType::icAdd ||
+            message.ChangeType == TItemChangeType::icUpdate) {
+          Execute();
+        }
+      });
+  FLoadedSubscription = manager.Subscribe<TMsgCustomItemsLoaded>(
+      [this](const void*, const TMsgCustomItemsLoaded& message) {
+        if (message.Value() == kPcAdDataId) Execute();
+      });
+}
+
+TPcAdCore::~TPcAdCore() {
+  auto& manager = platform::TMessageManager::DefaultManager();
+  manager.Unsubscribe<TMsgCustomItemChange>(FChangeSubscription);
+  manager.Unsubscribe<TMsgCustomItemsLoaded>(FLoadedSubscription);
+}
+
+void TPcAdCore::Execute() {
+  if (FLoop == nullptr) return;
+  FLoop->Post([alive = std::weak_ptr<const int>(FAlive), sender = this] {
+    if (alive.expired()) return;
+    platform::TMessageManager::DefaultManager().SendMessage(sender, TMsgPcAdImagesLoaded());
+  });
+}
+
+void TPcAdCore::Start() {
+  if (FActive) return;
+  FActive = true;
+  FTimer.SetEnabled(true);
+  Execute();
+}
+
+void TPcAdCore::Stop() {
+  if (!FActive) return;
+  FActive = false;
+  FTimer.SetEnabled(false);
+}
+
+void TPcAdCore::SetActive(bool value) {
+  if (value == FActive) return;
+  if (value) {
+    Start();
+  } else {
+    Stop();
+  }
+}
+
+std::string TPcAdCore::GetImgURL(const std::string& id) const {
+  const auto item = PcAdItems().Item(id);
+  return item ? item->Data().ImageURL : std::string();
+}
+
+std::string TPcAdCore::GetLink(const std::string& id) const {
+  const auto item = PcAdItems().Item(id);
+  return item ? item->Data().Link : std::string();
+}
+
+void TPcAdCore::OpenAdUrl(const std::string& id) const {
+  const std::string link = GetLink(id);
+  if (!link.empty()) RunProgram(link);
+}
+
+TPcAdCore& PcAdCore() { return platform::Singleton<TPcAdCore>::Instance(); }

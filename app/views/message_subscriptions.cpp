@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/foundation/my_log.h"
+#include "platform/exceptions.h"
 
 void TMessageSubscriptions::Clear() {
   auto& manager = platform::TMessageManager::DefaultManager();
@@ -11,11 +12,5 @@ void TMessageSubscriptions::Clear() {
 }
 
 void TMessageSubscriptions::LogFailure(const std::string& where, std::exception_ptr error) noexcept {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    MyDebug().DebugOutput("%s|Exception=%s", {where, e.what()}, false, true, "Exception");
-  } catch (...) {
-    MyDebug().DebugOutput("%s|Exception=%s", {where, "unknown exception"}, false, true, "Exception");
-  }
+  MyDebug().DebugOutput("%s|Exception=%s", {where, platform::DescribeException(error)}, false, true, "Exception");
 }

@@ -49,16 +49,6 @@ bool ReadColumnInfo(const TJsonObject& value, TVSTColumnInfo& info) {
   return true;
 }
 
-std::string ExceptionText(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown exception";
-  }
-}
-
 }  // namespace
 
 // ----- Life and binding -----
@@ -302,7 +292,7 @@ void TVSTBase::CheckAllNodes(bool isAllChecked) {
     for (PVirtualNode node = FVST->GetFirst(); node != nullptr; node = FVST->GetNext(node))
       SetNodeChecked(node, isAllChecked);
   } catch (...) {
-    LogException("TVSTBase.CheckAllNodes", ExceptionText(std::current_exception()));
+    LogException("TVSTBase.CheckAllNodes", platform::DescribeException(std::current_exception()));
   }
   FIsCheckingAll = false;
   EndUpdate();
@@ -315,7 +305,7 @@ void TVSTBase::DoCheckAllNodes(bool checked) {
     for (PVirtualNode node = FVST->GetFirst(); node != nullptr; node = FVST->GetNext(node))
       SetNodeChecked(node, checked);
   } catch (...) {
-    LogException("TVSTBase.DoCheckAllNodes", ExceptionText(std::current_exception()));
+    LogException("TVSTBase.DoCheckAllNodes", platform::DescribeException(std::current_exception()));
   }
   EndUpdate();
 }
@@ -336,7 +326,7 @@ void TVSTBase::IterateBase(bool isDescending, bool beginEndUpdate, const TVSTBas
       node = next;
     }
   } catch (...) {
-    LogException("TVSTBase.IterateBase", ExceptionText(std::current_exception()));
+    LogException("TVSTBase.IterateBase", platform::DescribeException(std::current_exception()));
   }
   if (beginEndUpdate) EndUpdate();
 }
@@ -449,7 +439,7 @@ void TVSTBase::DoSortVST() {
   try {
     FVST->SortTree(FVST->Header().SortColumn(), FVST->Header().SortDirection(), true);
   } catch (...) {
-    MyDebug().DebugOutput("%s", {ExceptionText(std::current_exception())}, true);
+    MyDebug().DebugOutput("%s", {platform::DescribeException(std::current_exception())}, true);
   }
 }
 
@@ -508,7 +498,7 @@ bool TVSTBase::LoadColumns(const TJsonObject& jo, bool ignoreColWidth) {
     }
   } catch (...) {
     ok = false;
-    LogException("TVSTBase.LoadColumns", ExceptionText(std::current_exception()));
+    LogException("TVSTBase.LoadColumns", platform::DescribeException(std::current_exception()));
   }
   FDisableEvents = false;
   EndUpdate();

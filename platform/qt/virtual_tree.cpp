@@ -104,6 +104,23 @@ int QtKeyOf(uint16_t vk) {
   }
 }
 
+// The first node after (or before) node in pre-order that matches.
+template <class Match>
+PVirtualNode NextWhere(const TVirtualStringTree& tree, PVirtualNode node, bool forward, Match&& match) {
+  for (node = forward ? tree.GetNext(node) : tree.GetPrevious(node); node != nullptr;
+       node = forward ? tree.GetNext(node) : tree.GetPrevious(node)) {
+    if (match(node)) return node;
+  }
+  return nullptr;
+}
+
+template <class Match>
+PVirtualNode FirstWhere(const TVirtualStringTree& tree, Match&& match) {
+  const PVirtualNode first = tree.GetFirst();
+  if (first == nullptr || match(first)) return first;
+  return NextWhere(tree, first, true, match);
+}
+
 }  // namespace
 
 // ----- Model -----
@@ -1093,65 +1110,43 @@ bool TVirtualStringTree::IsShown(PVirtualNode node) const {
 }
 
 PVirtualNode TVirtualStringTree::GetFirstVisible() const {
-  PVirtualNode node = GetFirst();
-  while (node != nullptr && !IsShown(node)) node = GetNext(node);
-  return node;
+  return FirstWhere(*this, [this](PVirtualNode node) { return IsShown(node); });
 }
 
 PVirtualNode TVirtualStringTree::GetNextVisible(PVirtualNode node) const {
-  for (node = GetNext(node); node != nullptr; node = GetNext(node)) {
-    if (IsShown(node)) return node;
-  }
-  return nullptr;
+  return NextWhere(*this, node, true, [this](PVirtualNode n) { return IsShown(n); });
 }
 
 PVirtualNode TVirtualStringTree::GetPreviousVisible(PVirtualNode node) const {
-  for (node = GetPrevious(node); node != nullptr; node = GetPrevious(node)) {
-    if (IsShown(node)) return node;
-  }
-  return nullptr;
+  return NextWhere(*this, node, false, [this](PVirtualNode n) { return IsShown(n); });
 }
 
 PVirtualNode TVirtualStringTree::GetLastVisible() const {
-  PVirtualNode node = GetLast();
-  while (node != nullptr && !IsShown(node)) node = GetPrevious(node);
-  return node;
+  const PVirtualNode last = GetLast();
+  if (last == nullptr || IsShown(last)) return last;
+  return GetPreviousVisible(last);
 }
 
 uint32_t TVirtualStringTree::VisibleCount() const {
   uint32_t count = 0;
-  for (PVirtualNode node = GetFirst(); node != nullptr; node = GetNext(node)) {
-    if (IsShown(node)) ++count;
-  }
+  for (PVirtualNode node = GetFirstVisible(); node != nullptr; node = GetNextVisible(node)) ++count;
   return count;
 }
 
 PVirtualNode TVirtualStringTree::GetFirstSelected() const {
-  for (PVirtualNode node = GetFirst(); node != nullptr; node = GetNext(node)) {
-    if (Selected(node)) return node;
-  }
-  return nullptr;
+  return FirstWhere(*this, [this](PVirtualNode node) { return Selected(node); });
 }
 
 PVirtualNode TVirtualStringTree::GetNextSelected(PVirtualNode node) const {
-  for (node = GetNext(node); node != nullptr; node = GetNext(node)) {
-    if (Selected(node)) return node;
-  }
-  return nullptr;
+  return NextWhere(*this, node, true, [this](PVirtualNode n) { return Selected(n); });
 }
 
 PVirtualNode TVirtualStringTree::GetFirstChecked(TCheckState state) const {
-  for (PVirtualNode node = GetFirst(); node != nullptr; node = GetNext(node)) {
-    if (node->CheckState == state) return node;
-  }
-  return nullptr;
+  return FirstWhere(*this, [state](PVirtualNode node) { return node->CheckState == state; });
 }
 
 PVirtualNode TVirtualStringTree::GetNextChecked(PVirtualNode node, TCheckState state) const {
-  for (node = GetNext(node); node != nullptr; node = GetNext(node)) {
-    if (node->CheckState == state) return node;
-  }
-  return nullptr;
+  return NextWhere(*this, node, true, [state](PVirtualNode n) { return n->CheckState == state; });
 }
 
 // ----- Updates and sorting -----
@@ -1575,6 +1570,8 @@ void TVirtualStringTree::Repaint() {
     MarkChanged();
     return;
   }
+  // A pending layout (after a sort) runs first, so that its own repaint request joins this one.
+  executeDelayedItemsLayout();
   viewport()->repaint();
 }
 

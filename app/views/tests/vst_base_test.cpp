@@ -310,6 +310,19 @@ TEST_F(VSTBaseTest, TheMoveOperationsMoveTheFocusThroughPostedKeys) {
   EXPECT_EQ(list.FocusedNode(), nodes[1]);
 }
 
+TEST_F(VSTBaseTest, ChangeFontScalesRowsAndColumnsWithTheFontSize) {
+  tree_.SetDefaultNodeHeight(24);
+  TKeyVST list(&tree_);
+  const PVirtualNode node = Add(1);
+  list.ChangeFont("맑은 고딕", 18);  // from 9 points
+  EXPECT_EQ(tree_.Font().Name, "맑은 고딕");
+  EXPECT_EQ(tree_.Font().Size(), 18);
+  EXPECT_EQ(tree_.DefaultNodeHeight(), 48u);
+  EXPECT_EQ(tree_.NodeHeight(node), 48u);
+  EXPECT_EQ(tree_.Header().Columns()[0].Width(), 160);
+  EXPECT_EQ(tree_.UpdateCount(), 0);
+}
+
 TEST_F(VSTBaseTest, ASortThatFailsIsLoggedAndLeavesTheRows) {
   TKeyVST list(&tree_);
   for (int key : {3, 1, 2}) Add(key);

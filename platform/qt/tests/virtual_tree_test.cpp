@@ -8,7 +8,11 @@
 #include <QHelpEvent>
 #include <QMimeData>
 #include <QTest>
+#include <QImage>
+#include <QPainter>
 #include <QToolTip>
+
+#include <algorithm>
 
 #include <memory>
 #include <set>
@@ -416,6 +420,41 @@ TEST_F(VirtualTreeTest, TheEmptyListMessageShowsOnlyWithoutRows) {
   Add(0, 0);
   image = tree_->viewport()->grab().toImage();
   EXPECT_EQ(DarkColumns(image, 0, 120, 0, kRowHeight), 0);
+}
+
+TEST_F(VirtualTreeTest, AutoFitSetsTheColumnsOfTheRangeToTheirWidestText) {
+  Add(0, 0, "a much longer text than the caption");
+  Add(1, 0, "short");
+  tree_->Header().AutoFitColumns(false, TSmartAutoFitType::smaUseColumnOption, 0, 0);
+  QImage image(1, 1, QImage::Format_RGB32);
+  QPainter painter(&image);
+  TCanvas canvas(painter);
+  const int textWidth = canvas.TextWidth("a much longer text than the caption");
+  EXPECT_GE(tree_->Header().Columns()[0].Width(), textWidth + 2 * tree_->TextMargin());
+  EXPECT_LE(tree_->Header().Columns()[0].Width(), textWidth + 4 * tree_->TextMargin());
+  EXPECT_EQ(tree_->Header().Columns()[1].Width(), kColumnWidth);  // outside the range
+}
+
+TEST_F(VirtualTreeTest, AnOwnerDrawnHeaderPaintsTheElementsItAsksFor) {
+  tree_->Header().SetOptions(tree_->Header().Options().Include(TVTHeaderOption::hoOwnerDraw));
+  std::vector<bool> overlays;
+  tree_->OnHeaderDrawQueryElements = [](TVTHeader*, THeaderPaintInfo&, THeaderPaintElements& elements) {
+    elements = {THeaderPaintElement::hpeBackground, THeaderPaintElement::hpeOverlay};
+  };
+  tree_->OnAdvancedHeaderDraw = [&](TVTHeader*, THeaderPaintInfo& info, THeaderPaintElements elements) {
+    if (elements.Contains(THeaderPaintElement::hpeOverlay)) {
+      overlays.push_back(info.Column != nullptr);
+      return;
+    }
+    info.TargetCanvas->Brush.Color = info.Column ? 0x00281EE2 : clYellow;
+    info.TargetCanvas->FillRect(info.PaintRectangle);
+  };
+  ShowTree();
+  const QImage image = tree_->header()->viewport()->grab().toImage();
+  EXPECT_TRUE(tavu_testing::PixelIs(image, QPoint(kColumnWidth / 2, 2), QColor(0xE2, 0x1E, 0x28), "column"));
+  EXPECT_TRUE(tavu_testing::PixelIs(image, QPoint(3 * kColumnWidth + 5, 2), Qt::yellow, "beyond the columns"));
+  EXPECT_EQ(std::count(overlays.begin(), overlays.end(), true), 3);
+  EXPECT_EQ(std::count(overlays.begin(), overlays.end(), false), 1);
 }
 
 TEST_F(VirtualTreeTest, ARightPressMarksTheRightButtonBeforeTheFocusMoves) {

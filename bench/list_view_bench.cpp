@@ -10,12 +10,10 @@
 
 #include <QApplication>
 #include <QByteArray>
-
-#include <nlohmann/json.hpp>
-
 #include <chrono>
 #include <ctime>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -52,8 +50,10 @@ TJsonArray StockJA(int i) {
   const int base = 10000 + (i % 50) * 100;
   const int close = base + (i % 13) * 50 - 300;
   const std::string name = (i % 10 == 0 ? "전자" : "종목") + std::to_string(i);
-  TJsonArray ja = TJsonArray::array({CodeOf(i), name, TJsonArray::array({today, base, close + 200, base - 400, close, 1000 + i, 0}),
-                                     1 + i % 2, base, base, base * 13 / 10, base * 7 / 10, 0, 0, 0, 0, 0});
+  TJsonArray ja = TJsonArray::array(
+      {CodeOf(i), name,
+       TJsonArray::array({today, base, close + 200, base - 400, close, 1000 + i, 0}), 1 + i % 2,
+       base, base, base * 13 / 10, base * 7 / 10, 0, 0, 0, 0, 0});
   ja.push_back(TJsonArray::array({base + 1000, 0, base + 2000, 0, base - 2000, 0, base - 3000, 0}));
   return ja;
 }
@@ -82,7 +82,8 @@ struct ListUnderLoad {
     tree.show();
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     for (int variant = 1; variant <= 2; ++variant) {
-      for (int i = 0; i < kUpdatesPerSecond / 2; ++i) changes.push_back(SPLogicJA((i * 7) % kRows, variant));
+      for (int i = 0; i < kUpdatesPerSecond / 2; ++i)
+        changes.push_back(SPLogicJA((i * 7) % kRows, variant));
     }
   }
 
@@ -90,16 +91,18 @@ struct ListUnderLoad {
   void Slice(int slice, bool advance) {
     const int perSlice = kUpdatesPerSecond / kSlices / 2;
     for (int j = 0; j < perSlice; ++j) {
-      const size_t n = static_cast<size_t>(round * (kUpdatesPerSecond / 2) + slice * perSlice + j) % changes.size();
+      const size_t n = static_cast<size_t>(round * (kUpdatesPerSecond / 2) + slice * perSlice + j) %
+                       changes.size();
       const TJsonArray& change = changes[n];
-      Data::Items::SPLogicItems().ProcessItemChange(TItemChangeType::icUpdate, change, change[0].get<std::string>());
+      Data::Items::SPLogicItems().ProcessItemChange(TItemChangeType::icUpdate, change,
+                                                    change[0].get<std::string>());
     }
     for (int j = 0; j < perSlice; ++j) {
       const int i = (slice * perSlice + j) * 11 % kRows;
       const int base = 10000 + (i % 50) * 100;
       const int close = base + ((tick++ % 9) - 4) * 50;
-      StockItems().UpdateCheData(Data::Types::TNetCheData::Create(CodeOf(i), platform::Now(), base, base + 600,
-                                                                  base - 600, close, 1000u + tick, 0));
+      StockItems().UpdateCheData(Data::Types::TNetCheData::Create(
+          CodeOf(i), platform::Now(), base, base + 600, base - 600, close, 1000u + tick, 0));
     }
     if (advance) loop.Advance(kSlice);
     QCoreApplication::processEvents();
@@ -138,7 +141,8 @@ void BM_SimulatedSecond(benchmark::State& state) {
     paints += load.tree.ViewportPaintCount() - before;
     ++load.round;
   }
-  state.counters["paints_per_s"] = benchmark::Counter(static_cast<double>(paints) / state.iterations());
+  state.counters["paints_per_s"] =
+      benchmark::Counter(static_cast<double>(paints) / state.iterations());
   state.counters["rows"] = kRows;
 }
 BENCHMARK(BM_SimulatedSecond)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QImage>
 #include <QPoint>
-
 #include <memory>
 #include <string>
 
@@ -32,7 +31,7 @@ class QtAppEnvironment : public ::testing::Environment {
 };
 
 // Registers the environment; use once per test program, at namespace scope.
-#define TAVU_QT_TEST_APP()                                             \
+#define TAVU_QT_TEST_APP()                                               \
   [[maybe_unused]] static ::testing::Environment* const kTavuQtTestApp = \
       ::testing::AddGlobalTestEnvironment(new ::tavu_testing::QtAppEnvironment)
 
@@ -44,21 +43,25 @@ inline std::string SaveFailedPicture(const QImage& image, const std::string& wha
   for (char& c : name) {
     if (c == '/' || c == ' ') c = '_';
   }
-  const QString path = QDir(QString::fromStdString(::testing::TempDir())).filePath(QString::fromStdString(name));
+  const QString path =
+      QDir(QString::fromStdString(::testing::TempDir())).filePath(QString::fromStdString(name));
   image.save(path);
   return path.toStdString();
 }
 
 // The pixel at p is expected (RGB, alpha ignored).
-inline ::testing::AssertionResult PixelIs(const QImage& image, QPoint p, QColor expected, const std::string& what) {
+inline ::testing::AssertionResult PixelIs(const QImage& image, QPoint p, QColor expected,
+                                          const std::string& what) {
   if (!image.rect().contains(p)) {
-    return ::testing::AssertionFailure() << what << ": (" << p.x() << "," << p.y() << ") is outside the picture";
+    return ::testing::AssertionFailure()
+           << what << ": (" << p.x() << "," << p.y() << ") is outside the picture";
   }
   const QColor actual = image.pixelColor(p);
   if (actual.rgb() == expected.rgb()) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << what << ": pixel (" << p.x() << "," << p.y() << ") is "
-                                       << actual.name().toStdString() << ", expected " << expected.name().toStdString()
-                                       << "; picture saved as " << SaveFailedPicture(image, what);
+  return ::testing::AssertionFailure()
+         << what << ": pixel (" << p.x() << "," << p.y() << ") is " << actual.name().toStdString()
+         << ", expected " << expected.name().toStdString() << "; picture saved as "
+         << SaveFailedPicture(image, what);
 }
 
 }  // namespace tavu_testing

@@ -11,6 +11,8 @@ void TMessageSubscriptions::Clear() {
   entries_.clear();
 }
 
-void TMessageSubscriptions::LogFailure(const std::string& where, std::exception_ptr error) noexcept {
-  MyDebug().DebugOutput("%s|Exception=%s", {where, platform::DescribeException(error)}, false, true, "Exception");
+void TMessageSubscriptions::LogFailure(const std::string& where,
+                                       std::exception_ptr error) noexcept {
+  MyDebug().DebugOutput("%s|Exception=%s", {where, platform::DescribeException(error)}, false, true,
+                        "Exception");
 }

@@ -52,16 +52,19 @@ TSPLogicVST::~TSPLogicVST() {
 
 void TSPLogicVST::Subscribe() {
   FSubscriptions.Add<Data::Items::TMsgSPLogicItemsLoaded>(
-      [this](const Data::Items::TMsgSPLogicItemsLoaded&) { LoadData(Data::Items::SPLogicItems()); });
-  FSubscriptions.Add<Data::Items::TMsgSPLogicItemChange>([this](const Data::Items::TMsgSPLogicItemChange& message) {
-    if (!message.Item) return;
-    if (message.ChangeType == TItemChangeType::icRemove) {
-      Remove(message.Item->Data().FStockCode);
-      return;
-    }
-    AddOrUpdate(message.Item, true);
-    Filter();
-  });
+      [this](const Data::Items::TMsgSPLogicItemsLoaded&) {
+        LoadData(Data::Items::SPLogicItems());
+      });
+  FSubscriptions.Add<Data::Items::TMsgSPLogicItemChange>(
+      [this](const Data::Items::TMsgSPLogicItemChange& message) {
+        if (!message.Item) return;
+        if (message.ChangeType == TItemChangeType::icRemove) {
+          Remove(message.Item->Data().FStockCode);
+          return;
+        }
+        AddOrUpdate(message.Item, true);
+        Filter();
+      });
   FSubscriptions.Add<Data::Items::TMsgSPLogicItemsBeginUpdate>(
       [this](const Data::Items::TMsgSPLogicItemsBeginUpdate&) { BeginUpdate(); });
   FSubscriptions.Add<Data::Items::TMsgSPLogicItemsEndUpdate>(
@@ -209,8 +212,10 @@ void TSPLogicVST::Filter() {
     if (!FFilterText.empty()) {
       if (const TSPLogicRow* row = FullRow(node)) {
         const std::string& code = row->Data->Data().FStockCode;
-        const std::string name = QString::fromStdString(row->StockItem->StockName()).toUpper().toStdString();
-        hide = code.find(FFilterText) == std::string::npos && name.find(FFilterText) == std::string::npos;
+        const std::string name =
+            QString::fromStdString(row->StockItem->StockName()).toUpper().toStdString();
+        hide = code.find(FFilterText) == std::string::npos &&
+               name.find(FFilterText) == std::string::npos;
       }
     }
     if (FVST->IsFiltered(node) != hide) FVST->SetIsFiltered(node, hide);
@@ -242,13 +247,14 @@ void TSPLogicVST::ToggleShowFilteredNodes() {
 void TSPLogicVST::DebugLogs(const std::string& tag) {
   if (FVST == nullptr) return;
   int number = 0;
-  for (PVirtualNode node = FVST->GetFirst(); node != nullptr; node = FVST->GetNext(node), ++number) {
+  for (PVirtualNode node = FVST->GetFirst(); node != nullptr;
+       node = FVST->GetNext(node), ++number) {
     const TSPLogicRow* row = Row(node);
     if (row == nullptr || !row->Data) continue;
     const std::string& code = row->Data->Data().FStockCode;
     MyDebug().DebugOutput("%.3d|Filtered=%d|%s|%s|%s",
-                          {number, FVST->IsFiltered(node) ? 1 : 0, StockItems().StockName(code), code,
-                           TSPLogicItems::ItemToJson(row->Data->Data())},
+                          {number, FVST->IsFiltered(node) ? 1 : 0, StockItems().StockName(code),
+                           code, TSPLogicItems::ItemToJson(row->Data->Data())},
                           false, true, tag);
   }
 }
@@ -301,8 +307,8 @@ void TSPLogicVST::VSTHeaderClick(TVTHeader* sender, const TVTHeaderHitInfo& hitI
   SortVST(false);
 }
 
-void TSPLogicVST::VSTCompareNodes(TBaseVirtualTree*, PVirtualNode node1, PVirtualNode node2, TColumnIndex column,
-                                  int& result) {
+void TSPLogicVST::VSTCompareNodes(TBaseVirtualTree*, PVirtualNode node1, PVirtualNode node2,
+                                  TColumnIndex column, int& result) {
   result = 0;
   const TSPLogicRow* row1 = FullRow(node1);
   const TSPLogicRow* row2 = FullRow(node2);
@@ -316,24 +322,25 @@ void TSPLogicVST::VSTGetCellText(TBaseVirtualTree*, TVSTGetCellTextEventArgs& e)
   TStockListColumns::CellText(ViewOf(e.Node, *row), e.Column, e.CellText, e.StaticText);
 }
 
-void TSPLogicVST::VSTPaintText(TBaseVirtualTree*, TCanvas* targetCanvas, PVirtualNode node, TColumnIndex column,
-                               TVSTTextType textType) {
+void TSPLogicVST::VSTPaintText(TBaseVirtualTree*, TCanvas* targetCanvas, PVirtualNode node,
+                               TColumnIndex column, TVSTTextType textType) {
   const TSPLogicRow* row = FullRow(node);
   if (row == nullptr) return;
   TStockListColumns::PaintText(targetCanvas, ViewOf(node, *row), column, textType, FColumnOptions);
 }
 
 void TSPLogicVST::VSTBeforeCellPaint(TBaseVirtualTree*, TCanvas* targetCanvas, PVirtualNode node,
-                                     TColumnIndex column, TVTCellPaintMode cellPaintMode, const TRect& cellRect,
-                                     TRect&) {
+                                     TColumnIndex column, TVTCellPaintMode cellPaintMode,
+                                     const TRect& cellRect, TRect&) {
   if (cellPaintMode != TVTCellPaintMode::cpmPaint) return;
   const TSPLogicRow* row = FullRow(node);
   if (row == nullptr) return;
-  TStockListColumns::BeforeCellPaint(targetCanvas, ViewOf(node, *row), column, cellRect, FColumnOptions);
+  TStockListColumns::BeforeCellPaint(targetCanvas, ViewOf(node, *row), column, cellRect,
+                                     FColumnOptions);
 }
 
-void TSPLogicVST::VSTAfterCellPaint(TBaseVirtualTree*, TCanvas* targetCanvas, PVirtualNode node, TColumnIndex column,
-                                    const TRect& cellRect) {
+void TSPLogicVST::VSTAfterCellPaint(TBaseVirtualTree*, TCanvas* targetCanvas, PVirtualNode node,
+                                    TColumnIndex column, const TRect& cellRect) {
   const TSPLogicRow* row = FullRow(node);
   if (row == nullptr) return;
   TStockListColumns::AfterCellPaint(targetCanvas, ViewOf(node, *row), column, cellRect);
@@ -363,8 +370,8 @@ void TSPLogicVST::VSTKeyPress(TBaseVirtualTree* sender, char16_t& key) {
   VSTClick(sender);
 }
 
-void TSPLogicVST::VSTShortenString(TBaseVirtualTree*, TCanvas*, PVirtualNode, TColumnIndex, const std::string& s, int,
-                                   std::string& result, bool& done) {
+void TSPLogicVST::VSTShortenString(TBaseVirtualTree*, TCanvas*, PVirtualNode, TColumnIndex,
+                                   const std::string& s, int, std::string& result, bool& done) {
   // Cell texts are clipped, never shortened.
   result = s;
   done = true;

@@ -30,7 +30,7 @@ class Timer;
 struct TSPLogicRow {
   TCustomItemPtr<Data::Items::TSPLogicData> Data;
   TStockItemPtr StockItem;
-  platform::TDateTime TimeStamp = 0;           // last add or update; 0 marks the row during a reload
+  platform::TDateTime TimeStamp = 0;  // last add or update; 0 marks the row during a reload
   platform::TDateTime HighlightTimeStamp = 0;  // when it arrived highlighted; 0 for none
 };
 
@@ -38,8 +38,8 @@ class TSPLogicVST : public TVSTBase {
  public:
   using TSPLogicItemPtr = TCustomItemPtr<Data::Items::TSPLogicData>;
   // isManual: a click, Enter or Space; false when the row was reached by focus or a node click.
-  using TSPLogicVSTOnClick =
-      std::function<void(const TStockItemPtr& stockItem, const TSPLogicItemPtr& item, bool isManual)>;
+  using TSPLogicVSTOnClick = std::function<void(const TStockItemPtr& stockItem,
+                                                const TSPLogicItemPtr& item, bool isManual)>;
   using TSPLogicVSTDblClick = TSPLogicVSTOnClick;
 
   static constexpr int kAutoRefreshSortIntervalMs = 30000;
@@ -91,21 +91,23 @@ class TSPLogicVST : public TVSTBase {
   void VSTGetNodeDataSize(TBaseVirtualTree* sender, int& nodeDataSize) override;
   void VSTFreeNode(TBaseVirtualTree* sender, PVirtualNode node) override;
   void VSTHeaderClick(TVTHeader* sender, const TVTHeaderHitInfo& hitInfo) override;
-  void VSTCompareNodes(TBaseVirtualTree* sender, PVirtualNode node1, PVirtualNode node2, TColumnIndex column,
-                       int& result) override;
-  void VSTPaintText(TBaseVirtualTree* sender, TCanvas* targetCanvas, PVirtualNode node, TColumnIndex column,
-                    TVSTTextType textType) override;
-  void VSTBeforeCellPaint(TBaseVirtualTree* sender, TCanvas* targetCanvas, PVirtualNode node, TColumnIndex column,
-                          TVTCellPaintMode cellPaintMode, const TRect& cellRect, TRect& contentRect) override;
-  void VSTAfterCellPaint(TBaseVirtualTree* sender, TCanvas* targetCanvas, PVirtualNode node, TColumnIndex column,
-                         const TRect& cellRect) override;
+  void VSTCompareNodes(TBaseVirtualTree* sender, PVirtualNode node1, PVirtualNode node2,
+                       TColumnIndex column, int& result) override;
+  void VSTPaintText(TBaseVirtualTree* sender, TCanvas* targetCanvas, PVirtualNode node,
+                    TColumnIndex column, TVSTTextType textType) override;
+  void VSTBeforeCellPaint(TBaseVirtualTree* sender, TCanvas* targetCanvas, PVirtualNode node,
+                          TColumnIndex column, TVTCellPaintMode cellPaintMode,
+                          const TRect& cellRect, TRect& contentRect) override;
+  void VSTAfterCellPaint(TBaseVirtualTree* sender, TCanvas* targetCanvas, PVirtualNode node,
+                         TColumnIndex column, const TRect& cellRect) override;
   void VSTClick(TBaseVirtualTree* sender) override;
   void VSTNodeClick(TBaseVirtualTree* sender, const THitInfo& hitInfo) override;
   void VSTFocusChanged(TBaseVirtualTree* sender, PVirtualNode node, TColumnIndex column) override;
   void VSTKeyPress(TBaseVirtualTree* sender, char16_t& key) override;
   void VSTGetCellText(TBaseVirtualTree* sender, TVSTGetCellTextEventArgs& e) override;
-  void VSTShortenString(TBaseVirtualTree* sender, TCanvas* targetCanvas, PVirtualNode node, TColumnIndex column,
-                        const std::string& s, int textSpace, std::string& result, bool& done) override;
+  void VSTShortenString(TBaseVirtualTree* sender, TCanvas* targetCanvas, PVirtualNode node,
+                        TColumnIndex column, const std::string& s, int textSpace,
+                        std::string& result, bool& done) override;
 
  private:
   void Subscribe();

@@ -21,10 +21,12 @@ using platform::qt::TFontStyle;
 using platform::qt::TVSTTextType;
 
 constexpr std::array<const char*, TStockListColumns::kColumnCount> kCaptions = {
-    "종목명", "외+기", "외국계", "외국인", "기관", "등락률", "일봉", "현재가", "거래량",
-    "기준가", "5", "10", "20", "40", "60", "100", "시가", "고가",
-    "저가", "종가", "종가시간", "꼬리%", "26주신고가", "52주신고가", "26주신고일", "52주신고일", "검출 필터",
-    "제외 필터", "무시 필터", "이탈 필터", "52주 범위", "GC종가", "GC날짜", "80", "유보율", "부채율"};
+    "종목명",     "외+기",      "외국계",    "외국인",    "기관",       "등락률",
+    "일봉",       "현재가",     "거래량",    "기준가",    "5",          "10",
+    "20",         "40",         "60",        "100",       "시가",       "고가",
+    "저가",       "종가",       "종가시간",  "꼬리%",     "26주신고가", "52주신고가",
+    "26주신고일", "52주신고일", "검출 필터", "제외 필터", "무시 필터",  "이탈 필터",
+    "52주 범위",  "GC종가",     "GC날짜",    "80",        "유보율",     "부채율"};
 
 // The moving-average period of columns 10-15 and 33; 0 for other columns.
 int MAPeriodOf(platform::qt::TColumnIndex column) {
@@ -40,7 +42,8 @@ std::string Number(double value, int decimals, bool hideZero = false, std::strin
 
 // A day carried as Unix seconds, as a date text.
 std::string UnixDateText(uint32_t unixSeconds) {
-  return platform::FormatDateTime("yyyy-mm-dd", static_cast<double>(unixSeconds) / 86400 + platform::kUnixDateDelta);
+  return platform::FormatDateTime(
+      "yyyy-mm-dd", static_cast<double>(unixSeconds) / 86400 + platform::kUnixDateDelta);
 }
 
 // Figure A, M, F or K of columns 1-4.
@@ -87,8 +90,8 @@ int TStockListColumns::HighlightAge(platform::TDateTime highlightTimeStamp) {
   return age <= kHighlightMs ? age : -1;
 }
 
-void TStockListColumns::CellText(const TStockListRow& row, TColumnIndex column, std::string& cellText,
-                                 std::string& staticText) {
+void TStockListColumns::CellText(const TStockListRow& row, TColumnIndex column,
+                                 std::string& cellText, std::string& staticText) {
   cellText.clear();
   staticText.clear();
   const TStockItem* stock = row.StockItem;
@@ -138,7 +141,8 @@ void TStockListColumns::CellText(const TStockListRow& row, TColumnIndex column, 
   }
 }
 
-int TStockListColumns::Compare(const TStockListRow& a, const TStockListRow& b, TColumnIndex column) {
+int TStockListColumns::Compare(const TStockListRow& a, const TStockListRow& b,
+                               TColumnIndex column) {
   const TStockItem* x = a.StockItem;
   const TStockItem* y = b.StockItem;
   if (x == nullptr || y == nullptr) return 0;
@@ -174,7 +178,8 @@ int TStockListColumns::Compare(const TStockListRow& a, const TStockListRow& b, T
     case 28:
     case 29:
       if (a.LogicResult == nullptr || b.LogicResult == nullptr) return 0;
-      return platform::CompareText(LogicText(*a.LogicResult, column), LogicText(*b.LogicResult, column));
+      return platform::CompareText(LogicText(*a.LogicResult, column),
+                                   LogicText(*b.LogicResult, column));
     case 30: return CompareDouble(x->GetW52Ratio(), y->GetW52Ratio());
     case 34: return CompareDouble(x->StockFinanceData().SPLS, y->StockFinanceData().SPLS);
     case 35: return CompareDouble(x->StockFinanceData().DEBT, y->StockFinanceData().DEBT);
@@ -199,7 +204,8 @@ void TStockListColumns::PaintText(TCanvas* canvas, const TStockListRow& row, TCo
       TVSTBase::MyPaintFontBold(canvas);
       const int age = HighlightAge(row.HighlightTimeStamp);
       if (age >= 0 && age < kHighlightMs) {
-        canvas->Font.Color = TVSTBase::GetFadeFontColor(age, kHighlightMs, platform::clWhite, canvas->Font.Color);
+        canvas->Font.Color =
+            TVSTBase::GetFadeFontColor(age, kHighlightMs, platform::clWhite, canvas->Font.Color);
       }
       return;
     }
@@ -208,7 +214,8 @@ void TStockListColumns::PaintText(TCanvas* canvas, const TStockListRow& row, TCo
     case 3:
     case 4: {
       const TSPData flows = row.ItemSPData ? *row.ItemSPData : stock.SPData();
-      TVSTBase::MyPaintText(canvas, FlowFigure(flows, column), TVSTBase::kRiseColor, platform::clBlack);
+      TVSTBase::MyPaintText(canvas, FlowFigure(flows, column), TVSTBase::kRiseColor,
+                            platform::clBlack);
       if (options.BoldFlowColumns & (1u << column)) TVSTBase::MyPaintFontBold(canvas);
       return;
     }
@@ -227,8 +234,9 @@ void TStockListColumns::PaintText(TCanvas* canvas, const TStockListRow& row, TCo
   }
 }
 
-void TStockListColumns::BeforeCellPaint(TCanvas* canvas, const TStockListRow& row, TColumnIndex column,
-                                        const platform::TRect& cellRect, const TStockListOptions& options) {
+void TStockListColumns::BeforeCellPaint(TCanvas* canvas, const TStockListRow& row,
+                                        TColumnIndex column, const platform::TRect& cellRect,
+                                        const TStockListOptions& options) {
   if (canvas == nullptr || row.StockItem == nullptr) return;
   const TStockData data = row.StockItem->StockData();
   const auto flashMs = static_cast<uint32_t>(PriceHighlightIntervalMs());
@@ -240,21 +248,23 @@ void TStockListColumns::BeforeCellPaint(TCanvas* canvas, const TStockListRow& ro
     const int age = HighlightAge(row.HighlightTimeStamp);
     if (age >= 0) {
       // Full rise colour at arrival, white after a minute.
-      TVSTBase::MyPaintBG(canvas, TVSTBase::kRiseColor, cellRect, TVSTBase::CalcRemainPercent(age, kHighlightMs, 100),
-                          false, platform::clNone, 1);
+      TVSTBase::MyPaintBG(canvas, TVSTBase::kRiseColor, cellRect,
+                          TVSTBase::CalcRemainPercent(age, kHighlightMs, 100), false,
+                          platform::clNone, 1);
     } else if (options.CrossListMarker && options.CrossListMarker(data.S)) {
       TVSTBase::MyPaintBG(canvas, kCrossListColor, cellRect);
     }
   }
   if (column == 5 && data.IsULPrice()) TVSTBase::MyPaintBG(canvas, TVSTBase::kRiseColor, cellRect);
   if (row.Index % 5 == 4) {
-    TVSTBase::DrawCellLine(canvas, {cellRect.Left, cellRect.Bottom - 1}, {cellRect.Right, cellRect.Bottom - 1},
-                           kSeparatorColor, platform::qt::TPenStyle::psSolid, 1);
+    TVSTBase::DrawCellLine(canvas, {cellRect.Left, cellRect.Bottom - 1},
+                           {cellRect.Right, cellRect.Bottom - 1}, kSeparatorColor,
+                           platform::qt::TPenStyle::psSolid, 1);
   }
 }
 
-void TStockListColumns::AfterCellPaint(TCanvas* canvas, const TStockListRow& row, TColumnIndex column,
-                                       const platform::TRect& cellRect) {
+void TStockListColumns::AfterCellPaint(TCanvas* canvas, const TStockListRow& row,
+                                       TColumnIndex column, const platform::TRect& cellRect) {
   if (canvas == nullptr || row.StockItem == nullptr) return;
   if (column == 6) {
     TVSTBase::DrawCandle(canvas, cellRect, row.StockItem);
@@ -263,6 +273,7 @@ void TStockListColumns::AfterCellPaint(TCanvas* canvas, const TStockListRow& row
   if (column != 30) return;
   const TStockData data = row.StockItem->StockData();
   const Data::Types::TNewHighPriceData highs = row.StockItem->NewHighPriceData();
-  TVSTBase::DrawW52Range(canvas, cellRect, data.Candle().IsUp() ? kW52UpFillColor : kW52DownFillColor,
-                         kW52FrameColor, data, highs.W52, highs.W52Low);
+  TVSTBase::DrawW52Range(canvas, cellRect,
+                         data.Candle().IsUp() ? kW52UpFillColor : kW52DownFillColor, kW52FrameColor,
+                         data, highs.W52, highs.W52Low);
 }

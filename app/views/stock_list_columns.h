@@ -81,8 +81,8 @@ class TStockListColumns {
                        std::string& staticText);
   // Negative when a's value is smaller; 0 for columns without a key and rows without a stock.
   static int Compare(const TStockListRow& a, const TStockListRow& b, TColumnIndex column);
-  static void PaintText(TCanvas* canvas, const TStockListRow& row, TColumnIndex column, TVSTTextType textType,
-                        const TStockListOptions& options);
+  static void PaintText(TCanvas* canvas, const TStockListRow& row, TColumnIndex column,
+                        TVSTTextType textType, const TStockListOptions& options);
   // The paint pass's backgrounds: price flash, new-row highlight or cross-list marker, upper
   // limit, row separator.
   static void BeforeCellPaint(TCanvas* canvas, const TStockListRow& row, TColumnIndex column,

@@ -2,7 +2,6 @@
 
 #include <QCursor>
 #include <QHeaderView>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -45,7 +44,8 @@ bool ReadColumnInfo(const TJsonObject& value, TVSTColumnInfo& info) {
   const int64_t colPos = value["ColPos"].get<int64_t>();
   if (width < 0 || width > kMaxLayoutWidth) return false;
   if (colIdx < INT_MIN || colIdx > INT_MAX || colPos < INT_MIN || colPos > INT_MAX) return false;
-  info = TVSTColumnInfo{static_cast<int>(colIdx), static_cast<int>(width), static_cast<int>(colPos)};
+  info =
+      TVSTColumnInfo{static_cast<int>(colIdx), static_cast<int>(width), static_cast<int>(colPos)};
   return true;
 }
 
@@ -53,7 +53,8 @@ bool ReadColumnInfo(const TJsonObject& value, TVSTColumnInfo& info) {
 
 // ----- Life and binding -----
 
-TVSTBase::TVSTBase(TVirtualStringTree* vst) : FDefaultColumns(std::make_unique<TVirtualTreeColumns>()) {
+TVSTBase::TVSTBase(TVirtualStringTree* vst)
+    : FDefaultColumns(std::make_unique<TVirtualTreeColumns>()) {
   SetVST(vst);
   if (FVST == nullptr) return;
   FLastSortColumnIndex = FVST->Header().SortColumn();
@@ -184,7 +185,9 @@ void TVSTBase::SetAutoRefreshNodes(bool value) {
   FRefreshNodeDic.clear();
 }
 
-TVSTBase::PVirtualNode TVSTBase::FocusedNode() const { return FVST ? FVST->FocusedNode() : nullptr; }
+TVSTBase::PVirtualNode TVSTBase::FocusedNode() const {
+  return FVST ? FVST->FocusedNode() : nullptr;
+}
 
 uint32_t TVSTBase::NodeCount() const { return FVST ? FVST->RootNodeCount() : 0; }
 
@@ -220,12 +223,15 @@ void TVSTBase::RefreshNode(PVirtualNode node) {
   if (FVST != nullptr && node != nullptr) FVST->InvalidateNode(node);
 }
 
-bool TVSTBase::IsFiltered(PVirtualNode node) const { return FVST != nullptr && FVST->IsFiltered(node); }
+bool TVSTBase::IsFiltered(PVirtualNode node) const {
+  return FVST != nullptr && FVST->IsFiltered(node);
+}
 
 uint32_t TVSTBase::GetVisibleChildCount(PVirtualNode parent) const {
   if (FVST == nullptr) return 0;
   uint32_t count = 0;
-  for (PVirtualNode child = FVST->GetFirstChild(parent); child != nullptr; child = FVST->GetNextSibling(child)) {
+  for (PVirtualNode child = FVST->GetFirstChild(parent); child != nullptr;
+       child = FVST->GetNextSibling(child)) {
     if (FVST->IsVisible(child) && !FVST->IsFiltered(child)) ++count;
   }
   return count;
@@ -253,7 +259,8 @@ void TVSTBase::ChangeColumnVisible(TColumnIndex colIdx, bool visible) {
 void TVSTBase::ClearColumnsChecked() {
   if (FVST == nullptr) return;
   TVirtualTreeColumns& columns = FVST->Header().Columns();
-  for (TColumnIndex i = 0; i < columns.Count(); ++i) columns[i].SetCheckState(TCheckState::csUncheckedNormal);
+  for (TColumnIndex i = 0; i < columns.Count(); ++i)
+    columns[i].SetCheckState(TCheckState::csUncheckedNormal);
 }
 
 void TVSTBase::ExpandAll() {
@@ -268,13 +275,15 @@ void TVSTBase::CollapseAll() {
 
 void TVSTBase::SetNodeChecked(PVirtualNode node, bool isChecked) {
   if (FVST == nullptr || node == nullptr) return;
-  FVST->SetCheckState(node, isChecked ? TCheckState::csCheckedNormal : TCheckState::csUncheckedNormal);
+  FVST->SetCheckState(node,
+                      isChecked ? TCheckState::csCheckedNormal : TCheckState::csUncheckedNormal);
 }
 
 void TVSTBase::ClearNodeChecked(PVirtualNode node) { SetNodeChecked(node, false); }
 
 bool TVSTBase::IsNodeChecked(PVirtualNode node) const {
-  return FVST != nullptr && node != nullptr && FVST->CheckState(node) == TCheckState::csCheckedNormal;
+  return FVST != nullptr && node != nullptr &&
+         FVST->CheckState(node) == TCheckState::csCheckedNormal;
 }
 
 int TVSTBase::CompareNodeCheckState(PVirtualNode node1, PVirtualNode node2) const {
@@ -371,13 +380,16 @@ void TVSTBase::DoVSTKeyPress(TBaseVirtualTree* sender, char16_t& key) {
   if (FOnKeyVSTKeyPress) FOnKeyVSTKeyPress(sender, key);
 }
 
-void TVSTBase::VSTKeyAction(TBaseVirtualTree* sender, uint16_t& charCode, TShiftState& shift, bool& doDefault) {
+void TVSTBase::VSTKeyAction(TBaseVirtualTree* sender, uint16_t& charCode, TShiftState& shift,
+                            bool& doDefault) {
   if (FOnVSTKeyAction) FOnVSTKeyAction(sender, charCode, shift, doDefault);
 }
 
 // ----- Handlers with a base behaviour -----
 
-void TVSTBase::VSTHeaderClick(TVTHeader*, const TVTHeaderHitInfo& hitInfo) { FLastPopupColumnIndex = hitInfo.Column; }
+void TVSTBase::VSTHeaderClick(TVTHeader*, const TVTHeaderHitInfo& hitInfo) {
+  FLastPopupColumnIndex = hitInfo.Column;
+}
 
 void TVSTBase::VSTMouseDown(TBaseVirtualTree*, TMouseButton button, TShiftState, int, int) {
   FLastMouseButton = button;
@@ -455,12 +467,14 @@ void TVSTBase::ChangeFont(const std::string& fontName, int fontSize) {
   font.Name = fontName;
   font.SetSize(fontSize);
   FVST->SetFont(font);
-  const auto height = static_cast<uint32_t>(std::max(0, platform::Trunc(FVST->DefaultNodeHeight() * ratio)));
+  const auto height =
+      static_cast<uint32_t>(std::max(0, platform::Trunc(FVST->DefaultNodeHeight() * ratio)));
   FVST->SetDefaultNodeHeight(height);
   for (PVirtualNode node = FVST->GetFirst(); node != nullptr; node = FVST->GetNext(node))
     FVST->SetNodeHeight(node, height);
   TVirtualTreeColumns& columns = FVST->Header().Columns();
-  for (TColumnIndex i = 0; i < columns.Count(); ++i) columns[i].SetWidth(platform::Trunc(columns[i].Width() * ratio));
+  for (TColumnIndex i = 0; i < columns.Count(); ++i)
+    columns[i].SetWidth(platform::Trunc(columns[i].Width() * ratio));
   EndUpdate();
   FVST->Invalidate();
 }
@@ -487,14 +501,16 @@ bool TVSTBase::LoadColumns(const TJsonObject& jo, bool ignoreColWidth) {
       }
     }
     // The last position first, so that each move leaves the places already set alone.
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const TVSTColumnInfo& a, const TVSTColumnInfo& b) { return a.ColPos > b.ColPos; });
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const TVSTColumnInfo& a, const TVSTColumnInfo& b) { return a.ColPos > b.ColPos; });
     TVirtualTreeColumns& columns = FVST->Header().Columns();
     for (const TVSTColumnInfo& info : entries) {
       TVirtualTreeColumn* column = columns.Items(info.ColIdx);
       if (column == nullptr) continue;
       column->SetPosition(info.ColPos);
-      if (column->Options().Contains(TVTColumnOption::coResizable) && !ignoreColWidth) column->SetWidth(info.Width);
+      if (column->Options().Contains(TVTColumnOption::coResizable) && !ignoreColWidth)
+        column->SetWidth(info.Width);
     }
   } catch (...) {
     ok = false;
@@ -513,11 +529,13 @@ bool TVSTBase::LoadColumns(std::string_view jsonText, bool ignoreColWidth) {
 
 // ----- Formatting -----
 
-std::string TVSTBase::GetCommaValueText(double value, int decimalNumber, bool hideZero, std::string_view postfixText,
-                                        bool dispPlusSign, bool dispPlusSignSimbol) {
+std::string TVSTBase::GetCommaValueText(double value, int decimalNumber, bool hideZero,
+                                        std::string_view postfixText, bool dispPlusSign,
+                                        bool dispPlusSignSimbol) {
   if (value == 0 && hideZero) return {};
   std::string pattern = "%n";
-  if (decimalNumber != -1) pattern = platform::Format("%%.%dn", std::clamp(decimalNumber, 0, kMaxDecimals));
+  if (decimalNumber != -1)
+    pattern = platform::Format("%%.%dn", std::clamp(decimalNumber, 0, kMaxDecimals));
   if (postfixText == "%" && value == 100) pattern = "%.0n";
   std::string prefix;
   double shown = value;
@@ -531,13 +549,15 @@ std::string TVSTBase::GetCommaValueText(double value, int decimalNumber, bool hi
   return prefix + platform::Format(pattern, shown) + std::string(postfixText);
 }
 
-std::string TVSTBase::GetCommaValueText(double value, int decimalNumber, int decimalNumber2, bool hideZero,
-                                        std::string_view postfixText, bool dispPlusSign) {
+std::string TVSTBase::GetCommaValueText(double value, int decimalNumber, int decimalNumber2,
+                                        bool hideZero, std::string_view postfixText,
+                                        bool dispPlusSign) {
   const int decimals = value < std::pow(10.0, -decimalNumber) ? decimalNumber2 : decimalNumber;
   return GetCommaValueText(value, decimals, hideZero, postfixText, dispPlusSign, false);
 }
 
-std::string TVSTBase::GetCommaValueText(double value, bool hideZero, std::string_view postfixText, bool dispPlusSign) {
+std::string TVSTBase::GetCommaValueText(double value, bool hideZero, std::string_view postfixText,
+                                        bool dispPlusSign) {
   const int decimals = value == std::trunc(value) ? 0 : -1;
   return GetCommaValueText(value, decimals, hideZero, postfixText, dispPlusSign, false);
 }
@@ -567,7 +587,9 @@ void TVSTBase::MyPaintText(TCanvas* targetCanvas, int value) {
   if (value < 0) MyPaintText(targetCanvas, false, true);
 }
 
-void TVSTBase::MyPaintText(TCanvas* targetCanvas, int value, int stdValue) { MyPaintText(targetCanvas, value - stdValue); }
+void TVSTBase::MyPaintText(TCanvas* targetCanvas, int value, int stdValue) {
+  MyPaintText(targetCanvas, value - stdValue);
+}
 
 void TVSTBase::MyPaintText(TCanvas* targetCanvas, TColor color) {
   if (targetCanvas != nullptr) targetCanvas->Font.Color = color;
@@ -591,12 +613,13 @@ void TVSTBase::MyPaintTextAlpha(TCanvas* targetCanvas, bool isUp, bool isDown, u
 
 void TVSTBase::MyPaintBlendBG(TCanvas* targetCanvas, TColor bgColor, const TRect& rect, int alpha) {
   if (targetCanvas == nullptr) return;
-  targetCanvas->Brush.Color = Blend(bgColor, targetCanvas->Brush.Color, static_cast<uint8_t>(alpha));
+  targetCanvas->Brush.Color =
+      Blend(bgColor, targetCanvas->Brush.Color, static_cast<uint8_t>(alpha));
   targetCanvas->FillRect(rect);
 }
 
-void TVSTBase::MyPaintBG(TCanvas* targetCanvas, TColor bgColor, const TRect& rect, int alpha, bool isRouned,
-                         TColor penColor, int penWidth) {
+void TVSTBase::MyPaintBG(TCanvas* targetCanvas, TColor bgColor, const TRect& rect, int alpha,
+                         bool isRouned, TColor penColor, int penWidth) {
   if (targetCanvas == nullptr) return;
   const TColor color = Blend(bgColor, platform::clWhite, static_cast<uint8_t>(alpha));
   targetCanvas->Pen.Color = penColor == platform::clNone ? color : penColor;
@@ -635,7 +658,8 @@ void TVSTBase::MyPaintFontBold(TCanvas* targetCanvas) {
 
 // ----- Cell drawings -----
 
-void TVSTBase::DrawCellGraph(TCanvas* targetCanvas, const TRect& cellRect, double value, double max, TColor color) {
+void TVSTBase::DrawCellGraph(TCanvas* targetCanvas, const TRect& cellRect, double value, double max,
+                             TColor color) {
   if (targetCanvas == nullptr || !(max > 0)) return;
   if (value != 0) targetCanvas->Brush.Color = Blend(color, targetCanvas->Brush.Color, 12);
   const int width = platform::Round(cellRect.Width() * std::fabs(value) / max);
@@ -643,30 +667,33 @@ void TVSTBase::DrawCellGraph(TCanvas* targetCanvas, const TRect& cellRect, doubl
       TRect{cellRect.Left + 2, cellRect.Top + 2, cellRect.Left + width - 2, cellRect.Bottom - 2});
 }
 
-void TVSTBase::DrawCellGraph(TCanvas* targetCanvas, const TRect& cellRect, double value, double max, TColor color,
-                             bool isLeftToRight, int marginWidth, int marginHeight, int alphaLevel) {
-  DrawCellGraph(targetCanvas, cellRect, value, max, color, isLeftToRight, marginWidth, marginWidth, marginHeight,
-                alphaLevel);
+void TVSTBase::DrawCellGraph(TCanvas* targetCanvas, const TRect& cellRect, double value, double max,
+                             TColor color, bool isLeftToRight, int marginWidth, int marginHeight,
+                             int alphaLevel) {
+  DrawCellGraph(targetCanvas, cellRect, value, max, color, isLeftToRight, marginWidth, marginWidth,
+                marginHeight, alphaLevel);
 }
 
-void TVSTBase::DrawCellGraph(TCanvas* targetCanvas, const TRect& cellRect, double value, double max, TColor color,
-                             bool isLeftToRight, int marginWidthBegin, int marginWidthEnd, int marginHeight,
-                             int alphaLevel) {
+void TVSTBase::DrawCellGraph(TCanvas* targetCanvas, const TRect& cellRect, double value, double max,
+                             TColor color, bool isLeftToRight, int marginWidthBegin,
+                             int marginWidthEnd, int marginHeight, int alphaLevel) {
   if (targetCanvas == nullptr || !(max > 0)) return;
   targetCanvas->Brush.Color =
       alphaLevel != -1 ? Blend(color, platform::clWhite, static_cast<uint8_t>(alphaLevel)) : color;
   const int width = platform::Round(value / max * cellRect.Width());
   if (isLeftToRight) {
     targetCanvas->FillRect(TRect{cellRect.Left + marginWidthBegin, cellRect.Top + marginHeight,
-                                 cellRect.Left + width - marginWidthEnd, cellRect.Bottom - marginHeight});
+                                 cellRect.Left + width - marginWidthEnd,
+                                 cellRect.Bottom - marginHeight});
   } else {
-    targetCanvas->FillRect(TRect{cellRect.Right + marginWidthEnd - width, cellRect.Top + marginHeight,
-                                 cellRect.Right - marginWidthBegin, cellRect.Bottom - marginHeight});
+    targetCanvas->FillRect(TRect{cellRect.Right + marginWidthEnd - width,
+                                 cellRect.Top + marginHeight, cellRect.Right - marginWidthBegin,
+                                 cellRect.Bottom - marginHeight});
   }
 }
 
-void TVSTBase::DrawCellLine(TCanvas* targetCanvas, TPoint beginPt, TPoint endPt, TColor color, TPenStyle penStyle,
-                            int penWidth) {
+void TVSTBase::DrawCellLine(TCanvas* targetCanvas, TPoint beginPt, TPoint endPt, TColor color,
+                            TPenStyle penStyle, int penWidth) {
   if (targetCanvas == nullptr) return;
   targetCanvas->MoveTo(beginPt.X, beginPt.Y);
   targetCanvas->Pen.Color = color;
@@ -682,7 +709,8 @@ namespace {
 void DrawHighMarkAt(platform::qt::TCanvas* canvas, const platform::TRect& cell, double g, double m,
                     platform::TColor brushColor, int width, bool isLeftToRight, int alpha) {
   if (canvas == nullptr || !(g > 0)) return;
-  const platform::TColor color = TVSTBase::Blend(brushColor, platform::clWhite, static_cast<uint8_t>(std::min(alpha, 100)));
+  const platform::TColor color =
+      TVSTBase::Blend(brushColor, platform::clWhite, static_cast<uint8_t>(std::min(alpha, 100)));
   canvas->Pen.Color = color;
   canvas->Brush.Color = color;
   const int x = platform::Trunc((isLeftToRight ? g : 1 - g) * cell.Width());
@@ -696,20 +724,23 @@ void DrawHighMarkAt(platform::qt::TCanvas* canvas, const platform::TRect& cell, 
 
 }  // namespace
 
-void TVSTBase::DrawCellHighMark(TCanvas* targetCanvas, const TRect& cellRect, double value, double highValue,
-                                double ulValue, TColor, TColor brushColor, int width, bool isLeftToRight, int alpha) {
+void TVSTBase::DrawCellHighMark(TCanvas* targetCanvas, const TRect& cellRect, double value,
+                                double highValue, double ulValue, TColor, TColor brushColor,
+                                int width, bool isLeftToRight, int alpha) {
   // A limit of 0 would put the mark at infinity.
   if (!(highValue > 0) || !(ulValue > 0)) return;
-  DrawHighMarkAt(targetCanvas, cellRect, highValue / ulValue, value / ulValue, brushColor, width, isLeftToRight, alpha);
+  DrawHighMarkAt(targetCanvas, cellRect, highValue / ulValue, value / ulValue, brushColor, width,
+                 isLeftToRight, alpha);
 }
 
-void TVSTBase::DrawCellHighMark(TCanvas* targetCanvas, const TRect& cellRect, int value, int highValue, int maxPercnt,
-                                double changeRate, TColor, TColor brushColor, int width, bool isLeftToRight,
-                                int alpha) {
+void TVSTBase::DrawCellHighMark(TCanvas* targetCanvas, const TRect& cellRect, int value,
+                                int highValue, int maxPercnt, double changeRate, TColor,
+                                TColor brushColor, int width, bool isLeftToRight, int alpha) {
   const int base = platform::Trunc(highValue / 1.3);
   if (highValue <= 0 || base <= 0 || maxPercnt <= 0) return;
   const double g = (static_cast<double>(value) - base) / base / (maxPercnt / 100.0);
-  DrawHighMarkAt(targetCanvas, cellRect, g, changeRate / 30, brushColor, width, isLeftToRight, alpha);
+  DrawHighMarkAt(targetCanvas, cellRect, g, changeRate / 30, brushColor, width, isLeftToRight,
+                 alpha);
 }
 
 void TVSTBase::DrawCandle(TCanvas* targetCanvas, const TRect& rect, const TStockItem* stockItem) {
@@ -721,7 +752,9 @@ void TVSTBase::DrawCandle(TCanvas* targetCanvas, const TRect& rect, const TStock
     const int span = stockData.UP - stockData.DP;
     const double scale = span > 0 ? static_cast<double>(rect.Width()) / span : 0;
     auto x = [&](int price) { return rect.Left + platform::Trunc(scale * (price - stockData.DP)); };
-    const TColor color = candle.O < candle.C ? kRiseColor : candle.C < candle.O ? kFallColor : platform::clBlack;
+    const TColor color = candle.O < candle.C   ? kRiseColor
+                         : candle.C < candle.O ? kFallColor
+                                               : platform::clBlack;
     const int center = rect.Left + rect.Width() / 2;
     targetCanvas->Pen.Color = platform::clBtnFace;
     targetCanvas->Pen.Style = TPenStyle::psSolid;
@@ -732,14 +765,16 @@ void TVSTBase::DrawCandle(TCanvas* targetCanvas, const TRect& rect, const TStock
     targetCanvas->Brush.Color = color;
     targetCanvas->FillRect(TRect{x(candle.L), middle - 1, x(candle.H), middle + 1});
     const bool up = candle.IsUp();
-    targetCanvas->FillRect(TRect{x(up ? candle.O : candle.C), rect.Top + 2, x(up ? candle.C : candle.O), rect.Bottom - 2});
+    targetCanvas->FillRect(TRect{x(up ? candle.O : candle.C), rect.Top + 2,
+                                 x(up ? candle.C : candle.O), rect.Bottom - 2});
   } catch (...) {
     // A candle that cannot be drawn is left out.
   }
 }
 
-void TVSTBase::DrawW52Range(TCanvas* targetCanvas, const TRect& rect, TColor fillColor, TColor frameColor,
-                            const Data::Types::TStockData& stockData, int w52High, int w52Low) {
+void TVSTBase::DrawW52Range(TCanvas* targetCanvas, const TRect& rect, TColor fillColor,
+                            TColor frameColor, const Data::Types::TStockData& stockData,
+                            int w52High, int w52Low) {
   if (targetCanvas == nullptr) return;
   targetCanvas->Pen.Color = frameColor;
   targetCanvas->Pen.Style = TPenStyle::psSolid;
@@ -747,7 +782,8 @@ void TVSTBase::DrawW52Range(TCanvas* targetCanvas, const TRect& rect, TColor fil
   targetCanvas->Brush.Color = frameColor;
   const TRect inner{rect.Left + 6, rect.Top + 2, rect.Right - 6, rect.Bottom - 2};
   const int half = rect.Height() / 2;
-  targetCanvas->Rectangle(rect.Left + 6, rect.Top + half - 1, rect.Right - 6, rect.Bottom - half + 1);
+  targetCanvas->Rectangle(rect.Left + 6, rect.Top + half - 1, rect.Right - 6,
+                          rect.Bottom - half + 1);
   if (w52High <= 0) return;
   const Data::Types::TCandle& candle = stockData.Candle();
   const int top = std::max({candle.H, candle.C, w52High});
@@ -758,7 +794,8 @@ void TVSTBase::DrawW52Range(TCanvas* targetCanvas, const TRect& rect, TColor fil
   targetCanvas->Brush.Color = fillColor;
   const int boxLeft = inner.Left + platform::Ceil((candle.L - w52Low) * scale);
   const int boxTop = inner.Top + inner.Height() / 2 - 3;
-  targetCanvas->Rectangle(boxLeft, boxTop, boxLeft + platform::Ceil((candle.H - candle.L) * scale), boxTop + 6);
+  targetCanvas->Rectangle(boxLeft, boxTop, boxLeft + platform::Ceil((candle.H - candle.L) * scale),
+                          boxTop + 6);
   targetCanvas->Pen.Color = platform::clSilver;
   targetCanvas->Brush.Color = platform::clSilver;
   const int xc = inner.Left + platform::Ceil((candle.C - w52Low) * scale) - 1;
@@ -776,7 +813,8 @@ int TVSTBase::CalcRemainPercent(int elapsed, int total, uint8_t scale) {
   return std::clamp(v, 0, 100);
 }
 
-TVSTBase::TColor TVSTBase::GetFadeFontColor(int elapsed, int total, TColor strongColor, TColor normalColor) {
+TVSTBase::TColor TVSTBase::GetFadeFontColor(int elapsed, int total, TColor strongColor,
+                                            TColor normalColor) {
   const int remain = CalcRemainPercent(elapsed, total, 100);
   return remain >= 41 && remain <= 100 ? strongColor : normalColor;
 }

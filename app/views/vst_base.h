@@ -77,11 +77,13 @@ class TVSTBase {
   using TPoint = platform::TPoint;
   using TDateTime = platform::TDateTime;
 
-  using TVSTBaseKeyAction =
-      std::function<void(TBaseVirtualTree* sender, uint16_t& charCode, TShiftState& shift, bool& doDefault)>;
+  using TVSTBaseKeyAction = std::function<void(TBaseVirtualTree* sender, uint16_t& charCode,
+                                               TShiftState& shift, bool& doDefault)>;
   using TVSTBaseKeyPress = std::function<void(TBaseVirtualTree* sender, char16_t& key)>;
-  using TVSTBaseFocusChanged = std::function<void(TBaseVirtualTree* sender, PVirtualNode node, TColumnIndex column)>;
-  using TVSTBaseIterate = std::function<void(TBaseVirtualTree* sender, PVirtualNode node, bool& stop)>;
+  using TVSTBaseFocusChanged =
+      std::function<void(TBaseVirtualTree* sender, PVirtualNode node, TColumnIndex column)>;
+  using TVSTBaseIterate =
+      std::function<void(TBaseVirtualTree* sender, PVirtualNode node, bool& stop)>;
   using TNotifyEvent = platform::qt::TNotifyEvent;
 
   // Rise and fall colours of every list.
@@ -202,13 +204,16 @@ class TVSTBase {
   bool LoadColumns(std::string_view jsonText, bool ignoreColWidth);
 
   // ----- Formatting -----
-  static std::string GetCommaValueText(double value, int decimalNumber, bool hideZero, std::string_view postfixText,
-                                       bool dispPlusSign, bool dispPlusSignSimbol);
+  static std::string GetCommaValueText(double value, int decimalNumber, bool hideZero,
+                                       std::string_view postfixText, bool dispPlusSign,
+                                       bool dispPlusSignSimbol);
   // decimalNumber2 decimals when value is below 10^-decimalNumber (signed: every negative value).
-  static std::string GetCommaValueText(double value, int decimalNumber, int decimalNumber2, bool hideZero,
-                                       std::string_view postfixText, bool dispPlusSign);
+  static std::string GetCommaValueText(double value, int decimalNumber, int decimalNumber2,
+                                       bool hideZero, std::string_view postfixText,
+                                       bool dispPlusSign);
   // No decimals for a whole number, else two.
-  static std::string GetCommaValueText(double value, bool hideZero, std::string_view postfixText, bool dispPlusSign);
+  static std::string GetCommaValueText(double value, bool hideZero, std::string_view postfixText,
+                                       bool dispPlusSign);
 
   // ----- Colours and painting (class-level; the canvas may be null where stated) -----
   // a is a percentage; Blend(X, Y, 100) is nearly X, Blend(X, Y, 0) is Y.
@@ -222,31 +227,34 @@ class TVSTBase {
   static void MyPaintTextAlpha(TCanvas* targetCanvas, double value, uint8_t alpha);
   static void MyPaintTextAlpha(TCanvas* targetCanvas, bool isUp, bool isDown, uint8_t alpha);
   static void MyPaintBlendBG(TCanvas* targetCanvas, TColor bgColor, const TRect& rect, int alpha);
-  static void MyPaintBG(TCanvas* targetCanvas, TColor bgColor, const TRect& rect, int alpha, bool isRouned,
-                        TColor penColor, int penWidth);
+  static void MyPaintBG(TCanvas* targetCanvas, TColor bgColor, const TRect& rect, int alpha,
+                        bool isRouned, TColor penColor, int penWidth);
   static void MyPaintBG(TCanvas* targetCanvas, TColor bgColor, const TRect& rect);
   static void MyPaintFontColor(TCanvas* targetCanvas, TColor color);
   static void MyPaintFontColor(TCanvas* targetCanvas, TColor fontColor, int fontSize);
   static void MyPaintFontBold(TCanvas* targetCanvas);
-  static void DrawCellGraph(TCanvas* targetCanvas, const TRect& cellRect, double value, double max, TColor color);
-  static void DrawCellGraph(TCanvas* targetCanvas, const TRect& cellRect, double value, double max, TColor color,
-                            bool isLeftToRight, int marginWidth, int marginHeight, int alphaLevel);
-  static void DrawCellGraph(TCanvas* targetCanvas, const TRect& cellRect, double value, double max, TColor color,
-                            bool isLeftToRight, int marginWidthBegin, int marginWidthEnd, int marginHeight,
+  static void DrawCellGraph(TCanvas* targetCanvas, const TRect& cellRect, double value, double max,
+                            TColor color);
+  static void DrawCellGraph(TCanvas* targetCanvas, const TRect& cellRect, double value, double max,
+                            TColor color, bool isLeftToRight, int marginWidth, int marginHeight,
                             int alphaLevel);
-  static void DrawCellLine(TCanvas* targetCanvas, TPoint beginPt, TPoint endPt, TColor color, TPenStyle penStyle,
-                           int penWidth);
+  static void DrawCellGraph(TCanvas* targetCanvas, const TRect& cellRect, double value, double max,
+                            TColor color, bool isLeftToRight, int marginWidthBegin,
+                            int marginWidthEnd, int marginHeight, int alphaLevel);
+  static void DrawCellLine(TCanvas* targetCanvas, TPoint beginPt, TPoint endPt, TColor color,
+                           TPenStyle penStyle, int penWidth);
   // Nothing unless the high value and the limit are above 0.
-  static void DrawCellHighMark(TCanvas* targetCanvas, const TRect& cellRect, double value, double highValue,
-                               double ulValue, TColor fontColor, TColor brushColor, int width, bool isLeftToRight,
-                               int alpha);
-  static void DrawCellHighMark(TCanvas* targetCanvas, const TRect& cellRect, int value, int highValue,
-                               int maxPercnt, double changeRate, TColor fontColor, TColor brushColor, int width,
-                               bool isLeftToRight, int alpha);
+  static void DrawCellHighMark(TCanvas* targetCanvas, const TRect& cellRect, double value,
+                               double highValue, double ulValue, TColor fontColor,
+                               TColor brushColor, int width, bool isLeftToRight, int alpha);
+  static void DrawCellHighMark(TCanvas* targetCanvas, const TRect& cellRect, int value,
+                               int highValue, int maxPercnt, double changeRate, TColor fontColor,
+                               TColor brushColor, int width, bool isLeftToRight, int alpha);
   // Today's candle between the day's lower and upper limit price; swallows drawing failures.
   static void DrawCandle(TCanvas* targetCanvas, const TRect& rect, const TStockItem* stockItem);
-  static void DrawW52Range(TCanvas* targetCanvas, const TRect& rect, TColor fillColor, TColor frameColor,
-                           const Data::Types::TStockData& stockData, int w52High, int w52Low);
+  static void DrawW52Range(TCanvas* targetCanvas, const TRect& rect, TColor fillColor,
+                           TColor frameColor, const Data::Types::TStockData& stockData, int w52High,
+                           int w52Low);
   // The stock lists' cell highlight: 2 pixels inside the cell.
   static void PaintCellBG(TCanvas* targetCanvas, const TRect& rect, uint8_t alpha, TColor color);
 
@@ -269,25 +277,27 @@ class TVSTBase {
   virtual void VSTInitNode(TBaseVirtualTree* sender, PVirtualNode parentNode, PVirtualNode node,
                            TVirtualNodeInitStates& initialStates) {}
   virtual void VSTFreeNode(TBaseVirtualTree* sender, PVirtualNode node) {}
-  virtual void VSTGetText(TBaseVirtualTree* sender, PVirtualNode node, TColumnIndex column, TVSTTextType textType,
-                          std::string& cellText) {}
-  virtual void VSTDrawText(TBaseVirtualTree* sender, TCanvas* targetCanvas, PVirtualNode node, TColumnIndex column,
-                           const std::string& text, const TRect& cellRect, bool& defaultDraw) {}
+  virtual void VSTGetText(TBaseVirtualTree* sender, PVirtualNode node, TColumnIndex column,
+                          TVSTTextType textType, std::string& cellText) {}
+  virtual void VSTDrawText(TBaseVirtualTree* sender, TCanvas* targetCanvas, PVirtualNode node,
+                           TColumnIndex column, const std::string& text, const TRect& cellRect,
+                           bool& defaultDraw) {}
   virtual void VSTHeaderClick(TVTHeader* sender, const TVTHeaderHitInfo& hitInfo);
-  virtual void VSTCompareNodes(TBaseVirtualTree* sender, PVirtualNode node1, PVirtualNode node2, TColumnIndex column,
-                               int& result) {
+  virtual void VSTCompareNodes(TBaseVirtualTree* sender, PVirtualNode node1, PVirtualNode node2,
+                               TColumnIndex column, int& result) {
     result = 0;
   }
   virtual void VSTGetHint(TBaseVirtualTree* sender, PVirtualNode node, TColumnIndex column,
                           TVTTooltipLineBreakStyle& lineBreakStyle, std::string& hintText) {}
-  virtual void VSTPaintText(TBaseVirtualTree* sender, TCanvas* targetCanvas, PVirtualNode node, TColumnIndex column,
-                            TVSTTextType textType) {}
+  virtual void VSTPaintText(TBaseVirtualTree* sender, TCanvas* targetCanvas, PVirtualNode node,
+                            TColumnIndex column, TVSTTextType textType) {}
   virtual void VSTHeaderDblClick(TVTHeader* sender, const TVTHeaderHitInfo& hitInfo) {}
-  virtual void VSTBeforeCellPaint(TBaseVirtualTree* sender, TCanvas* targetCanvas, PVirtualNode node,
-                                  TColumnIndex column, TVTCellPaintMode cellPaintMode, const TRect& cellRect,
+  virtual void VSTBeforeCellPaint(TBaseVirtualTree* sender, TCanvas* targetCanvas,
+                                  PVirtualNode node, TColumnIndex column,
+                                  TVTCellPaintMode cellPaintMode, const TRect& cellRect,
                                   TRect& contentRect) {}
-  virtual void VSTBeforeItemPaint(TBaseVirtualTree* sender, TCanvas* targetCanvas, PVirtualNode node,
-                                  const TRect& itemRect, bool& customDraw) {}
+  virtual void VSTBeforeItemPaint(TBaseVirtualTree* sender, TCanvas* targetCanvas,
+                                  PVirtualNode node, const TRect& itemRect, bool& customDraw) {}
   virtual void VSTAfterItemPaint(TBaseVirtualTree* sender, TCanvas* targetCanvas, PVirtualNode node,
                                  const TRect& itemRect) {}
   virtual void VSTAfterCellPaint(TBaseVirtualTree* sender, TCanvas* targetCanvas, PVirtualNode node,
@@ -296,48 +306,61 @@ class TVSTBase {
   virtual void VSTDblClick(TBaseVirtualTree* sender) {}
   virtual void VSTNodeClick(TBaseVirtualTree* sender, const THitInfo& hitInfo) {}
   virtual void VSTKeyPress(TBaseVirtualTree* sender, char16_t& key) { DoVSTKeyPress(sender, key); }
-  virtual void VSTHeaderDraw(TVTHeader* sender, TCanvas* headerCanvas, TVirtualTreeColumn* column, const TRect& rect,
-                             bool hover, bool pressed, TVTDropMarkMode dropMark) {}
-  virtual void VSTAdvancedHeaderDraw(TVTHeader* sender, THeaderPaintInfo& paintInfo, THeaderPaintElements elements) {}
+  virtual void VSTHeaderDraw(TVTHeader* sender, TCanvas* headerCanvas, TVirtualTreeColumn* column,
+                             const TRect& rect, bool hover, bool pressed,
+                             TVTDropMarkMode dropMark) {}
+  virtual void VSTAdvancedHeaderDraw(TVTHeader* sender, THeaderPaintInfo& paintInfo,
+                                     THeaderPaintElements elements) {}
   virtual void VSTHeaderDrawQueryElements(TVTHeader* sender, THeaderPaintInfo& paintInfo,
                                           THeaderPaintElements& elements) {}
-  virtual void VSTGetPopupMenu(TBaseVirtualTree* sender, PVirtualNode node, TColumnIndex column, const TPoint& p,
-                               bool& askParent, QMenu*& popupMenu) {}
+  virtual void VSTGetPopupMenu(TBaseVirtualTree* sender, PVirtualNode node, TColumnIndex column,
+                               const TPoint& p, bool& askParent, QMenu*& popupMenu) {}
   virtual void VSTChecked(TBaseVirtualTree* sender, PVirtualNode node) {}
-  virtual void VSTChecking(TBaseVirtualTree* sender, PVirtualNode node, TCheckState& newState, bool& allowed) {}
+  virtual void VSTChecking(TBaseVirtualTree* sender, PVirtualNode node, TCheckState& newState,
+                           bool& allowed) {}
   virtual void VSTDragDrop(TBaseVirtualTree* sender, QObject* source, const QMimeData* dataObject,
-                           const std::vector<std::string>& formats, TShiftState shift, const TPoint& pt,
-                           uint32_t& effect, TDropMode mode) {}
-  virtual void VSTDragAllowed(TBaseVirtualTree* sender, PVirtualNode node, TColumnIndex column, bool& allowed) {}
-  virtual void VSTDragOver(TBaseVirtualTree* sender, QObject* source, TShiftState shift, TDragState state,
-                           const TPoint& pt, TDropMode mode, uint32_t& effect, bool& accept) {}
-  virtual void VSTHeaderDragged(TVTHeader* sender, TColumnIndex column, int oldPosition) { DoVSTHeaderChanged(); }
-  virtual void VSTHeaderDraggedOut(TVTHeader* sender, TColumnIndex column, const TPoint& dropPosition) {}
-  virtual void VSTFocusChanging(TBaseVirtualTree* sender, PVirtualNode oldNode, PVirtualNode newNode,
-                                TColumnIndex oldColumn, TColumnIndex newColumn, bool& allowed) {}
+                           const std::vector<std::string>& formats, TShiftState shift,
+                           const TPoint& pt, uint32_t& effect, TDropMode mode) {}
+  virtual void VSTDragAllowed(TBaseVirtualTree* sender, PVirtualNode node, TColumnIndex column,
+                              bool& allowed) {}
+  virtual void VSTDragOver(TBaseVirtualTree* sender, QObject* source, TShiftState shift,
+                           TDragState state, const TPoint& pt, TDropMode mode, uint32_t& effect,
+                           bool& accept) {}
+  virtual void VSTHeaderDragged(TVTHeader* sender, TColumnIndex column, int oldPosition) {
+    DoVSTHeaderChanged();
+  }
+  virtual void VSTHeaderDraggedOut(TVTHeader* sender, TColumnIndex column,
+                                   const TPoint& dropPosition) {}
+  virtual void VSTFocusChanging(TBaseVirtualTree* sender, PVirtualNode oldNode,
+                                PVirtualNode newNode, TColumnIndex oldColumn,
+                                TColumnIndex newColumn, bool& allowed) {}
   virtual void VSTFocusChanged(TBaseVirtualTree* sender, PVirtualNode node, TColumnIndex column) {}
   virtual void VSTGetCursor(TBaseVirtualTree* sender, TCursor& cursor) {}
-  virtual void VSTMouseDown(TBaseVirtualTree* sender, TMouseButton button, TShiftState shift, int x, int y);
-  virtual void VSTGetImageIndex(TBaseVirtualTree* sender, PVirtualNode node, TVTImageKind kind, TColumnIndex column,
-                                bool& ghosted, int& imageIndex) {}
+  virtual void VSTMouseDown(TBaseVirtualTree* sender, TMouseButton button, TShiftState shift, int x,
+                            int y);
+  virtual void VSTGetImageIndex(TBaseVirtualTree* sender, PVirtualNode node, TVTImageKind kind,
+                                TColumnIndex column, bool& ghosted, int& imageIndex) {}
   virtual void VSTHotChange(TBaseVirtualTree* sender, PVirtualNode oldNode, PVirtualNode newNode);
   virtual void VSTNodeDblClick(TBaseVirtualTree* sender, const THitInfo& hitInfo) {}
-  virtual void VSTStructureChange(TBaseVirtualTree* sender, PVirtualNode node, TChangeReason reason) {}
+  virtual void VSTStructureChange(TBaseVirtualTree* sender, PVirtualNode node,
+                                  TChangeReason reason) {}
   virtual void VSTGetCellText(TBaseVirtualTree* sender, TVSTGetCellTextEventArgs& e) {}
   virtual void VSTEditCancelled(TBaseVirtualTree* sender, TColumnIndex column) {}
   virtual void VSTEdited(TBaseVirtualTree* sender, PVirtualNode node, TColumnIndex column) {}
-  virtual void VSTEditing(TBaseVirtualTree* sender, PVirtualNode node, TColumnIndex column, bool& allowed) {}
+  virtual void VSTEditing(TBaseVirtualTree* sender, PVirtualNode node, TColumnIndex column,
+                          bool& allowed) {}
   virtual void VSTNewText(TBaseVirtualTree* sender, PVirtualNode node, TColumnIndex column,
                           const std::string& newText) {}
   virtual void VSTKeyDown(TBaseVirtualTree* sender, uint16_t& key, TShiftState shift) {}
   virtual void VSTKeyUp(TBaseVirtualTree* sender, uint16_t& key, TShiftState shift) {}
   virtual void VSTChange(TBaseVirtualTree* sender, PVirtualNode node) {}
-  virtual void VSTKeyAction(TBaseVirtualTree* sender, uint16_t& charCode, TShiftState& shift, bool& doDefault);
+  virtual void VSTKeyAction(TBaseVirtualTree* sender, uint16_t& charCode, TShiftState& shift,
+                            bool& doDefault);
   virtual void VSTColumnResize(TVTHeader* sender, TColumnIndex column) { DoVSTHeaderChanged(); }
   virtual void VSTResize(TBaseVirtualTree* sender) {}
   virtual void VSTShortenString(TBaseVirtualTree* sender, TCanvas* targetCanvas, PVirtualNode node,
-                                TColumnIndex column, const std::string& s, int textSpace, std::string& result,
-                                bool& done) {}
+                                TColumnIndex column, const std::string& s, int textSpace,
+                                std::string& result, bool& done) {}
 
   virtual void DoCheckAllNodes(bool checked);
   virtual void DoVSTKeyPress(TBaseVirtualTree* sender, char16_t& key);
@@ -368,7 +391,7 @@ class TVSTBase {
   int FDefaultFontSize = 0;
   uint32_t FDefaultNodeHeight = 0;
   std::unique_ptr<TVirtualTreeColumns> FDefaultColumns;
-  TVTHeader* FDefaultHeader = nullptr;  // reserved; never set
+  TVTHeader* FDefaultHeader = nullptr;                                // reserved; never set
   std::unordered_map<std::string, TVSTColumnInfo> FDefaultColumnDic;  // reserved; never filled
   int FInitalWidth = 0;
   bool FIsCheckingAll = false;

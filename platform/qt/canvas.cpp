@@ -3,7 +3,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPolygon>
-
 #include <cstdlib>
 #include <vector>
 
@@ -97,8 +96,8 @@ void TCanvas::RoundRect(int left, int top, int right, int bottom, int ellipseWid
   if (right <= left || bottom <= top) return;
   ApplyPen();
   ApplyBrushAsFill();
-  painter_.drawRoundedRect(QRect(left, top, right - left - 1, bottom - top - 1),
-                           ellipseWidth / 2.0, ellipseHeight / 2.0);
+  painter_.drawRoundedRect(QRect(left, top, right - left - 1, bottom - top - 1), ellipseWidth / 2.0,
+                           ellipseHeight / 2.0);
 }
 
 void TCanvas::Polygon(std::span<const TPoint> points) {

@@ -97,7 +97,9 @@ class TCanvas {
   // Pen outline inside the rectangle and brush fill; with a clear pen the fill covers one pixel
   // less to the right and the bottom, as on Windows.
   void Rectangle(const TRect& rect);
-  void Rectangle(int left, int top, int right, int bottom) { Rectangle(TRect{left, top, right, bottom}); }
+  void Rectangle(int left, int top, int right, int bottom) {
+    Rectangle(TRect{left, top, right, bottom});
+  }
   // A rectangle whose corners are quarter ellipses of ellipseWidth x ellipseHeight.
   void RoundRect(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight);
   void Polygon(std::span<const TPoint> points);

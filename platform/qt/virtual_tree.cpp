@@ -17,7 +17,6 @@
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 #include <QToolTip>
-
 #include <algorithm>
 #include <utility>
 
@@ -86,7 +85,8 @@ uint16_t VirtualKeyOf(int key) {
     case Qt::Key_Delete: return VK_DELETE;
     default: break;
   }
-  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return static_cast<uint16_t>(VK_F1 + (key - Qt::Key_F1));
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
+    return static_cast<uint16_t>(VK_F1 + (key - Qt::Key_F1));
   if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
     return static_cast<uint16_t>(key);
   return 0;
@@ -106,7 +106,8 @@ int QtKeyOf(uint16_t vk) {
 
 // The first node after (or before) node in pre-order that matches.
 template <class Match>
-PVirtualNode NextWhere(const TVirtualStringTree& tree, PVirtualNode node, bool forward, Match&& match) {
+PVirtualNode NextWhere(const TVirtualStringTree& tree, PVirtualNode node, bool forward,
+                       Match&& match) {
   for (node = forward ? tree.GetNext(node) : tree.GetPrevious(node); node != nullptr;
        node = forward ? tree.GetNext(node) : tree.GetPrevious(node)) {
     if (match(node)) return node;
@@ -133,7 +134,8 @@ class TVirtualTreeModel final : public QAbstractItemModel {
 
   QModelIndex index(int row, int column, const QModelIndex& parent) const override {
     const PVirtualNode owner = parent.isValid() ? Node(parent) : tree_.RootNode();
-    if (owner == nullptr || row < 0 || static_cast<size_t>(row) >= owner->children_.size()) return {};
+    if (owner == nullptr || row < 0 || static_cast<size_t>(row) >= owner->children_.size())
+      return {};
     if (column < 0 || column >= columnCount()) return {};
     return createIndex(row, column, owner->children_[static_cast<size_t>(row)]);
   }
@@ -157,7 +159,8 @@ class TVirtualTreeModel final : public QAbstractItemModel {
     const PVirtualNode node = Node(index);
     if (node == nullptr) return {};
     std::string text;
-    Guarded("TVirtualStringTree.data", [&] { text = tree_.Text(node, tree_.ColumnOfModelColumn(index.column())); });
+    Guarded("TVirtualStringTree.data",
+            [&] { text = tree_.Text(node, tree_.ColumnOfModelColumn(index.column())); });
     return ToQString(text);
   }
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
@@ -198,7 +201,8 @@ class TVirtualTreeModel final : public QAbstractItemModel {
     to.reserve(from.size());
     for (const QModelIndex& index : from) {
       const PVirtualNode node = Node(index);
-      to.append(node ? createIndex(static_cast<int>(node->Index), index.column(), node) : QModelIndex());
+      to.append(node ? createIndex(static_cast<int>(node->Index), index.column(), node)
+                     : QModelIndex());
     }
     changePersistentIndexList(from, to);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -214,18 +218,22 @@ class TVirtualTreeModel final : public QAbstractItemModel {
 
 class TVTHeaderView final : public QHeaderView {
  public:
-  explicit TVTHeaderView(TVirtualStringTree& tree) : QHeaderView(Qt::Horizontal, &tree), tree_(tree) {
+  explicit TVTHeaderView(TVirtualStringTree& tree)
+      : QHeaderView(Qt::Horizontal, &tree), tree_(tree) {
     setSectionsClickable(true);
     setSortIndicatorShown(false);
     setHighlightSections(false);
     setStretchLastSection(false);
     setMinimumSectionSize(0);
     setMouseTracking(true);
-    connect(this, &QHeaderView::sectionClicked, this, [this](int logical) { Clicked(logical, false); });
-    connect(this, &QHeaderView::sectionDoubleClicked, this, [this](int logical) { Clicked(logical, true); });
-    connect(this, &QHeaderView::sectionMoved, this, [this](int logical, int oldVisual, int newVisual) {
-      if (!syncing) tree_.HeaderSectionMoved(logical, oldVisual, newVisual);
-    });
+    connect(this, &QHeaderView::sectionClicked, this,
+            [this](int logical) { Clicked(logical, false); });
+    connect(this, &QHeaderView::sectionDoubleClicked, this,
+            [this](int logical) { Clicked(logical, true); });
+    connect(this, &QHeaderView::sectionMoved, this,
+            [this](int logical, int oldVisual, int newVisual) {
+              if (!syncing) tree_.HeaderSectionMoved(logical, oldVisual, newVisual);
+            });
     connect(this, &QHeaderView::sectionResized, this, [this](int logical, int, int newSize) {
       if (!syncing) tree_.HeaderSectionResized(logical, newSize);
     });
@@ -252,12 +260,14 @@ class TVTHeaderView final : public QHeaderView {
     const int right = length() - offset();
     if (right >= viewport()->width()) return;
     QPainter painter(viewport());
-    PaintHeaderCell(painter, QRect(right, 0, viewport()->width() - right, viewport()->height()), nullptr);
+    PaintHeaderCell(painter, QRect(right, 0, viewport()->width() - right, viewport()->height()),
+                    nullptr);
   }
 
   void mousePressEvent(QMouseEvent* event) override {
     pressed_ = logicalIndexAt(event->position().toPoint());
-    check_pressed_ = event->button() == Qt::LeftButton && OnCheckBox(event->position().toPoint(), pressed_);
+    check_pressed_ =
+        event->button() == Qt::LeftButton && OnCheckBox(event->position().toPoint(), pressed_);
     last_pos_ = event->position().toPoint();
     last_button_ = event->button();
     if (check_pressed_) return;  // the box toggles on release; no drag or resize starts
@@ -296,8 +306,9 @@ class TVTHeaderView final : public QHeaderView {
   TVTHeader& Header() const { return tree_.Header(); }
 
   QRect CheckBoxRect(const QRect& section) const {
-    return QRect(section.left() + tree_.Margin(), section.top() + (section.height() - kCheckBoxSize) / 2,
-                 kCheckBoxSize, kCheckBoxSize);
+    return QRect(section.left() + tree_.Margin(),
+                 section.top() + (section.height() - kCheckBoxSize) / 2, kCheckBoxSize,
+                 kCheckBoxSize);
   }
   bool OnCheckBox(const QPoint& pos, int logical) const {
     const TVirtualTreeColumn* column = Header().Columns().Items(logical);
@@ -320,8 +331,9 @@ class TVTHeaderView final : public QHeaderView {
   void ToggleCheck(int logical) {
     TVirtualTreeColumn* column = Header().Columns().Items(logical);
     if (column == nullptr) return;
-    column->SetCheckState(column->CheckState() == TCheckState::csCheckedNormal ? TCheckState::csUncheckedNormal
-                                                                               : TCheckState::csCheckedNormal);
+    column->SetCheckState(column->CheckState() == TCheckState::csCheckedNormal
+                              ? TCheckState::csUncheckedNormal
+                              : TCheckState::csCheckedNormal);
     if (!tree_.OnHeaderClick) return;
     const TVTHeaderHitInfo info =
         HitInfo(logical, {TVTHeaderHitPosition::hhiOnColumn, TVTHeaderHitPosition::hhiOnCheckbox});
@@ -349,7 +361,8 @@ class TVTHeaderView final : public QHeaderView {
     info.TextRectangle.Right -= tree_.Margin();
     info.IsHoverIndex = column != nullptr && logical == hover_;
     info.IsDownIndex = column != nullptr && logical == pressed_;
-    info.ShowSortGlyph = column != nullptr && Header().Options().Contains(TVTHeaderOption::hoShowSortGlyphs) &&
+    info.ShowSortGlyph = column != nullptr &&
+                         Header().Options().Contains(TVTHeaderOption::hoShowSortGlyphs) &&
                          Header().SortColumn() == logical;
 
     const bool ownerDraw = Header().Options().Contains(TVTHeaderOption::hoOwnerDraw);
@@ -359,14 +372,15 @@ class TVTHeaderView final : public QHeaderView {
               [&] { tree_.OnHeaderDrawQueryElements(&Header(), info, requested); });
     } else if (ownerDraw && tree_.OnHeaderDraw) {
       Guarded("TVirtualStringTree.OnHeaderDraw", [&] {
-        tree_.OnHeaderDraw(&Header(), &canvas, column, info.PaintRectangle, info.IsHoverIndex, info.IsDownIndex,
-                           TVTDropMarkMode::dmmNone);
+        tree_.OnHeaderDraw(&Header(), &canvas, column, info.PaintRectangle, info.IsHoverIndex,
+                           info.IsDownIndex, TVTDropMarkMode::dmmNone);
       });
       return;
     }
     auto element = [&](THeaderPaintElement which, auto&& defaultDraw) {
       if (requested.Contains(which)) {
-        Guarded("TVirtualStringTree.OnAdvancedHeaderDraw", [&] { tree_.OnAdvancedHeaderDraw(&Header(), info, {which}); });
+        Guarded("TVirtualStringTree.OnAdvancedHeaderDraw",
+                [&] { tree_.OnAdvancedHeaderDraw(&Header(), info, {which}); });
         return;
       }
       defaultDraw();
@@ -380,7 +394,8 @@ class TVTHeaderView final : public QHeaderView {
       QStyleOptionButton box;
       box.rect = CheckBoxRect(rect);
       box.state = QStyle::State_Enabled |
-                  (column->CheckState() == TCheckState::csCheckedNormal ? QStyle::State_On : QStyle::State_Off);
+                  (column->CheckState() == TCheckState::csCheckedNormal ? QStyle::State_On
+                                                                        : QStyle::State_Off);
       style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &painter, this);
       info.TextRectangle.Left += kCheckBoxSize + tree_.Margin();
     }
@@ -388,7 +403,8 @@ class TVTHeaderView final : public QHeaderView {
     element(THeaderPaintElement::hpeText, [&] {
       canvas.DrawText(column->Text(), info.TextRectangle, AlignmentFlags(column->Alignment()));
     });
-    if (info.ShowSortGlyph) element(THeaderPaintElement::hpeSortGlyph, [&] { PaintSortGlyph(canvas, info); });
+    if (info.ShowSortGlyph)
+      element(THeaderPaintElement::hpeSortGlyph, [&] { PaintSortGlyph(canvas, info); });
     element(THeaderPaintElement::hpeOverlay, [] {});
   }
 
@@ -441,8 +457,10 @@ class TVTCellDelegate final : public QStyledItemDelegate {
  public:
   explicit TVTCellDelegate(TVirtualStringTree& tree) : QStyledItemDelegate(&tree), tree_(tree) {}
 
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    tree_.PaintCell(painter, option.rect, tree_.NodeOf(index), tree_.ColumnOfModelColumn(index.column()));
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    tree_.PaintCell(painter, option.rect, tree_.NodeOf(index),
+                    tree_.ColumnOfModelColumn(index.column()));
   }
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
     const PVirtualNode node = tree_.NodeOf(index);
@@ -584,7 +602,8 @@ TColumnIndex TVirtualTreeColumns::ColumnFromPosition(TPoint p) const {
 
 TColumnIndex TVirtualTreeColumns::GetFirstVisibleColumn() const {
   for (TColumnIndex index : position_to_index_) {
-    if (columns_[static_cast<size_t>(index)]->options_.Contains(TVTColumnOption::coVisible)) return index;
+    if (columns_[static_cast<size_t>(index)]->options_.Contains(TVTColumnOption::coVisible))
+      return index;
   }
   return InvalidColumn;
 }
@@ -593,14 +612,16 @@ TColumnIndex TVirtualTreeColumns::GetNextVisibleColumn(TColumnIndex column) cons
   const auto it = std::find(position_to_index_.begin(), position_to_index_.end(), column);
   if (it == position_to_index_.end()) return InvalidColumn;
   for (auto next = it + 1; next != position_to_index_.end(); ++next) {
-    if (columns_[static_cast<size_t>(*next)]->options_.Contains(TVTColumnOption::coVisible)) return *next;
+    if (columns_[static_cast<size_t>(*next)]->options_.Contains(TVTColumnOption::coVisible))
+      return *next;
   }
   return InvalidColumn;
 }
 
 TColumnIndex TVirtualTreeColumns::GetLastVisibleColumn() const {
   for (auto it = position_to_index_.rbegin(); it != position_to_index_.rend(); ++it) {
-    if (columns_[static_cast<size_t>(*it)]->options_.Contains(TVTColumnOption::coVisible)) return *it;
+    if (columns_[static_cast<size_t>(*it)]->options_.Contains(TVTColumnOption::coVisible))
+      return *it;
   }
   return InvalidColumn;
 }
@@ -608,7 +629,8 @@ TColumnIndex TVirtualTreeColumns::GetLastVisibleColumn() const {
 std::vector<TColumnIndex> TVirtualTreeColumns::GetVisibleColumns() const {
   std::vector<TColumnIndex> visible;
   for (TColumnIndex index : position_to_index_) {
-    if (columns_[static_cast<size_t>(index)]->options_.Contains(TVTColumnOption::coVisible)) visible.push_back(index);
+    if (columns_[static_cast<size_t>(index)]->options_.Contains(TVTColumnOption::coVisible))
+      visible.push_back(index);
   }
   return visible;
 }
@@ -693,11 +715,12 @@ void TVTHeader::Invalidate() {
 TVirtualStringTree::TVirtualStringTree(QWidget* parent)
     : QTreeView(parent), header_(std::make_unique<TVTHeader>(this)), root_(new TVirtualNode) {
   InstallFontSubstitutions();
-  paint_options_ = {TVTPaintOption::toShowButtons, TVTPaintOption::toShowDropmark, TVTPaintOption::toShowRoot,
-                    TVTPaintOption::toShowTreeLines, TVTPaintOption::toThemeAware,
-                    TVTPaintOption::toUseBlendedImages};
+  paint_options_ = {TVTPaintOption::toShowButtons, TVTPaintOption::toShowDropmark,
+                    TVTPaintOption::toShowRoot,    TVTPaintOption::toShowTreeLines,
+                    TVTPaintOption::toThemeAware,  TVTPaintOption::toUseBlendedImages};
   misc_options_ = {TVTMiscOption::toAcceptOLEDrop, TVTMiscOption::toFullRepaintOnResize,
-                   TVTMiscOption::toInitOnSave, TVTMiscOption::toToggleOnDblClick, TVTMiscOption::toWheelPanning};
+                   TVTMiscOption::toInitOnSave, TVTMiscOption::toToggleOnDblClick,
+                   TVTMiscOption::toWheelPanning};
   auto_options_ = {TVTAutoOption::toAutoDropExpand, TVTAutoOption::toAutoTristateTracking,
                    TVTAutoOption::toAutoDeleteMovedNodeData, TVTAutoOption::toAutoChangeScale};
   string_options_ = {TVTStringOption::toSaveCaptions, TVTStringOption::toAutoAcceptEditChange};
@@ -744,7 +767,6 @@ TVirtualStringTree::~TVirtualStringTree() {
   root_->children_.clear();
   delete root_;
 }
-
 
 void TVirtualStringTree::ClearEvents() {
   OnGetNodeDataSize = nullptr;
@@ -805,15 +827,17 @@ void TVirtualStringTree::SetPaintOptions(TVTPaintOptions options) {
                                    paint_options_.Contains(TVTPaintOption::toShowFilteredNodes);
   paint_options_ = options;
   if (showFilteredChanged) {
-    for (PVirtualNode node = GetFirst(); node != nullptr; node = GetNext(node)) ApplyRowHidden(node);
+    for (PVirtualNode node = GetFirst(); node != nullptr; node = GetNext(node))
+      ApplyRowHidden(node);
   }
   Invalidate();
 }
 
 void TVirtualStringTree::SetSelectionOptions(TVTSelectionOptions options) {
   selection_options_ = options;
-  setSelectionMode(options.Contains(TVTSelectionOption::toMultiSelect) ? QAbstractItemView::ExtendedSelection
-                                                                       : QAbstractItemView::SingleSelection);
+  setSelectionMode(options.Contains(TVTSelectionOption::toMultiSelect)
+                       ? QAbstractItemView::ExtendedSelection
+                       : QAbstractItemView::SingleSelection);
   Invalidate();
 }
 
@@ -911,7 +935,8 @@ PVirtualNode TVirtualStringTree::InsertNode(PVirtualNode node, TVTNodeAttachMode
     case TVTNodeAttachMode::amInsertAfter: {
       if (node == root_) return nullptr;
       auto* created = new TVirtualNode;
-      InsertChildAt(node->parent_, created, node->Index + (mode == TVTNodeAttachMode::amInsertAfter ? 1 : 0));
+      InsertChildAt(node->parent_, created,
+                    node->Index + (mode == TVTNodeAttachMode::amInsertAfter ? 1 : 0));
       return created;
     }
     case TVTNodeAttachMode::amAddChildFirst: {
@@ -944,7 +969,8 @@ void TVirtualStringTree::InsertChildAt(PVirtualNode parent, PVirtualNode node, u
 }
 
 void TVirtualStringTree::Renumber(PVirtualNode parent, uint32_t from) {
-  for (size_t i = from; i < parent->children_.size(); ++i) parent->children_[i]->Index = static_cast<uint32_t>(i);
+  for (size_t i = from; i < parent->children_.size(); ++i)
+    parent->children_[i]->Index = static_cast<uint32_t>(i);
 }
 
 void TVirtualStringTree::EnsureInitialized(PVirtualNode node) {
@@ -952,9 +978,11 @@ void TVirtualStringTree::EnsureInitialized(PVirtualNode node) {
   node->States.Include(TVirtualNodeState::vsInitialized);
   if (!OnInitNode) return;
   TVirtualNodeInitStates states;
-  Guarded("TVirtualStringTree.OnInitNode",
-          [&] { OnInitNode(this, node->parent_ == root_ ? nullptr : node->parent_, node, states); });
-  if (states.Contains(TVirtualNodeInitState::ivsDisabled)) node->States.Include(TVirtualNodeState::vsDisabled);
+  Guarded("TVirtualStringTree.OnInitNode", [&] {
+    OnInitNode(this, node->parent_ == root_ ? nullptr : node->parent_, node, states);
+  });
+  if (states.Contains(TVirtualNodeInitState::ivsDisabled))
+    node->States.Include(TVirtualNodeState::vsDisabled);
   if (states.Contains(TVirtualNodeInitState::ivsFiltered)) SetIsFiltered(node, true);
   if (states.Contains(TVirtualNodeInitState::ivsExpanded)) SetExpanded(node, true);
   if (states.Contains(TVirtualNodeInitState::ivsSelected)) SetSelected(node, true);
@@ -991,7 +1019,8 @@ void TVirtualStringTree::DeleteNode(PVirtualNode node) {
   parent->children_.erase(parent->children_.begin() + position);
   Renumber(parent, position);
   model_->EndRemove();
-  if (parent != root_ && parent->children_.empty()) parent->States.Exclude(TVirtualNodeState::vsHasChildren);
+  if (parent != root_ && parent->children_.empty())
+    parent->States.Exclude(TVirtualNodeState::vsHasChildren);
   FreeNode(node);
   UpdateUniformHeights();
   MarkChanged();
@@ -1185,9 +1214,9 @@ void TVirtualStringTree::StructureChanged(PVirtualNode node, TChangeReason reaso
   }
 }
 
-void TVirtualStringTree::SortChildren(PVirtualNode parent, TColumnIndex column, TSortDirection direction,
-                                      bool recursive,
-                                      std::vector<std::pair<PVirtualNode, std::vector<PVirtualNode>>>& sorted) {
+void TVirtualStringTree::SortChildren(
+    PVirtualNode parent, TColumnIndex column, TSortDirection direction, bool recursive,
+    std::vector<std::pair<PVirtualNode, std::vector<PVirtualNode>>>& sorted) {
   if (parent->children_.size() > 1) {
     std::vector<PVirtualNode> order = parent->children_;
     const bool descending = direction == TSortDirection::sdDescending;
@@ -1208,11 +1237,13 @@ void TVirtualStringTree::SortTree(TColumnIndex column, TSortDirection direction,
   Sort(root_, column, direction, doInit);
 }
 
-void TVirtualStringTree::Sort(PVirtualNode node, TColumnIndex column, TSortDirection direction, bool doInit) {
+void TVirtualStringTree::Sort(PVirtualNode node, TColumnIndex column, TSortDirection direction,
+                              bool doInit) {
   if (!OnCompareNodes) return;
   if (node == nullptr) node = root_;
   if (doInit) {
-    for (PVirtualNode walk = GetFirstChild(node); walk != nullptr && IsInSubtree(walk, node); walk = GetNext(walk))
+    for (PVirtualNode walk = GetFirstChild(node); walk != nullptr && IsInSubtree(walk, node);
+         walk = GetNext(walk))
       EnsureInitialized(walk);
   }
   // Every new order is computed before any node moves, so a comparison that throws changes
@@ -1280,7 +1311,8 @@ void TVirtualStringTree::FullExpand(PVirtualNode node) {
   BeginUpdate();
   const PVirtualNode top = node == nullptr ? root_ : node;
   if (top != root_ && !top->children_.empty()) SetExpanded(top, true);
-  for (PVirtualNode walk = GetFirstChild(top); walk != nullptr && IsInSubtree(walk, top); walk = GetNext(walk)) {
+  for (PVirtualNode walk = GetFirstChild(top); walk != nullptr && IsInSubtree(walk, top);
+       walk = GetNext(walk)) {
     if (!walk->children_.empty()) SetExpanded(walk, true);
   }
   EndUpdate();
@@ -1290,7 +1322,8 @@ void TVirtualStringTree::FullCollapse(PVirtualNode node) {
   BeginUpdate();
   const PVirtualNode top = node == nullptr ? root_ : node;
   if (top != root_) SetExpanded(top, false);
-  for (PVirtualNode walk = GetFirstChild(top); walk != nullptr && IsInSubtree(walk, top); walk = GetNext(walk))
+  for (PVirtualNode walk = GetFirstChild(top); walk != nullptr && IsInSubtree(walk, top);
+       walk = GetNext(walk))
     SetExpanded(walk, false);
   EndUpdate();
 }
@@ -1326,13 +1359,15 @@ PVirtualNode TVirtualStringTree::FocusedNode() const {
   return NodeOf(selectionModel()->currentIndex());
 }
 
-void TVirtualStringTree::SetFocusedNode(PVirtualNode node) { SetFocusedNodeGuarded(node, false); }
+void TVirtualStringTree::SetFocusedNode(PVirtualNode node) { MoveFocus(node, false); }
 
-void TVirtualStringTree::SetFocusedNodeGuarded(PVirtualNode node, bool select) {
+void TVirtualStringTree::MoveFocus(PVirtualNode node, bool select) {
   const PVirtualNode old = FocusedNode();
   const QModelIndex index = IndexOf(node, ModelColumnOf(focused_column_));
   if (node == old) {
-    if (select && node != nullptr) selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (select && node != nullptr)
+      selectionModel()->select(index,
+                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     return;
   }
   bool allowed = true;
@@ -1342,8 +1377,9 @@ void TVirtualStringTree::SetFocusedNodeGuarded(PVirtualNode node, bool select) {
     selectionModel()->clearCurrentIndex();
     return;
   }
-  selectionModel()->setCurrentIndex(index, select ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
-                                                  : QItemSelectionModel::NoUpdate);
+  selectionModel()->setCurrentIndex(
+      index, select ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                    : QItemSelectionModel::NoUpdate);
 }
 
 void TVirtualStringTree::SetFocusedColumn(TColumnIndex column) {
@@ -1359,8 +1395,9 @@ bool TVirtualStringTree::Selected(PVirtualNode node) const {
 
 void TVirtualStringTree::SetSelected(PVirtualNode node, bool selected) {
   if (node == nullptr || node == root_) return;
-  selectionModel()->select(IndexOf(node), (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
-                                              QItemSelectionModel::Rows);
+  selectionModel()->select(
+      IndexOf(node), (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                         QItemSelectionModel::Rows);
 }
 
 uint32_t TVirtualStringTree::SelectedCount() const {
@@ -1453,18 +1490,20 @@ TColumnIndex TVirtualStringTree::MainColumnIndex() const {
 
 int TVirtualStringTree::ContentIndent(PVirtualNode node, TColumnIndex column) const {
   if (column != MainColumnIndex()) return 0;
-  const int level = GetNodeLevel(node) + (paint_options_.Contains(TVTPaintOption::toShowRoot) ? 1 : 0);
+  const int level =
+      GetNodeLevel(node) + (paint_options_.Contains(TVTPaintOption::toShowRoot) ? 1 : 0);
   return std::max(0, level) * indent_;
 }
 
 bool TVirtualStringTree::HasCheckBox(PVirtualNode node, TColumnIndex column) const {
-  return misc_options_.Contains(TVTMiscOption::toCheckSupport) && node->CheckType != TCheckType::ctNone &&
-         column == MainColumnIndex();
+  return misc_options_.Contains(TVTMiscOption::toCheckSupport) &&
+         node->CheckType != TCheckType::ctNone && column == MainColumnIndex();
 }
 
 QRect TVirtualStringTree::CheckBoxRect(PVirtualNode node, const QRect& cellRect) const {
   return QRect(cellRect.left() + ContentIndent(node, MainColumnIndex()) + margin_,
-               cellRect.top() + (cellRect.height() - kCheckBoxSize) / 2, kCheckBoxSize, kCheckBoxSize);
+               cellRect.top() + (cellRect.height() - kCheckBoxSize) / 2, kCheckBoxSize,
+               kCheckBoxSize);
 }
 
 PVirtualNode TVirtualStringTree::NodeAtY(int y) const {
@@ -1489,7 +1528,8 @@ PVirtualNode TVirtualStringTree::GetNodeAt(int, int y) const { return NodeAtY(y)
 THitInfo TVirtualStringTree::GetHitTestInfoAt(int x, int y) const {
   THitInfo hit;
   hit.HitNode = NodeAtY(y);
-  hit.HitColumn = header_->Columns().Count() == 0 ? NoColumn : header_->Columns().ColumnFromPosition({x, y});
+  hit.HitColumn =
+      header_->Columns().Count() == 0 ? NoColumn : header_->Columns().ColumnFromPosition({x, y});
   if (hit.HitNode == nullptr) {
     hit.HitPositions.Include(y < 0 ? THitPosition::hiAbove : THitPosition::hiNowhere);
     return hit;
@@ -1503,9 +1543,11 @@ THitInfo TVirtualStringTree::GetHitTestInfoAt(int x, int y) const {
   const int cellLeft = hit.HitColumn < 0 ? 0 : header_view_->sectionViewportPosition(hit.HitColumn);
   const int indent = ContentIndent(hit.HitNode, hit.HitColumn);
   if (x < cellLeft + indent) {
-    const bool onButton = !hit.HitNode->children_.empty() && paint_options_.Contains(TVTPaintOption::toShowButtons) &&
+    const bool onButton = !hit.HitNode->children_.empty() &&
+                          paint_options_.Contains(TVTPaintOption::toShowButtons) &&
                           x >= cellLeft + indent - indent_;
-    hit.HitPositions.Include(onButton ? THitPosition::hiOnItemButton : THitPosition::hiOnItemIndent);
+    hit.HitPositions.Include(onButton ? THitPosition::hiOnItemButton
+                                      : THitPosition::hiOnItemIndent);
     return hit;
   }
   if (HasCheckBox(hit.HitNode, hit.HitColumn) &&
@@ -1517,12 +1559,14 @@ THitInfo TVirtualStringTree::GetHitTestInfoAt(int x, int y) const {
   return hit;
 }
 
-TRect TVirtualStringTree::GetDisplayRect(PVirtualNode node, TColumnIndex column, bool textOnly) const {
+TRect TVirtualStringTree::GetDisplayRect(PVirtualNode node, TColumnIndex column,
+                                         bool textOnly) const {
   const QRect row = RowRect(node);
   if (row.isEmpty()) return {};
   if (column < 0 || header_->Columns().Count() == 0) return FromQRect(row);
   TRect rect{header_view_->sectionViewportPosition(column), row.top(),
-             header_view_->sectionViewportPosition(column) + header_view_->sectionSize(column), row.top() + row.height()};
+             header_view_->sectionViewportPosition(column) + header_view_->sectionSize(column),
+             row.top() + row.height()};
   if (textOnly) {
     rect.Left += ContentIndent(node, column) + text_margin_;
     rect.Right -= text_margin_;
@@ -1534,11 +1578,13 @@ int TVirtualStringTree::OffsetX() const { return -horizontalOffset(); }
 
 bool TVirtualStringTree::ScrollIntoView(PVirtualNode node, bool center, bool horizontally) {
   if (node == nullptr || node == root_) return false;
-  for (PVirtualNode parent = node->parent_; parent != nullptr && parent != root_; parent = parent->parent_)
+  for (PVirtualNode parent = node->parent_; parent != nullptr && parent != root_;
+       parent = parent->parent_)
     SetExpanded(parent, true);
   if (!IsShown(node)) return false;
   const int x = horizontalScrollBar()->value();
-  scrollTo(IndexOf(node), center ? QAbstractItemView::PositionAtCenter : QAbstractItemView::EnsureVisible);
+  scrollTo(IndexOf(node),
+           center ? QAbstractItemView::PositionAtCenter : QAbstractItemView::EnsureVisible);
   if (!horizontally) horizontalScrollBar()->setValue(x);
   return true;
 }
@@ -1597,7 +1643,8 @@ void TVirtualStringTree::ColumnsChanged() {
 void TVirtualStringTree::ColumnWidthChanged(TColumnIndex column) {
   SyncHeaderSections();
   Invalidate();
-  if (OnColumnResize) Guarded("TVirtualStringTree.OnColumnResize", [&] { OnColumnResize(header_.get(), column); });
+  if (OnColumnResize)
+    Guarded("TVirtualStringTree.OnColumnResize", [&] { OnColumnResize(header_.get(), column); });
 }
 
 void TVirtualStringTree::ColumnLayoutChanged() {
@@ -1628,9 +1675,10 @@ void TVirtualStringTree::SyncHeaderSections() {
     const TVirtualTreeColumn& column = columns[i];
     view.resizeSection(i, column.Width());
     view.setSectionHidden(i, !column.Options().Contains(TVTColumnOption::coVisible));
-    view.setSectionResizeMode(i, resizable && column.Options().Contains(TVTColumnOption::coResizable)
-                                     ? QHeaderView::Interactive
-                                     : QHeaderView::Fixed);
+    view.setSectionResizeMode(i,
+                              resizable && column.Options().Contains(TVTColumnOption::coResizable)
+                                  ? QHeaderView::Interactive
+                                  : QHeaderView::Fixed);
   }
   for (int position = 0; position < columns.Count() && position < view.count(); ++position) {
     const int from = view.visualIndex(columns.ColumnAtPosition(position));
@@ -1647,7 +1695,8 @@ void TVirtualStringTree::HeaderSectionMoved(int logical, int oldVisual, int newV
                  !moved->Options().Contains(TVTColumnOption::coFixed);
   for (TColumnIndex i = 0; allowed && i < columns.Count(); ++i) {
     // A fixed column keeps its place.
-    if (columns[i].Options().Contains(TVTColumnOption::coFixed) && header_view_->visualIndex(i) != columns[i].Position())
+    if (columns[i].Options().Contains(TVTColumnOption::coFixed) &&
+        header_view_->visualIndex(i) != columns[i].Position())
       allowed = false;
   }
   if (!allowed) {
@@ -1657,16 +1706,19 @@ void TVirtualStringTree::HeaderSectionMoved(int logical, int oldVisual, int newV
     return;
   }
   for (int position = 0; position < columns.Count(); ++position)
-    columns.position_to_index_[static_cast<size_t>(position)] = header_view_->logicalIndex(position);
+    columns.position_to_index_[static_cast<size_t>(position)] =
+        header_view_->logicalIndex(position);
   Invalidate();
   if (OnHeaderDragged)
-    Guarded("TVirtualStringTree.OnHeaderDragged", [&] { OnHeaderDragged(header_.get(), logical, oldVisual); });
+    Guarded("TVirtualStringTree.OnHeaderDragged",
+            [&] { OnHeaderDragged(header_.get(), logical, oldVisual); });
 }
 
 void TVirtualStringTree::HeaderSectionResized(int logical, int newSize) {
   TVirtualTreeColumn* column = header_->Columns().Items(logical);
   if (column == nullptr) return;
-  const int width = std::clamp(newSize, column->MinWidth(), std::max(column->MinWidth(), column->MaxWidth()));
+  const int width =
+      std::clamp(newSize, column->MinWidth(), std::max(column->MinWidth(), column->MaxWidth()));
   if (width != newSize) {
     header_view_->syncing = true;
     header_view_->resizeSection(logical, width);
@@ -1674,7 +1726,8 @@ void TVirtualStringTree::HeaderSectionResized(int logical, int newSize) {
   }
   if (width == column->width_) return;
   column->width_ = width;
-  if (OnColumnResize) Guarded("TVirtualStringTree.OnColumnResize", [&] { OnColumnResize(header_.get(), logical); });
+  if (OnColumnResize)
+    Guarded("TVirtualStringTree.OnColumnResize", [&] { OnColumnResize(header_.get(), logical); });
 }
 
 int TVirtualStringTree::CellTextWidth(TCanvas& canvas, PVirtualNode node, TColumnIndex column) {
@@ -1692,14 +1745,16 @@ int TVirtualStringTree::CellTextWidth(TCanvas& canvas, PVirtualNode node, TColum
   if (OnBeforeCellPaint) {
     const TRect cell{0, 0, width, static_cast<int>(node->NodeHeight)};
     TRect content = cell;
-    OnBeforeCellPaint(this, &canvas, node, column, TVTCellPaintMode::cpmGetContentMargin, cell, content);
+    OnBeforeCellPaint(this, &canvas, node, column, TVTCellPaintMode::cpmGetContentMargin, cell,
+                      content);
     width += (content.Left - cell.Left) + (cell.Right - content.Right);
   }
   if (HasCheckBox(node, column)) width += kCheckBoxSize + margin_;
   return width + ContentIndent(node, column);
 }
 
-void TVirtualStringTree::AutoFitColumns(TSmartAutoFitType type, TColumnIndex rangeStart, TColumnIndex rangeEnd) {
+void TVirtualStringTree::AutoFitColumns(TSmartAutoFitType type, TColumnIndex rangeStart,
+                                        TColumnIndex rangeEnd) {
   TVirtualTreeColumns& columns = header_->Columns();
   if (columns.Count() == 0) return;
   if (rangeStart < 0) {
@@ -1722,7 +1777,8 @@ void TVirtualStringTree::AutoFitColumns(TSmartAutoFitType type, TColumnIndex ran
                         column.Options().Contains(TVTColumnOption::coSmartResize));
     for (PVirtualNode node = GetFirst(); node != nullptr; node = GetNext(node)) {
       if (smart && !IsShown(node)) continue;
-      Guarded("TVirtualStringTree.AutoFitColumns", [&] { width = std::max(width, CellTextWidth(canvas, node, c)); });
+      Guarded("TVirtualStringTree.AutoFitColumns",
+              [&] { width = std::max(width, CellTextWidth(canvas, node, c)); });
     }
     column.SetWidth(width);
   }
@@ -1730,7 +1786,8 @@ void TVirtualStringTree::AutoFitColumns(TSmartAutoFitType type, TColumnIndex ran
 
 // ----- Painting -----
 
-void TVirtualStringTree::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void TVirtualStringTree::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
   auto* self = const_cast<TVirtualStringTree*>(this);
   const PVirtualNode node = NodeOf(index);
   if (node == nullptr) return;
@@ -1739,12 +1796,14 @@ void TVirtualStringTree::drawRow(QPainter* painter, const QStyleOptionViewItem& 
   TCanvas canvas(*painter);
   const TVirtualTreeColumns& columns = header_->Columns();
   const int totalWidth = columns.Count() == 0 ? row.width() : columns.TotalWidth();
-  const TRect itemRect{-horizontalOffset(), row.top(), std::max(totalWidth - horizontalOffset(), row.width()),
+  const TRect itemRect{-horizontalOffset(), row.top(),
+                       std::max(totalWidth - horizontalOffset(), row.width()),
                        row.top() + row.height()};
   painter->fillRect(row, ToQColor(color_));
   bool customDraw = false;
   if (OnBeforeItemPaint) {
-    Guarded("TVirtualStringTree.OnBeforeItemPaint", [&] { OnBeforeItemPaint(self, &canvas, node, itemRect, customDraw); });
+    Guarded("TVirtualStringTree.OnBeforeItemPaint",
+            [&] { OnBeforeItemPaint(self, &canvas, node, itemRect, customDraw); });
   }
   if (!customDraw) {
     if (columns.Count() == 0) {
@@ -1758,7 +1817,8 @@ void TVirtualStringTree::drawRow(QPainter* painter, const QStyleOptionViewItem& 
         int width = header_view_->sectionSize(column);
         // A text runs on into the empty cells that follow it.
         if (autoSpan && !self->IsCellEmpty(node, column)) {
-          while (i + 1 < visible.size() && self->IsCellEmpty(node, visible[i + 1])) width += header_view_->sectionSize(visible[++i]);
+          while (i + 1 < visible.size() && self->IsCellEmpty(node, visible[i + 1]))
+            width += header_view_->sectionSize(visible[++i]);
         }
         if (left + width <= 0 || left >= row.width()) continue;
         self->PaintCell(painter, QRect(left, row.top(), width, row.height()), node, column);
@@ -1766,12 +1826,14 @@ void TVirtualStringTree::drawRow(QPainter* painter, const QStyleOptionViewItem& 
     }
   }
   if (OnAfterItemPaint) {
-    Guarded("TVirtualStringTree.OnAfterItemPaint", [&] { OnAfterItemPaint(self, &canvas, node, itemRect); });
+    Guarded("TVirtualStringTree.OnAfterItemPaint",
+            [&] { OnAfterItemPaint(self, &canvas, node, itemRect); });
   }
   painter->restore();
 }
 
-void TVirtualStringTree::PaintCell(QPainter* painter, const QRect& cellRect, PVirtualNode node, TColumnIndex column) {
+void TVirtualStringTree::PaintCell(QPainter* painter, const QRect& cellRect, PVirtualNode node,
+                                   TColumnIndex column) {
   if (node == nullptr) return;
   painter->save();
   painter->setClipRect(cellRect, Qt::IntersectClip);
@@ -1784,24 +1846,26 @@ void TVirtualStringTree::PaintCell(QPainter* painter, const QRect& cellRect, PVi
   const int indent = ContentIndent(node, column);
   content.Left += indent;
   if (OnBeforeCellPaint) {
-    Guarded("TVirtualStringTree.OnBeforeCellPaint",
-            [&] { OnBeforeCellPaint(this, &canvas, node, column, TVTCellPaintMode::cpmPaint, cell, content); });
+    Guarded("TVirtualStringTree.OnBeforeCellPaint", [&] {
+      OnBeforeCellPaint(this, &canvas, node, column, TVTCellPaintMode::cpmPaint, cell, content);
+    });
   }
 
   const bool focused = hasFocus();
   const bool selected = Selected(node) &&
-                        (selection_options_.Contains(TVTSelectionOption::toFullRowSelect) || isMain ||
-                         column == focused_column_) &&
+                        (selection_options_.Contains(TVTSelectionOption::toFullRowSelect) ||
+                         isMain || column == focused_column_) &&
                         !paint_options_.Contains(TVTPaintOption::toAlwaysHideSelection) &&
                         !(paint_options_.Contains(TVTPaintOption::toHideSelection) && !focused) &&
                         !selection_options_.Contains(TVTSelectionOption::toDisableDrawSelection);
   if (selected) {
     canvas.Brush.Color = focused ? clHighlight : clBtnFace;
-    canvas.FillRect(selection_options_.Contains(TVTSelectionOption::toFullRowSelect) ? cell : content);
+    canvas.FillRect(selection_options_.Contains(TVTSelectionOption::toFullRowSelect) ? cell
+                                                                                     : content);
   }
 
-  if (isMain && !node->children_.empty() && paint_options_.Contains(TVTPaintOption::toShowButtons) &&
-      indent >= indent_) {
+  if (isMain && !node->children_.empty() &&
+      paint_options_.Contains(TVTPaintOption::toShowButtons) && indent >= indent_) {
     const int left = content.Left - indent_ + (indent_ - kButtonSize) / 2;
     const int top = cell.Top + (cell.Height() - kButtonSize) / 2;
     canvas.Pen.Color = clBtnShadow;
@@ -1828,38 +1892,45 @@ void TVirtualStringTree::PaintCell(QPainter* painter, const QRect& cellRect, PVi
       case TCheckState::csMixedPressed: box.state |= QStyle::State_NoChange; break;
       default: box.state |= QStyle::State_Off; break;
     }
-    style()->drawPrimitive(node->CheckType == TCheckType::ctRadioButton ? QStyle::PE_IndicatorRadioButton
-                                                                       : QStyle::PE_IndicatorCheckBox,
+    style()->drawPrimitive(node->CheckType == TCheckType::ctRadioButton
+                               ? QStyle::PE_IndicatorRadioButton
+                               : QStyle::PE_IndicatorCheckBox,
                            &box, painter, this);
     textLeft = box.rect.right() + 1;
   }
   if (!images_.empty() && OnGetImageIndex) {
     int imageIndex = -1;
     bool ghosted = false;
-    Guarded("TVirtualStringTree.OnGetImageIndex",
-            [&] { OnGetImageIndex(this, node, TVTImageKind::ikNormal, column, ghosted, imageIndex); });
+    Guarded("TVirtualStringTree.OnGetImageIndex", [&] {
+      OnGetImageIndex(this, node, TVTImageKind::ikNormal, column, ghosted, imageIndex);
+    });
     if (imageIndex >= 0 && static_cast<size_t>(imageIndex) < images_.size()) {
       const QPixmap& image = images_[static_cast<size_t>(imageIndex)];
-      painter->drawPixmap(textLeft + margin_, cell.Top + (cell.Height() - image.height()) / 2, image);
+      painter->drawPixmap(textLeft + margin_, cell.Top + (cell.Height() - image.height()) / 2,
+                          image);
       textLeft += margin_ + image.width();
     }
   }
 
   std::string normal, staticText;
   TAlignment staticAlignment = TAlignment::taLeftJustify;
-  Guarded("TVirtualStringTree.OnGetText", [&] { GetCellTexts(node, column, normal, staticText, staticAlignment); });
+  Guarded("TVirtualStringTree.OnGetText",
+          [&] { GetCellTexts(node, column, normal, staticText, staticAlignment); });
   const TVirtualTreeColumn* designed = header_->Columns().Items(column);
   const TAlignment alignment = designed ? designed->Alignment() : TAlignment::taLeftJustify;
-  const TRect textRect{textLeft + text_margin_, content.Top, content.Right - text_margin_, content.Bottom};
+  const TRect textRect{textLeft + text_margin_, content.Top, content.Right - text_margin_,
+                       content.Bottom};
   // Empty texts are not painted; a centred cell shows no static text.
   std::string shown = normal;
-  if (!normal.empty()) PaintNormalText(canvas, node, column, shown, textRect, alignment, selected && focused);
+  if (!normal.empty())
+    PaintNormalText(canvas, node, column, shown, textRect, alignment, selected && focused);
   if (!staticText.empty() && alignment != TAlignment::taCenter) {
     const int normalWidth = shown.empty() ? 0 : canvas.TextWidth(shown);
     canvas.Font = font_;
     if (selected && focused) canvas.Font.Color = clHighlightText;
     if (OnPaintText) {
-      Guarded("TVirtualStringTree.OnPaintText", [&] { OnPaintText(this, &canvas, node, column, TVSTTextType::ttStatic); });
+      Guarded("TVirtualStringTree.OnPaintText",
+              [&] { OnPaintText(this, &canvas, node, column, TVSTTextType::ttStatic); });
     }
     TRect staticRect = textRect;
     uint32_t flags = AlignmentFlags(TAlignment::taLeftJustify);
@@ -1871,18 +1942,21 @@ void TVirtualStringTree::PaintCell(QPainter* painter, const QRect& cellRect, PVi
     canvas.DrawText(staticText, staticRect, flags);
   }
   if (OnAfterCellPaint) {
-    Guarded("TVirtualStringTree.OnAfterCellPaint", [&] { OnAfterCellPaint(this, &canvas, node, column, cell); });
+    Guarded("TVirtualStringTree.OnAfterCellPaint",
+            [&] { OnAfterCellPaint(this, &canvas, node, column, cell); });
   }
   painter->restore();
 }
 
-void TVirtualStringTree::PaintNormalText(TCanvas& canvas, PVirtualNode node, TColumnIndex column, std::string& shown,
-                                         const TRect& textRect, TAlignment alignment, bool selectedFocused) {
+void TVirtualStringTree::PaintNormalText(TCanvas& canvas, PVirtualNode node, TColumnIndex column,
+                                         std::string& shown, const TRect& textRect,
+                                         TAlignment alignment, bool selectedFocused) {
   const std::string normal = shown;
   canvas.Font = font_;
   if (selectedFocused) canvas.Font.Color = clHighlightText;
   if (OnPaintText) {
-    Guarded("TVirtualStringTree.OnPaintText", [&] { OnPaintText(this, &canvas, node, column, TVSTTextType::ttNormal); });
+    Guarded("TVirtualStringTree.OnPaintText",
+            [&] { OnPaintText(this, &canvas, node, column, TVSTTextType::ttNormal); });
   }
   if (OnShortenString && canvas.TextWidth(normal) > textRect.Width()) {
     Guarded("TVirtualStringTree.OnShortenString", [&] {
@@ -1912,7 +1986,8 @@ void TVirtualStringTree::PaintEmptyListMessage() {
   TCanvas canvas(painter);
   canvas.Font = font_;
   canvas.Font.Color = clGrayText;
-  canvas.DrawText(empty_list_message_, TRect{margin_ + text_margin_, 2, viewport()->width(), viewport()->height()},
+  canvas.DrawText(empty_list_message_,
+                  TRect{margin_ + text_margin_, 2, viewport()->width(), viewport()->height()},
                   tfLeft | tfSingleLine);
 }
 
@@ -1930,7 +2005,8 @@ bool TVirtualStringTree::viewportEvent(QEvent* event) {
         QImage image(1, 1, QImage::Format_RGB32);
         QPainter painter(&image);
         TCanvas canvas(painter);
-        if (CellTextWidth(canvas, hit.HitNode, hit.HitColumn) - 2 * text_margin_ > rect.Width()) hint = text;
+        if (CellTextWidth(canvas, hit.HitNode, hit.HitColumn) - 2 * text_margin_ > rect.Width())
+          hint = text;
       }
       if (OnGetHint) {
         TVTTooltipLineBreakStyle lineBreak = TVTTooltipLineBreakStyle::hlbDefault;
@@ -1944,13 +2020,15 @@ bool TVirtualStringTree::viewportEvent(QEvent* event) {
   }
   // Shown as text whatever it holds: a server's text is never read as markup.
   const QString escaped = "<p style='white-space:pre'>" + ToQString(hint).toHtmlEscaped() + "</p>";
-  QToolTip::showText(help->globalPos(), escaped, viewport(), ToQRect(GetDisplayRect(hit.HitNode, hit.HitColumn)));
+  QToolTip::showText(help->globalPos(), escaped, viewport(),
+                     ToQRect(GetDisplayRect(hit.HitNode, hit.HitColumn)));
   return true;
 }
 
 // ----- Input -----
 
-TShiftState TVirtualStringTree::ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) const {
+TShiftState TVirtualStringTree::ShiftOf(Qt::KeyboardModifiers modifiers,
+                                        Qt::MouseButtons buttons) const {
   TShiftState shift;
   shift.Set(TShiftStateMember::ssShift, modifiers & Qt::ShiftModifier);
   shift.Set(TShiftStateMember::ssCtrl, modifiers & Qt::ControlModifier);
@@ -1985,7 +2063,8 @@ void TVirtualStringTree::mousePressEvent(QMouseEvent* event) {
       SetExpanded(hit.HitNode, !Expanded(hit.HitNode));
       return;
     }
-    if (button == TMouseButton::mbLeft && hit.HitPositions.Contains(THitPosition::hiOnItemCheckbox)) {
+    if (button == TMouseButton::mbLeft &&
+        hit.HitPositions.Contains(THitPosition::hiOnItemCheckbox)) {
       SetCheckState(hit.HitNode, hit.HitNode->CheckState == TCheckState::csCheckedNormal
                                      ? TCheckState::csUncheckedNormal
                                      : TCheckState::csCheckedNormal);
@@ -1993,14 +2072,15 @@ void TVirtualStringTree::mousePressEvent(QMouseEvent* event) {
     if (selection_options_.Contains(TVTSelectionOption::toMultiSelect) &&
         (event->modifiers() & Qt::ControlModifier)) {
       SetSelected(hit.HitNode, !Selected(hit.HitNode));
-      SetFocusedNodeGuarded(hit.HitNode, false);
+      MoveFocus(hit.HitNode, false);
       return;
     }
-    SetFocusedNodeGuarded(hit.HitNode, true);
+    MoveFocus(hit.HitNode, true);
   });
   if (OnMouseDown) {
-    Guarded("TVirtualStringTree.OnMouseDown",
-            [&] { OnMouseDown(this, button, ShiftOf(event->modifiers(), event->buttons()), pos.x(), pos.y()); });
+    Guarded("TVirtualStringTree.OnMouseDown", [&] {
+      OnMouseDown(this, button, ShiftOf(event->modifiers(), event->buttons()), pos.x(), pos.y());
+    });
   }
   event->accept();
 }
@@ -2029,7 +2109,8 @@ void TVirtualStringTree::mouseDoubleClickEvent(QMouseEvent* event) {
   const THitInfo hit = GetHitTestInfoAt(pos.x(), pos.y());
   Guarded("TVirtualStringTree.mouseDoubleClickEvent", [&] {
     if (hit.HitNode != nullptr) {
-      if (misc_options_.Contains(TVTMiscOption::toToggleOnDblClick) && !hit.HitNode->children_.empty())
+      if (misc_options_.Contains(TVTMiscOption::toToggleOnDblClick) &&
+          !hit.HitNode->children_.empty())
         SetExpanded(hit.HitNode, !Expanded(hit.HitNode));
       if (OnNodeDblClick) OnNodeDblClick(this, hit);
     }
@@ -2048,7 +2129,8 @@ void TVirtualStringTree::UpdateHotNode(const QPoint& pos) {
 void TVirtualStringTree::mouseMoveEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
   UpdateHotNode(pos);
-  if ((event->buttons() & Qt::LeftButton) && drag_mode_ == TDragMode::dmAutomatic && pressed_node_ != nullptr &&
+  if ((event->buttons() & Qt::LeftButton) && drag_mode_ == TDragMode::dmAutomatic &&
+      pressed_node_ != nullptr &&
       (pos - drag_start_).manhattanLength() >= QApplication::startDragDistance()) {
     pressed_node_ = nullptr;
     startDrag(Qt::MoveAction | Qt::CopyAction);
@@ -2064,7 +2146,8 @@ void TVirtualStringTree::leaveEvent(QEvent* event) {
 bool TVirtualStringTree::Navigate(uint16_t key) {
   const PVirtualNode focused = FocusedNode();
   PVirtualNode target = nullptr;
-  const int page = std::max(1, viewport()->height() / std::max(1, static_cast<int>(default_node_height_)) - 1);
+  const int page =
+      std::max(1, viewport()->height() / std::max(1, static_cast<int>(default_node_height_)) - 1);
   switch (key) {
     case VK_UP: target = focused ? GetPreviousVisible(focused) : GetFirstVisible(); break;
     case VK_DOWN: target = focused ? GetNextVisible(focused) : GetFirstVisible(); break;
@@ -2074,7 +2157,8 @@ bool TVirtualStringTree::Navigate(uint16_t key) {
     case VK_NEXT: {
       target = focused ? focused : GetFirstVisible();
       for (int i = 0; i < page && target != nullptr; ++i) {
-        const PVirtualNode next = key == VK_PRIOR ? GetPreviousVisible(target) : GetNextVisible(target);
+        const PVirtualNode next =
+            key == VK_PRIOR ? GetPreviousVisible(target) : GetNextVisible(target);
         if (next == nullptr) break;
         target = next;
       }
@@ -2095,15 +2179,16 @@ bool TVirtualStringTree::Navigate(uint16_t key) {
       break;
     case VK_SPACE:
       if (focused != nullptr && HasCheckBox(focused, MainColumnIndex())) {
-        SetCheckState(focused, focused->CheckState == TCheckState::csCheckedNormal ? TCheckState::csUncheckedNormal
-                                                                                   : TCheckState::csCheckedNormal);
+        SetCheckState(focused, focused->CheckState == TCheckState::csCheckedNormal
+                                   ? TCheckState::csUncheckedNormal
+                                   : TCheckState::csCheckedNormal);
         return true;
       }
       return false;
     default: return false;
   }
   if (target != nullptr && target != focused) {
-    SetFocusedNodeGuarded(target, true);
+    MoveFocus(target, true);
     ScrollIntoView(target, false);
   }
   return true;
@@ -2143,7 +2228,8 @@ void TVirtualStringTree::keyReleaseEvent(QKeyEvent* event) {
   event->accept();
   uint16_t key = VirtualKeyOf(event->key());
   if (key == 0 || !OnKeyUp) return;
-  Guarded("TVirtualStringTree.OnKeyUp", [&] { OnKeyUp(this, key, ShiftOf(event->modifiers(), Qt::NoButton)); });
+  Guarded("TVirtualStringTree.OnKeyUp",
+          [&] { OnKeyUp(this, key, ShiftOf(event->modifiers(), Qt::NoButton)); });
 }
 
 void TVirtualStringTree::resizeEvent(QResizeEvent* event) {
@@ -2162,10 +2248,12 @@ void TVirtualStringTree::currentChanged(const QModelIndex& current, const QModel
   QTreeView::currentChanged(current, previous);
   if (forgetting_ || !OnFocusChanged) return;
   const PVirtualNode node = NodeOf(current);
-  Guarded("TVirtualStringTree.OnFocusChanged", [&] { OnFocusChanged(this, node, focused_column_); });
+  Guarded("TVirtualStringTree.OnFocusChanged",
+          [&] { OnFocusChanged(this, node, focused_column_); });
 }
 
-void TVirtualStringTree::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+void TVirtualStringTree::selectionChanged(const QItemSelection& selected,
+                                          const QItemSelection& deselected) {
   QTreeView::selectionChanged(selected, deselected);
   if (forgetting_ || !OnChange) return;
   Guarded("TVirtualStringTree.OnChange", [&] { OnChange(this, FocusedNode()); });
@@ -2180,8 +2268,9 @@ void TVirtualStringTree::contextMenuEvent(QContextMenuEvent* event) {
   const THitInfo hit = GetHitTestInfoAt(pos.x(), pos.y());
   QMenu* menu = nullptr;
   bool askParent = true;
-  Guarded("TVirtualStringTree.OnGetPopupMenu",
-          [&] { OnGetPopupMenu(this, hit.HitNode, hit.HitColumn, TPoint{pos.x(), pos.y()}, askParent, menu); });
+  Guarded("TVirtualStringTree.OnGetPopupMenu", [&] {
+    OnGetPopupMenu(this, hit.HitNode, hit.HitColumn, TPoint{pos.x(), pos.y()}, askParent, menu);
+  });
   if (menu != nullptr) {
     menu->exec(event->globalPos());
     return;
@@ -2202,7 +2291,7 @@ void TVirtualStringTree::UpdateDropTarget(const QPoint& pos, TDropMode& mode) {
     const QRect row = RowRect(node);
     const int offset = pos.y() - row.top();
     const int quarter = row.height() / 4;
-    mode = offset < quarter                  ? TDropMode::dmAbove
+    mode = offset < quarter                   ? TDropMode::dmAbove
            : offset >= row.height() - quarter ? TDropMode::dmBelow
                                               : TDropMode::dmOnNode;
   }
@@ -2217,7 +2306,8 @@ void TVirtualStringTree::startDrag(Qt::DropActions supportedActions) {
   if (node == nullptr) return;
   bool allowed = false;
   if (OnDragAllowed) {
-    Guarded("TVirtualStringTree.OnDragAllowed", [&] { OnDragAllowed(this, node, focused_column_, allowed); });
+    Guarded("TVirtualStringTree.OnDragAllowed",
+            [&] { OnDragAllowed(this, node, focused_column_, allowed); });
   }
   if (!allowed) return;
   auto* drag = new QDrag(this);
@@ -2237,8 +2327,8 @@ void TVirtualStringTree::HandleDragOver(QDropEvent* event, TDragState state) {
   bool accept = false;
   if (OnDragOver) {
     Guarded("TVirtualStringTree.OnDragOver", [&] {
-      OnDragOver(this, DragSource(event->mimeData()), ShiftOf(event->modifiers(), event->buttons()), state,
-                 TPoint{pos.x(), pos.y()}, mode, effect, accept);
+      OnDragOver(this, DragSource(event->mimeData()), ShiftOf(event->modifiers(), event->buttons()),
+                 state, TPoint{pos.x(), pos.y()}, mode, effect, accept);
     });
   }
   if (accept && effect != DROPEFFECT_NONE) {
@@ -2255,14 +2345,17 @@ void TVirtualStringTree::dragEnterEvent(QDragEnterEvent* event) {
   event->accept();
 }
 
-void TVirtualStringTree::dragMoveEvent(QDragMoveEvent* event) { HandleDragOver(event, TDragState::dsDragMove); }
+void TVirtualStringTree::dragMoveEvent(QDragMoveEvent* event) {
+  HandleDragOver(event, TDragState::dsDragMove);
+}
 
 void TVirtualStringTree::dragLeaveEvent(QDragLeaveEvent* event) {
   if (OnDragOver) {
     Guarded("TVirtualStringTree.OnDragOver", [&] {
       uint32_t effect = DROPEFFECT_NONE;
       bool accept = false;
-      OnDragOver(this, nullptr, {}, TDragState::dsDragLeave, {}, TDropMode::dmNowhere, effect, accept);
+      OnDragOver(this, nullptr, {}, TDragState::dsDragLeave, {}, TDropMode::dmNowhere, effect,
+                 accept);
     });
   }
   drop_target_node_ = nullptr;
@@ -2277,15 +2370,17 @@ void TVirtualStringTree::dropEvent(QDropEvent* event) {
   uint32_t effect = event->proposedAction() == Qt::CopyAction ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
   std::vector<std::string> formats;
   if (event->mimeData() != nullptr) {
-    for (const QString& format : event->mimeData()->formats()) formats.push_back(format.toStdString());
+    for (const QString& format : event->mimeData()->formats())
+      formats.push_back(format.toStdString());
   }
   if (OnDragDrop) {
     Guarded("TVirtualStringTree.OnDragDrop", [&] {
       OnDragDrop(this, DragSource(event->mimeData()), event->mimeData(), formats,
-                 ShiftOf(event->modifiers(), event->buttons()), TPoint{pos.x(), pos.y()}, effect, mode);
+                 ShiftOf(event->modifiers(), event->buttons()), TPoint{pos.x(), pos.y()}, effect,
+                 mode);
     });
   }
-  event->setDropAction(effect == DROPEFFECT_NONE ? Qt::IgnoreAction
+  event->setDropAction(effect == DROPEFFECT_NONE    ? Qt::IgnoreAction
                        : (effect & DROPEFFECT_MOVE) ? Qt::MoveAction
                                                     : Qt::CopyAction);
   event->accept();

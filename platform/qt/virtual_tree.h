@@ -12,13 +12,11 @@
 // (platform::ReportException) and the tree stays usable. Calls made by code (SortTree, AddChild,
 // ...) pass a handler's exception on, leaving the tree as it was. GUI thread only.
 
+#include <QPixmap>
 #include <QTreeView>
-
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <QPixmap>
 
 #include "platform/qt/canvas.h"
 #include "platform/qt/virtual_tree_types.h"
@@ -176,7 +174,8 @@ class TVirtualStringTree : public QTreeView {
   PVirtualNode GetFirstSelected() const;
   PVirtualNode GetNextSelected(PVirtualNode node) const;
   PVirtualNode GetFirstChecked(TCheckState state = TCheckState::csCheckedNormal) const;
-  PVirtualNode GetNextChecked(PVirtualNode node, TCheckState state = TCheckState::csCheckedNormal) const;
+  PVirtualNode GetNextChecked(PVirtualNode node,
+                              TCheckState state = TCheckState::csCheckedNormal) const;
 
   // ----- Updates and sorting -----
   void BeginUpdate();
@@ -203,7 +202,7 @@ class TVirtualStringTree : public QTreeView {
   void SetCheckType(PVirtualNode node, TCheckType type);
 
   PVirtualNode FocusedNode() const;
-  // Raises OnFocusChanging (which may refuse) and OnFocusChanged; selects the node alone.
+  // Raises OnFocusChanging (which may refuse) and OnFocusChanged; the selection stays.
   void SetFocusedNode(PVirtualNode node);
   TColumnIndex FocusedColumn() const { return focused_column_; }
   void SetFocusedColumn(TColumnIndex column);
@@ -246,7 +245,8 @@ class TVirtualStringTree : public QTreeView {
   uint64_t ViewportPaintCount() const { return viewport_paints_; }
 
  protected:
-  void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
   void paintEvent(QPaintEvent* event) override;
   bool viewportEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -307,7 +307,6 @@ class TVirtualStringTree : public QTreeView {
   // Focus, hot, drop and pressed nodes inside top are forgotten before top's nodes go.
   void ForgetNodesOf(PVirtualNode top);
   void FreeNode(PVirtualNode node);
-  void RemoveFromParent(PVirtualNode node);
   void InsertChildAt(PVirtualNode parent, PVirtualNode node, uint32_t position);
   void Renumber(PVirtualNode parent, uint32_t from);
   void EnsureInitialized(PVirtualNode node);
@@ -315,12 +314,13 @@ class TVirtualStringTree : public QTreeView {
   bool IsShown(PVirtualNode node) const;
   void StructureChanged(PVirtualNode node, TChangeReason reason);
   void MarkChanged();
-  void SortChildren(PVirtualNode parent, TColumnIndex column, TSortDirection direction, bool recursive,
+  void SortChildren(PVirtualNode parent, TColumnIndex column, TSortDirection direction,
+                    bool recursive,
                     std::vector<std::pair<PVirtualNode, std::vector<PVirtualNode>>>& sorted);
-  void GetCellTexts(PVirtualNode node, TColumnIndex column, std::string& normal, std::string& staticText,
-                    TAlignment& staticAlignment);
+  void GetCellTexts(PVirtualNode node, TColumnIndex column, std::string& normal,
+                    std::string& staticText, TAlignment& staticAlignment);
   bool IsCellEmpty(PVirtualNode node, TColumnIndex column);
-  void SetFocusedNodeGuarded(PVirtualNode node, bool select);
+  void MoveFocus(PVirtualNode node, bool select);
   void UpdateHotNode(const QPoint& pos);
   void UpdateDropTarget(const QPoint& pos, TDropMode& mode);
   TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) const;

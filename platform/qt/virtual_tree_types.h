@@ -84,7 +84,13 @@ enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 enum class TShiftStateMember { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
 using TShiftState = TSet<TShiftStateMember>;
-enum class TVTNodeAttachMode { amNoWhere, amInsertBefore, amInsertAfter, amAddChildFirst, amAddChildLast };
+enum class TVTNodeAttachMode {
+  amNoWhere,
+  amInsertBefore,
+  amInsertAfter,
+  amAddChildFirst,
+  amAddChildLast
+};
 enum class TChangeReason {
   crIgnore,
   crAccumulated,
@@ -140,10 +146,24 @@ enum class TVirtualNodeState {
   vsFiltered,
 };
 using TVirtualNodeStates = TSet<TVirtualNodeState>;
-enum class TVirtualNodeInitState { ivsDisabled, ivsExpanded, ivsHasChildren, ivsMultiline, ivsSelected, ivsFiltered, ivsReInit };
+enum class TVirtualNodeInitState {
+  ivsDisabled,
+  ivsExpanded,
+  ivsHasChildren,
+  ivsMultiline,
+  ivsSelected,
+  ivsFiltered,
+  ivsReInit
+};
 using TVirtualNodeInitStates = TSet<TVirtualNodeInitState>;
 
-enum class TVirtualTreeState { tsLeftButtonDown, tsRightButtonDown, tsMiddleButtonDown, tsUpdating, tsDragging };
+enum class TVirtualTreeState {
+  tsLeftButtonDown,
+  tsRightButtonDown,
+  tsMiddleButtonDown,
+  tsUpdating,
+  tsDragging
+};
 using TVirtualTreeStates = TSet<TVirtualTreeState>;
 
 enum class TVTPaintOption {
@@ -258,7 +278,14 @@ enum class TVTHeaderOption {
   hoHeaderClickAutoSort,
 };
 using TVTHeaderOptions = TSet<TVTHeaderOption>;
-enum class THeaderPaintElement { hpeBackground, hpeDropMark, hpeHeaderGlyph, hpeSortGlyph, hpeText, hpeOverlay };
+enum class THeaderPaintElement {
+  hpeBackground,
+  hpeDropMark,
+  hpeHeaderGlyph,
+  hpeSortGlyph,
+  hpeText,
+  hpeOverlay
+};
 using THeaderPaintElements = TSet<THeaderPaintElement>;
 enum class TVTHeaderHitPosition { hhiNoWhere, hhiOnColumn, hhiOnIcon, hhiOnCheckbox };
 using TVTHeaderHitPositions = TSet<TVTHeaderHitPosition>;
@@ -395,7 +422,8 @@ class TVirtualTreeColumn {
  private:
   friend class TVirtualTreeColumns;
   friend class TVirtualStringTree;
-  TVirtualTreeColumn(TVirtualTreeColumns* owner, TColumnIndex index) : owner_(owner), index_(index) {}
+  TVirtualTreeColumn(TVirtualTreeColumns* owner, TColumnIndex index)
+      : owner_(owner), index_(index) {}
   void Changed(bool layout);
 
   TVirtualTreeColumns* owner_;
@@ -427,7 +455,9 @@ class TVirtualTreeColumns {
   int Count() const { return static_cast<int>(columns_.size()); }
   // Null outside 0..Count-1.
   TVirtualTreeColumn* Items(TColumnIndex index) const;
-  TVirtualTreeColumn& operator[](TColumnIndex index) const { return *columns_.at(static_cast<size_t>(index)); }
+  TVirtualTreeColumn& operator[](TColumnIndex index) const {
+    return *columns_.at(static_cast<size_t>(index));
+  }
   // Appends a column at the last position.
   TVirtualTreeColumn& Add();
   void Clear();
@@ -539,78 +569,96 @@ struct TVSTGetCellTextEventArgs {
 // ----- Events (the sender first, "var" arguments as references) -----
 
 using TVTGetNodeDataSizeEvent = std::function<void(TBaseVirtualTree* sender, int& nodeDataSize)>;
-using TVTInitNodeEvent = std::function<void(TBaseVirtualTree* sender, PVirtualNode parentNode,
-                                            PVirtualNode node, TVirtualNodeInitStates& initialStates)>;
+using TVTInitNodeEvent =
+    std::function<void(TBaseVirtualTree* sender, PVirtualNode parentNode, PVirtualNode node,
+                       TVirtualNodeInitStates& initialStates)>;
 using TVTFreeNodeEvent = std::function<void(TBaseVirtualTree* sender, PVirtualNode node)>;
-using TVSTGetTextEvent = std::function<void(TBaseVirtualTree* sender, PVirtualNode node, TColumnIndex column,
-                                            TVSTTextType textType, std::string& cellText)>;
-using TVTDrawTextEvent = std::function<void(TBaseVirtualTree* sender, TCanvas* targetCanvas, PVirtualNode node,
-                                            TColumnIndex column, const std::string& text, const TRect& cellRect,
-                                            bool& defaultDraw)>;
+using TVSTGetTextEvent =
+    std::function<void(TBaseVirtualTree* sender, PVirtualNode node, TColumnIndex column,
+                       TVSTTextType textType, std::string& cellText)>;
+using TVTDrawTextEvent = std::function<void(
+    TBaseVirtualTree* sender, TCanvas* targetCanvas, PVirtualNode node, TColumnIndex column,
+    const std::string& text, const TRect& cellRect, bool& defaultDraw)>;
 using TVTHeaderClickEvent = std::function<void(TVTHeader* sender, const TVTHeaderHitInfo& hitInfo)>;
-using TVTCompareEvent = std::function<void(TBaseVirtualTree* sender, PVirtualNode node1, PVirtualNode node2,
-                                           TColumnIndex column, int& result)>;
-using TVSTGetHintEvent = std::function<void(TBaseVirtualTree* sender, PVirtualNode node, TColumnIndex column,
-                                            TVTTooltipLineBreakStyle& lineBreakStyle, std::string& hintText)>;
-using TVTPaintText = std::function<void(TBaseVirtualTree* sender, TCanvas* targetCanvas, PVirtualNode node,
-                                        TColumnIndex column, TVSTTextType textType)>;
-using TVTBeforeCellPaintEvent =
-    std::function<void(TBaseVirtualTree* sender, TCanvas* targetCanvas, PVirtualNode node, TColumnIndex column,
-                       TVTCellPaintMode cellPaintMode, const TRect& cellRect, TRect& contentRect)>;
-using TVTBeforeItemPaintEvent = std::function<void(TBaseVirtualTree* sender, TCanvas* targetCanvas,
-                                                   PVirtualNode node, const TRect& itemRect, bool& customDraw)>;
-using TVTAfterItemPaintEvent =
-    std::function<void(TBaseVirtualTree* sender, TCanvas* targetCanvas, PVirtualNode node, const TRect& itemRect)>;
-using TVTAfterCellPaintEvent = std::function<void(TBaseVirtualTree* sender, TCanvas* targetCanvas,
-                                                  PVirtualNode node, TColumnIndex column, const TRect& cellRect)>;
+using TVTCompareEvent = std::function<void(TBaseVirtualTree* sender, PVirtualNode node1,
+                                           PVirtualNode node2, TColumnIndex column, int& result)>;
+using TVSTGetHintEvent =
+    std::function<void(TBaseVirtualTree* sender, PVirtualNode node, TColumnIndex column,
+                       TVTTooltipLineBreakStyle& lineBreakStyle, std::string& hintText)>;
+using TVTPaintText =
+    std::function<void(TBaseVirtualTree* sender, TCanvas* targetCanvas, PVirtualNode node,
+                       TColumnIndex column, TVSTTextType textType)>;
+using TVTBeforeCellPaintEvent = std::function<void(
+    TBaseVirtualTree* sender, TCanvas* targetCanvas, PVirtualNode node, TColumnIndex column,
+    TVTCellPaintMode cellPaintMode, const TRect& cellRect, TRect& contentRect)>;
+using TVTBeforeItemPaintEvent =
+    std::function<void(TBaseVirtualTree* sender, TCanvas* targetCanvas, PVirtualNode node,
+                       const TRect& itemRect, bool& customDraw)>;
+using TVTAfterItemPaintEvent = std::function<void(TBaseVirtualTree* sender, TCanvas* targetCanvas,
+                                                  PVirtualNode node, const TRect& itemRect)>;
+using TVTAfterCellPaintEvent =
+    std::function<void(TBaseVirtualTree* sender, TCanvas* targetCanvas, PVirtualNode node,
+                       TColumnIndex column, const TRect& cellRect)>;
 using TNotifyEvent = std::function<void(TBaseVirtualTree* sender)>;
 using TVTNodeClickEvent = std::function<void(TBaseVirtualTree* sender, const THitInfo& hitInfo)>;
 using TKeyPressEvent = std::function<void(TBaseVirtualTree* sender, char16_t& key)>;
-using TVTHeaderPaintEvent = std::function<void(TVTHeader* sender, TCanvas* headerCanvas, TVirtualTreeColumn* column,
-                                               const TRect& rect, bool hover, bool pressed, TVTDropMarkMode dropMark)>;
-using TVTAdvancedHeaderPaintEvent =
-    std::function<void(TVTHeader* sender, THeaderPaintInfo& paintInfo, THeaderPaintElements elements)>;
-using TVTHeaderPaintQueryElementsEvent =
-    std::function<void(TVTHeader* sender, THeaderPaintInfo& paintInfo, THeaderPaintElements& elements)>;
-using TVTPopupEvent = std::function<void(TBaseVirtualTree* sender, PVirtualNode node, TColumnIndex column,
-                                         const TPoint& p, bool& askParent, QMenu*& popupMenu)>;
+using TVTHeaderPaintEvent =
+    std::function<void(TVTHeader* sender, TCanvas* headerCanvas, TVirtualTreeColumn* column,
+                       const TRect& rect, bool hover, bool pressed, TVTDropMarkMode dropMark)>;
+using TVTAdvancedHeaderPaintEvent = std::function<void(
+    TVTHeader* sender, THeaderPaintInfo& paintInfo, THeaderPaintElements elements)>;
+using TVTHeaderPaintQueryElementsEvent = std::function<void(
+    TVTHeader* sender, THeaderPaintInfo& paintInfo, THeaderPaintElements& elements)>;
+using TVTPopupEvent =
+    std::function<void(TBaseVirtualTree* sender, PVirtualNode node, TColumnIndex column,
+                       const TPoint& p, bool& askParent, QMenu*& popupMenu)>;
 using TVTChangeEvent = std::function<void(TBaseVirtualTree* sender, PVirtualNode node)>;
 using TVTCheckChangingEvent = std::function<void(TBaseVirtualTree* sender, PVirtualNode node,
                                                  TCheckState& newState, bool& allowed)>;
 // Source is the tree itself for a drag that started in it, else null.
-using TVTDragDropEvent = std::function<void(TBaseVirtualTree* sender, QObject* source, const QMimeData* dataObject,
-                                            const std::vector<std::string>& formats, TShiftState shift,
-                                            const TPoint& pt, uint32_t& effect, TDropMode mode)>;
-using TVTDragAllowedEvent =
-    std::function<void(TBaseVirtualTree* sender, PVirtualNode node, TColumnIndex column, bool& allowed)>;
-using TVTDragOverEvent = std::function<void(TBaseVirtualTree* sender, QObject* source, TShiftState shift,
-                                            TDragState state, const TPoint& pt, TDropMode mode, uint32_t& effect,
-                                            bool& accept)>;
-using TVTHeaderDraggedEvent = std::function<void(TVTHeader* sender, TColumnIndex column, int oldPosition)>;
-using TVTHeaderDraggedOutEvent = std::function<void(TVTHeader* sender, TColumnIndex column, const TPoint& dropPosition)>;
+using TVTDragDropEvent =
+    std::function<void(TBaseVirtualTree* sender, QObject* source, const QMimeData* dataObject,
+                       const std::vector<std::string>& formats, TShiftState shift, const TPoint& pt,
+                       uint32_t& effect, TDropMode mode)>;
+using TVTDragAllowedEvent = std::function<void(TBaseVirtualTree* sender, PVirtualNode node,
+                                               TColumnIndex column, bool& allowed)>;
+using TVTDragOverEvent = std::function<void(TBaseVirtualTree* sender, QObject* source,
+                                            TShiftState shift, TDragState state, const TPoint& pt,
+                                            TDropMode mode, uint32_t& effect, bool& accept)>;
+using TVTHeaderDraggedEvent =
+    std::function<void(TVTHeader* sender, TColumnIndex column, int oldPosition)>;
+using TVTHeaderDraggedOutEvent =
+    std::function<void(TVTHeader* sender, TColumnIndex column, const TPoint& dropPosition)>;
 using TVTFocusChangingEvent =
     std::function<void(TBaseVirtualTree* sender, PVirtualNode oldNode, PVirtualNode newNode,
                        TColumnIndex oldColumn, TColumnIndex newColumn, bool& allowed)>;
-using TVTFocusChangeEvent = std::function<void(TBaseVirtualTree* sender, PVirtualNode node, TColumnIndex column)>;
+using TVTFocusChangeEvent =
+    std::function<void(TBaseVirtualTree* sender, PVirtualNode node, TColumnIndex column)>;
 using TVTGetCursorEvent = std::function<void(TBaseVirtualTree* sender, TCursor& cursor)>;
-using TMouseEvent = std::function<void(TBaseVirtualTree* sender, TMouseButton button, TShiftState shift, int x, int y)>;
-using TVTGetImageEvent = std::function<void(TBaseVirtualTree* sender, PVirtualNode node, TVTImageKind kind,
-                                            TColumnIndex column, bool& ghosted, int& imageIndex)>;
-using TVTHotNodeChangeEvent = std::function<void(TBaseVirtualTree* sender, PVirtualNode oldNode, PVirtualNode newNode)>;
-using TVTStructureChangeEvent = std::function<void(TBaseVirtualTree* sender, PVirtualNode node, TChangeReason reason)>;
-using TVSTGetCellTextEvent = std::function<void(TBaseVirtualTree* sender, TVSTGetCellTextEventArgs& e)>;
+using TMouseEvent = std::function<void(TBaseVirtualTree* sender, TMouseButton button,
+                                       TShiftState shift, int x, int y)>;
+using TVTGetImageEvent =
+    std::function<void(TBaseVirtualTree* sender, PVirtualNode node, TVTImageKind kind,
+                       TColumnIndex column, bool& ghosted, int& imageIndex)>;
+using TVTHotNodeChangeEvent =
+    std::function<void(TBaseVirtualTree* sender, PVirtualNode oldNode, PVirtualNode newNode)>;
+using TVTStructureChangeEvent =
+    std::function<void(TBaseVirtualTree* sender, PVirtualNode node, TChangeReason reason)>;
+using TVSTGetCellTextEvent =
+    std::function<void(TBaseVirtualTree* sender, TVSTGetCellTextEventArgs& e)>;
 using TVTEditCancelEvent = std::function<void(TBaseVirtualTree* sender, TColumnIndex column)>;
-using TVTEditChangeEvent = std::function<void(TBaseVirtualTree* sender, PVirtualNode node, TColumnIndex column)>;
-using TVTEditChangingEvent =
-    std::function<void(TBaseVirtualTree* sender, PVirtualNode node, TColumnIndex column, bool& allowed)>;
-using TVSTNewTextEvent = std::function<void(TBaseVirtualTree* sender, PVirtualNode node, TColumnIndex column,
-                                            const std::string& newText)>;
+using TVTEditChangeEvent =
+    std::function<void(TBaseVirtualTree* sender, PVirtualNode node, TColumnIndex column)>;
+using TVTEditChangingEvent = std::function<void(TBaseVirtualTree* sender, PVirtualNode node,
+                                                TColumnIndex column, bool& allowed)>;
+using TVSTNewTextEvent = std::function<void(TBaseVirtualTree* sender, PVirtualNode node,
+                                            TColumnIndex column, const std::string& newText)>;
 using TKeyEvent = std::function<void(TBaseVirtualTree* sender, uint16_t& key, TShiftState shift)>;
-using TVTKeyActionEvent =
-    std::function<void(TBaseVirtualTree* sender, uint16_t& charCode, TShiftState& shift, bool& doDefault)>;
+using TVTKeyActionEvent = std::function<void(TBaseVirtualTree* sender, uint16_t& charCode,
+                                             TShiftState& shift, bool& doDefault)>;
 using TVTHeaderNotifyEvent = std::function<void(TVTHeader* sender, TColumnIndex column)>;
-using TVSTShortenStringEvent =
-    std::function<void(TBaseVirtualTree* sender, TCanvas* targetCanvas, PVirtualNode node, TColumnIndex column,
-                       const std::string& s, int textSpace, std::string& result, bool& done)>;
+using TVSTShortenStringEvent = std::function<void(
+    TBaseVirtualTree* sender, TCanvas* targetCanvas, PVirtualNode node, TColumnIndex column,
+    const std::string& s, int textSpace, std::string& result, bool& done)>;
 
 }  // namespace platform::qt

@@ -18,8 +18,7 @@ TEST(ColorsTest, BlendFloorsNegativeChannelsMathematically) {
   };
   const Case kCases[] = {
       {clRed, clWhite, 127, 0x008080FF},  // 255 + floor(-255 * 127 / 256) = 128, not 129
-      {clRed, clWhite, 255, clRed},
-      {clRed, clWhite, 0, clWhite},
+      {clRed, clWhite, 255, clRed},      {clRed, clWhite, 0, clWhite},
       {clWhite, clBlack, 1, 0x000000},  // floor(255 / 256) = 0
       {clBlack, clWhite, 1, 0xFEFEFE},  // 255 + floor(-255 / 256) = 254
   };

@@ -28,12 +28,12 @@ constexpr TAlignment C = TAlignment::taCenter;
 
 // Columns 0-35 of the family, by index.
 constexpr std::array<TColumnDesign, TStockListColumns::kColumnCount> kStockListColumns = {{
-    {110, L}, {70, R}, {64, R}, {70, R}, {70, R}, {64, R}, {60, C}, {70, R}, {90, R},  // 0-8
-    {70, R},  {64, R}, {64, R}, {64, R}, {64, R}, {64, R}, {64, R},                    // 9-15
-    {64, R},  {64, R}, {64, R}, {64, R}, {130, L}, {60, R},                            // 16-21
-    {80, R},  {80, R}, {80, L}, {80, L},                                               // 22-25
-    {120, L}, {120, L}, {120, L}, {120, L}, {90, C},                                   // 26-30
-    {64, R},  {80, L}, {64, R}, {64, R}, {64, R},                                      // 31-35
+    {110, L}, {70, R},  {64, R},  {70, R},  {70, R},  {64, R}, {60, C}, {70, R}, {90, R},  // 0-8
+    {70, R},  {64, R},  {64, R},  {64, R},  {64, R},  {64, R}, {64, R},                    // 9-15
+    {64, R},  {64, R},  {64, R},  {64, R},  {130, L}, {60, R},                             // 16-21
+    {80, R},  {80, R},  {80, L},  {80, L},                                                 // 22-25
+    {120, L}, {120, L}, {120, L}, {120, L}, {90, C},                                       // 26-30
+    {64, R},  {80, L},  {64, R},  {64, R},  {64, R},                                       // 31-35
 }};
 
 }  // namespace
@@ -46,17 +46,18 @@ void DesignStockListTree(platform::qt::TVirtualStringTree& tree) {
   tree.SetDefaultNodeHeight(kRowHeight);
   tree.SetShowHint(true);
   tree.SetHintMode(platform::qt::TVTHintMode::hmTooltip);
-  tree.SetPaintOptions({TVTPaintOption::toHideFocusRect, TVTPaintOption::toShowDropmark, TVTPaintOption::toThemeAware,
-                        TVTPaintOption::toUseBlendedImages});
-  tree.SetSelectionOptions({TVTSelectionOption::toFullRowSelect, TVTSelectionOption::toRightClickSelect});
+  tree.SetPaintOptions({TVTPaintOption::toHideFocusRect, TVTPaintOption::toShowDropmark,
+                        TVTPaintOption::toThemeAware, TVTPaintOption::toUseBlendedImages});
+  tree.SetSelectionOptions(
+      {TVTSelectionOption::toFullRowSelect, TVTSelectionOption::toRightClickSelect});
   tree.SetStringOptions({TVTStringOption::toSaveCaptions, TVTStringOption::toShowStaticText,
                          TVTStringOption::toAutoAcceptEditChange});
   platform::qt::TVTHeader& header = tree.Header();
   header.SetFont(font);
   header.SetHeight(kHeaderHeight);
   header.SetStyle(platform::qt::TVTHeaderStyle::hsFlatButtons);
-  header.SetOptions({TVTHeaderOption::hoColumnResize, TVTHeaderOption::hoDrag, TVTHeaderOption::hoShowSortGlyphs,
-                     TVTHeaderOption::hoVisible});
+  header.SetOptions({TVTHeaderOption::hoColumnResize, TVTHeaderOption::hoDrag,
+                     TVTHeaderOption::hoShowSortGlyphs, TVTHeaderOption::hoVisible});
 }
 
 void DesignSPLogicVST(platform::qt::TVirtualStringTree& tree) {

@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTest>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,9 +24,9 @@ using namespace std::chrono_literals;
 using platform::qt::PVirtualNode;
 using platform::qt::TSortDirection;
 using platform::qt::TVirtualStringTree;
-using views_test::StockSpec;
+using views_test::TestStock;
 
-const std::vector<StockSpec> kStocks = {
+const std::vector<TestStock> kStocks = {
     {.Code = "005930", .Name = "삼성전자", .Close = 10200},
     {.Code = "066570", .Name = "LG전자", .Close = 9800},
     {.Code = "000660", .Name = "SK하이닉스", .Close = 10500},
@@ -68,7 +67,8 @@ class SPLogicVSTTest : public views_test::ViewsTest {
   std::unique_ptr<TSPLogicVST> list_;
 };
 
-TEST_F(SPLogicVSTTest, APushedRowArrivesAtItsSortedPlaceHighlightedAndAFurtherChangeKeepsItsHighlight) {
+TEST_F(SPLogicVSTTest,
+       APushedRowArrivesAtItsSortedPlaceHighlightedAndAFurtherChangeKeepsItsHighlight) {
   for (const char* code : {"000660", "005930", "066570"}) PushSPLogic(code, 10, 20, 30);
   Open();
   EXPECT_EQ(Codes(), (std::vector<std::string>{"000660", "005930", "066570"}));
@@ -98,7 +98,8 @@ TEST_F(SPLogicVSTTest, AReloadKeepsItsRowsEndsHighlightsAndDropsWhatIsGone) {
   const PVirtualNode highlighted = list_->NodeOf("035720");
 
   TJsonArray next = TJsonArray::array();
-  for (const char* code : {"000660", "035720", "999999"}) next.push_back(views_test::SPLogicJA(code, 10, 20, 30));
+  for (const char* code : {"000660", "035720", "999999"})
+    next.push_back(views_test::SPLogicJA(code, 10, 20, 30));
   ASSERT_TRUE(Data::Items::SPLogicItems().FromJA(next));
 
   EXPECT_EQ(Codes(), (std::vector<std::string>{"000660", "035720"}));
@@ -111,7 +112,7 @@ TEST_F(SPLogicVSTTest, AReloadKeepsItsRowsEndsHighlightsAndDropsWhatIsGone) {
 }
 
 TEST_F(SPLogicVSTTest, TheFilterTextHidesRowsByNameOrCodeAndCountsThem) {
-  for (const StockSpec& stock : kStocks) PushSPLogic(stock.Code, 1, 1, 1);
+  for (const TestStock& stock : kStocks) PushSPLogic(stock.Code, 1, 1, 1);
   Open();
   struct Case {
     const char* text;
@@ -144,7 +145,7 @@ TEST_F(SPLogicVSTTest, TheFilterTextHidesRowsByNameOrCodeAndCountsThem) {
 }
 
 TEST_F(SPLogicVSTTest, HeaderClicksCycleThroughNoSortAscendingAndDescending) {
-  for (const StockSpec& stock : kStocks) PushSPLogic(stock.Code, 1, 1, 1);
+  for (const TestStock& stock : kStocks) PushSPLogic(stock.Code, 1, 1, 1);
   Open();
   tree_.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree_));
@@ -152,8 +153,9 @@ TEST_F(SPLogicVSTTest, HeaderClicksCycleThroughNoSortAscendingAndDescending) {
   ASSERT_EQ(designed, (std::vector<std::string>{"000660", "035720", "005930", "005380", "066570"}));
   QHeaderView* header = tree_.header();
   auto clickColumn = [&](int column) {
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                      QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, 5));
+    QTest::mouseClick(
+        header->viewport(), Qt::LeftButton, {},
+        QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, 5));
   };
 
   clickColumn(5);  // sorted by it descending: no sort, order unchanged
@@ -172,17 +174,19 @@ TEST_F(SPLogicVSTTest, HeaderClicksCycleThroughNoSortAscendingAndDescending) {
 }
 
 TEST_F(SPLogicVSTTest, EnterAndSpaceReportTheFocusedRowAsAManualClick) {
-  for (const StockSpec& stock : kStocks) PushSPLogic(stock.Code, 1, 1, 1);
+  for (const TestStock& stock : kStocks) PushSPLogic(stock.Code, 1, 1, 1);
   Open();
   tree_.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree_));
   std::vector<std::pair<std::string, bool>> clicks;
-  list_->SetOnClick([&](const TStockItemPtr& stock, const TSPLogicVST::TSPLogicItemPtr& item, bool isManual) {
-    ASSERT_TRUE(stock && item);
-    clicks.emplace_back(item->Data().FStockCode, isManual);
-  });
+  list_->SetOnClick(
+      [&](const TStockItemPtr& stock, const TSPLogicVST::TSPLogicItemPtr& item, bool isManual) {
+        ASSERT_TRUE(stock && item);
+        clicks.emplace_back(item->Data().FStockCode, isManual);
+      });
   std::vector<char16_t> forwarded;
-  list_->SetOnVSTKeyPress([&](TVSTBase::TBaseVirtualTree*, char16_t& key) { forwarded.push_back(key); });
+  list_->SetOnVSTKeyPress(
+      [&](TVSTBase::TBaseVirtualTree*, char16_t& key) { forwarded.push_back(key); });
 
   tree_.SetFocusedNode(list_->NodeOf("005930"));
   ASSERT_EQ(clicks, (std::vector<std::pair<std::string, bool>>{{"005930", false}}));
@@ -191,13 +195,15 @@ TEST_F(SPLogicVSTTest, EnterAndSpaceReportTheFocusedRowAsAManualClick) {
     QApplication::sendEvent(&tree_, &press);
   }
   EXPECT_EQ(forwarded, (std::vector<char16_t>{13, 32}));
-  EXPECT_EQ(clicks, (std::vector<std::pair<std::string, bool>>{{"005930", false}, {"005930", true}, {"005930", true}}));
+  EXPECT_EQ(clicks, (std::vector<std::pair<std::string, bool>>{
+                        {"005930", false}, {"005930", true}, {"005930", true}}));
   EXPECT_EQ(tree_.FocusedNode(), list_->NodeOf("005930"));
 
   clicks.clear();
   const platform::TRect cell = tree_.GetDisplayRect(list_->NodeOf("005380"), 0);
   QTest::mouseClick(tree_.viewport(), Qt::LeftButton, {}, QPoint(cell.Left + 5, cell.Top + 5));
-  EXPECT_EQ(clicks, (std::vector<std::pair<std::string, bool>>{{"005380", false}, {"005380", false}, {"005380", true}}));
+  EXPECT_EQ(clicks, (std::vector<std::pair<std::string, bool>>{
+                        {"005380", false}, {"005380", false}, {"005380", true}}));
   EXPECT_EQ(list_->FocusedItem()->Data().FStockCode, "005380");
 }
 
@@ -220,10 +226,12 @@ TEST_F(SPLogicVSTTest, MessagesForNothingChangeNothingAndAStockLeavingTheMasterT
   for (const char* code : {"000660", "005930"}) PushSPLogic(code, 1, 1, 1);
   Open();
   auto& manager = platform::TMessageManager::DefaultManager();
-  manager.SendMessage(nullptr, Data::Items::TMsgSPLogicItemChange("000660", TItemChangeType::icAdd, nullptr));
+  manager.SendMessage(
+      nullptr, Data::Items::TMsgSPLogicItemChange("000660", TItemChangeType::icAdd, nullptr));
   PushSPLogic("123456", 1, 1, 1);  // a code the master does not know
   RemoveSPLogic("066570");         // no row
-  manager.SendMessage(nullptr, TMsgStockItemChange(TItemChangeType::icUpdate, StockItems().Find("035720")));
+  manager.SendMessage(nullptr,
+                      TMsgStockItemChange(TItemChangeType::icUpdate, StockItems().Find("035720")));
   manager.SendMessage(nullptr, TMsgStockItemChange(TItemChangeType::icRemove, nullptr));
   EXPECT_EQ(Codes(), (std::vector<std::string>{"000660", "005930"}));
 
@@ -235,9 +243,17 @@ TEST_F(SPLogicVSTTest, MessagesForNothingChangeNothingAndAStockLeavingTheMasterT
 }
 
 TEST_F(SPLogicVSTTest, CellTextsOfTheFamilyColumns) {
-  StockItems().FromJA(TJsonArray::array({views_test::StockJA(
-      {.Code = "005930", .Name = "삼성전자", .Open = 10000, .High = 10500, .Low = 9900, .Close = 10200,
-       .Volume = 1234567, .F = 1234, .K = -56, .M = 0, .W52High = 12000})}));
+  StockItems().FromJA(TJsonArray::array({views_test::StockJA({.Code = "005930",
+                                                              .Name = "삼성전자",
+                                                              .Open = 10000,
+                                                              .High = 10500,
+                                                              .Low = 9900,
+                                                              .Close = 10200,
+                                                              .Volume = 1234567,
+                                                              .F = 1234,
+                                                              .K = -56,
+                                                              .M = 0,
+                                                              .W52High = 12000})}));
   PushSPLogic("005930", -5, 7, 3, 0b110);  // two logics picked it
   Open();
   const PVirtualNode node = list_->NodeOf("005930");
@@ -260,7 +276,8 @@ TEST_F(SPLogicVSTTest, CellTextsOfTheFamilyColumns) {
       {7, "10,200", ""},
       {8, "1,234,567", ""},
       {9, "10,000", ""},
-      {10, "0.00", Data::Types::TCandleValueTypeHelper::ToMark(stock->CompareMA(5))},  // no averages yet
+      {10, "0.00",
+       Data::Types::TCandleValueTypeHelper::ToMark(stock->CompareMA(5))},  // no averages yet
       {16, "10,000", ""},
       {17, "10,500", ""},
       {18, "9,900", ""},
@@ -280,8 +297,9 @@ TEST_F(SPLogicVSTTest, CellTextsOfTheFamilyColumns) {
 }
 
 TEST_F(SPLogicVSTTest, FlowColumnsSortByTheItemsFiguresWhileShowingTheMasters) {
-  StockItems().FromJA(TJsonArray::array({views_test::StockJA({.Code = "005930", .Name = "삼성전자", .F = 100}),
-                                         views_test::StockJA({.Code = "000660", .Name = "SK하이닉스", .F = -100})}));
+  StockItems().FromJA(TJsonArray::array(
+      {views_test::StockJA({.Code = "005930", .Name = "삼성전자", .F = 100}),
+       views_test::StockJA({.Code = "000660", .Name = "SK하이닉스", .F = -100})}));
   PushSPLogic("005930", -5, 0, 0);
   PushSPLogic("000660", 5, 0, 0);
   Open();
@@ -307,7 +325,8 @@ class StockListFontTest : public views_test::ViewsTest {
     bool operator==(const Font&) const = default;
   };
   Font Paint(const std::string& code, int column, double itemFlow = 0,
-             platform::qt::TVSTTextType type = platform::qt::TVSTTextType::ttNormal, platform::TDateTime highlight = 0) {
+             platform::qt::TVSTTextType type = platform::qt::TVSTTextType::ttNormal,
+             platform::TDateTime highlight = 0) {
     const TStockItemPtr stock = StockItems().Find(code);
     Data::Types::TSPData flows;
     flows.F = flows.K = flows.M = itemFlow / 2;  // A = F + K
@@ -328,7 +347,8 @@ class StockListFontTest : public views_test::ViewsTest {
 
 TEST_F(StockListFontTest, ColumnFontsFollowTheFigures) {
   const platform::TColor plain = platform::clWindowText;
-  EXPECT_EQ(Paint("005930", 1, -10), (Font{platform::clBlack, false}));  // negative flows black, not blue
+  EXPECT_EQ(Paint("005930", 1, -10),
+            (Font{platform::clBlack, false}));  // negative flows black, not blue
   EXPECT_EQ(Paint("005930", 2, 10), (Font{TVSTBase::kRiseColor, true}));
   EXPECT_EQ(Paint("005930", 3, -10), (Font{platform::clBlack, true}));
   EXPECT_EQ(Paint("005930", 4, 0), (Font{plain, false}));
@@ -339,11 +359,13 @@ TEST_F(StockListFontTest, ColumnFontsFollowTheFigures) {
   EXPECT_EQ(Paint("005930", 0), (Font{TStockListColumns::kKospiColor, true}));
   EXPECT_EQ(Paint("035720", 0), (Font{TStockListColumns::kKosdaqColor, true}));
   EXPECT_EQ(Paint("000660", 0), (Font{TStockListColumns::kManagedColor, true}));
-  EXPECT_EQ(Paint("005930", 10, 0, platform::qt::TVSTTextType::ttStatic), (Font{TStockListColumns::kStaticTextColor, false}));
+  EXPECT_EQ(Paint("005930", 10, 0, platform::qt::TVSTTextType::ttStatic),
+            (Font{TStockListColumns::kStaticTextColor, false}));
 
   const platform::TDateTime arrival = platform::Now();
   Advance(35000ms);
-  EXPECT_EQ(Paint("035720", 0, 0, platform::qt::TVSTTextType::ttNormal, arrival), (Font{platform::clWhite, true}));
+  EXPECT_EQ(Paint("035720", 0, 0, platform::qt::TVSTTextType::ttNormal, arrival),
+            (Font{platform::clWhite, true}));
   Advance(1000ms);  // 40 % of the minute left
   EXPECT_EQ(Paint("035720", 0, 0, platform::qt::TVSTTextType::ttNormal, arrival),
             (Font{TStockListColumns::kKosdaqColor, true}));

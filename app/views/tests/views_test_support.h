@@ -5,9 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <chrono>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -21,7 +20,7 @@ namespace views_test {
 using namespace std::chrono_literals;
 
 // A stock of the master as the data server sends it (full form).
-struct StockSpec {
+struct TestStock {
   std::string Code;
   std::string Name;
   int Market = 1;  // 1 KOSPI, 2 KOSDAQ
@@ -33,7 +32,7 @@ struct StockSpec {
   int W52High = 12000, W52Low = 8000;
 };
 
-TJsonArray StockJA(const StockSpec& stock);
+TJsonArray StockJA(const TestStock& stock);
 // [code, [S, T, FK, F, K, M, R], [filter, exclude, cond-exit, white-list, visible]].
 TJsonArray SPLogicJA(const std::string& code, double f, double k, double m, int filterBits = 1);
 
@@ -43,7 +42,7 @@ class ViewsTest : public ::testing::Test {
   ~ViewsTest() override;
 
   // The master replaced by these stocks.
-  void LoadStocks(const std::vector<StockSpec>& stocks);
+  void LoadStocks(const std::vector<TestStock>& stocks);
   // A pushed change of the investor-flow screening collection.
   void PushSPLogic(const std::string& code, double f, double k, double m, int filterBits = 1);
   void RemoveSPLogic(const std::string& code);

@@ -6,7 +6,6 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
-
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,12 +38,15 @@ class TKeyVST final : public TVSTBase {
 
  protected:
   void VSTGetNodeDataSize(TBaseVirtualTree*, int& size) override { size = sizeof(KeyRow); }
-  void VSTCompareNodes(TBaseVirtualTree* sender, PVirtualNode a, PVirtualNode b, TColumnIndex, int& result) override {
+  void VSTCompareNodes(TBaseVirtualTree* sender, PVirtualNode a, PVirtualNode b, TColumnIndex,
+                       int& result) override {
     ++compares;
     if (throwOnCompare) throw std::runtime_error("broken key");
     result = sender->GetNodeData<KeyRow>(a)->Key - sender->GetNodeData<KeyRow>(b)->Key;
   }
-  void VSTChecked(TBaseVirtualTree*, PVirtualNode) override { checkingAllSeen.push_back(IsCheckingAll()); }
+  void VSTChecked(TBaseVirtualTree*, PVirtualNode) override {
+    checkingAllSeen.push_back(IsCheckingAll());
+  }
 };
 
 class VSTBaseTest : public views_test::ViewsTest {
@@ -56,7 +58,8 @@ class VSTBaseTest : public views_test::ViewsTest {
       platform::qt::TVirtualTreeColumn& column = tree_.Header().Columns().Add();
       column.SetWidth(80);
     }
-    tree_.Header().SetOptions({platform::qt::TVTHeaderOption::hoVisible, platform::qt::TVTHeaderOption::hoDrag,
+    tree_.Header().SetOptions({platform::qt::TVTHeaderOption::hoVisible,
+                               platform::qt::TVTHeaderOption::hoDrag,
                                platform::qt::TVTHeaderOption::hoColumnResize});
     tree_.Header().SetSortColumn(5);
     tree_.Header().SetSortDirection(TSortDirection::sdDescending);
@@ -111,7 +114,9 @@ TEST(VSTBaseFormatTest, GetCommaValueTextFormatsWithFixedSeparators) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.expected);
-    EXPECT_EQ(TVSTBase::GetCommaValueText(c.value, c.decimals, c.hideZero, c.postfix, c.plus, c.symbol), c.expected);
+    EXPECT_EQ(
+        TVSTBase::GetCommaValueText(c.value, c.decimals, c.hideZero, c.postfix, c.plus, c.symbol),
+        c.expected);
   }
   // The second decimals apply below 10^-decimals, so to every negative value.
   EXPECT_EQ(TVSTBase::GetCommaValueText(0.004, 2, 4, false, "", false), "0.0040");
@@ -146,13 +151,14 @@ TEST(VSTBaseTimingTest, RemainPercentFadeColourAndTimeWindows) {
     int elapsed, total, scale, expected;
   };
   const Remain kRemains[] = {
-      {0, 60000, 100, 100}, {30000, 60000, 100, 50}, {60000, 60000, 100, 0},
+      {0, 60000, 100, 100},   {30000, 60000, 100, 50}, {60000, 60000, 100, 0},
       {90000, 60000, 100, 0},  // beyond the total: nothing left, never a wrapped strong value
-      {10, 0, 100, 100},       {0, 1000, 255, 100},  {500, 1000, 50, 25},
+      {10, 0, 100, 100},      {0, 1000, 255, 100},     {500, 1000, 50, 25},
   };
   for (const Remain& r : kRemains) {
     SCOPED_TRACE(r.elapsed);
-    EXPECT_EQ(TVSTBase::CalcRemainPercent(r.elapsed, r.total, static_cast<uint8_t>(r.scale)), r.expected);
+    EXPECT_EQ(TVSTBase::CalcRemainPercent(r.elapsed, r.total, static_cast<uint8_t>(r.scale)),
+              r.expected);
   }
   const platform::TColor strong = platform::clWhite;
   const platform::TColor normal = 0x00800080;
@@ -160,7 +166,8 @@ TEST(VSTBaseTimingTest, RemainPercentFadeColourAndTimeWindows) {
     int elapsed;
     platform::TColor expected;
   };
-  const Fade kFades[] = {{0, strong}, {35400, strong}, {35401, normal}, {59999, normal}, {70000, normal}};
+  const Fade kFades[] = {
+      {0, strong}, {35400, strong}, {35401, normal}, {59999, normal}, {70000, normal}};
   for (const Fade& f : kFades) {
     SCOPED_TRACE(f.elapsed);
     EXPECT_EQ(TVSTBase::GetFadeFontColor(f.elapsed, 60000, strong, normal), f.expected);
@@ -173,7 +180,7 @@ TEST(VSTBaseTimingTest, RemainPercentFadeColourAndTimeWindows) {
   EXPECT_FALSE(TVSTBase::IsTimeWithin(start, 1000, 600));
   EXPECT_TRUE(TVSTBase::IsTimeWithin(start, 100, 400));
   EXPECT_FALSE(TVSTBase::IsTimeWithin(platform::Now(), 1000, 0));  // 0 ms ago
-  EXPECT_FALSE(TVSTBase::IsTimeWithin(1, 1000, 0));               // no time
+  EXPECT_FALSE(TVSTBase::IsTimeWithin(1, 1000, 0));                // no time
   loop.Advance(600ms);
   EXPECT_FALSE(TVSTBase::IsTimeWithinOneSecond(start));
   EXPECT_EQ(TVSTBase::CalcChangePercent(10000, 10500), 5.0);
@@ -188,7 +195,8 @@ TEST_F(VSTBaseTest, TheLayoutExampleMovesColumnsSkipsIndexNineAndKeepsFixedWidth
   TKeyVST list(&tree_);
   int headerChanges = 0;
   list.SetOnHeaderChanged([&](TVSTBase::TBaseVirtualTree*) { ++headerChanges; });
-  const char* kLayout = R"({"0": {"ColIdx":0,"Width":120,"ColPos":2}, "1": {"ColIdx":1,"Width":50,"ColPos":0},
+  const char* kLayout =
+      R"({"0": {"ColIdx":0,"Width":120,"ColPos":2}, "1": {"ColIdx":1,"Width":50,"ColPos":0},
                             "9": {"ColIdx":9,"Width":10,"ColPos":1}})";
 
   ASSERT_TRUE(list.LoadColumns(std::string_view(kLayout), true));
@@ -206,14 +214,15 @@ TEST_F(VSTBaseTest, TheLayoutExampleMovesColumnsSkipsIndexNineAndKeepsFixedWidth
 
   TJsonObject saved = TJsonObject::object();
   list.SaveColumns(saved);
-  EXPECT_EQ(saved.dump(), R"({"0":{"ColIdx":0,"Width":120,"ColPos":2},"1":{"ColIdx":1,"Width":80,"ColPos":0},)"
-                          R"("2":{"ColIdx":2,"Width":80,"ColPos":1}})");
+  EXPECT_EQ(saved.dump(),
+            R"({"0":{"ColIdx":0,"Width":120,"ColPos":2},"1":{"ColIdx":1,"Width":80,"ColPos":0},)"
+            R"("2":{"ColIdx":2,"Width":80,"ColPos":1}})");
 
   // Entries with a bad width or a missing member are skipped; text that is no layout answers false.
-  ASSERT_TRUE(list.LoadColumns(std::string_view(
-                                   R"({"2": {"ColIdx":2,"Width":-5,"ColPos":0}, "0": {"ColIdx":0,"ColPos":0},)"
-                                   R"( "1": {"ColIdx":2,"Width":99999,"ColPos":0}})"),
-                               false));
+  ASSERT_TRUE(list.LoadColumns(
+      std::string_view(R"({"2": {"ColIdx":2,"Width":-5,"ColPos":0}, "0": {"ColIdx":0,"ColPos":0},)"
+                       R"( "1": {"ColIdx":2,"Width":99999,"ColPos":0}})"),
+      false));
   EXPECT_EQ(columns[2].Position(), 1);
   EXPECT_EQ(columns[0].Position(), 2);
   EXPECT_FALSE(list.LoadColumns(std::string_view("not json"), false));
@@ -282,7 +291,8 @@ TEST_F(VSTBaseTest, CheckAllNodesIsSeenAsOneBulkChange) {
   list.CheckAllNodes(true);
   EXPECT_EQ(list.checkingAllSeen, (std::vector<bool>{true, true, true}));
   EXPECT_FALSE(list.IsCheckingAll());
-  for (PVirtualNode node = tree_.GetFirst(); node; node = tree_.GetNext(node)) EXPECT_TRUE(list.IsNodeChecked(node));
+  for (PVirtualNode node = tree_.GetFirst(); node; node = tree_.GetNext(node))
+    EXPECT_TRUE(list.IsNodeChecked(node));
   list.SetNodeChecked(tree_.GetFirst(), false);
   EXPECT_EQ(list.checkingAllSeen.back(), false);
   EXPECT_EQ(list.CompareNodeCheckState(tree_.GetFirst(), tree_.GetLast()), -1);
@@ -353,7 +363,8 @@ TEST(VSTBaseDrawingTest, AHighMarkNeedsALimitAboveZero) {
   const platform::TRect cell{0, 0, 100, 24};
   auto mark = [&](double ul) {
     return PaintedPixels([&](TVSTBase::TCanvas* canvas) {
-      TVSTBase::DrawCellHighMark(canvas, cell, 5.0, 10.0, ul, 0, TVSTBase::kRiseColor, 4, true, 100);
+      TVSTBase::DrawCellHighMark(canvas, cell, 5.0, 10.0, ul, 0, TVSTBase::kRiseColor, 4, true,
+                                 100);
     });
   };
   EXPECT_EQ(mark(0), 0);
@@ -361,7 +372,8 @@ TEST(VSTBaseDrawingTest, AHighMarkNeedsALimitAboveZero) {
   EXPECT_GT(mark(20), 0);
   auto percentMark = [&](int maxPercnt) {
     return PaintedPixels([&](TVSTBase::TCanvas* canvas) {
-      TVSTBase::DrawCellHighMark(canvas, cell, 12000, 13000, maxPercnt, 5.0, 0, TVSTBase::kRiseColor, 4, true, 100);
+      TVSTBase::DrawCellHighMark(canvas, cell, 12000, 13000, maxPercnt, 5.0, 0,
+                                 TVSTBase::kRiseColor, 4, true, 100);
     });
   };
   EXPECT_EQ(percentMark(0), 0);
@@ -379,10 +391,12 @@ TEST(VSTBaseDrawingTest, TheFiftyTwoWeekScaleTopsAtTodaysHighAboveTheHigh) {
   {
     QPainter painter(&image);
     TVSTBase::TCanvas canvas(painter);
-    TVSTBase::DrawW52Range(&canvas, platform::TRect{0, 0, 100, 24}, 0x0000FF00, 0x00D2D2D2, data, 120, 50);
+    TVSTBase::DrawW52Range(&canvas, platform::TRect{0, 0, 100, 24}, 0x0000FF00, 0x00D2D2D2, data,
+                           120, 50);
   }
   // Inner runs from 6 to 94: the box ends at the right end of the scale, today's high.
-  EXPECT_TRUE(tavu_testing::PixelIs(image, QPoint(93, 10), QColor(0, 255, 0), "box at the top of the scale"));
+  EXPECT_TRUE(tavu_testing::PixelIs(image, QPoint(93, 10), QColor(0, 255, 0),
+                                    "box at the top of the scale"));
   EXPECT_TRUE(tavu_testing::PixelIs(image, QPoint(97, 12), Qt::white, "right of the base line"));
 }
 

@@ -58,7 +58,8 @@ TEST_F(CanvasTest, DesignFontsKeepTheirNamesAndDrawWithTheKoreanFace) {
     const QFont qfont = ToQFont(font);
     EXPECT_EQ(qfont.family().toStdString(), face);
     EXPECT_EQ(qfont.pixelSize(), 12);
-    EXPECT_TRUE(QFontInfo(qfont).family().startsWith("Noto Sans CJK")) << QFontInfo(qfont).family().toStdString();
+    EXPECT_TRUE(QFontInfo(qfont).family().startsWith("Noto Sans CJK"))
+        << QFontInfo(qfont).family().toStdString();
   }
   font.Name = "굴림체";
   EXPECT_TRUE(QFontInfo(ToQFont(font)).family().startsWith("Noto Sans Mono CJK"))

@@ -6,14 +6,12 @@
 #include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
-#include <QMimeData>
-#include <QTest>
 #include <QImage>
+#include <QMimeData>
 #include <QPainter>
+#include <QTest>
 #include <QToolTip>
-
 #include <algorithm>
-
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -50,24 +48,27 @@ class VirtualTreeTest : public ::testing::Test {
     tree_->SetDefaultNodeHeight(kRowHeight);
     tree_->SetPaintOptions({});
     tree_->SetStringOptions({TVTStringOption::toShowStaticText});
-    tree_->Header().SetOptions({TVTHeaderOption::hoVisible, TVTHeaderOption::hoColumnResize, TVTHeaderOption::hoDrag});
+    tree_->Header().SetOptions(
+        {TVTHeaderOption::hoVisible, TVTHeaderOption::hoColumnResize, TVTHeaderOption::hoDrag});
     for (int i = 0; i < 3; ++i) {
       TVirtualTreeColumn& column = tree_->Header().Columns().Add();
       column.SetText("C" + std::to_string(i));
       column.SetWidth(kColumnWidth);
     }
     tree_->SetDefaultText("");
-    tree_->OnGetText = [](TBaseVirtualTree* sender, PVirtualNode node, TColumnIndex column, TVSTTextType type,
-                          std::string& text) {
+    tree_->OnGetText = [](TBaseVirtualTree* sender, PVirtualNode node, TColumnIndex column,
+                          TVSTTextType type, std::string& text) {
       const TestRow* row = sender->GetNodeData<TestRow>(node);
       if (row == nullptr || column != 0) return;
       text = type == TVSTTextType::ttNormal ? row->Text : row->Static;
     };
-    tree_->OnCompareNodes = [this](TBaseVirtualTree* sender, PVirtualNode a, PVirtualNode b, TColumnIndex column,
-                                   int& result) {
+    tree_->OnCompareNodes = [this](TBaseVirtualTree* sender, PVirtualNode a, PVirtualNode b,
+                                   TColumnIndex column, int& result) {
       ++compares_;
       if (throw_at_ > 0 && compares_ == throw_at_) throw std::runtime_error("comparison failed");
-      result = column < 0 ? 0 : sender->GetNodeData<TestRow>(a)->Key - sender->GetNodeData<TestRow>(b)->Key;
+      result = column < 0
+                   ? 0
+                   : sender->GetNodeData<TestRow>(a)->Key - sender->GetNodeData<TestRow>(b)->Key;
     };
     tree_->resize(3 * kColumnWidth + 20, 200);
   }
@@ -83,7 +84,8 @@ class VirtualTreeTest : public ::testing::Test {
 
   std::vector<int> Ids() {
     std::vector<int> ids;
-    for (PVirtualNode node = tree_->GetFirstChild(nullptr); node; node = tree_->GetNextSibling(node))
+    for (PVirtualNode node = tree_->GetFirstChild(nullptr); node;
+         node = tree_->GetNextSibling(node))
       ids.push_back(tree_->GetNodeData<TestRow>(node)->Id);
     return ids;
   }
@@ -152,7 +154,8 @@ TEST_F(VirtualTreeTest, AComparisonThatThrowsLeavesEveryNodeInPlace) {
   EXPECT_THROW(tree_->SortTree(0, TSortDirection::sdAscending), std::runtime_error);
   EXPECT_EQ(Ids(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
   int index = 0;
-  for (PVirtualNode node = tree_->GetFirst(); node; node = tree_->GetNext(node)) EXPECT_EQ(node->Index, index++);
+  for (PVirtualNode node = tree_->GetFirst(); node; node = tree_->GetNext(node))
+    EXPECT_EQ(node->Index, index++);
 }
 
 TEST_F(VirtualTreeTest, NestedUpdatesPaintOnceAtTheOutermostEnd) {
@@ -238,8 +241,8 @@ TEST_F(VirtualTreeTest, ASynthesizedDropReachesOnDragDropWithItsTargetAndMode) {
   ShowTree();
   const PVirtualNode target = tree_->GetNext(tree_->GetFirst());
   std::vector<TDropMode> overModes;
-  tree_->OnDragOver = [&](TBaseVirtualTree*, QObject*, TShiftState, TDragState, const TPoint&, TDropMode mode,
-                          uint32_t&, bool& accept) {
+  tree_->OnDragOver = [&](TBaseVirtualTree*, QObject*, TShiftState, TDragState, const TPoint&,
+                          TDropMode mode, uint32_t&, bool& accept) {
     overModes.push_back(mode);
     accept = mode != TDropMode::dmNowhere;
   };
@@ -247,8 +250,9 @@ TEST_F(VirtualTreeTest, ASynthesizedDropReachesOnDragDropWithItsTargetAndMode) {
   QObject* dropSource = nullptr;
   TDropMode dropMode = TDropMode::dmNowhere;
   PVirtualNode dropTarget = nullptr;
-  tree_->OnDragDrop = [&](TBaseVirtualTree* sender, QObject* source, const QMimeData*, const std::vector<std::string>&,
-                          TShiftState, const TPoint&, uint32_t&, TDropMode mode) {
+  tree_->OnDragDrop = [&](TBaseVirtualTree* sender, QObject* source, const QMimeData*,
+                          const std::vector<std::string>&, TShiftState, const TPoint&, uint32_t&,
+                          TDropMode mode) {
     ++drops;
     dropSource = source;
     dropMode = mode;
@@ -282,9 +286,8 @@ TEST_F(VirtualTreeTest, ASynthesizedDropReachesOnDragDropWithItsTargetAndMode) {
 TEST_F(VirtualTreeTest, AHintWithMarkupIsShownAsText) {
   const PVirtualNode node = Add(0, 0, "row");
   tree_->SetShowHint(true);
-  tree_->OnGetHint = [](TBaseVirtualTree*, PVirtualNode, TColumnIndex, TVTTooltipLineBreakStyle&, std::string& hint) {
-    hint = "<b>삼성</b> & <a href='x'>link</a>";
-  };
+  tree_->OnGetHint = [](TBaseVirtualTree*, PVirtualNode, TColumnIndex, TVTTooltipLineBreakStyle&,
+                        std::string& hint) { hint = "<b>삼성</b> & <a href='x'>link</a>"; };
   ShowTree();
   const QPoint pos = RowCenter(node);
   QHelpEvent help(QEvent::ToolTip, pos, tree_->viewport()->mapToGlobal(pos));
@@ -303,14 +306,17 @@ TEST_F(VirtualTreeTest, TheHeaderSortsNothingItselfAndRaisesItsEvents) {
   ShowTree();
   std::vector<TColumnIndex> clicked, resized;
   std::vector<std::pair<TColumnIndex, int>> dragged;
-  tree_->OnHeaderClick = [&](TVTHeader*, const TVTHeaderHitInfo& info) { clicked.push_back(info.Column); };
+  tree_->OnHeaderClick = [&](TVTHeader*, const TVTHeaderHitInfo& info) {
+    clicked.push_back(info.Column);
+  };
   tree_->OnColumnResize = [&](TVTHeader*, TColumnIndex column) { resized.push_back(column); };
   tree_->OnHeaderDragged = [&](TVTHeader*, TColumnIndex column, int oldPosition) {
     dragged.emplace_back(column, oldPosition);
   };
   QHeaderView* header = tree_->header();
 
-  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(kColumnWidth + kColumnWidth / 2, 5));
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                    QPoint(kColumnWidth + kColumnWidth / 2, 5));
   EXPECT_EQ(clicked, std::vector<TColumnIndex>{1});
   EXPECT_EQ(Ids(), (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(tree_->Header().SortColumn(), NoColumn);
@@ -341,33 +347,39 @@ TEST_F(VirtualTreeTest, CellPaintingFollowsTheRowAndStaysInItsCell) {
   tree_->OnBeforeItemPaint = [&](TBaseVirtualTree*, TCanvas*, PVirtualNode, const TRect&, bool&) {
     events.push_back("item");
   };
-  tree_->OnBeforeCellPaint = [&](TBaseVirtualTree*, TCanvas*, PVirtualNode, TColumnIndex column, TVTCellPaintMode mode,
-                                 const TRect&, TRect&) {
+  tree_->OnBeforeCellPaint = [&](TBaseVirtualTree*, TCanvas*, PVirtualNode, TColumnIndex column,
+                                 TVTCellPaintMode mode, const TRect&, TRect&) {
     if (mode == TVTCellPaintMode::cpmPaint) events.push_back("before" + std::to_string(column));
   };
-  tree_->OnPaintText = [&](TBaseVirtualTree*, TCanvas*, PVirtualNode, TColumnIndex column, TVSTTextType type) {
+  tree_->OnPaintText = [&](TBaseVirtualTree*, TCanvas*, PVirtualNode, TColumnIndex column,
+                           TVSTTextType type) {
     events.push_back((type == TVSTTextType::ttNormal ? "text" : "static") + std::to_string(column));
   };
-  tree_->OnAfterCellPaint = [&](TBaseVirtualTree*, TCanvas* canvas, PVirtualNode, TColumnIndex column,
-                                const TRect& cell) {
+  tree_->OnAfterCellPaint = [&](TBaseVirtualTree*, TCanvas* canvas, PVirtualNode,
+                                TColumnIndex column, const TRect& cell) {
     events.push_back("after" + std::to_string(column));
     if (column != 0) return;
     canvas->Brush.Color = clRed;  // far beyond the cell
     canvas->FillRect(TRect{cell.Left - 50, cell.Top - 50, cell.Right + 200, cell.Bottom + 50});
   };
-  tree_->OnAfterItemPaint = [&](TBaseVirtualTree*, TCanvas*, PVirtualNode, const TRect&) { events.push_back("done"); };
+  tree_->OnAfterItemPaint = [&](TBaseVirtualTree*, TCanvas*, PVirtualNode, const TRect&) {
+    events.push_back("done");
+  };
   tree_->GetNodeData<TestRow>(node)->Static = "s";
   tree_->Header().Columns()[0].SetPosition(1);  // display order 1, 0, 2
 
   const QImage image = tree_->viewport()->grab().toImage();
   // Columns 1 and 2 have no text to paint.
-  EXPECT_EQ(events, (std::vector<std::string>{"item", "before1", "after1", "before0", "text0", "static0", "after0",
-                                              "before2", "after2", "done"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"item", "before1", "after1", "before0", "text0",
+                                              "static0", "after0", "before2", "after2", "done"}));
   const TRect cell = tree_->GetDisplayRect(node, 0);
   EXPECT_TRUE(tavu_testing::PixelIs(image, QPoint(cell.Left + 2, cell.Top + 2), Qt::red, "inside"));
-  EXPECT_TRUE(tavu_testing::PixelIs(image, QPoint(cell.Right + 5, cell.Top + 2), Qt::white, "right neighbour"));
-  EXPECT_TRUE(tavu_testing::PixelIs(image, QPoint(cell.Left - 5, cell.Top + 2), Qt::white, "left neighbour"));
-  EXPECT_TRUE(tavu_testing::PixelIs(image, QPoint(cell.Left + 2, cell.Bottom + 2), Qt::white, "row below"));
+  EXPECT_TRUE(tavu_testing::PixelIs(image, QPoint(cell.Right + 5, cell.Top + 2), Qt::white,
+                                    "right neighbour"));
+  EXPECT_TRUE(tavu_testing::PixelIs(image, QPoint(cell.Left - 5, cell.Top + 2), Qt::white,
+                                    "left neighbour"));
+  EXPECT_TRUE(
+      tavu_testing::PixelIs(image, QPoint(cell.Left + 2, cell.Bottom + 2), Qt::white, "row below"));
 }
 
 // Columns [first, last) of the image's row band that hold a dark pixel.
@@ -409,8 +421,10 @@ TEST_F(VirtualTreeTest, AStaticTextSitsBesideALeftTextAndAtTheLeftOfARightText) 
 
   tree_->Header().Columns()[0].SetAlignment(TAlignment::taRightJustify);
   image = tree_->viewport()->grab().toImage();
-  EXPECT_GT(DarkColumns(image, cell.Left, cell.Left + quarter, cell.Top, cell.Bottom), 0);   // the static text
-  EXPECT_GT(DarkColumns(image, cell.Right - quarter, cell.Right, cell.Top, cell.Bottom), 0);  // the number
+  EXPECT_GT(DarkColumns(image, cell.Left, cell.Left + quarter, cell.Top, cell.Bottom),
+            0);  // the static text
+  EXPECT_GT(DarkColumns(image, cell.Right - quarter, cell.Right, cell.Top, cell.Bottom),
+            0);  // the number
 }
 
 TEST_F(VirtualTreeTest, TheEmptyListMessageShowsOnlyWithoutRows) {
@@ -438,10 +452,12 @@ TEST_F(VirtualTreeTest, AutoFitSetsTheColumnsOfTheRangeToTheirWidestText) {
 TEST_F(VirtualTreeTest, AnOwnerDrawnHeaderPaintsTheElementsItAsksFor) {
   tree_->Header().SetOptions(tree_->Header().Options().Include(TVTHeaderOption::hoOwnerDraw));
   std::vector<bool> overlays;
-  tree_->OnHeaderDrawQueryElements = [](TVTHeader*, THeaderPaintInfo&, THeaderPaintElements& elements) {
+  tree_->OnHeaderDrawQueryElements = [](TVTHeader*, THeaderPaintInfo&,
+                                        THeaderPaintElements& elements) {
     elements = {THeaderPaintElement::hpeBackground, THeaderPaintElement::hpeOverlay};
   };
-  tree_->OnAdvancedHeaderDraw = [&](TVTHeader*, THeaderPaintInfo& info, THeaderPaintElements elements) {
+  tree_->OnAdvancedHeaderDraw = [&](TVTHeader*, THeaderPaintInfo& info,
+                                    THeaderPaintElements elements) {
     if (elements.Contains(THeaderPaintElement::hpeOverlay)) {
       overlays.push_back(info.Column != nullptr);
       return;
@@ -450,9 +466,12 @@ TEST_F(VirtualTreeTest, AnOwnerDrawnHeaderPaintsTheElementsItAsksFor) {
     info.TargetCanvas->FillRect(info.PaintRectangle);
   };
   ShowTree();
+  overlays.clear();
   const QImage image = tree_->header()->viewport()->grab().toImage();
-  EXPECT_TRUE(tavu_testing::PixelIs(image, QPoint(kColumnWidth / 2, 2), QColor(0xE2, 0x1E, 0x28), "column"));
-  EXPECT_TRUE(tavu_testing::PixelIs(image, QPoint(3 * kColumnWidth + 5, 2), Qt::yellow, "beyond the columns"));
+  EXPECT_TRUE(tavu_testing::PixelIs(image, QPoint(kColumnWidth / 2, 2), QColor(0xE2, 0x1E, 0x28),
+                                    "column"));
+  EXPECT_TRUE(tavu_testing::PixelIs(image, QPoint(3 * kColumnWidth + 5, 2), Qt::yellow,
+                                    "beyond the columns"));
   EXPECT_EQ(std::count(overlays.begin(), overlays.end(), true), 3);
   EXPECT_EQ(std::count(overlays.begin(), overlays.end(), false), 1);
 }
@@ -462,8 +481,8 @@ TEST_F(VirtualTreeTest, ARightPressMarksTheRightButtonBeforeTheFocusMoves) {
   const PVirtualNode second = Add(1, 0);
   ShowTree();
   std::vector<bool> rightDown;
-  tree_->OnFocusChanging = [&](TBaseVirtualTree* sender, PVirtualNode, PVirtualNode, TColumnIndex, TColumnIndex,
-                               bool&) {
+  tree_->OnFocusChanging = [&](TBaseVirtualTree* sender, PVirtualNode, PVirtualNode, TColumnIndex,
+                               TColumnIndex, bool&) {
     rightDown.push_back(sender->TreeStates().Contains(TVirtualTreeState::tsRightButtonDown));
   };
   QTest::mousePress(tree_->viewport(), Qt::RightButton, {}, RowCenter(second));

@@ -13,7 +13,6 @@
 
 namespace {
 
-using Data::Items::TSPLogicData;
 using Data::Items::TSPLogicItems;
 using platform::qt::TSortDirection;
 

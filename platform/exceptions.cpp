@@ -10,7 +10,9 @@ namespace {
 std::mutex g_handler_mutex;  // guards g_handler
 ExceptionHandler g_handler;
 
-std::string DescribeException(std::exception_ptr error) {
+}  // namespace
+
+std::string DescribeException(std::exception_ptr error) noexcept {
   try {
     std::rethrow_exception(error);
   } catch (const std::exception& e) {
@@ -19,8 +21,6 @@ std::string DescribeException(std::exception_ptr error) {
     return "unknown exception";
   }
 }
-
-}  // namespace
 
 void SetExceptionHandler(ExceptionHandler handler) {
   std::scoped_lock lock(g_handler_mutex);

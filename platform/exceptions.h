@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -17,6 +18,9 @@ void SetExceptionHandler(ExceptionHandler handler);
 
 // Reports the exception held by `error` to the handler; never throws.
 void ReportException(std::string_view where, std::exception_ptr error) noexcept;
+
+// The exception's text ("unknown exception" for one that is no std::exception); never throws.
+std::string DescribeException(std::exception_ptr error) noexcept;
 
 // Runs `fn`; an exception from it is reported and swallowed. True when `fn` returned normally.
 template <class Fn>

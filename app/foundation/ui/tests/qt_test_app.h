@@ -13,23 +13,13 @@
 #include <memory>
 #include <utility>
 
+#include "testing/qt_app.h"
+
 namespace ui_test {
 
 inline constexpr int kGiveUpMs = 5000;
 
-class QtAppEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (QApplication::instance() == nullptr) app_ = std::make_unique<QApplication>(argc_, argv_);
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  int argc_ = 1;
-  char arg0_[16] = "ui_gui_tests";
-  char* argv_[2] = {arg0_, nullptr};
-  std::unique_ptr<QApplication> app_;
-};
+using QtAppEnvironment = tavu_testing::QtAppEnvironment;
 
 // Runs `act` on the next modal dialog once it shows.
 class ModalDriver {

@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/client/exception_log.h"
-#include "app/client/loop_bridge.h"
 #include "app/client/my_protocols.h"
 #include "app/client/ws_link.h"
+#include "app/client/ws_link_bridge.h"
 #include "app/foundation/my_log.h"
 
 namespace {
@@ -93,70 +93,12 @@ void TClientChannel::Changed(const std::string& channelId, TClientChannelChangeA
   if (FOnChange) FOnChange(channelId, action);
 }
 
-// ----- The token between the network thread and the loop -----
-
-namespace {
-
-struct WsEvent {
-  enum Kind { kConnected, kFailed, kText, kBinary, kError, kClosed, kException } kind;
-  uint64_t id;
-  int code;
-  std::string text;
-};
-
-}  // namespace
-
-class TMyWebSocketClient::Bridge final
-    : public client_detail::WsLinkSink,
-      public client_detail::LoopBridge<TMyWebSocketClient, WsEvent> {
- public:
-  Bridge(TMyWebSocketClient* client, platform::MessageLoop* loop)
-      : LoopBridge(client, loop, "TMyWebSocketClient.Deliver") {}
-
-  void OnLinkConnected(uint64_t id) override { Queue({WsEvent::kConnected, id, 0, {}}); }
-  void OnLinkFailed(uint64_t id, std::string error) override {
-    Queue({WsEvent::kFailed, id, 0, std::move(error)});
-  }
-  void OnLinkText(uint64_t id, std::string text) override {
-    Queue({WsEvent::kText, id, 0, std::move(text)});
-  }
-  void OnLinkBinary(uint64_t id, std::string data) override {
-    Queue({WsEvent::kBinary, id, 0, std::move(data)});
-  }
-  void OnLinkError(uint64_t id, std::string error) override {
-    Queue({WsEvent::kError, id, 0, std::move(error)});
-  }
-  void OnLinkClosed(uint64_t id, int code) override { Queue({WsEvent::kClosed, id, code, {}}); }
-  void OnLinkException(std::string message) override {
-    Queue({WsEvent::kException, 0, 0, std::move(message)});
-  }
-
- private:
-  void Deliver(TMyWebSocketClient& c, WsEvent& event) override {
-    switch (event.kind) {
-      case WsEvent::kConnected:
-        return c.OnLinkConnected(event.id);
-      case WsEvent::kFailed:
-        return c.OnLinkFailed(event.id, event.text);
-      case WsEvent::kText:
-        return c.OnLinkText(event.id, std::move(event.text));
-      case WsEvent::kBinary:
-        return c.OnLinkBinary(event.id, event.text);
-      case WsEvent::kError:
-        return c.OnLinkError(event.id, event.text);
-      case WsEvent::kClosed:
-        return c.OnLinkClosed(event.id, event.code);
-      case WsEvent::kException:
-        return c.DoException(c.ConnectionOf(c.FConnectionId), event.text);
-    }
-  }
-};
-
 // ----- TMyWebSocketClient -----
 
 TMyWebSocketClient::TMyWebSocketClient(platform::MessageLoop* loop) {
   FClientChannel.SetOnChange([](const std::string&, TClientChannelChangeAction) {});
-  FBridge = std::make_shared<Bridge>(this, loop != nullptr ? loop : platform::MessageLoop::Current());
+  FBridge = std::make_shared<Bridge>(
+      this, loop != nullptr ? loop : platform::MessageLoop::Current(), "TMyWebSocketClient.Deliver");
   FBridge->WatchLoop();
   FClient = std::make_unique<client_detail::WsLink>(FBridge);
 }
@@ -294,6 +236,10 @@ void TMyWebSocketClient::OnLinkClosed(uint64_t id, int code) {
   KillTimer(FHeartbeatTimer);
   KillTimer(FWriteTimer);
   DoDisconnect(ConnectionOf(id), code);
+}
+
+void TMyWebSocketClient::OnLinkException(const std::string& message) {
+  DoException(ConnectionOf(FConnectionId), message);
 }
 
 void TMyWebSocketClient::DoConnect(const TWSConnection& connection) {

@@ -20,6 +20,8 @@
 
 namespace client_detail {
 class WsLink;
+template <class Client>
+class WsLinkBridge;
 }
 
 enum class TClientChannelChangeAction { caAdd, caRemove };
@@ -179,7 +181,8 @@ class TMyWebSocketClient {
   virtual void DoDeactivate();
 
  private:
-  class Bridge;
+  using Bridge = client_detail::WsLinkBridge<TMyWebSocketClient>;
+  friend Bridge;
 
   void ProcessRecvText(const TWSConnection& connection, const std::string& text);
   void StartAttempt();
@@ -198,6 +201,7 @@ class TMyWebSocketClient {
   void OnLinkBinary(uint64_t id, const std::string& data);
   void OnLinkError(uint64_t id, const std::string& error);
   void OnLinkClosed(uint64_t id, int code);
+  void OnLinkException(const std::string& message);
   TWSConnection ConnectionOf(uint64_t id) const;
 
   bool FActive = false;

@@ -420,6 +420,7 @@ void TJOClientCore::ProcessSearchStockResp(const TMyWebSocketProtocol& protocol)
 void TJOClientCore::ProcessSelectMgrList(const TMyWebSocketProtocol& protocol) {
   if (!TJsonUtil::IsJson(protocol.CmdParamText)) return;
   const TJsonObject managers = json_util_detail::ParseOrThrow(protocol.CmdParamText);
+  if (!managers.is_object()) return;
   PostEvent(this, TSelectMgrListResp{&managers});
 }
 
@@ -462,9 +463,12 @@ void TJOClientCore::ProcessCmdWatchStocks(const TMyWebSocketProtocol& protocol) 
   if (list == nullptr) return;
 
   switch (code) {
-    case MemberCmd::kWatchStocksItems:
-      if (const TJsonArray* rows = ArrayMember(data, "+")) list->FromJA(*rows);
+    case MemberCmd::kWatchStocksItems: {
+      // An answer without rows is an empty list.
+      const TJsonArray* rows = ArrayMember(data, "+");
+      list->FromJA(rows != nullptr ? *rows : TJsonArray::array());
       return;
+    }
     case MemberCmd::kWatchStocksInsert:
     case MemberCmd::kWatchStocksReplace:
     case MemberCmd::kWatchStocksRemove: {

@@ -767,6 +767,7 @@ struct TSelectMgrListResp {
 #undef TAVU_MEMBER_RESULT_NOT_EXIST
 #undef TAVU_MEMBER_RESULT_EXISTS
 #undef TAVU_MEMBER_RESULT
+#undef TAVU_MEMBER_JSON
 
 // ----- Point records, positional arrays in "+" of "d" -----
 //

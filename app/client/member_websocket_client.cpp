@@ -7,7 +7,6 @@
 
 #include "app/client/exception_log.h"
 #include "app/client/ws_link.h"
-#include "app/client/ws_link_bridge.h"
 #include "app/foundation/json_util.h"
 #include "app/foundation/my_log.h"
 
@@ -21,7 +20,6 @@ constexpr char kLogDoMessage[] = "[%s] DoMessage|Exception=%s|%s";
 constexpr char kLogProcessCmd[] = "[%s] ProcessCmd|%s";
 constexpr char kLogLinkError[] = "[%s] Error|%s";
 constexpr char kExceptionTag[] = "Exception";
-constexpr char kConnectTimedOut[] = "Connect timed out";
 constexpr char kNotAnObject[] = "JSON object expected";
 constexpr char kUnknownException[] = "unknown exception";
 
@@ -53,7 +51,8 @@ void TClientChannel::Iterate(const TClientChannelIterate& iter) {
 
 // ----- Lifecycle -----
 
-TMyWebSocketClient::TMyWebSocketClient(platform::MessageLoop* loop) {
+TMyWebSocketClient::TMyWebSocketClient(platform::MessageLoop* loop)
+    : WsLinkOwner(loop, "Protocols::TMyWebSocketClient.Deliver", kHeartbeatIntervalMs) {
   FClientChannel.SetOnChange([this](const std::string& channelId, TClientChannelChangeAction action) {
     if (action == TClientChannelChangeAction::caAdd) {
       SendChannelSubscribe(channelId);
@@ -61,32 +60,12 @@ TMyWebSocketClient::TMyWebSocketClient(platform::MessageLoop* loop) {
       SendChannelUnsubscribe(channelId);
     }
   });
-  FBridge = std::make_shared<Bridge>(
-      this, loop != nullptr ? loop : platform::MessageLoop::Current(),
-      "Protocols::TMyWebSocketClient.Deliver");
-  FBridge->WatchLoop();
-  FClient = std::make_unique<client_detail::WsLink>(FBridge);
 }
 
 TMyWebSocketClient::~TMyWebSocketClient() {
   // Only this class's part is left here: the deactivation is its own, not an override's.
   TMyWebSocketClient::DoDeactivate();
-  KillTimer(FHeartbeatTimer);
   FClientChannel.SetOnChange({});
-  FBridge->Detach();
-  FClient.reset();  // joins the network thread
-}
-
-platform::MessageLoop* TMyWebSocketClient::Loop() const { return FBridge->Loop(); }
-
-void TMyWebSocketClient::KillTimer(platform::TimerId& id) {
-  if (id == 0) return;
-  if (platform::MessageLoop* loop = Loop()) loop->KillTimer(id);
-  id = 0;
-}
-
-TWSConnection TMyWebSocketClient::ConnectionOf(uint64_t id) const {
-  return TWSConnection{id, FServerHost, FServerPort};
 }
 
 void TMyWebSocketClient::SetActive(bool value) {
@@ -111,13 +90,8 @@ void TMyWebSocketClient::DoDeactivate() {
   FWasConnected = false;
   // A retry left running would connect a client that was switched off.
   KillTimer(FReconnectTimer);
-  KillTimer(FConnectTimer);
-  if (FAttemptId != 0) {
-    FClient->Abort(FAttemptId);
-    FAttemptId = 0;
-  }
   // The disconnect event follows from the network thread.
-  if (FConnectionId != 0) FClient->Close(FConnectionId, kNormalClosure);
+  CloseLink(kNormalClosure);
 }
 
 void TMyWebSocketClient::StartAttempt() {
@@ -125,29 +99,13 @@ void TMyWebSocketClient::StartAttempt() {
   settings.Host = FServerHost;
   settings.Port = FServerPort;
   settings.Path = FURLParameterText;
-  if (settings.Path.empty() || settings.Path.front() != '/') settings.Path.insert(0, "/");
   // A failure to start (no thread to be had) is logged; the reconnect timer tries again.
   try {
-    const uint64_t id = FClient->Connect(settings);
-    FAttemptId = id;
-    KillTimer(FConnectTimer);
-    if (platform::MessageLoop* loop = Loop()) {
-      FConnectTimer = loop->StartTimer(
-          Ms(kConnectTimeoutMs), [this, id] { OnConnectTimeout(id); },
-          platform::TimerKind::OneShot);
-    }
+    StartLinkAttempt(std::move(settings), kConnectTimeoutMs);
   } catch (const std::exception& e) {
     MyDebug().DebugOutput(kLogLinkError, {kClassName, What(e)}, false, true, kExceptionTag);
     StartReconnectTimer();
   }
-}
-
-// Ends the attempt or the connection of the library, if any.
-void TMyWebSocketClient::AbortLink() {
-  KillTimer(FConnectTimer);
-  if (FAttemptId != 0) FClient->Abort(FAttemptId);
-  if (FConnectionId != 0) FClient->Abort(FConnectionId);
-  FAttemptId = 0;
 }
 
 void TMyWebSocketClient::StartReconnectTimer() {
@@ -166,68 +124,42 @@ void TMyWebSocketClient::Reconnect() {
   StartAttempt();
 }
 
-void TMyWebSocketClient::OnConnectTimeout(uint64_t attemptId) {
-  FConnectTimer = 0;
-  if (attemptId != FAttemptId) return;
-  FClient->Abort(attemptId);
-  FAttemptId = 0;
-  DoError(ConnectionOf(attemptId), kConnectTimedOut);
-  StartReconnectTimer();
-}
+// ----- The link's events -----
 
-// ----- Network events -----
-
-void TMyWebSocketClient::OnLinkConnected(uint64_t id) {
-  if (id != FAttemptId) return;  // an attempt given up meanwhile
-  FAttemptId = 0;
-  KillTimer(FConnectTimer);
-  FConnectionId = id;
-  if (platform::MessageLoop* loop = Loop()) {
-    KillTimer(FHeartbeatTimer);
-    FHeartbeatTimer = loop->StartTimer(Ms(kHeartbeatIntervalMs), [this] {
-      if (FConnectionId != 0) FClient->Ping(FConnectionId);
-    });
-  }
-  const TWSConnection connection = ConnectionOf(id);
+void TMyWebSocketClient::OnLinkOpened(const TWSConnection& connection) {
   DoHandshake(connection);
   DoConnect(connection);
 }
 
-void TMyWebSocketClient::OnLinkFailed(uint64_t id, const std::string& error) {
-  if (id != FAttemptId) return;
-  FAttemptId = 0;
-  KillTimer(FConnectTimer);
-  DoError(ConnectionOf(id), error);
+void TMyWebSocketClient::OnLinkAttemptFailed(const TWSConnection& connection,
+                                             const std::string& error) {
+  DoError(connection, error);
   StartReconnectTimer();
 }
 
-void TMyWebSocketClient::OnLinkText(uint64_t id, std::string text) {
-  if (id != FConnectionId) return;
-  DoMessage(ConnectionOf(id), text);
+void TMyWebSocketClient::OnLinkMessage(const TWSConnection& connection, std::string text) {
+  DoMessage(connection, text);
 }
 
-void TMyWebSocketClient::OnLinkBinary(uint64_t id, const std::string& data) {
-  if (id != FConnectionId) return;
-  DoBinary(ConnectionOf(id), data);
+void TMyWebSocketClient::OnLinkBinaryMessage(const TWSConnection& connection,
+                                             const std::string& data) {
+  DoBinary(connection, data);
 }
 
-void TMyWebSocketClient::OnLinkError(uint64_t id, const std::string& error) {
-  if (id != FConnectionId) return;
+void TMyWebSocketClient::OnLinkFailure(const TWSConnection& connection, const std::string& error) {
   // An established connection failed (an over-long frame, a broken socket); its end follows.
   MyDebug().DebugOutput(kLogLinkError, {kClassName, error}, false, true, kExceptionTag);
-  DoError(ConnectionOf(id), error);
+  DoError(connection, error);
 }
 
-void TMyWebSocketClient::OnLinkClosed(uint64_t id, int code) {
-  if (id != FConnectionId) return;
-  FConnectionId = 0;
-  KillTimer(FHeartbeatTimer);
-  DoDisconnect(ConnectionOf(id), code);
+void TMyWebSocketClient::OnLinkEnded(const TWSConnection& connection, int code) {
+  DoDisconnect(connection, code);
 }
 
-void TMyWebSocketClient::OnLinkException(const std::string& message) {
+void TMyWebSocketClient::OnLinkThreadException(const TWSConnection& connection,
+                                               const std::string& message) {
   MyDebug().DebugOutput(kLogLinkError, {kClassName, message}, false, true, kExceptionTag);
-  DoException(ConnectionOf(FConnectionId), message);
+  DoException(connection, message);
 }
 
 // ----- The library's events -----
@@ -369,13 +301,13 @@ void TMyWebSocketClient::DoOnCmdChannel(const TWSConnection& connection, const T
 // ----- Sending -----
 
 bool TMyWebSocketClient::IsConnnected() const {
-  return FActive && FClient != nullptr && FIsConnected && FConnectionId != 0;
+  return FActive && FIsConnected && HasLinkConnection();
 }
 
 void TMyWebSocketClient::SendText(std::string_view text) {
   if (!IsConnnected()) return;
   try {
-    FClient->Send(FConnectionId, std::string(text));
+    SendOnLink(std::string(text));
   } catch (const std::exception& e) {
     MyDebug().DebugOutput(kLogSendText, {kClassName, What(e), RedactedFrameText(text)}, false,
                           true, kExceptionTag);

@@ -17,17 +17,13 @@
 #include <unordered_map>
 
 #include "app/client/member_protocols.h"
-#include "app/client/my_websocket_client.h"  // TWSConnection, the data side's channel registry
+#include "app/client/my_websocket_client.h"  // the data side's channel registry
+#include "app/client/ws_connection.h"
+#include "app/client/ws_link_owner.h"
 #include "app/foundation/json_types.h"
 #include "platform/message_loop.h"
 
 class TJsonUtil;
-
-namespace client_detail {
-class WsLink;
-template <class Client>
-class WsLinkBridge;
-}  // namespace client_detail
 
 namespace Protocols {
 
@@ -50,7 +46,7 @@ using TMyWebSocketClientCmdChannel =
     std::function<void(const TWSConnection& connection, const TJsonObject& frame,
                        const TMyWebSocketProtocol& protocol, const std::string& channelId)>;
 
-class TMyWebSocketClient {
+class TMyWebSocketClient : private client_detail::WsLinkOwner {
  public:
   static constexpr uint16_t kDefaultPort = 80;
   static constexpr const char* kDefaultHost = "127.0.0.1";
@@ -180,26 +176,18 @@ class TMyWebSocketClient {
   virtual void DoDeactivate();
 
  private:
-  using Bridge = client_detail::WsLinkBridge<TMyWebSocketClient>;
-  friend Bridge;
-
   void DoConnect(const TWSConnection& connection);
   void StartAttempt();
-  void AbortLink();
   void StartReconnectTimer();
-  void OnConnectTimeout(uint64_t attemptId);
-  void KillTimer(platform::TimerId& id);
-  platform::MessageLoop* Loop() const;
-  TWSConnection ConnectionOf(uint64_t id) const;
 
-  // Network events, on the loop.
-  void OnLinkConnected(uint64_t id);
-  void OnLinkFailed(uint64_t id, const std::string& error);
-  void OnLinkText(uint64_t id, std::string text);
-  void OnLinkBinary(uint64_t id, const std::string& data);
-  void OnLinkError(uint64_t id, const std::string& error);
-  void OnLinkClosed(uint64_t id, int code);
-  void OnLinkException(const std::string& message);
+  // The link's events, on the loop.
+  void OnLinkOpened(const TWSConnection& connection) override;
+  void OnLinkAttemptFailed(const TWSConnection& connection, const std::string& error) override;
+  void OnLinkMessage(const TWSConnection& connection, std::string text) override;
+  void OnLinkBinaryMessage(const TWSConnection& connection, const std::string& data) override;
+  void OnLinkFailure(const TWSConnection& connection, const std::string& error) override;
+  void OnLinkEnded(const TWSConnection& connection, int code) override;
+  void OnLinkThreadException(const TWSConnection& connection, const std::string& message) override;
 
   bool FActive = false;
   std::string FServerHost = kDefaultHost;
@@ -215,13 +203,7 @@ class TMyWebSocketClient {
   std::unordered_map<int, TCmdProc> FCmdProcDic;
   std::unordered_map<int, TCmdJAProc> FCmdJAProcDic;
 
-  std::shared_ptr<Bridge> FBridge;
-  std::unique_ptr<client_detail::WsLink> FClient;
-  uint64_t FAttemptId = 0;     // the attempt under way, 0 when none
-  uint64_t FConnectionId = 0;  // the open connection, 0 when none
   platform::TimerId FReconnectTimer = 0;
-  platform::TimerId FConnectTimer = 0;
-  platform::TimerId FHeartbeatTimer = 0;
 
   TOnConnect FOnConnect;
   TOnDisconnect FOnDisconnect;

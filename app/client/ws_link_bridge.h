@@ -1,7 +1,7 @@
 #pragma once
-// The sink of a websocket link (ws_link.h) that hands every network event to a client on its UI
-// loop through a LoopBridge (folder-internal). Shared by the data and the member websocket
-// clients. The client befriends WsLinkBridge<Client> and offers, on its loop:
+// The sink of a websocket link (ws_link.h) that hands every network event to its owner on the UI
+// loop through a LoopBridge (folder-internal; WsLinkOwner's). The owner befriends
+// WsLinkBridge<Owner> and offers, on its loop:
 //   OnLinkConnected(id), OnLinkFailed(id, error), OnLinkText(id, text), OnLinkBinary(id, data),
 //   OnLinkError(id, error), OnLinkClosed(id, code), OnLinkException(message).
 
@@ -21,13 +21,13 @@ struct WsLinkEvent {
   std::string text;
 };
 
-template <class Client>
-class WsLinkBridge final : public WsLinkSink, public LoopBridge<Client, WsLinkEvent> {
-  using Base = LoopBridge<Client, WsLinkEvent>;
+template <class Owner>
+class WsLinkBridge final : public WsLinkSink, public LoopBridge<Owner, WsLinkEvent> {
+  using Base = LoopBridge<Owner, WsLinkEvent>;
 
  public:
-  WsLinkBridge(Client* client, platform::MessageLoop* loop, std::string deliverName)
-      : Base(client, loop, std::move(deliverName)) {}
+  WsLinkBridge(Owner* owner, platform::MessageLoop* loop, std::string deliverName)
+      : Base(owner, loop, std::move(deliverName)) {}
 
   void OnLinkConnected(uint64_t id) override { this->Queue({WsLinkEvent::kConnected, id, 0, {}}); }
   void OnLinkFailed(uint64_t id, std::string error) override {
@@ -50,7 +50,7 @@ class WsLinkBridge final : public WsLinkSink, public LoopBridge<Client, WsLinkEv
   }
 
  private:
-  void Deliver(Client& c, WsLinkEvent& event) override {
+  void Deliver(Owner& c, WsLinkEvent& event) override {
     switch (event.kind) {
       case WsLinkEvent::kConnected:
         return c.OnLinkConnected(event.id);

@@ -505,6 +505,7 @@ TEST_F(JOClientCoreTest, TheManagerListIsPublishedWhole) {
   ASSERT_TRUE(Connect());
   ASSERT_TRUE(ServerSends(Frame(211, R"({"result":true,"+":[{"MGR_ID":"M1"}]})")));
   ASSERT_TRUE(ServerSends(Frame(211, "managers")));
+  ASSERT_TRUE(ServerSends(Frame(211, "[1]")));
   EXPECT_EQ(seen, std::vector<std::string>{R"({"result":true,"+":[{"MGR_ID":"M1"}]})"});
 }
 
@@ -565,6 +566,8 @@ TEST_F(JOClientCoreTest, WatchListsChangeOnlyWhenTheServerConfirmsTheSignedInUse
        [&] { EXPECT_EQ(codes(), "005930 "); }},
       {"another user's reload", Frame(2001, "", R"({">>":{"uid":"u9","did":5100},"+":[]})"),
        [&] { EXPECT_EQ(list.Count(), 1); }},
+      {"reload without rows", Frame(2001, "", R"({">>":{"uid":"u1","did":5100}})"),
+       [&] { EXPECT_EQ(list.Count(), 0); }},
   };
   for (const Step& step : kSteps) {
     SCOPED_TRACE(step.name);

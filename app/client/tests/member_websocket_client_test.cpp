@@ -277,7 +277,8 @@ TEST_F(MemberWebSocketTest, DeactivationStopsTheRetries) {
 TEST_F(MemberWebSocketTest, AnOverLongFrameClosesTheConnectionWhichComesBack) {
   ASSERT_TRUE(Connect());
   server_.SendMemberText(std::string((64u << 20) + 1, ' '));
-  ASSERT_TRUE(WaitDisconnected());
+  // 64 MB cross the loopback first: a wait of its own, still bounded.
+  ASSERT_TRUE(tavu_testing::RunUntil(vloop_.Loop(), [&] { return !client_->IsConnected(); }, 60s));
   EXPECT_TRUE(Logged("Exception:[TMyWebSocketClient] Error|"));
   vloop_.Advance(5s);
   EXPECT_TRUE(WaitFor([&] { return client_->IsConnected(); }));

@@ -201,34 +201,33 @@ TJOClientCore::TJOClientCore(platform::MessageLoop* loop)
     return [items](const TWSConnection&, const TJsonObject&, const TMyWebSocketProtocol&, int,
                    const TJsonArray& dataJA) { items().FromJA(dataJA); };
   };
-  FWebSocketClient->AddCmdJAProc(MemberCmd::kStockCompExItems, reloadFrom(&Items::StockCompExItems));
+  FWebSocketClient->AddCmdJAProc(MemberCmd::kStockCompExItems,
+                                 reloadFrom(&Items::StockCompExItems));
   FWebSocketClient->AddCmdJAProc(MemberCmd::kTopPicksExItems, reloadFrom(&Items::TopPicksExItems));
   FWebSocketClient->AddCmdJAProc(MemberCmd::kPushExItems, reloadFrom(&Items::PushExItems));
   FWebSocketClient->AddCmdJAProc(MemberCmd::kLiveStreamItems, reloadFrom(&Items::LiveStreamItems));
 
-  FAnswerProcs[MemberCmd::kLoginOtherDevice] = [this](const TMyWebSocketProtocol&) {
-    ProcessLoginOtherDevice();
+  using TProcess = void (TJOClientCore::*)(const TMyWebSocketProtocol& protocol);
+  const std::pair<int, TProcess> kProcesses[] = {
+      {MemberCmd::kLoginOtherDevice, &TJOClientCore::ProcessLoginOtherDevice},
+      {MemberCmd::kSelectUserInfo, &TJOClientCore::ProcessSelectUserInfo},
+      {MemberCmd::kSearchStockResp, &TJOClientCore::ProcessSearchStockResp},
+      {MemberCmd::kSelectMgrList, &TJOClientCore::ProcessSelectMgrList},
+      {MemberCmd::kPointUpdate, &TJOClientCore::ProcessPointUpdateResp},
+      {MemberCmd::kPointHistory, &TJOClientCore::ProcessPointHistoryResp},
+      {MemberCmd::kPointUse, &TJOClientCore::ProcessPointUseResp},
+      {MemberCmd::kWatchStocksItems, &TJOClientCore::ProcessCmdWatchStocks},
+      {MemberCmd::kWatchStocksInsert, &TJOClientCore::ProcessCmdWatchStocks},
+      {MemberCmd::kWatchStocksReplace, &TJOClientCore::ProcessCmdWatchStocks},
+      {MemberCmd::kWatchStocksRemove, &TJOClientCore::ProcessCmdWatchStocks},
+      {MemberCmd::kWatchStocksMove, &TJOClientCore::ProcessCmdWatchStocks},
+      {MemberCmd::kWatchStocksHighlighted, &TJOClientCore::ProcessCmdWatchStocks},
+      {MemberCmd::kWatchStocksAvgPrice, &TJOClientCore::ProcessCmdWatchStocks},
   };
-  FAnswerProcs[MemberCmd::kSelectUserInfo] = [this](const TMyWebSocketProtocol& p) {
-    ProcessSelectUserInfo(p);
-  };
-  FAnswerProcs[MemberCmd::kSearchStockResp] = [this](const TMyWebSocketProtocol& p) {
-    ProcessSearchStockResp(p);
-  };
-  FAnswerProcs[MemberCmd::kSelectMgrList] = [this](const TMyWebSocketProtocol& p) {
-    ProcessSelectMgrList(p);
-  };
-  FAnswerProcs[MemberCmd::kPointUpdate] = [this](const TMyWebSocketProtocol& p) {
-    ProcessPointUpdateResp(p);
-  };
-  FAnswerProcs[MemberCmd::kPointHistory] = [this](const TMyWebSocketProtocol& p) {
-    ProcessPointHistoryResp(p);
-  };
-  FAnswerProcs[MemberCmd::kPointUse] = [this](const TMyWebSocketProtocol& p) {
-    ProcessPointUseResp(p);
-  };
-  for (int code = MemberCmd::kWatchStocksItems; code <= MemberCmd::kWatchStocksAvgPrice; ++code) {
-    FAnswerProcs[code] = [this](const TMyWebSocketProtocol& p) { ProcessCmdWatchStocks(p); };
+  for (const auto& [code, process] : kProcesses) {
+    FAnswerProcs[code] = [this, process = process](const TMyWebSocketProtocol& protocol) {
+      (this->*process)(protocol);
+    };
   }
 
   AddAnswer<TLoginResp>(MemberCmd::kLogin);
@@ -289,10 +288,9 @@ void TJOClientCore::BindOnCmd(bool bind) {
     FWebSocketClient->SetOnCmd(nullptr);
     return;
   }
-  FWebSocketClient->SetOnCmd([this](const TWSConnection& connection, const TJsonObject& frame,
-                                    const TMyWebSocketProtocol& protocol) {
-    DoCmd(connection, frame, protocol);
-  });
+  FWebSocketClient->SetOnCmd(
+      [this](const TWSConnection& connection, const TJsonObject& frame,
+             const TMyWebSocketProtocol& protocol) { DoCmd(connection, frame, protocol); });
 }
 
 void TJOClientCore::SetActive(bool value) {
@@ -343,14 +341,6 @@ void TJOClientCore::SubscribeEvents() {
 #define TAVU_JO_KEEP(Name) KeepAnswer(F##Name##Resp);
   TAVU_JO_CLIENT_RECORDS(TAVU_JO_KEEP)
 #undef TAVU_JO_KEEP
-  // Of a push-list page only its number and the result are kept.
-  EventBusEx().Subscribe<TSelectPushListResp>(
-      this, [this](const TEventBusEx<TSelectPushListResp>& event) {
-        if (!IsSuccessfulAnswer(event.Data())) return;
-        FSelectPushListResp.SelectPushListRequest.OffSetPageNum =
-            event.Data().SelectPushListRequest.OffSetPageNum;
-        FSelectPushListResp.SelectPushListResult = event.Data().SelectPushListResult;
-      });
   EventBusEx().Subscribe<TLoginResp>(this, [this](const TEventBusEx<TLoginResp>& event) {
     if (!event.Data().IsLoginSuccess()) return;
     FLoginResp = event.Data();
@@ -373,7 +363,7 @@ void TJOClientCore::DoCmd(const TWSConnection&, const TJsonObject&,
   proc(protocol);
 }
 
-void TJOClientCore::ProcessLoginOtherDevice() {
+void TJOClientCore::ProcessLoginOtherDevice(const TMyWebSocketProtocol&) {
   SetActive(false);
   ShowTimedMessage(kMsgLoginOtherDevice, kLoginOtherDeviceMsgMs);
 }
@@ -428,8 +418,7 @@ void TJOClientCore::ProcessPointUpdateResp(const TMyWebSocketProtocol& protocol)
   TPointUpdateRespData resp;
   resp.FromJO(*protocol.DataJO);
   if (resp.Req.ShowMsg) {
-    ShowTimedMessage(resp.Result ? kMsgPointUpdateSuccess : kMsgPointUpdateFail,
-                     kPointUpdateMsgMs);
+    ShowTimedMessage(resp.Result ? kMsgPointUpdateSuccess : kMsgPointUpdateFail, kPointUpdateMsgMs);
   }
   PostEvent(this, resp);
   Log("PointUpdateResp|%s", {RedactedJsonText(*protocol.DataJO)}, kTagPoint);

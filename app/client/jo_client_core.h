@@ -32,6 +32,7 @@ struct TWSConnection;
 
 // The member records whose last request and last successful answer the client keeps, named
 // T<Name>Req and T<Name>Resp.
+// clang-format off
 #define TAVU_JO_CLIENT_RECORDS(X)                                                              \
   X(SelectUserList) X(IDCheck) X(Signup) X(AlterUser) X(DeleteUser) X(SelectUserInfo)          \
   X(SearchID) X(SearchIDCheck) X(SearchPW) X(SearchPWCheck) X(SelectThemeList) X(AddTheme)     \
@@ -48,6 +49,7 @@ struct TWSConnection;
   X(SelectThemeItemListJO) X(SelectTraderListJO) X(SelectTopStockItemListJO)                 \
   X(SelectGroupListJO) X(SelectGroupUserListJO) X(SelectGroupAllUserListJO)                  \
   X(SelectPushListJO) X(RecvPushListJO)
+// clang-format on
 
 class TJOClientCore {
  public:
@@ -80,8 +82,8 @@ class TJOClientCore {
   const Protocols::TLoginReq& LoginReq() const { return FLoginReq; }
   const Protocols::TLoginResp& LoginResp() const { return FLoginResp; }
   const Protocols::TLoginInfoSave& LoginInfoSave() const { return FLoginInfoSave; }
-#define TAVU_JO_PROPERTY(Name)                                                       \
-  const Protocols::T##Name##Req& Name##Req() const { return F##Name##Req; }          \
+#define TAVU_JO_PROPERTY(Name)                                              \
+  const Protocols::T##Name##Req& Name##Req() const { return F##Name##Req; } \
   const Protocols::T##Name##Resp& Name##Resp() const { return F##Name##Resp; }
   TAVU_JO_CLIENT_RECORDS(TAVU_JO_PROPERTY)
 #undef TAVU_JO_PROPERTY
@@ -136,7 +138,7 @@ class TJOClientCore {
   void SubscribeEvents();
   void BindOnCmd(bool bind);
 
-  void ProcessLoginOtherDevice();
+  void ProcessLoginOtherDevice(const Protocols::TMyWebSocketProtocol& protocol);
   void ProcessSelectUserInfo(const Protocols::TMyWebSocketProtocol& protocol);
   void ProcessSearchStockResp(const Protocols::TMyWebSocketProtocol& protocol);
   void ProcessSelectMgrList(const Protocols::TMyWebSocketProtocol& protocol);
@@ -158,7 +160,7 @@ class TJOClientCore {
   Protocols::TLoginReq FLoginReq;
   Protocols::TLoginResp FLoginResp;
   Protocols::TLoginInfoSave FLoginInfoSave;
-#define TAVU_JO_FIELD(Name)          \
+#define TAVU_JO_FIELD(Name)             \
   Protocols::T##Name##Req F##Name##Req; \
   Protocols::T##Name##Resp F##Name##Resp;
   TAVU_JO_CLIENT_RECORDS(TAVU_JO_FIELD)

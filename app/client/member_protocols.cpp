@@ -40,13 +40,13 @@ NLOHMANN_JSON_SERIALIZE_ENUM(TSignupResult,
 
 // The three- and two-valued results follow one naming rule: prefix + Success, Error and
 // AlreadyExists or NotExist.
-#define TAVU_RESULT3(Type, p, third)                                              \
-  NLOHMANN_JSON_SERIALIZE_ENUM(Type, {{Type::p##Success, #p "Success"},           \
-                                      {Type::p##Error, #p "Error"},               \
+#define TAVU_RESULT3(Type, p, third)                                    \
+  NLOHMANN_JSON_SERIALIZE_ENUM(Type, {{Type::p##Success, #p "Success"}, \
+                                      {Type::p##Error, #p "Error"},     \
                                       {Type::p##third, #p #third}})
-#define TAVU_RESULT2(Type, p)                                                     \
-  NLOHMANN_JSON_SERIALIZE_ENUM(Type, {{Type::p##Success, #p "Success"},           \
-                                      {Type::p##Error, #p "Error"}})
+#define TAVU_RESULT2(Type, p)        \
+  NLOHMANN_JSON_SERIALIZE_ENUM(Type, \
+                               {{Type::p##Success, #p "Success"}, {Type::p##Error, #p "Error"}})
 
 TAVU_RESULT3(TAddThemeResult, at, AlreadyExists)
 TAVU_RESULT3(TAddThemeItemResult, ati, AlreadyExists)
@@ -89,19 +89,19 @@ TAVU_RESULT2(TSearchPWResult, sw)
 // ----- Records -----
 
 OPENAPI_JSON_DEFINE(TLoginReq, UserId, UserPwd, ForceLogin, OpenApiType)
-OPENAPI_JSON_DEFINE(TLoginResp, LoginRequest, LoginResult, HtsId, OpenApiType, UserId,
-                    UserLevelId, UserLevel, CpId, CpName, LoginResultExt, ExpId, SiseHLIntMs)
-OPENAPI_JSON_DEFINE(TLoginInfoSave, UserId, UserStatus, LoginIp, ServerIp, UserSystem,
-                    LoginDevice, Version, MobileDeviceid)
+OPENAPI_JSON_DEFINE(TLoginResp, LoginRequest, LoginResult, HtsId, OpenApiType, UserId, UserLevelId,
+                    UserLevel, CpId, CpName, LoginResultExt, ExpId, SiseHLIntMs)
+OPENAPI_JSON_DEFINE(TLoginInfoSave, UserId, UserStatus, LoginIp, ServerIp, UserSystem, LoginDevice,
+                    Version, MobileDeviceid)
 OPENAPI_JSON_DEFINE(TIDCheckReq, UserId)
 OPENAPI_JSON_DEFINE(TIDCheckResp, IDCheckRequest, IDCheckResult)
 OPENAPI_JSON_DEFINE(TSignupReq, UserId, UserPw, UserName, UserLevel, TelPhone, Email, JoinDate,
                     EndDate_PC, Novation_PC, EndDate_MO, Novation_MO, UserMemo, Approve,
                     ExpertsCodes, MgrId, RefCd, CpId, PayDate)
 OPENAPI_JSON_DEFINE(TSignupResp, SignupRequest, SignupResult)
-OPENAPI_JSON_DEFINE(TAlterUserReq, UserId, UserPw, UserName, UserLevel, TelPhone, Email,
-                    JoinDate, EndDate_PC, Novation_PC, EndDate_MO, Novation_MO, UserMemo,
-                    Approve, ExpertsCodes, MgrId, ExpId, RefCd, CpId, PayDate)
+OPENAPI_JSON_DEFINE(TAlterUserReq, UserId, UserPw, UserName, UserLevel, TelPhone, Email, JoinDate,
+                    EndDate_PC, Novation_PC, EndDate_MO, Novation_MO, UserMemo, Approve,
+                    ExpertsCodes, MgrId, ExpId, RefCd, CpId, PayDate)
 OPENAPI_JSON_DEFINE(TAlterUserResp, AlterUserRequest, AlterUserResult)
 OPENAPI_JSON_DEFINE(TDeleteUserReq, UserId)
 OPENAPI_JSON_DEFINE(TDeleteUserResp, DeleteUserRequest, DeleteUserResult)
@@ -124,8 +124,7 @@ OPENAPI_JSON_DEFINE(TAlterThemeResp, AlterThemeRequest, AlterThemeResult)
 OPENAPI_JSON_DEFINE(TDeleteThemeReq, ThemeCode, ThemeBodNum)
 OPENAPI_JSON_DEFINE(TDeleteThemeResp, DeleteThemeRequest, DeleteThemeResult)
 OPENAPI_JSON_DEFINE(TSelectThemeItemListReq, ThemeCode)
-OPENAPI_JSON_DEFINE(TSelectThemeItemListResp, SelectThemeItemListRequest,
-                    SelectThemeItemListResult)
+OPENAPI_JSON_DEFINE(TSelectThemeItemListResp, SelectThemeItemListRequest, SelectThemeItemListResult)
 OPENAPI_JSON_DEFINE(TAddThemeItemReq, StockCode, ThemeCode, StockName, ThemeBodNum)
 OPENAPI_JSON_DEFINE(TAddThemeItemResp, AddThemeItemRequest, AddThemeItemResult)
 OPENAPI_JSON_DEFINE(TDeleteThemeItemReq, StockCode, ThemeCode, ThemeBodNum)
@@ -185,7 +184,9 @@ TLoginReq TLoginReq::Create(std::string userId, std::string userPwd, bool forceL
   return req;
 }
 
-std::vector<std::string> TLoginResp::ExpIdArray() const { return platform::SplitString(ExpId, ","); }
+std::vector<std::string> TLoginResp::ExpIdArray() const {
+  return platform::SplitString(ExpId, ",");
+}
 
 // ----- Operations on the enumerations -----
 
@@ -273,9 +274,7 @@ E Enum(const TJsonArray& ja, size_t i, E last) {
   return static_cast<E>(ordinal);
 }
 
-bool HasElements(const TJsonArray& ja, size_t count) {
-  return ja.is_array() && ja.size() >= count;
-}
+bool HasElements(const TJsonArray& ja, size_t count) { return ja.is_array() && ja.size() >= count; }
 
 std::string DateTimeText(platform::TDateTime local) {
   return platform::DateToISO8601(platform::LocalToUniversal(local), /*inputIsUTC=*/true);
@@ -307,8 +306,8 @@ std::string JsonOf(const R& record, bool compact) {
 
 }  // namespace
 
-#define TAVU_POINT_RECORD_COMMON(Type)                                    \
-  TJsonArray Type::ToJA() const { return NewJA(*this); }                   \
+#define TAVU_POINT_RECORD_COMMON(Type)                   \
+  TJsonArray Type::ToJA() const { return NewJA(*this); } \
   std::string Type::ToJson(bool compact) const { return JsonOf(*this, compact); }
 
 void TPointUpdateReqData::FromJA(const TJsonArray& ja) {
@@ -530,8 +529,7 @@ TMyProtocols& TMyProtocols::Instance() {
 }
 
 TJsonObject TMyProtocols::NewCmdJO(int mainCmd, int subCmd, int cmdWParam, int cmdLParam,
-                                   std::string_view cmdParamText,
-                                   const TJsonObject* dataJO) const {
+                                   std::string_view cmdParamText, const TJsonObject* dataJO) const {
   TJsonObject jo = TJsonObject::object();
   jo["c"] = mainCmd;
   jo["s"] = subCmd;

@@ -126,17 +126,32 @@ inline int WatchStockGroupId(int dataId) { return kWatchStockBaseDataId - dataId
 // ----- Enumerations -----
 
 enum class TLoginResult {
-  lrNone = 0, lrSuccess = 1, lrAlreadyExists = 2, lrFail = 3, lrInvalidUserid = 4,
-  lrInvalidUserPw = 5, lrNotApprove = 6
+  lrNone = 0,
+  lrSuccess = 1,
+  lrAlreadyExists = 2,
+  lrFail = 3,
+  lrInvalidUserid = 4,
+  lrInvalidUserPw = 5,
+  lrNotApprove = 6
 };
 enum class TPointOpType {
-  poNone = 0, poPayReq = 1, poWithdrawReq = 2, poDeposit = 3, poPay = 4, poWithdraw = 5
+  poNone = 0,
+  poPayReq = 1,
+  poWithdrawReq = 2,
+  poDeposit = 3,
+  poPay = 4,
+  poWithdraw = 5
 };
 enum class TPointReqType { prtNone = 0, prtPay = 1, prtWithdraw = 2 };
 enum class TIDCheckResult { crSuccess = 0, crAlreadyExists = 1 };
 enum class TSignupResult {
-  srSuccess = 0, srError = 1, srEmailExists = 2, srUserIdExists = 3, srInvalidPwd = 4,
-  srInvalidUserId = 5, srInvalidMobilePhone = 6
+  srSuccess = 0,
+  srError = 1,
+  srEmailExists = 2,
+  srUserIdExists = 3,
+  srInvalidPwd = 4,
+  srInvalidUserId = 5,
+  srInvalidMobilePhone = 6
 };
 
 // Success, error, already exists.
@@ -197,13 +212,13 @@ std::string PointOpTypeText(TPointOpType opType);
 // text. Every answer has a success test (result 0) and an error test (result 1) named after it,
 // and ResultCode(), its result as a number.
 
-#define TAVU_MEMBER_JSON(Type)                               \
+#define TAVU_MEMBER_JSON(Type)                              \
   void to_json(::nlohmann::ordered_json& j, const Type& v); \
   void from_json(const ::nlohmann::ordered_json& j, Type& v);
 
-#define TAVU_MEMBER_RESULT(Name, Field)                                     \
-  int ResultCode() const { return static_cast<int>(Field); }              \
-  bool Is##Name##Success() const { return ResultCode() == 0; }             \
+#define TAVU_MEMBER_RESULT(Name, Field)                        \
+  int ResultCode() const { return static_cast<int>(Field); }   \
+  bool Is##Name##Success() const { return ResultCode() == 0; } \
   bool Is##Name##Error() const { return ResultCode() == 1; }
 #define TAVU_MEMBER_RESULT_EXISTS(Name, Field) \
   TAVU_MEMBER_RESULT(Name, Field)              \
@@ -901,10 +916,10 @@ struct TPointUseRespData {
 // ----- The frame -----
 
 struct TMyWebSocketProtocol {
-  int MainCmd = 0;    // "c"
-  int SubCmd = 0;     // "s"
-  int CmdWParam = 0;  // "w"
-  int CmdLParam = 0;  // "l"
+  int MainCmd = 0;           // "c"
+  int SubCmd = 0;            // "s"
+  int CmdWParam = 0;         // "w"
+  int CmdLParam = 0;         // "l"
   std::string CmdParamText;  // "t"
   // "d": the object inside the frame read (an empty object when it has none), valid only while
   // that frame is processed; never owned.
@@ -933,8 +948,8 @@ class TMyProtocols {
                        std::string_view cmdParamText, const TJsonObject* dataJO) const;
   TJsonObject NewCmdJO(int mainCmd, int subCmd, const TJsonObject* dataJO) const;
   // Code 16 with the channel id in "t".
-  TJsonObject NewCmdChannelJO(std::string_view channelId, int subCmd, int cmdWParam,
-                              int cmdLParam, const TJsonObject* dataJO) const;
+  TJsonObject NewCmdChannelJO(std::string_view channelId, int subCmd, int cmdWParam, int cmdLParam,
+                              const TJsonObject* dataJO) const;
   // The frame's "d", created empty when missing; null for a frame that is no object.
   TJsonObject* DataJO(TJsonObject& protocolJO) const;
 };

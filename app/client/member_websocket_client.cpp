@@ -53,13 +53,14 @@ void TClientChannel::Iterate(const TClientChannelIterate& iter) {
 
 TMyWebSocketClient::TMyWebSocketClient(platform::MessageLoop* loop)
     : WsLinkOwner(loop, "Protocols::TMyWebSocketClient.Deliver", kHeartbeatIntervalMs) {
-  FClientChannel.SetOnChange([this](const std::string& channelId, TClientChannelChangeAction action) {
-    if (action == TClientChannelChangeAction::caAdd) {
-      SendChannelSubscribe(channelId);
-    } else {
-      SendChannelUnsubscribe(channelId);
-    }
-  });
+  FClientChannel.SetOnChange(
+      [this](const std::string& channelId, TClientChannelChangeAction action) {
+        if (action == TClientChannelChangeAction::caAdd) {
+          SendChannelSubscribe(channelId);
+        } else {
+          SendChannelUnsubscribe(channelId);
+        }
+      });
 }
 
 TMyWebSocketClient::~TMyWebSocketClient() {
@@ -212,7 +213,8 @@ void TMyWebSocketClient::DoMessage(const TWSConnection& connection, const std::s
   }
 }
 
-void TMyWebSocketClient::ProcessProtocol(const TWSConnection& connection, const TJsonObject& frame) {
+void TMyWebSocketClient::ProcessProtocol(const TWSConnection& connection,
+                                         const TJsonObject& frame) {
   TMyWebSocketProtocol protocol;
   protocol.FromJO(&frame);
   switch (protocol.MainCmd) {
@@ -309,8 +311,8 @@ void TMyWebSocketClient::SendText(std::string_view text) {
   try {
     SendOnLink(std::string(text));
   } catch (const std::exception& e) {
-    MyDebug().DebugOutput(kLogSendText, {kClassName, What(e), RedactedFrameText(text)}, false,
-                          true, kExceptionTag);
+    MyDebug().DebugOutput(kLogSendText, {kClassName, What(e), RedactedFrameText(text)}, false, true,
+                          kExceptionTag);
   }
 }
 
@@ -328,8 +330,8 @@ void TMyWebSocketClient::SendCmd(int mainCmd, int subCmd, const TJsonObject* dat
 void TMyWebSocketClient::SendCmd(int mainCmd, int subCmd, int cmdWParam, int cmdLParam,
                                  std::string_view cmdParamText, const TJsonObject* dataJO) {
   if (!IsConnnected()) return;
-  TJsonObject frame =
-      TMyProtocols::Instance().NewCmdJO(mainCmd, subCmd, cmdWParam, cmdLParam, cmdParamText, dataJO);
+  TJsonObject frame = TMyProtocols::Instance().NewCmdJO(mainCmd, subCmd, cmdWParam, cmdLParam,
+                                                        cmdParamText, dataJO);
   SendCmd(&frame);
 }
 

@@ -40,8 +40,9 @@ class TClientChannel : public ::TClientChannel {
   void Iterate(const TClientChannelIterate& iter);
 };
 
-using TMyWebSocketClientCmd = std::function<void(
-    const TWSConnection& connection, const TJsonObject& frame, const TMyWebSocketProtocol& protocol)>;
+using TMyWebSocketClientCmd =
+    std::function<void(const TWSConnection& connection, const TJsonObject& frame,
+                       const TMyWebSocketProtocol& protocol)>;
 using TMyWebSocketClientCmdChannel =
     std::function<void(const TWSConnection& connection, const TJsonObject& frame,
                        const TMyWebSocketProtocol& protocol, const std::string& channelId)>;
@@ -63,17 +64,16 @@ class TMyWebSocketClient : private client_detail::WsLinkOwner {
       std::function<void(const TWSConnection& connection, const TJsonObject& frame,
                          const TMyWebSocketProtocol& protocol, int cmd, const TJsonArray& dataJA)>;
 
-  using TOnConnect = std::function<void(const TWSConnection& connection)>;
-  using TOnDisconnect = std::function<void(const TWSConnection& connection, int code)>;
-  using TOnError = std::function<void(const TWSConnection& connection, const std::string& error)>;
-  // The exception's message: exceptions do not cross the network thread.
-  using TOnException =
-      std::function<void(const TWSConnection& connection, const std::string& message)>;
-  using TOnBinary = std::function<void(const TWSConnection& connection, const std::string& data)>;
+  // The connection events are those of the data websocket.
+  using TOnConnect = ::TMyWebSocketClient::TOnConnect;
+  using TOnDisconnect = ::TMyWebSocketClient::TOnDisconnect;
+  using TOnError = ::TMyWebSocketClient::TOnError;
+  using TOnException = ::TMyWebSocketClient::TOnException;
+  using TOnBinary = ::TMyWebSocketClient::TOnBinary;
   using TOnMessage = std::function<void(const TWSConnection& connection, const std::string& text)>;
   // The link hands over whole messages only, so no fragment is ever reported.
-  using TOnFragmented = std::function<void(const TWSConnection& connection,
-                                           const std::string& data, int opCode, bool continuation)>;
+  using TOnFragmented = std::function<void(const TWSConnection& connection, const std::string& data,
+                                           int opCode, bool continuation)>;
 
   // Binds to `loop`, or to the calling thread's loop. Inactive and disconnected; nothing connects.
   explicit TMyWebSocketClient(platform::MessageLoop* loop = nullptr);
@@ -90,8 +90,8 @@ class TMyWebSocketClient : private client_detail::WsLinkOwner {
   // Sets "u" and "g" in the caller's frame and sends it; nothing for a null frame.
   void SendCmd(TJsonObject* protocolJO);
   void SendCmd(int mainCmd, int subCmd, const TJsonObject* dataJO);
-  void SendCmd(int mainCmd, int subCmd, int cmdWParam, int cmdLParam,
-               std::string_view cmdParamText, const TJsonObject* dataJO);
+  void SendCmd(int mainCmd, int subCmd, int cmdWParam, int cmdLParam, std::string_view cmdParamText,
+               const TJsonObject* dataJO);
   // Codes 12, 14, 16 and 3; the registry is not touched.
   void SendChannelSubscribe(std::string_view channelId);
   void SendChannelUnsubscribe(std::string_view channelId);
@@ -133,9 +133,7 @@ class TMyWebSocketClient : private client_detail::WsLinkOwner {
   void SetOnMessage(TOnMessage handler) { FOnMessage = std::move(handler); }
   void SetOnFragmented(TOnFragmented handler) { FOnFragmented = std::move(handler); }
   void SetOnCmd(TMyWebSocketClientCmd handler) { FOnCmd = std::move(handler); }
-  void SetOnCmdChannel(TMyWebSocketClientCmdChannel handler) {
-    FOnCmdChannel = std::move(handler);
-  }
+  void SetOnCmdChannel(TMyWebSocketClientCmdChannel handler) { FOnCmdChannel = std::move(handler); }
 
  protected:
   // The library's events.
@@ -154,8 +152,8 @@ class TMyWebSocketClient : private client_detail::WsLinkOwner {
   virtual void DoOnError(const TWSConnection& connection, const std::string& error);
   virtual void DoOnException(const TWSConnection& connection, const std::string& message);
   virtual void DoOnMessage(const TWSConnection& connection, const std::string& text);
-  virtual void DoOnFragmented(const TWSConnection& connection, const std::string& data,
-                              int opCode, bool continuation);
+  virtual void DoOnFragmented(const TWSConnection& connection, const std::string& data, int opCode,
+                              bool continuation);
   virtual void DoOnCmd(const TWSConnection& connection, const TJsonObject& frame,
                        const TMyWebSocketProtocol& protocol);
   virtual void DoOnCmdChannel(const TWSConnection& connection, const TJsonObject& frame,

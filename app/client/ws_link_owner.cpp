@@ -40,7 +40,9 @@ void WsLinkOwner::PostToOwner(std::function<void()> fn) {
   FBridge->PostToClient([fn = std::move(fn)](WsLinkOwner&) { fn(); });
 }
 
-TWSConnection WsLinkOwner::ConnectionOf(uint64_t id) const { return TWSConnection{id, FHost, FPort}; }
+TWSConnection WsLinkOwner::ConnectionOf(uint64_t id) const {
+  return TWSConnection{id, FHost, FPort};
+}
 
 void WsLinkOwner::StartLinkAttempt(WsLinkSettings settings, int connectTimeoutMs) {
   if (settings.Path.empty() || settings.Path.front() != '/') settings.Path.insert(0, "/");

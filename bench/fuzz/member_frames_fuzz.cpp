@@ -61,19 +61,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (TJsonUtil::IsJson(protocol.CmdParamText)) {
     ReadRecords<TLoginReq, TLoginResp, TLoginInfoSave, TIDCheckResp, TSignupResp, TAlterUserResp,
                 TDeleteUserResp, TSelectUserListResp, TSelectUserInfoResp, TDataGetResp,
-                TDataSetResp, TDataDeleteResp, TSelectThemeListResp, TAddThemeResp,
-                TAlterThemeResp, TDeleteThemeResp, TSelectThemeItemListResp, TAddThemeItemResp,
-                TDeleteThemeItemResp, TSelectTraderListResp, TSelectTopStockListResp,
-                TAddTopStockResp, TAlterTopStockResp, TDeleteTopStockResp, TSelectGroupListResp,
-                TAddGroupResp, TAlterGroupResp, TDeleteGroupResp, TSelectAllUserResp,
-                TSelectGroupUserResp, TAddGroupUserResp, TDeleteGroupUserResp, TSendPushResp,
-                TSelectPushListResp, TRecvPushListResp, TSearchIDCheckResp, TSearchIDResp,
-                TSearchPWCheckResp, TSearchPWResp, TSearchStockResp, TSelectStockDetailsResp>(
-        protocol.CmdParamText);
+                TDataSetResp, TDataDeleteResp, TSelectThemeListResp, TAddThemeResp, TAlterThemeResp,
+                TDeleteThemeResp, TSelectThemeItemListResp, TAddThemeItemResp, TDeleteThemeItemResp,
+                TSelectTraderListResp, TSelectTopStockListResp, TAddTopStockResp,
+                TAlterTopStockResp, TDeleteTopStockResp, TSelectGroupListResp, TAddGroupResp,
+                TAlterGroupResp, TDeleteGroupResp, TSelectAllUserResp, TSelectGroupUserResp,
+                TAddGroupUserResp, TDeleteGroupUserResp, TSendPushResp, TSelectPushListResp,
+                TRecvPushListResp, TSearchIDCheckResp, TSearchIDResp, TSearchPWCheckResp,
+                TSearchPWResp, TSearchStockResp, TSelectStockDetailsResp>(protocol.CmdParamText);
   }
   ReadPoints<TPointUpdateReqData, TPointUpdateRespData, TPointData, TPointHistoryItemData,
-             TPointHistoryItemsData, TPointHistoryReqData, TPointHistoryRespData,
-             TPointUseReqData, TPointUseRespData>(*protocol.DataJO);
+             TPointHistoryItemsData, TPointHistoryReqData, TPointHistoryRespData, TPointUseReqData,
+             TPointUseRespData>(*protocol.DataJO);
   TPointHistoryRespData history;
   history.FromJO(*protocol.DataJO);
   RedactedJsonText(frame);

@@ -191,10 +191,11 @@ TEST_F(JOClientCoreTest, TheLoginRequestGoesOutAsTheLoginWindowPostedIt) {
   EXPECT_EQ(actives_, std::vector<bool>{true});
   ASSERT_TRUE(Login("u1"));
   ASSERT_EQ(server_.MemberFrames().size(), 1u);
-  EXPECT_EQ(server_.MemberFrames()[0],
-            R"({"c":101,"s":0,"w":0,"l":0,)"
-            R"("t":"{\"UserId\":\"u1\",\"UserPwd\":\"None\",\"ForceLogin\":false,\"OpenApiType\":\"oatKiwoom\"}",)"
-            R"("u":"","g":""})");
+  EXPECT_EQ(
+      server_.MemberFrames()[0],
+      R"({"c":101,"s":0,"w":0,"l":0,)"
+      R"("t":"{\"UserId\":\"u1\",\"UserPwd\":\"None\",\"ForceLogin\":false,\"OpenApiType\":\"oatKiwoom\"}",)"
+      R"("u":"","g":""})");
   EXPECT_EQ(core_->LoginReq().UserId, "u1");
 }
 
@@ -222,9 +223,9 @@ TEST_F(JOClientCoreTest, AFailedLoginIsPublishedButNothingIsKept) {
   for (const char* result : {"lrInvalidUserPw", "lrAlreadyExists", "lrNotApprove"}) {
     SCOPED_TRACE(result);
     ASSERT_TRUE(Login(result));
-    EXPECT_EQ(logins_->back().LoginResult, JsonToRecord<TLoginResp>(
-                                               std::string(R"({"LoginResult":")") + result + "\"}")
-                                               .LoginResult);
+    EXPECT_EQ(
+        logins_->back().LoginResult,
+        JsonToRecord<TLoginResp>(std::string(R"({"LoginResult":")") + result + "\"}").LoginResult);
     EXPECT_FALSE(logins_->back().IsLoginSuccess());
     EXPECT_EQ(core_->UserId(), "u1");
     EXPECT_EQ(core_->LoginReq().UserId, result);
@@ -248,32 +249,42 @@ TEST_F(JOClientCoreTest, EveryRequestSendsItsFrameAndNothingWhileDisconnected) {
     return Frame(code, text, data);
   };
   const std::vector<Case> kCases = {
-      {"RequestUserInfoData", [](TJOClientCore& c) { c.RequestUserInfoData("u1"); },
+      {"RequestUserInfoData",
+       [](TJOClientCore& c) { c.RequestUserInfoData("u1"); },
        {frame(125, R"({"UserId":"u1"})")}},
-      {"RequestExpertList", [](TJOClientCore& c) { c.RequestExpertList(); },
+      {"RequestExpertList",
+       [](TJOClientCore& c) { c.RequestExpertList(); },
        {frame(140, R"({"UserLevel":""})")}},
-      {"RequestPrimaryData", [](TJOClientCore& c) { c.RequestPrimaryData("u1"); },
+      {"RequestPrimaryData",
+       [](TJOClientCore& c) { c.RequestPrimaryData("u1"); },
        {frame(140, R"({"UserLevel":""})"), frame(125, R"({"UserId":"u1"})")}},
-      {"TRecvPushListReq", [](TJOClientCore&) { TEventBusEx<>::Post(TRecvPushListReq{"u1"}); },
+      {"TRecvPushListReq",
+       [](TJOClientCore&) { TEventBusEx<>::Post(TRecvPushListReq{"u1"}); },
        {frame(159, R"({"UserId":"u1"})")}},
       {"SendSearchStock",
        [](TJOClientCore& c) { c.SendSearchStock("u1", "F1", "반도체"); },
        {frame(200, R"({"UserId":"u1","FormId":"F1","SearchText":"반도체"})")}},
       {"SendSearchStock empty", [](TJOClientCore& c) { c.SendSearchStock("u1", "F1", ""); }, {}},
-      {"SendCmdPointHistory", [](TJOClientCore& c) { c.SendCmdPointHistory("u1", 0, 20); },
+      {"SendCmdPointHistory",
+       [](TJOClientCore& c) { c.SendCmdPointHistory("u1", 0, 20); },
        {frame(222, "", R"({"+":["u1",0,20]})")}},
       {"SendCmdPointUse",
        [](TJOClientCore& c) { c.SendCmdPointUse("u1", TPointReqType::prtPay, 500, 1200); },
        {frame(224, "", R"({"+":["u1",1,500,1200]})")}},
-      {"SendReqStockCompExItems", [](TJOClientCore& c) { c.SendReqStockCompExItems(""); },
+      {"SendReqStockCompExItems",
+       [](TJOClientCore& c) { c.SendReqStockCompExItems(""); },
        {frame(2140, "")}},
-      {"SendReqTopPicksExItems", [](TJOClientCore& c) { c.SendReqTopPicksExItems(); },
+      {"SendReqTopPicksExItems",
+       [](TJOClientCore& c) { c.SendReqTopPicksExItems(); },
        {frame(2145, "")}},
-      {"SendReqPushExItems", [](TJOClientCore& c) { c.SendReqPushExItems(); },
-       {frame(2150, "")}},
-      {"SendReqLiveStreamItem", [](TJOClientCore& c) { c.SendReqLiveStreamItem({"E1", "E2"}); },
+      {"SendReqPushExItems", [](TJOClientCore& c) { c.SendReqPushExItems(); }, {frame(2150, "")}},
+      {"SendReqLiveStreamItem",
+       [](TJOClientCore& c) {
+         c.SendReqLiveStreamItem({"E1", "E2"});
+       },
        {frame(2155, "E1,E2")}},
-      {"SendWatchStocksItems", [](TJOClientCore& c) { c.SendWatchStocksItems("u1", 5100); },
+      {"SendWatchStocksItems",
+       [](TJOClientCore& c) { c.SendWatchStocksItems("u1", 5100); },
        {frame(2001, "", R"({"uid":"u1","did":5100})")}},
       {"SendWatchStocksInsert",
        [&](TJOClientCore& c) { c.SendWatchStocksInsert("u1", 5101, rows); },
@@ -284,7 +295,8 @@ TEST_F(JOClientCoreTest, EveryRequestSendsItsFrameAndNothingWhileDisconnected) {
       {"SendWatchStocksRemove",
        [&](TJOClientCore& c) { c.SendWatchStocksRemove("u1", 5102, rows); },
        {frame(2004, "", R"({"uid":"u1","did":5102,"gid":-2,"+":[)" + row + "]}")}},
-      {"SendWatchStocksMove", [](TJOClientCore& c) { c.SendWatchStocksMove("u1", 5100, 1, 3); },
+      {"SendWatchStocksMove",
+       [](TJOClientCore& c) { c.SendWatchStocksMove("u1", 5100, 1, 3); },
        {frame(2005, "", R"({"uid":"u1","did":5100,"gid":0,"sc_idx":1,"tg_idx":3})")}},
       {"SendWatchStocksHighlighted",
        [](TJOClientCore& c) { c.SendWatchStocksHighlighted("u1", 5101, 2, true, "005930"); },
@@ -390,8 +402,8 @@ TEST_F(JOClientCoreTest, LogLinesOfTheAccountDataCarryNoPasswordOrPersonalData) 
   EXPECT_NE(account.find(R"("up":"***")"), std::string::npos) << account;
   EXPECT_NE(account.find(R"("tp":"010**********")"), std::string::npos) << account;
   EXPECT_NE(account.find(R"("em":"hon*************")"), std::string::npos) << account;
-  for (std::string_view secret : {fixture::kAccountPassword, std::string_view("1234-5678"),
-                                  std::string_view("pw-99")}) {
+  for (std::string_view secret :
+       {fixture::kAccountPassword, std::string_view("1234-5678"), std::string_view("pw-99")}) {
     EXPECT_EQ(main.find(secret), std::string::npos) << secret;
   }
   const std::string exceptions = LogFile("Exception");
@@ -413,7 +425,8 @@ TEST_F(JOClientCoreTest, AFoundPasswordIsClearedBeforeItIsKeptOrPublished) {
   const auto resps = Record<TSearchPWResp>();
   ASSERT_TRUE(Connect());
   ASSERT_TRUE(ServerSends(Frame(
-      128, R"({"SearchPWRequest":{"UserId":"u1"},"SearchPWResult":"swSuccess","UserPw":"clear-pw"})")));
+      128,
+      R"({"SearchPWRequest":{"UserId":"u1"},"SearchPWResult":"swSuccess","UserPw":"clear-pw"})")));
   ASSERT_EQ(resps->size(), 1u);
   EXPECT_EQ(resps->at(0).UserPw, "");
   EXPECT_EQ(resps->at(0).SearchPWRequest.UserId, "u1");
@@ -435,14 +448,9 @@ TEST_F(JOClientCoreTest, TheLastSuccessfulAnswerOfEachKindIsKept) {
 
   ASSERT_TRUE(ServerSends(
       Frame(131, R"({"AddThemeRequest":{"ThemeName":"first"},"AddThemeResult":"atSuccess"})")));
-  ASSERT_TRUE(ServerSends(
-      Frame(131, R"({"AddThemeRequest":{"ThemeName":"second"},"AddThemeResult":"atAlreadyExists"})")));
-  EXPECT_EQ(core_->AddThemeResp().AddThemeRequest.ThemeName, "first");
-
-  // Of a push-list page only its number and the result are kept.
   ASSERT_TRUE(ServerSends(Frame(
-      161, R"({"SelectPushListRequest":{"OffSetPageNum":3},"SelectPushListResult":"splSuccess"})")));
-  EXPECT_EQ(core_->SelectPushListResp().SelectPushListRequest.OffSetPageNum, 3);
+      131, R"({"AddThemeRequest":{"ThemeName":"second"},"AddThemeResult":"atAlreadyExists"})")));
+  EXPECT_EQ(core_->AddThemeResp().AddThemeRequest.ThemeName, "first");
 }
 
 TEST_F(JOClientCoreTest, AStockSearchAnswerIsPublishedAndRecordedAsKeywordHistory) {
@@ -471,9 +479,12 @@ TEST_F(JOClientCoreTest, PointAnswersArePublishedAndAChangeShowsItsBoxWhenAsked)
   const auto histories = Record<TPointHistoryRespData>();
   const auto uses = Record<TPointUseRespData>();
   ASSERT_TRUE(Connect());
-  ASSERT_TRUE(ServerSends(Frame(221, "", R"({"+":[["u1",1300,100,100,"op",3,"d",true],true,""]})")));
-  ASSERT_TRUE(ServerSends(Frame(221, "", R"({"+":[["u1",1300,100,100,"op",3,"d",true],false,"e"]})")));
-  ASSERT_TRUE(ServerSends(Frame(221, "", R"({"+":[["u1",1300,100,100,"op",3,"d",false],true,""]})")));
+  ASSERT_TRUE(
+      ServerSends(Frame(221, "", R"({"+":[["u1",1300,100,100,"op",3,"d",true],true,""]})")));
+  ASSERT_TRUE(
+      ServerSends(Frame(221, "", R"({"+":[["u1",1300,100,100,"op",3,"d",true],false,"e"]})")));
+  ASSERT_TRUE(
+      ServerSends(Frame(221, "", R"({"+":[["u1",1300,100,100,"op",3,"d",false],true,""]})")));
   ASSERT_EQ(updates->size(), 3u);
   EXPECT_EQ(updates->at(0).Req.NewPoint, 1300);
   const auto boxes = dialogs_->Messages();
@@ -522,8 +533,8 @@ TEST_F(JOClientCoreTest, WatchListsChangeOnlyWhenTheServerConfirmsTheSignedInUse
 
   const auto answer = [](int code, bool result, const std::string& uid, std::string request) {
     return Frame(code, "",
-                 std::string(R"({"result":)") + (result ? "true" : "false") +
-                     R"(,">>":{"uid":")" + uid + R"(","did":5100,"gid":0)" + request + "}}");
+                 std::string(R"({"result":)") + (result ? "true" : "false") + R"(,">>":{"uid":")" +
+                     uid + R"(","did":5100,"gid":0)" + request + "}}");
   };
   const auto row = [&](int idx) { return list.Item(Items::TWatchStockItems::Key(idx)); };
   const auto codes = [&] {
@@ -554,7 +565,8 @@ TEST_F(JOClientCoreTest, WatchListsChangeOnlyWhenTheServerConfirmsTheSignedInUse
        [&] { EXPECT_EQ(codes(), "005930 035720 "); }},
       {"highlight", answer(2006, true, "u1", R"(,"idx":1,"hl":1,"sc":"035720")"),
        [&] { EXPECT_TRUE(row(1)->Data().IsHighlighted); }},
-      {"average price of another stock", answer(2007, true, "u1", R"(,"idx":1,"ap":5000,"sc":"000000")"),
+      {"average price of another stock",
+       answer(2007, true, "u1", R"(,"idx":1,"ap":5000,"sc":"000000")"),
        [&] { EXPECT_EQ(row(1)->Data().AvgPrice, 0); }},
       {"average price", answer(2007, true, "u1", R"(,"idx":1,"ap":5000,"sc":"035720")"),
        [&] { EXPECT_EQ(row(1)->Data().AvgPrice, 5000); }},

@@ -46,10 +46,10 @@ TEST(MemberFrame, ReadingTakesMissingOrMistypedMembersAsEmpty) {
   };
   const Case kCases[] = {
       {R"({"c":2141})", 2141, 0, 0, 0, "", "{}", ""},
-      {R"({"c":101,"s":1,"w":2,"l":3,"t":"x","d":{"+":[1]},"u":"me","g":"G"})", 101, 1, 2, 3,
-       "x", R"({"+":[1]})", "me"},
-      {R"({"c":"125","s":[1],"w":{},"l":true,"t":{"a":1},"d":[1,2],"u":7})", 125, 0, 0, 1, "",
-       "{}", "7"},
+      {R"({"c":101,"s":1,"w":2,"l":3,"t":"x","d":{"+":[1]},"u":"me","g":"G"})", 101, 1, 2, 3, "x",
+       R"({"+":[1]})", "me"},
+      {R"({"c":"125","s":[1],"w":{},"l":true,"t":{"a":1},"d":[1,2],"u":7})", 125, 0, 0, 1, "", "{}",
+       "7"},
       {R"({"c":"abc","t":12.5,"d":"text"})", 0, 0, 0, 0, "12.5", "{}", ""},
   };
   for (const Case& c : kCases) {
@@ -352,8 +352,10 @@ TEST(MemberCodes, UserLevelsMapBothWays) {
     int code;
     TUserLevel level;
   };
-  const Case kCases[] = {{0, TUserLevel::ulNone}, {2, TUserLevel::ulExpert},
-                         {3, TUserLevel::ulAdmin}, {7, TUserLevel::ulMaster}};
+  const Case kCases[] = {{0, TUserLevel::ulNone},
+                         {2, TUserLevel::ulExpert},
+                         {3, TUserLevel::ulAdmin},
+                         {7, TUserLevel::ulMaster}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.code);
     EXPECT_EQ(UserLevelFromCode(c.code), c.level);

@@ -51,10 +51,10 @@ class MemberWebSocketTest : public ::testing::Test {
     client_->SetOnDisconnect([this](const TWSConnection&, int code) {
       events_.push_back("disconnect " + std::to_string(code));
     });
-    client_->SetOnCmd([this](const TWSConnection&, const TJsonObject&,
-                             const TMyWebSocketProtocol& p) {
-      events_.push_back("cmd " + std::to_string(p.MainCmd) + " " + p.CmdParamText);
-    });
+    client_->SetOnCmd(
+        [this](const TWSConnection&, const TJsonObject&, const TMyWebSocketProtocol& p) {
+          events_.push_back("cmd " + std::to_string(p.MainCmd) + " " + p.CmdParamText);
+        });
     client_->SetOnCmdChannel([this](const TWSConnection&, const TJsonObject&,
                                     const TMyWebSocketProtocol& p, const std::string& id) {
       events_.push_back("channel " + std::to_string(p.MainCmd) + " " + id);
@@ -90,7 +90,8 @@ class MemberWebSocketTest : public ::testing::Test {
     client_->SendCmd(marker, 0, nullptr);
     return WaitFor([&] {
       const auto frames = server_.MemberFrames();
-      return !frames.empty() && frames.back().rfind("{\"c\":" + std::to_string(marker) + ",", 0) == 0;
+      return !frames.empty() &&
+             frames.back().rfind("{\"c\":" + std::to_string(marker) + ",", 0) == 0;
     });
   }
   std::vector<std::string> Events(std::string_view prefix) const {
@@ -129,7 +130,8 @@ TEST_F(MemberWebSocketTest, ActivatingTwiceConnectsOnceOnTheMemberPath) {
   client_->SetActive(true);
   ASSERT_TRUE(WaitFor([&] { return client_->IsConnnected(); }));
   ASSERT_TRUE(Sync(3));
-  EXPECT_EQ(server_.MemberFrames(), std::vector<std::string>{R"({"c":3,"s":0,"w":0,"l":0,"t":"","u":"","g":""})"});
+  EXPECT_EQ(server_.MemberFrames(),
+            std::vector<std::string>{R"({"c":3,"s":0,"w":0,"l":0,"t":"","u":"","g":""})"});
   ASSERT_EQ(server_.MemberHandshakeCount(), 1u);
   EXPECT_EQ(server_.MemberHandshakes()[0].Target, "/_TAVUAdmin_");
   EXPECT_EQ(Events("connect").size(), 1u);
@@ -184,10 +186,9 @@ TEST_F(MemberWebSocketTest, TextThatIsNoJsonIsDroppedWithoutALogLine) {
 
 TEST_F(MemberWebSocketTest, ArrayHandlersGetThePlusArrayOrAnEmptyOne) {
   std::vector<std::string> arrays;
-  client_->AddCmdJAProc(2141, [&](const TWSConnection&, const TJsonObject&,
-                                  const TMyWebSocketProtocol&, int cmd, const TJsonArray& ja) {
-    arrays.push_back(std::to_string(cmd) + " " + ja.dump());
-  });
+  client_->AddCmdJAProc(
+      2141, [&](const TWSConnection&, const TJsonObject&, const TMyWebSocketProtocol&, int cmd,
+                const TJsonArray& ja) { arrays.push_back(std::to_string(cmd) + " " + ja.dump()); });
   ASSERT_TRUE(Connect());
   ServerSends(2141);
   ServerSends(2141, "", R"({"+":"rows"})");
@@ -202,8 +203,9 @@ TEST_F(MemberWebSocketTest, CommandHandlersGoBeforeArrayHandlersAndBothBeforeOnC
   client_->AddCmdProc(500, [&](const TWSConnection&, const TJsonObject&,
                                const TMyWebSocketProtocol&) { calls.push_back("proc 500"); });
   const auto arrayHandler = [&](const TWSConnection&, const TJsonObject&,
-                                const TMyWebSocketProtocol&, int cmd,
-                                const TJsonArray&) { calls.push_back("ja " + std::to_string(cmd)); };
+                                const TMyWebSocketProtocol&, int cmd, const TJsonArray&) {
+    calls.push_back("ja " + std::to_string(cmd));
+  };
   client_->AddCmdJAProc(500, arrayHandler);
   client_->AddCmdJAProc(501, arrayHandler);
   ASSERT_TRUE(Connect());
@@ -268,8 +270,8 @@ TEST_F(MemberWebSocketTest, DeactivationStopsTheRetries) {
   ASSERT_TRUE(WaitDisconnected());  // the retry timer runs now
   client_->SetActive(false);
   vloop_.Advance(30s);
-  EXPECT_FALSE(tavu_testing::RunUntil(vloop_.Loop(), [&] { return server_.MemberHandshakeCount() > 1; },
-                                      200ms));
+  EXPECT_FALSE(tavu_testing::RunUntil(
+      vloop_.Loop(), [&] { return server_.MemberHandshakeCount() > 1; }, 200ms));
   EXPECT_FALSE(client_->IsConnected());
   EXPECT_FALSE(client_->WasConnected());
 }
@@ -278,17 +280,16 @@ TEST_F(MemberWebSocketTest, AnOverLongFrameClosesTheConnectionWhichComesBack) {
   ASSERT_TRUE(Connect());
   server_.SendMemberText(std::string((64u << 20) + 1, ' '));
   // 64 MB cross the loopback first: a wait of its own, still bounded.
-  ASSERT_TRUE(tavu_testing::RunUntil(vloop_.Loop(), [&] { return !client_->IsConnected(); }, 60s));
+  ASSERT_TRUE(tavu_testing::RunUntil(
+      vloop_.Loop(), [&] { return !client_->IsConnected(); }, 60s));
   EXPECT_TRUE(Logged("Exception:[TMyWebSocketClient] Error|"));
   vloop_.Advance(5s);
   EXPECT_TRUE(WaitFor([&] { return client_->IsConnected(); }));
 }
 
 TEST_F(MemberWebSocketTest, ALoggedFrameCarriesNoPassword) {
-  client_->SetOnCmdChannel([](const TWSConnection&, const TJsonObject&,
-                              const TMyWebSocketProtocol&, const std::string&) {
-    throw std::runtime_error("listener failed");
-  });
+  client_->SetOnCmdChannel([](const TWSConnection&, const TJsonObject&, const TMyWebSocketProtocol&,
+                              const std::string&) { throw std::runtime_error("listener failed"); });
   ASSERT_TRUE(Connect());
   const std::string loginResp =
       R"({"LoginRequest":{"UserId":"u1","UserPwd":"login-pw-55"},"LoginResult":"lrSuccess","UserId":"u1"})";

@@ -121,10 +121,9 @@ class LoopbackAppServer::State::Session : public std::enable_shared_from_this<Se
   size_t Index() const { return index_; }
 
   void Start() {
-    http::async_read(ws_.next_layer(), buffer_, request_,
-                     [self = shared_from_this()](beast::error_code ec, size_t) {
-                       self->OnRequest(ec);
-                     });
+    http::async_read(
+        ws_.next_layer(), buffer_, request_,
+        [self = shared_from_this()](beast::error_code ec, size_t) { self->OnRequest(ec); });
   }
 
   // Frames sent while the handshake is being answered wait for it. Every frame goes through the
@@ -158,8 +157,8 @@ class LoopbackAppServer::State::Session : public std::enable_shared_from_this<Se
     if (ec) return End();
     if (std::string_view(request_.target().data(), request_.target().size()) != endpoint_.path ||
         !websocket::is_upgrade(request_)) {
-      auto response = std::make_shared<http::response<http::string_body>>(
-          http::status::not_found, request_.version());
+      auto response = std::make_shared<http::response<http::string_body>>(http::status::not_found,
+                                                                          request_.version());
       response->keep_alive(false);
       response->prepare_payload();
       http::async_write(ws_.next_layer(), *response,
@@ -173,12 +172,12 @@ class LoopbackAppServer::State::Session : public std::enable_shared_from_this<Se
     record.Target = std::string(request_.target());
     record.Authorization = std::string(request_[http::field::authorization]);
     ws_.read_message_max(kMaxMessageBytes);
-    ws_.control_callback([state = state_, endpoint = &endpoint_](websocket::frame_type kind,
-                                                                 beast::string_view) {
-      if (kind != websocket::frame_type::ping) return;
-      std::scoped_lock lock(state->records_mutex);
-      ++endpoint->ping_count;
-    });
+    ws_.control_callback(
+        [state = state_, endpoint = &endpoint_](websocket::frame_type kind, beast::string_view) {
+          if (kind != websocket::frame_type::ping) return;
+          std::scoped_lock lock(state->records_mutex);
+          ++endpoint->ping_count;
+        });
     // Recorded before the answer goes out, so a connected client always finds its record.
     {
       std::scoped_lock lock(state_->records_mutex);
@@ -390,9 +389,7 @@ size_t LoopbackAppServer::OpenConnectionCount() const {
   return state_->data.open_count;
 }
 
-void LoopbackAppServer::SendText(std::string text) {
-  SendTextRepeated(std::move(text), 1);
-}
+void LoopbackAppServer::SendText(std::string text) { SendTextRepeated(std::move(text), 1); }
 
 void LoopbackAppServer::SendTextRepeated(std::string text, size_t count) {
   auto shared = std::make_shared<const std::string>(std::move(text));
@@ -427,9 +424,8 @@ void LoopbackAppServer::CloseConnections(uint16_t code) {
 }
 
 void LoopbackAppServer::DropConnections() {
-  asio::post(state_->io, [state = state_] {
-    state->data.ForEachSession([](State::Session& s) { s.Drop(); });
-  });
+  asio::post(state_->io,
+             [state = state_] { state->data.ForEachSession([](State::Session& s) { s.Drop(); }); });
 }
 
 void LoopbackAppServer::SetRefuseNew(bool refuse) { state_->data.refuse_new = refuse; }
@@ -533,8 +529,8 @@ void LoopbackAppServer::SetMemberRefuseNew(bool refuse) { state_->member.refuse_
 
 std::string LoopbackAppServer::MemberFrame(int code, std::string_view text,
                                            std::string_view dataJson) {
-  nlohmann::ordered_json frame = {{"c", code}, {"s", 0}, {"w", 0}, {"l", 0},
-                                  {"t", std::string(text)}};
+  nlohmann::ordered_json frame = {
+      {"c", code}, {"s", 0}, {"w", 0}, {"l", 0}, {"t", std::string(text)}};
   if (!dataJson.empty()) frame["d"] = nlohmann::ordered_json::parse(dataJson);
   frame["u"] = "";
   frame["g"] = "";

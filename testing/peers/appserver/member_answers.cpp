@@ -36,7 +36,8 @@ struct Request {
 };
 
 std::string Reply(int code, const Json& record, const Json* data = nullptr) {
-  Json frame = {{"c", code}, {"s", 0}, {"w", 0}, {"l", 0}, {"t", record.is_null() ? "" : record.dump()}};
+  Json frame = {
+      {"c", code}, {"s", 0}, {"w", 0}, {"l", 0}, {"t", record.is_null() ? "" : record.dump()}};
   if (data != nullptr) frame["d"] = *data;
   frame["u"] = "";
   frame["g"] = "";
@@ -108,9 +109,11 @@ std::vector<std::string> SelectTraderList(const std::string& text) {
 
 std::vector<std::string> RecvPushList(const std::string& text) {
   const Request request(text);
-  const Json resp = {{"RecvPushListRequest", request.record},
-                     {"RecvPushListResult", "rplSuccess"}};
-  const Json push = {{"gi", "G1"}, {"gn", "테스트증권"}, {"pti", "제목"}, {"ptx", "본문"},
+  const Json resp = {{"RecvPushListRequest", request.record}, {"RecvPushListResult", "rplSuccess"}};
+  const Json push = {{"gi", "G1"},
+                     {"gn", "테스트증권"},
+                     {"pti", "제목"},
+                     {"ptx", "본문"},
                      {"pt", "2024-01-02T00:00:00.000Z"}};
   const Json data = {{"+", Json::array({push})}};
   return One(Reply(159, resp, &data));
@@ -146,7 +149,8 @@ Answer WatchStocks(int code) {
   return [code](const std::string& text) {
     const Request request(text);
     Json data = {{"result", true}, {">>", request.data}};
-    if (code == 2001) data["+"] = Json::array({Json::array({0, "005930", 0, "삼성전자", 0, 0, ""})});
+    if (code == 2001)
+      data["+"] = Json::array({Json::array({0, "005930", 0, "삼성전자", 0, 0, ""})});
     return One(Reply(code, Json(), &data));
   };
 }
@@ -171,7 +175,8 @@ std::map<int, Answer> DefaultMemberAnswers() {
       {224, PointUse},
       {2140, Items(2141, Json::array({Json::array({"E1", 45293, "005930", "삼성전자", 1})}))},
       {2145, Items(2146, Json::array({Json::array({"E1", "005930", "삼성전자", 70000, 1})}))},
-      {2150, Items(2151, Json::array({Json::array({45293.5, "G1", "테스트증권", "제목", "본문", 1})}))},
+      {2150,
+       Items(2151, Json::array({Json::array({45293.5, "G1", "테스트증권", "제목", "본문", 1})}))},
       {2155, Items(2156, Json::array({Json::array({7, "E1", "https://live.example/7", "방송",
                                                    "2024-01-02", 0, "전문가1"})}))},
   };

@@ -792,6 +792,12 @@ struct TSelectMgrListResp {
 // ToJA(ja) appends the elements to ja; ToJA() returns a new array. FromJO reads the record from
 // the "+" array of the object given (nothing when it is missing).
 
+#define TAVU_POINT_RECORD_OPS        \
+  void FromJA(const TJsonArray& ja); \
+  void ToJA(TJsonArray& ja) const;   \
+  TJsonArray ToJA() const;           \
+  std::string ToJson(bool compact) const;
+
 struct TPointUpdateReqData {
   std::string UserId;
   int64_t NewPoint = 0;
@@ -802,10 +808,7 @@ struct TPointUpdateReqData {
   std::string OpDesc;
   bool ShowMsg = false;
 
-  void FromJA(const TJsonArray& ja);
-  void ToJA(TJsonArray& ja) const;
-  TJsonArray ToJA() const;
-  std::string ToJson(bool compact) const;
+  TAVU_POINT_RECORD_OPS
 };
 
 struct TPointUpdateRespData {
@@ -813,11 +816,8 @@ struct TPointUpdateRespData {
   bool Result = false;
   std::string ErrText;
 
-  void FromJA(const TJsonArray& ja);
+  TAVU_POINT_RECORD_OPS
   void FromJO(const TJsonObject& jo);
-  void ToJA(TJsonArray& ja) const;
-  TJsonArray ToJA() const;
-  std::string ToJson(bool compact) const;
 };
 
 struct TPointData {
@@ -826,10 +826,7 @@ struct TPointData {
   int64_t Point = 0;
   platform::TDateTime TimeStamp = 0;
 
-  void FromJA(const TJsonArray& ja);
-  void ToJA(TJsonArray& ja) const;
-  TJsonArray ToJA() const;
-  std::string ToJson(bool compact) const;
+  TAVU_POINT_RECORD_OPS
 };
 
 struct TPointHistoryItemData {
@@ -843,22 +840,16 @@ struct TPointHistoryItemData {
   std::string OpDesc;
   platform::TDateTime OpTime = 0;
 
-  void FromJA(const TJsonArray& ja);
-  void ToJA(TJsonArray& ja) const;
-  TJsonArray ToJA() const;
-  std::string ToJson(bool compact) const;
+  TAVU_POINT_RECORD_OPS
 };
 
 struct TPointHistoryItemsData {
   TPointData PointData;
   std::vector<TPointHistoryItemData> Items;
 
-  // Empties Items first, also when the array is too short; then one item per element of the
-  // second array.
-  void FromJA(const TJsonArray& ja);
-  void ToJA(TJsonArray& ja) const;
-  TJsonArray ToJA() const;
-  std::string ToJson(bool compact) const;
+  // FromJA empties Items first, also when the array is too short; then it appends one item per
+  // element of the second array.
+  TAVU_POINT_RECORD_OPS
 
   void Clear() { Items.clear(); }
   void AddItem(const TPointHistoryItemData& data) { Items.push_back(data); }
@@ -871,21 +862,15 @@ struct TPointHistoryReqData {
   int Offset = 0;
   int Count = 0;
 
-  void FromJA(const TJsonArray& ja);
-  void ToJA(TJsonArray& ja) const;
-  TJsonArray ToJA() const;
-  std::string ToJson(bool compact) const;
+  TAVU_POINT_RECORD_OPS
 };
 
 struct TPointHistoryRespData {
   TPointHistoryReqData Req;
   TPointHistoryItemsData Items;
 
-  void FromJA(const TJsonArray& ja);
+  TAVU_POINT_RECORD_OPS
   void FromJO(const TJsonObject& jo);
-  void ToJA(TJsonArray& ja) const;
-  TJsonArray ToJA() const;
-  std::string ToJson(bool compact) const;
 };
 
 struct TPointUseReqData {
@@ -894,11 +879,8 @@ struct TPointUseReqData {
   int64_t ReqPoint = 0;
   int64_t TotalPoint = 0;
 
-  void FromJA(const TJsonArray& ja);
+  TAVU_POINT_RECORD_OPS
   void FromJO(const TJsonObject& jo);
-  void ToJA(TJsonArray& ja) const;
-  TJsonArray ToJA() const;
-  std::string ToJson(bool compact) const;
 };
 
 struct TPointUseRespData {
@@ -906,12 +888,11 @@ struct TPointUseRespData {
   bool ExecResult = false;
   std::string ErrText;
 
-  void FromJA(const TJsonArray& ja);
+  TAVU_POINT_RECORD_OPS
   void FromJO(const TJsonObject& jo);
-  void ToJA(TJsonArray& ja) const;
-  TJsonArray ToJA() const;
-  std::string ToJson(bool compact) const;
 };
+
+#undef TAVU_POINT_RECORD_OPS
 
 // ----- The frame -----
 

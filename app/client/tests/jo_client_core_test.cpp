@@ -3,11 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -17,6 +14,7 @@
 #include "app/client/client_messages.h"
 #include "app/client/member_websocket_client.h"
 #include "app/client/server_settings.h"
+#include "app/client/tests/member_test_support.h"
 #include "app/foundation/data/global_data.h"
 #include "app/foundation/data/shared_data_items.h"
 #include "app/foundation/data/shared_lists.h"
@@ -27,12 +25,8 @@
 #include "app/foundation/my_log.h"
 #include "app/foundation/my_settings.h"
 #include "platform/dialogs.h"
-#include "platform/singletons.h"
 #include "testing/peers/appserver/loopback_app_server.h"
 #include "testing/peers/appserver/member_answers.h"
-#include "testing/run_until.h"
-#include "testing/temp_folder.h"
-#include "testing/virtual_loop.h"
 
 namespace {
 
@@ -51,17 +45,10 @@ std::string Frame(int code, std::string_view text, std::string_view data = {}) {
 }
 
 // The member-service client on a virtual-clock loop against the loopback member listener.
-class JOClientCoreTest : public ::testing::Test {
+class JOClientCoreTest : public member_test::MemberTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(server_.IsRunning());
-    platform::ResetForTesting();
-    MyLogEx().SetModuleName("Tavu");
-    MyLogEx().Reset();
-    MyDebug().SetOnLog([this](TMyLog*, int, std::string_view message, std::string_view tag) {
-      std::scoped_lock lock(log_mutex_);
-      log_.push_back(std::string(tag) + ":" + std::string(message));
-    });
+    MemberTest::SetUp();
     dialogs_ = std::make_shared<platform::HeadlessDialogs>();
     platform::SetDialogs(dialogs_);
     SetPriceHighlightIntervalMs(kDefaultPriceHighlightIntervalMs);
@@ -83,9 +70,7 @@ class JOClientCoreTest : public ::testing::Test {
       platform::TMessageManager::DefaultManager().Unsubscribe(type, id);
     }
     platform::SetDialogs(nullptr);
-    MyDebug().SetOnLog({});
-    MyLogEx().Flush();
-    platform::ResetForTesting();
+    MemberTest::TearDown();
   }
 
   // The events of T posted on the bus from now on.
@@ -111,10 +96,6 @@ class JOClientCoreTest : public ::testing::Test {
     return count;
   }
 
-  template <class Condition>
-  bool WaitFor(Condition&& condition) {
-    return tavu_testing::RunUntil(vloop_.Loop(), std::forward<Condition>(condition));
-  }
   bool Connect() {
     core_->SetActive(true);
     return WaitFor([&] { return core_->IsConnected(); });
@@ -147,18 +128,6 @@ class JOClientCoreTest : public ::testing::Test {
     server_.ClearMemberFrames();
     return frames;
   }
-  bool Logged(std::string_view part) {
-    std::scoped_lock lock(log_mutex_);
-    for (const std::string& line : log_) {
-      if (line.find(part) != std::string::npos) return true;
-    }
-    return false;
-  }
-  std::string LogFile(std::string_view tag) {
-    EXPECT_TRUE(MyLogEx().Flush());
-    std::ifstream in(program_.Path() / "logs" / ("Tavu.00." + std::string(tag) + ".log"));
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
   // A login answer with the given result and highlight interval.
   void AnswerLoginWith(int siseHLIntMs) {
     server_.SetMemberAnswer(101, [siseHLIntMs](const std::string& request) {
@@ -172,17 +141,12 @@ class JOClientCoreTest : public ::testing::Test {
     });
   }
 
-  tavu_testing::TempProgramFolder program_;
-  tavu_testing::VirtualLoop vloop_;
-  LoopbackAppServer server_;
   std::shared_ptr<platform::HeadlessDialogs> dialogs_;
   std::unique_ptr<TJOClientCore> core_;
   std::shared_ptr<std::vector<TLoginResp>> logins_;
   std::vector<bool> actives_;
   int markers_ = 0;
   std::vector<std::pair<std::type_index, platform::TMessageManager::SubscriptionId>> subscriptions_;
-  std::mutex log_mutex_;  // guards log_ (the logger calls back on the logging thread)
-  std::vector<std::string> log_;
 };
 
 TEST_F(JOClientCoreTest, TheLoginRequestGoesOutAsTheLoginWindowPostedIt) {

@@ -3,23 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "app/client/tests/member_test_support.h"
 #include "app/foundation/json_util.h"
-#include "app/foundation/my_log.h"
-#include "platform/singletons.h"
 #include "testing/peers/appserver/loopback_app_server.h"
 #include "testing/run_until.h"
-#include "testing/temp_folder.h"
-#include "testing/virtual_loop.h"
 
 namespace {
 
@@ -33,17 +27,10 @@ std::string Subscribe(const std::string& id) {
 
 // A member websocket on a virtual-clock loop against the loopback member listener: network
 // events arrive in real time and are waited for; timers move only when the test advances.
-class MemberWebSocketTest : public ::testing::Test {
+class MemberWebSocketTest : public member_test::MemberTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(server_.IsRunning());
-    platform::ResetForTesting();
-    MyLogEx().SetModuleName("Tavu");
-    MyLogEx().Reset();
-    MyDebug().SetOnLog([this](TMyLog*, int, std::string_view message, std::string_view tag) {
-      std::scoped_lock lock(log_mutex_);
-      log_.push_back(std::string(tag) + ":" + std::string(message));
-    });
+    MemberTest::SetUp();
     client_ = std::make_unique<Protocols::TMyWebSocketClient>(&vloop_.Loop());
     client_->SetServerPort(server_.MemberPort());
     client_->SetURLParameterText("_TAVUAdmin_");
@@ -63,15 +50,9 @@ class MemberWebSocketTest : public ::testing::Test {
 
   void TearDown() override {
     client_.reset();
-    MyDebug().SetOnLog({});
-    MyLogEx().Flush();
-    platform::ResetForTesting();
+    MemberTest::TearDown();
   }
 
-  template <class Condition>
-  bool WaitFor(Condition&& condition) {
-    return tavu_testing::RunUntil(vloop_.Loop(), std::forward<Condition>(condition));
-  }
   bool Connect() {
     client_->SetActive(true);
     return WaitFor([&] { return client_->IsConnected(); });
@@ -101,27 +82,12 @@ class MemberWebSocketTest : public ::testing::Test {
     }
     return out;
   }
-  std::vector<std::string> LogLines() {
-    std::scoped_lock lock(log_mutex_);
-    return log_;
-  }
-  bool Logged(std::string_view part) {
-    for (const std::string& line : LogLines()) {
-      if (line.find(part) != std::string::npos) return true;
-    }
-    return false;
-  }
   void ServerSends(int code, std::string_view text = {}, std::string_view data = {}) {
     server_.SendMemberText(LoopbackAppServer::MemberFrame(code, text, data));
   }
 
-  tavu_testing::TempProgramFolder program_;
-  tavu_testing::VirtualLoop vloop_;
-  LoopbackAppServer server_;
   std::unique_ptr<Protocols::TMyWebSocketClient> client_;
   std::vector<std::string> events_;
-  std::mutex log_mutex_;  // guards log_ (the logger calls back on the logging thread)
-  std::vector<std::string> log_;
 };
 
 TEST_F(MemberWebSocketTest, ActivatingTwiceConnectsOnceOnTheMemberPath) {
@@ -296,9 +262,7 @@ TEST_F(MemberWebSocketTest, ALoggedFrameCarriesNoPassword) {
   ServerSends(16, loginResp, R"({"+":[{"ui":"u1","up":"acct-pw-66","tp":"010-9876-5432"}]})");
   ASSERT_TRUE(WaitFor([&] { return Logged("DoMessage|Exception=listener failed"); }));
 
-  ASSERT_TRUE(MyLogEx().Flush());
-  std::ifstream in(program_.Path() / "logs" / "Tavu.00.Exception.log");
-  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string content = LogFile("Exception");
   EXPECT_NE(content.find("DoMessage|Exception=listener failed|"), std::string::npos) << content;
   for (const char* secret : {"login-pw-55", "acct-pw-66", "9876-5432"}) {
     EXPECT_EQ(content.find(secret), std::string::npos) << secret << " in " << content;

@@ -7,7 +7,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/client/exception_log.h"
-#include "app/client/loop_bridge.h"
 #include "app/client/my_protocols.h"
 #include "app/client/ws_link.h"
 #include "app/foundation/my_log.h"
@@ -20,7 +19,6 @@ constexpr char kLogDisconnected[] = "=======> 소켓 연결 해제|Code=%d";
 constexpr char kLogError[] = "=======> 소켓 에러|Error=%s";
 constexpr char kLogException[] = "=======> 소켓 에러|Exception=%s";
 
-constexpr char kConnectTimedOut[] = "Connect timed out";
 constexpr char kWriteTimedOut[] = "Write timed out";
 
 constexpr char kClassName[] = "TMyWebSocketClient";
@@ -93,90 +91,18 @@ void TClientChannel::Changed(const std::string& channelId, TClientChannelChangeA
   if (FOnChange) FOnChange(channelId, action);
 }
 
-// ----- The token between the network thread and the loop -----
-
-namespace {
-
-struct WsEvent {
-  enum Kind { kConnected, kFailed, kText, kBinary, kError, kClosed, kException } kind;
-  uint64_t id;
-  int code;
-  std::string text;
-};
-
-}  // namespace
-
-class TMyWebSocketClient::Bridge final
-    : public client_detail::WsLinkSink,
-      public client_detail::LoopBridge<TMyWebSocketClient, WsEvent> {
- public:
-  Bridge(TMyWebSocketClient* client, platform::MessageLoop* loop)
-      : LoopBridge(client, loop, "TMyWebSocketClient.Deliver") {}
-
-  void OnLinkConnected(uint64_t id) override { Queue({WsEvent::kConnected, id, 0, {}}); }
-  void OnLinkFailed(uint64_t id, std::string error) override {
-    Queue({WsEvent::kFailed, id, 0, std::move(error)});
-  }
-  void OnLinkText(uint64_t id, std::string text) override {
-    Queue({WsEvent::kText, id, 0, std::move(text)});
-  }
-  void OnLinkBinary(uint64_t id, std::string data) override {
-    Queue({WsEvent::kBinary, id, 0, std::move(data)});
-  }
-  void OnLinkError(uint64_t id, std::string error) override {
-    Queue({WsEvent::kError, id, 0, std::move(error)});
-  }
-  void OnLinkClosed(uint64_t id, int code) override { Queue({WsEvent::kClosed, id, code, {}}); }
-  void OnLinkException(std::string message) override {
-    Queue({WsEvent::kException, 0, 0, std::move(message)});
-  }
-
- private:
-  void Deliver(TMyWebSocketClient& c, WsEvent& event) override {
-    switch (event.kind) {
-      case WsEvent::kConnected:
-        return c.OnLinkConnected(event.id);
-      case WsEvent::kFailed:
-        return c.OnLinkFailed(event.id, event.text);
-      case WsEvent::kText:
-        return c.OnLinkText(event.id, std::move(event.text));
-      case WsEvent::kBinary:
-        return c.OnLinkBinary(event.id, event.text);
-      case WsEvent::kError:
-        return c.OnLinkError(event.id, event.text);
-      case WsEvent::kClosed:
-        return c.OnLinkClosed(event.id, event.code);
-      case WsEvent::kException:
-        return c.DoException(c.ConnectionOf(c.FConnectionId), event.text);
-    }
-  }
-};
-
 // ----- TMyWebSocketClient -----
 
-TMyWebSocketClient::TMyWebSocketClient(platform::MessageLoop* loop) {
+TMyWebSocketClient::TMyWebSocketClient(platform::MessageLoop* loop)
+    : WsLinkOwner(loop, "TMyWebSocketClient.Deliver", kHeartbeatIntervalMs) {
   FClientChannel.SetOnChange([](const std::string&, TClientChannelChangeAction) {});
-  FBridge = std::make_shared<Bridge>(this, loop != nullptr ? loop : platform::MessageLoop::Current());
-  FBridge->WatchLoop();
-  FClient = std::make_unique<client_detail::WsLink>(FBridge);
 }
 
 TMyWebSocketClient::~TMyWebSocketClient() {
   FIsDestroying = true;
   // Only this class's part is left here: the deactivation is its own, not an override's.
   TMyWebSocketClient::DoDeactivate();
-  KillTimer(FHeartbeatTimer);
   KillTimer(FWriteTimer);
-  FBridge->Detach();
-  FClient.reset();  // joins the network thread
-}
-
-platform::MessageLoop* TMyWebSocketClient::Loop() const { return FBridge->Loop(); }
-
-void TMyWebSocketClient::KillTimer(platform::TimerId& id) {
-  if (id == 0) return;
-  if (platform::MessageLoop* loop = Loop()) loop->KillTimer(id);
-  id = 0;
 }
 
 void TMyWebSocketClient::SetActive(bool value) {
@@ -210,13 +136,8 @@ void TMyWebSocketClient::DoDeactivate() {
   if (!FActive) return;
   FActive = false;
   KillTimer(FWatchdogTimer);
-  KillTimer(FConnectTimer);
-  if (FAttemptId != 0) {
-    FClient->Abort(FAttemptId);
-    FAttemptId = 0;
-  }
   // The disconnect event follows from the network thread.
-  if (FConnectionId != 0) FClient->Close(FConnectionId, kNormalClosure);
+  CloseLink(kNormalClosure);
 }
 
 void TMyWebSocketClient::BeginAttempt() {
@@ -224,76 +145,43 @@ void TMyWebSocketClient::BeginAttempt() {
   settings.Host = FServerHost;
   settings.Port = FServerPort;
   settings.Path = FURLParameterText;
-  if (settings.Path.empty() || settings.Path.front() != '/') settings.Path.insert(0, "/");
   if (FAuthEnabled) settings.Authorization = "Basic " + Base64(FUserId + ":" + FUserPwd);
-  const uint64_t id = FClient->Connect(settings);
-  FAttemptId = id;
-  KillTimer(FConnectTimer);
-  if (platform::MessageLoop* loop = Loop()) {
-    FConnectTimer = loop->StartTimer(
-        Ms(kConnectTimeoutMs), [this, id] { OnConnectTimeout(id); }, platform::TimerKind::OneShot);
-  }
+  StartLinkAttempt(std::move(settings), kConnectTimeoutMs);
 }
 
 void TMyWebSocketClient::CheckWatchdog() {
-  if (!FActive || FAttemptId != 0 || FConnectionId != 0) return;
+  if (!FActive || HasLinkAttempt() || HasLinkConnection()) return;
   StartAttempt();
 }
 
-void TMyWebSocketClient::OnConnectTimeout(uint64_t attemptId) {
-  FConnectTimer = 0;
-  if (attemptId != FAttemptId) return;
-  FClient->Abort(attemptId);
-  FAttemptId = 0;
-  DoError(ConnectionOf(attemptId), kConnectTimedOut);
+void TMyWebSocketClient::OnLinkOpened(const TWSConnection& connection) { DoConnect(connection); }
+
+void TMyWebSocketClient::OnLinkAttemptFailed(const TWSConnection& connection,
+                                             const std::string& error) {
+  DoError(connection, error);
 }
 
-TWSConnection TMyWebSocketClient::ConnectionOf(uint64_t id) const {
-  return TWSConnection{id, FServerHost, FServerPort};
+void TMyWebSocketClient::OnLinkMessage(const TWSConnection& connection, std::string text) {
+  DoMessage(connection, std::move(text));
 }
 
-void TMyWebSocketClient::OnLinkConnected(uint64_t id) {
-  if (id != FAttemptId) return;  // an attempt given up meanwhile
-  FAttemptId = 0;
-  KillTimer(FConnectTimer);
-  FConnectionId = id;
-  if (platform::MessageLoop* loop = Loop()) {
-    KillTimer(FHeartbeatTimer);
-    FHeartbeatTimer = loop->StartTimer(Ms(kHeartbeatIntervalMs), [this] {
-      if (FConnectionId != 0) FClient->Ping(FConnectionId);
-    });
-  }
-  DoConnect(ConnectionOf(id));
+void TMyWebSocketClient::OnLinkBinaryMessage(const TWSConnection& connection,
+                                             const std::string& data) {
+  DoBinary(connection, data);
 }
 
-void TMyWebSocketClient::OnLinkFailed(uint64_t id, const std::string& error) {
-  if (id != FAttemptId) return;
-  FAttemptId = 0;
-  KillTimer(FConnectTimer);
-  DoError(ConnectionOf(id), error);
+void TMyWebSocketClient::OnLinkFailure(const TWSConnection& connection, const std::string& error) {
+  DoError(connection, error);
 }
 
-void TMyWebSocketClient::OnLinkText(uint64_t id, std::string text) {
-  if (id != FConnectionId) return;
-  DoMessage(ConnectionOf(id), std::move(text));
-}
-
-void TMyWebSocketClient::OnLinkBinary(uint64_t id, const std::string& data) {
-  if (id != FConnectionId) return;
-  DoBinary(ConnectionOf(id), data);
-}
-
-void TMyWebSocketClient::OnLinkError(uint64_t id, const std::string& error) {
-  if (id != FConnectionId) return;
-  DoError(ConnectionOf(id), error);
-}
-
-void TMyWebSocketClient::OnLinkClosed(uint64_t id, int code) {
-  if (id != FConnectionId) return;
-  FConnectionId = 0;
-  KillTimer(FHeartbeatTimer);
+void TMyWebSocketClient::OnLinkEnded(const TWSConnection& connection, int code) {
   KillTimer(FWriteTimer);
-  DoDisconnect(ConnectionOf(id), code);
+  DoDisconnect(connection, code);
+}
+
+void TMyWebSocketClient::OnLinkThreadException(const TWSConnection& connection,
+                                               const std::string& message) {
+  DoException(connection, message);
 }
 
 void TMyWebSocketClient::DoConnect(const TWSConnection& connection) {
@@ -327,8 +215,8 @@ void TMyWebSocketClient::DoException(const TWSConnection& connection, const std:
 void TMyWebSocketClient::DoMessage(const TWSConnection& connection, std::string text) {
   if (!FActive) return;
   // Once more to the end of the queue, after the events queued meanwhile.
-  FBridge->PostToClient([connection, text = std::move(text)](TMyWebSocketClient& c) {
-    if (c.FActive) c.ProcessRecvText(connection, text);
+  PostToOwner([this, connection, text = std::move(text)] {
+    if (FActive) ProcessRecvText(connection, text);
   });
 }
 
@@ -441,13 +329,13 @@ void TMyWebSocketClient::DoOnCmdChannelPublish(const TWSConnection& connection,
 // ----- Sending -----
 
 bool TMyWebSocketClient::IsConnnected() const {
-  return FActive && FClient != nullptr && FIsConnected && FConnectionId != 0;
+  return FActive && FIsConnected && HasLinkConnection();
 }
 
 void TMyWebSocketClient::SendText(std::string_view text) {
   if (!IsConnnected()) return;
   try {
-    FClient->Send(FConnectionId, std::string(text));
+    SendOnLink(std::string(text));
     WatchWrites();
   } catch (const std::exception& e) {
     LogException("SendText", e.what());
@@ -458,21 +346,21 @@ void TMyWebSocketClient::WatchWrites() {
   if (FWriteTimer != 0) return;
   platform::MessageLoop* loop = Loop();
   if (loop == nullptr) return;
-  FWriteTarget = FClient->WritesQueued();
+  FWriteTarget = Link().WritesQueued();
   FWriteTimer = loop->StartTimer(Ms(kWriteTimeoutMs), [this] { OnWriteTimer(); },
                                  platform::TimerKind::OneShot);
 }
 
 void TMyWebSocketClient::OnWriteTimer() {
   FWriteTimer = 0;
-  if (FClient->WritesDone() < FWriteTarget) {
+  if (Link().WritesDone() < FWriteTarget) {
     // A write has waited longer than the time-out: the connection is given up; the watchdog
     // connects again.
     LogException("SendText", kWriteTimedOut);
-    if (FConnectionId != 0) FClient->Abort(FConnectionId);
+    AbortLink();
     return;
   }
-  if (FClient->WritesDone() < FClient->WritesQueued()) WatchWrites();
+  if (Link().WritesDone() < Link().WritesQueued()) WatchWrites();
 }
 
 void TMyWebSocketClient::SendCmd(const TJsonArray& protocolJA) {

@@ -15,12 +15,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/client/ws_connection.h"
+#include "app/client/ws_link_owner.h"
 #include "app/foundation/json_types.h"
 #include "platform/message_loop.h"
-
-namespace client_detail {
-class WsLink;
-}
 
 enum class TClientChannelChangeAction { caAdd, caRemove };
 using TClientChannelChange =
@@ -52,14 +50,7 @@ class TClientChannel {
   TClientChannelChange FOnChange;
 };
 
-// One connection of the library, as the events name it.
-struct TWSConnection {
-  uint64_t Id = 0;
-  std::string Host;
-  uint16_t Port = 0;
-};
-
-class TMyWebSocketClient {
+class TMyWebSocketClient : private client_detail::WsLinkOwner {
  public:
   static constexpr uint16_t kDefaultPort = 8080;
   static constexpr int kConnectTimeoutMs = 5000;
@@ -179,26 +170,21 @@ class TMyWebSocketClient {
   virtual void DoDeactivate();
 
  private:
-  class Bridge;
-
   void ProcessRecvText(const TWSConnection& connection, const std::string& text);
   void StartAttempt();
   void BeginAttempt();
   void CheckWatchdog();
-  void OnConnectTimeout(uint64_t attemptId);
   void WatchWrites();
   void OnWriteTimer();
-  void KillTimer(platform::TimerId& id);
-  platform::MessageLoop* Loop() const;
 
-  // Network events, on the loop.
-  void OnLinkConnected(uint64_t id);
-  void OnLinkFailed(uint64_t id, const std::string& error);
-  void OnLinkText(uint64_t id, std::string text);
-  void OnLinkBinary(uint64_t id, const std::string& data);
-  void OnLinkError(uint64_t id, const std::string& error);
-  void OnLinkClosed(uint64_t id, int code);
-  TWSConnection ConnectionOf(uint64_t id) const;
+  // The link's events, on the loop.
+  void OnLinkOpened(const TWSConnection& connection) override;
+  void OnLinkAttemptFailed(const TWSConnection& connection, const std::string& error) override;
+  void OnLinkMessage(const TWSConnection& connection, std::string text) override;
+  void OnLinkBinaryMessage(const TWSConnection& connection, const std::string& data) override;
+  void OnLinkFailure(const TWSConnection& connection, const std::string& error) override;
+  void OnLinkEnded(const TWSConnection& connection, int code) override;
+  void OnLinkThreadException(const TWSConnection& connection, const std::string& message) override;
 
   bool FActive = false;
   bool FIsConnected = false;
@@ -212,14 +198,8 @@ class TMyWebSocketClient {
   std::string FUserPwd;
   TClientChannel FClientChannel;
 
-  std::shared_ptr<Bridge> FBridge;
-  std::unique_ptr<client_detail::WsLink> FClient;
-  uint64_t FAttemptId = 0;     // the attempt under way, 0 when none
-  uint64_t FConnectionId = 0;  // the open connection, 0 when none
-  uint64_t FWriteTarget = 0;   // writes that must be done when the write timer fires
+  uint64_t FWriteTarget = 0;  // writes that must be done when the write timer fires
   platform::TimerId FWatchdogTimer = 0;
-  platform::TimerId FConnectTimer = 0;
-  platform::TimerId FHeartbeatTimer = 0;
   platform::TimerId FWriteTimer = 0;
 
   TOnConnect FOnConnect;

@@ -2,17 +2,47 @@
 
 namespace Protocols {
 
+namespace {
+
+constexpr int kExpertCode = 2;
+constexpr int kAdminCode = 3;
+constexpr int kMasterCode = 7;
+
+}  // namespace
+
 TUserLevel UserLevelFromCode(int code) {
   switch (code) {
-    case 2:
+    case kExpertCode:
       return TUserLevel::ulExpert;
-    case 3:
+    case kAdminCode:
       return TUserLevel::ulAdmin;
-    case 7:
+    case kMasterCode:
       return TUserLevel::ulMaster;
     default:
       return TUserLevel::ulNone;
   }
+}
+
+int UserLevelToCode(TUserLevel userLevel) {
+  switch (userLevel) {
+    case TUserLevel::ulExpert:
+      return kExpertCode;
+    case TUserLevel::ulAdmin:
+      return kAdminCode;
+    case TUserLevel::ulMaster:
+      return kMasterCode;
+    case TUserLevel::ulNone:
+      break;
+  }
+  return 0;
+}
+
+bool IsAdminUserLevel(TUserLevel userLevel) { return userLevel == TUserLevel::ulAdmin; }
+
+bool IsMasterUserLevel(TUserLevel userLevel) { return userLevel == TUserLevel::ulMaster; }
+
+bool IsAdminGroupUserLevel(TUserLevel userLevel) {
+  return IsMasterUserLevel(userLevel) || IsAdminUserLevel(userLevel);
 }
 
 }  // namespace Protocols

@@ -8,5 +8,12 @@ enum class TUserLevel { ulNone = 0, ulExpert = 1, ulAdmin = 2, ulMaster = 3 };
 
 // 2 ulExpert, 3 ulAdmin, 7 ulMaster, every other number ulNone.
 TUserLevel UserLevelFromCode(int code);
+// The inverse: ulExpert 2, ulAdmin 3, ulMaster 7, ulNone 0.
+int UserLevelToCode(TUserLevel userLevel);
+
+bool IsAdminUserLevel(TUserLevel userLevel);
+bool IsMasterUserLevel(TUserLevel userLevel);
+// ulMaster or ulAdmin.
+bool IsAdminGroupUserLevel(TUserLevel userLevel);
 
 }  // namespace Protocols

@@ -5,13 +5,17 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>
 #include <deque>
 #include <list>
+#include <map>
 #include <mutex>
 #include <thread>
+
+#include "testing/peers/appserver/member_answers.h"
 
 namespace tavu_testing {
 
@@ -44,52 +48,82 @@ std::string Quoted(std::string_view text) {
   return quoted;
 }
 
+// The code of a member frame; 0 when it has none.
+int MemberCode(const std::string& text) {
+  const auto frame = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!frame.is_object()) return 0;
+  const auto it = frame.find("c");
+  return it != frame.end() && it->is_number_integer() ? it->get<int>() : 0;
+}
+
 }  // namespace
 
 struct LoopbackAppServer::State : std::enable_shared_from_this<LoopbackAppServer::State> {
   class Session;
 
+  // One listener: its path, its connections and what arrived on them.
+  struct Endpoint {
+    Endpoint(asio::io_context& io, std::string_view p, bool answers)
+        : acceptor(io), path(p), answers_frames(answers) {}
+
+    tcp::acceptor acceptor;
+    const std::string_view path;
+    const bool answers_frames;  // the member listener answers by its table
+
+    // Set by the test's thread, read on the io thread.
+    std::atomic<bool> refuse_new{false};
+    std::atomic<bool> stall_handshake{false};
+    std::atomic<bool> pause_reading{false};
+
+    // Network state, touched on the io thread only.
+    std::list<std::shared_ptr<Session>> sessions;  // handshake done or under way
+    std::list<tcp::socket> stalled;                // accepted, never answered
+
+    // Guarded by State::records_mutex.
+    std::vector<std::string> frames;
+    std::vector<std::vector<std::string>> frames_by_connection;
+    size_t binary_count = 0;
+    size_t ping_count = 0;
+    std::vector<THandshakeRecord> handshakes;
+    size_t open_count = 0;
+
+    template <class Fn>
+    void ForEachSession(Fn&& fn) {
+      // A copy: a callee may end its session.
+      auto copy = sessions;
+      for (auto& session : copy) fn(*session);
+    }
+  };
+
   asio::io_context io;
-  tcp::acceptor acceptor{io};
   std::thread thread;
+  Endpoint data{io, kDataPath, false};
+  Endpoint member{io, kMemberPath, true};
 
-  // Network state, touched on the io thread only.
-  std::list<std::shared_ptr<Session>> sessions;  // handshake done or under way
-  std::list<tcp::socket> stalled;                // accepted, never answered
+  mutable std::mutex records_mutex;  // guards the records of both endpoints
 
-  // Set by the test's thread, read on the io thread.
-  std::atomic<bool> refuse_new{false};
-  std::atomic<bool> stall_handshake{false};
-  std::atomic<bool> pause_reading{false};
+  std::mutex answers_mutex;  // guards answers
+  std::map<int, TMemberAnswer> answers = DefaultMemberAnswers();
 
-  mutable std::mutex records_mutex;  // guards the records below
-  std::vector<std::string> frames;
-  size_t binary_count = 0;
-  size_t ping_count = 0;
-  std::vector<THandshakeRecord> handshakes;
-  size_t open_count = 0;
-
-  void Accept();
-  void OnAccepted(tcp::socket socket);
-  void Forget(const Session* session);
-  template <class Fn>
-  void ForEachSession(Fn&& fn) {
-    // A copy: a callee may end its session.
-    auto copy = sessions;
-    for (auto& session : copy) fn(*session);
-  }
+  bool Listen(Endpoint& endpoint, uint16_t& port);
+  void Accept(Endpoint& endpoint);
+  void OnAccepted(Endpoint& endpoint, tcp::socket socket);
+  void Forget(Endpoint& endpoint, const Session* session);
+  std::vector<std::string> AnswersTo(const std::string& text);
+  void Stop(Endpoint& endpoint);
 };
 
 class LoopbackAppServer::State::Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(std::shared_ptr<State> state, tcp::socket socket)
-      : state_(std::move(state)), ws_(std::move(socket)) {}
+  Session(std::shared_ptr<State> state, Endpoint& endpoint, tcp::socket socket)
+      : state_(std::move(state)), endpoint_(endpoint), ws_(std::move(socket)) {}
+
+  size_t Index() const { return index_; }
 
   void Start() {
-    http::async_read(ws_.next_layer(), buffer_, request_,
-                     [self = shared_from_this()](beast::error_code ec, size_t) {
-                       self->OnRequest(ec);
-                     });
+    http::async_read(
+        ws_.next_layer(), buffer_, request_,
+        [self = shared_from_this()](beast::error_code ec, size_t) { self->OnRequest(ec); });
   }
 
   // Frames sent while the handshake is being answered wait for it. Every frame goes through the
@@ -121,9 +155,10 @@ class LoopbackAppServer::State::Session : public std::enable_shared_from_this<Se
  private:
   void OnRequest(beast::error_code ec) {
     if (ec) return End();
-    if (std::string_view(request_.target().data(), request_.target().size()) != kDataPath || !websocket::is_upgrade(request_)) {
-      auto response = std::make_shared<http::response<http::string_body>>(
-          http::status::not_found, request_.version());
+    if (std::string_view(request_.target().data(), request_.target().size()) != endpoint_.path ||
+        !websocket::is_upgrade(request_)) {
+      auto response = std::make_shared<http::response<http::string_body>>(http::status::not_found,
+                                                                          request_.version());
       response->keep_alive(false);
       response->prepare_payload();
       http::async_write(ws_.next_layer(), *response,
@@ -137,22 +172,25 @@ class LoopbackAppServer::State::Session : public std::enable_shared_from_this<Se
     record.Target = std::string(request_.target());
     record.Authorization = std::string(request_[http::field::authorization]);
     ws_.read_message_max(kMaxMessageBytes);
-    ws_.control_callback([state = state_](websocket::frame_type kind, beast::string_view) {
-      if (kind != websocket::frame_type::ping) return;
-      std::scoped_lock lock(state->records_mutex);
-      ++state->ping_count;
-    });
+    ws_.control_callback(
+        [state = state_, endpoint = &endpoint_](websocket::frame_type kind, beast::string_view) {
+          if (kind != websocket::frame_type::ping) return;
+          std::scoped_lock lock(state->records_mutex);
+          ++endpoint->ping_count;
+        });
     // Recorded before the answer goes out, so a connected client always finds its record.
     {
       std::scoped_lock lock(state_->records_mutex);
-      state_->handshakes.push_back(std::move(record));
+      index_ = endpoint_.handshakes.size();
+      endpoint_.handshakes.push_back(std::move(record));
+      endpoint_.frames_by_connection.emplace_back();
     }
     ws_.async_accept(request_, [self = shared_from_this()](beast::error_code ec) {
       if (ec) return self->End();
       self->open_ = true;
       {
         std::scoped_lock lock(self->state_->records_mutex);
-        ++self->state_->open_count;
+        ++self->endpoint_.open_count;
       }
       if (!self->writes_.empty()) self->WriteNext();
       self->Read();
@@ -160,7 +198,7 @@ class LoopbackAppServer::State::Session : public std::enable_shared_from_this<Se
   }
 
   void Read() {
-    if (state_->pause_reading) return;
+    if (endpoint_.pause_reading) return;
     reading_ = true;
     ws_.async_read(read_buffer_, [self = shared_from_this()](beast::error_code ec, size_t) {
       self->reading_ = false;
@@ -170,15 +208,24 @@ class LoopbackAppServer::State::Session : public std::enable_shared_from_this<Se
 
   void OnRead(beast::error_code ec) {
     if (ec) return End();
+    std::string text;
+    const bool isText = ws_.got_text();
     {
       std::scoped_lock lock(state_->records_mutex);
-      if (ws_.got_text()) {
-        state_->frames.push_back(beast::buffers_to_string(read_buffer_.data()));
+      if (isText) {
+        text = beast::buffers_to_string(read_buffer_.data());
+        endpoint_.frames.push_back(text);
+        endpoint_.frames_by_connection[index_].push_back(text);
       } else {
-        ++state_->binary_count;
+        ++endpoint_.binary_count;
       }
     }
     read_buffer_.consume(read_buffer_.size());
+    if (isText && endpoint_.answers_frames) {
+      for (std::string& answer : state_->AnswersTo(text)) {
+        Send(std::make_shared<const std::string>(std::move(answer)));
+      }
+    }
     Read();
   }
 
@@ -200,126 +247,154 @@ class LoopbackAppServer::State::Session : public std::enable_shared_from_this<Se
     if (open_) {
       open_ = false;
       std::scoped_lock lock(state_->records_mutex);
-      --state_->open_count;
+      --endpoint_.open_count;
     }
     // A write in flight keeps its buffer until its handler runs.
     if (writes_.size() > 1) writes_.erase(writes_.begin() + 1, writes_.end());
-    state_->Forget(this);
+    state_->Forget(endpoint_, this);
   }
 
   std::shared_ptr<State> state_;
+  Endpoint& endpoint_;
   websocket::stream<beast::tcp_stream> ws_;
   beast::flat_buffer buffer_;
   beast::flat_buffer read_buffer_;
   http::request<http::string_body> request_;
   std::deque<std::shared_ptr<const std::string>> writes_;
+  size_t index_ = 0;
   bool open_ = false;
   bool closing_ = false;
   bool reading_ = false;
   bool ended_ = false;
 };
 
-void LoopbackAppServer::State::Accept() {
-  acceptor.async_accept([self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
-    if (ec) return;  // the acceptor was closed
-    self->OnAccepted(std::move(socket));
-    self->Accept();
-  });
+bool LoopbackAppServer::State::Listen(Endpoint& endpoint, uint16_t& port) {
+  beast::error_code ec;
+  const tcp::endpoint address(asio::ip::make_address("127.0.0.1"), 0);
+  endpoint.acceptor.open(address.protocol(), ec);
+  if (!ec) endpoint.acceptor.bind(address, ec);
+  if (!ec) endpoint.acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) return false;
+  port = endpoint.acceptor.local_endpoint().port();
+  Accept(endpoint);
+  return true;
 }
 
-void LoopbackAppServer::State::OnAccepted(tcp::socket socket) {
-  if (refuse_new) {
+void LoopbackAppServer::State::Accept(Endpoint& endpoint) {
+  endpoint.acceptor.async_accept(
+      [self = shared_from_this(), &endpoint](beast::error_code ec, tcp::socket socket) {
+        if (ec) return;  // the acceptor was closed
+        self->OnAccepted(endpoint, std::move(socket));
+        self->Accept(endpoint);
+      });
+}
+
+void LoopbackAppServer::State::OnAccepted(Endpoint& endpoint, tcp::socket socket) {
+  if (endpoint.refuse_new) {
     beast::error_code ignored;
     socket.close(ignored);
     return;
   }
-  if (stall_handshake) {
-    stalled.push_back(std::move(socket));
+  if (endpoint.stall_handshake) {
+    endpoint.stalled.push_back(std::move(socket));
     return;
   }
-  auto session = std::make_shared<Session>(shared_from_this(), std::move(socket));
-  sessions.push_back(session);
+  auto session = std::make_shared<Session>(shared_from_this(), endpoint, std::move(socket));
+  endpoint.sessions.push_back(session);
   session->Start();
 }
 
-void LoopbackAppServer::State::Forget(const Session* session) {
-  sessions.remove_if([session](const std::shared_ptr<Session>& s) { return s.get() == session; });
+void LoopbackAppServer::State::Forget(Endpoint& endpoint, const Session* session) {
+  endpoint.sessions.remove_if(
+      [session](const std::shared_ptr<Session>& s) { return s.get() == session; });
+}
+
+std::vector<std::string> LoopbackAppServer::State::AnswersTo(const std::string& text) {
+  TMemberAnswer answer;
+  {
+    std::scoped_lock lock(answers_mutex);
+    const auto it = answers.find(MemberCode(text));
+    if (it == answers.end() || !it->second) return {};
+    answer = it->second;
+  }
+  return answer(text);
+}
+
+void LoopbackAppServer::State::Stop(Endpoint& endpoint) {
+  beast::error_code ignored;
+  endpoint.acceptor.close(ignored);
+  endpoint.ForEachSession([](Session& s) { s.Drop(); });
+  for (auto& socket : endpoint.stalled) socket.close(ignored);
+  endpoint.stalled.clear();
 }
 
 LoopbackAppServer::LoopbackAppServer() : state_(std::make_shared<State>()) {
-  beast::error_code ec;
-  const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
-  state_->acceptor.open(endpoint.protocol(), ec);
-  if (!ec) state_->acceptor.bind(endpoint, ec);
-  if (!ec) state_->acceptor.listen(asio::socket_base::max_listen_connections, ec);
-  if (ec) return;
-  port_ = state_->acceptor.local_endpoint().port();
-  state_->Accept();
+  if (!state_->Listen(state_->data, port_) || !state_->Listen(state_->member, member_port_)) {
+    port_ = 0;
+    member_port_ = 0;
+  }
   state_->thread = std::thread([state = state_] { state->io.run(); });
 }
 
 LoopbackAppServer::~LoopbackAppServer() {
-  if (!state_->thread.joinable()) return;
   asio::post(state_->io, [state = state_] {
-    beast::error_code ignored;
-    state->acceptor.close(ignored);
-    state->ForEachSession([](State::Session& s) { s.Drop(); });
-    for (auto& socket : state->stalled) socket.close(ignored);
-    state->stalled.clear();
+    state->Stop(state->data);
+    state->Stop(state->member);
   });
   // Every handler ends once the sockets are closed; run() then returns by itself.
   state_->thread.join();
-  state_->sessions.clear();
+  state_->data.sessions.clear();
+  state_->member.sessions.clear();
 }
+
+// ----- The data websocket -----
 
 std::vector<std::string> LoopbackAppServer::Frames() const {
   std::scoped_lock lock(state_->records_mutex);
-  return state_->frames;
+  return state_->data.frames;
 }
 
 size_t LoopbackAppServer::FrameCount() const {
   std::scoped_lock lock(state_->records_mutex);
-  return state_->frames.size();
+  return state_->data.frames.size();
 }
 
 void LoopbackAppServer::ClearFrames() {
   std::scoped_lock lock(state_->records_mutex);
-  state_->frames.clear();
+  state_->data.frames.clear();
 }
 
 size_t LoopbackAppServer::BinaryFrameCount() const {
   std::scoped_lock lock(state_->records_mutex);
-  return state_->binary_count;
+  return state_->data.binary_count;
 }
 
 size_t LoopbackAppServer::PingCount() const {
   std::scoped_lock lock(state_->records_mutex);
-  return state_->ping_count;
+  return state_->data.ping_count;
 }
 
 std::vector<LoopbackAppServer::THandshakeRecord> LoopbackAppServer::Handshakes() const {
   std::scoped_lock lock(state_->records_mutex);
-  return state_->handshakes;
+  return state_->data.handshakes;
 }
 
 size_t LoopbackAppServer::HandshakeCount() const {
   std::scoped_lock lock(state_->records_mutex);
-  return state_->handshakes.size();
+  return state_->data.handshakes.size();
 }
 
 size_t LoopbackAppServer::OpenConnectionCount() const {
   std::scoped_lock lock(state_->records_mutex);
-  return state_->open_count;
+  return state_->data.open_count;
 }
 
-void LoopbackAppServer::SendText(std::string text) {
-  SendTextRepeated(std::move(text), 1);
-}
+void LoopbackAppServer::SendText(std::string text) { SendTextRepeated(std::move(text), 1); }
 
 void LoopbackAppServer::SendTextRepeated(std::string text, size_t count) {
   auto shared = std::make_shared<const std::string>(std::move(text));
   asio::post(state_->io, [state = state_, shared, count] {
-    state->ForEachSession([&](State::Session& s) {
+    state->data.ForEachSession([&](State::Session& s) {
       for (size_t i = 0; i < count; ++i) s.Send(shared);
     });
   });
@@ -344,36 +419,122 @@ void LoopbackAppServer::SendUnsubscribe(std::string_view channelId) {
 
 void LoopbackAppServer::CloseConnections(uint16_t code) {
   asio::post(state_->io, [state = state_, code] {
-    state->ForEachSession([code](State::Session& s) { s.Close(code); });
+    state->data.ForEachSession([code](State::Session& s) { s.Close(code); });
   });
 }
 
 void LoopbackAppServer::DropConnections() {
-  asio::post(state_->io, [state = state_] {
-    state->ForEachSession([](State::Session& s) { s.Drop(); });
-  });
+  asio::post(state_->io,
+             [state = state_] { state->data.ForEachSession([](State::Session& s) { s.Drop(); }); });
 }
 
-void LoopbackAppServer::SetRefuseNew(bool refuse) {
-  state_->refuse_new = refuse;
-}
+void LoopbackAppServer::SetRefuseNew(bool refuse) { state_->data.refuse_new = refuse; }
 
 void LoopbackAppServer::SetStallHandshake(bool stall) {
-  state_->stall_handshake = stall;
+  state_->data.stall_handshake = stall;
   if (stall) return;
   asio::post(state_->io, [state = state_] {
     beast::error_code ignored;
-    for (auto& socket : state->stalled) socket.close(ignored);
-    state->stalled.clear();
+    for (auto& socket : state->data.stalled) socket.close(ignored);
+    state->data.stalled.clear();
   });
 }
 
 void LoopbackAppServer::SetPauseReading(bool pause) {
-  state_->pause_reading = pause;
+  state_->data.pause_reading = pause;
   if (pause) return;
   asio::post(state_->io, [state = state_] {
-    state->ForEachSession([](State::Session& s) { s.Resume(); });
+    state->data.ForEachSession([](State::Session& s) { s.Resume(); });
   });
+}
+
+// ----- The member websocket -----
+
+void LoopbackAppServer::SetMemberAnswer(int code, TMemberAnswer answer) {
+  std::scoped_lock lock(state_->answers_mutex);
+  state_->answers[code] = std::move(answer);
+}
+
+std::vector<std::string> LoopbackAppServer::MemberFrames() const {
+  std::scoped_lock lock(state_->records_mutex);
+  return state_->member.frames;
+}
+
+std::vector<std::string> LoopbackAppServer::MemberFrames(size_t connection) const {
+  std::scoped_lock lock(state_->records_mutex);
+  const auto& byConnection = state_->member.frames_by_connection;
+  return connection < byConnection.size() ? byConnection[connection] : std::vector<std::string>{};
+}
+
+size_t LoopbackAppServer::MemberFrameCount() const {
+  std::scoped_lock lock(state_->records_mutex);
+  return state_->member.frames.size();
+}
+
+void LoopbackAppServer::ClearMemberFrames() {
+  std::scoped_lock lock(state_->records_mutex);
+  state_->member.frames.clear();
+  for (auto& frames : state_->member.frames_by_connection) frames.clear();
+}
+
+size_t LoopbackAppServer::MemberPingCount() const {
+  std::scoped_lock lock(state_->records_mutex);
+  return state_->member.ping_count;
+}
+
+std::vector<LoopbackAppServer::THandshakeRecord> LoopbackAppServer::MemberHandshakes() const {
+  std::scoped_lock lock(state_->records_mutex);
+  return state_->member.handshakes;
+}
+
+size_t LoopbackAppServer::MemberHandshakeCount() const {
+  std::scoped_lock lock(state_->records_mutex);
+  return state_->member.handshakes.size();
+}
+
+size_t LoopbackAppServer::OpenMemberConnectionCount() const {
+  std::scoped_lock lock(state_->records_mutex);
+  return state_->member.open_count;
+}
+
+void LoopbackAppServer::SendMemberText(std::string text) {
+  auto shared = std::make_shared<const std::string>(std::move(text));
+  asio::post(state_->io, [state = state_, shared] {
+    state->member.ForEachSession([&](State::Session& s) { s.Send(shared); });
+  });
+}
+
+void LoopbackAppServer::SendMemberText(size_t connection, std::string text) {
+  auto shared = std::make_shared<const std::string>(std::move(text));
+  asio::post(state_->io, [state = state_, shared, connection] {
+    state->member.ForEachSession([&](State::Session& s) {
+      if (s.Index() == connection) s.Send(shared);
+    });
+  });
+}
+
+void LoopbackAppServer::CloseMemberConnections(uint16_t code) {
+  asio::post(state_->io, [state = state_, code] {
+    state->member.ForEachSession([code](State::Session& s) { s.Close(code); });
+  });
+}
+
+void LoopbackAppServer::DropMemberConnections() {
+  asio::post(state_->io, [state = state_] {
+    state->member.ForEachSession([](State::Session& s) { s.Drop(); });
+  });
+}
+
+void LoopbackAppServer::SetMemberRefuseNew(bool refuse) { state_->member.refuse_new = refuse; }
+
+std::string LoopbackAppServer::MemberFrame(int code, std::string_view text,
+                                           std::string_view dataJson) {
+  nlohmann::ordered_json frame = {
+      {"c", code}, {"s", 0}, {"w", 0}, {"l", 0}, {"t", std::string(text)}};
+  if (!dataJson.empty()) frame["d"] = nlohmann::ordered_json::parse(dataJson);
+  frame["u"] = "";
+  frame["g"] = "";
+  return frame.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace tavu_testing

@@ -1,0 +1,73 @@
+#pragma once
+// The sink of a websocket link (ws_link.h) that hands every network event to its owner on the UI
+// loop through a LoopBridge (folder-internal; WsLinkOwner's). The owner befriends
+// WsLinkBridge<Owner> and offers, on its loop:
+//   OnLinkConnected(id), OnLinkFailed(id, error), OnLinkText(id, text), OnLinkBinary(id, data),
+//   OnLinkError(id, error), OnLinkClosed(id, code), OnLinkException(message).
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "app/client/loop_bridge.h"
+#include "app/client/ws_link.h"
+
+namespace client_detail {
+
+struct WsLinkEvent {
+  enum Kind { kConnected, kFailed, kText, kBinary, kError, kClosed, kException } kind;
+  uint64_t id;
+  int code;
+  std::string text;
+};
+
+template <class Owner>
+class WsLinkBridge final : public WsLinkSink, public LoopBridge<Owner, WsLinkEvent> {
+  using Base = LoopBridge<Owner, WsLinkEvent>;
+
+ public:
+  WsLinkBridge(Owner* owner, platform::MessageLoop* loop, std::string deliverName)
+      : Base(owner, loop, std::move(deliverName)) {}
+
+  void OnLinkConnected(uint64_t id) override { this->Queue({WsLinkEvent::kConnected, id, 0, {}}); }
+  void OnLinkFailed(uint64_t id, std::string error) override {
+    this->Queue({WsLinkEvent::kFailed, id, 0, std::move(error)});
+  }
+  void OnLinkText(uint64_t id, std::string text) override {
+    this->Queue({WsLinkEvent::kText, id, 0, std::move(text)});
+  }
+  void OnLinkBinary(uint64_t id, std::string data) override {
+    this->Queue({WsLinkEvent::kBinary, id, 0, std::move(data)});
+  }
+  void OnLinkError(uint64_t id, std::string error) override {
+    this->Queue({WsLinkEvent::kError, id, 0, std::move(error)});
+  }
+  void OnLinkClosed(uint64_t id, int code) override {
+    this->Queue({WsLinkEvent::kClosed, id, code, {}});
+  }
+  void OnLinkException(std::string message) override {
+    this->Queue({WsLinkEvent::kException, 0, 0, std::move(message)});
+  }
+
+ private:
+  void Deliver(Owner& c, WsLinkEvent& event) override {
+    switch (event.kind) {
+      case WsLinkEvent::kConnected:
+        return c.OnLinkConnected(event.id);
+      case WsLinkEvent::kFailed:
+        return c.OnLinkFailed(event.id, event.text);
+      case WsLinkEvent::kText:
+        return c.OnLinkText(event.id, std::move(event.text));
+      case WsLinkEvent::kBinary:
+        return c.OnLinkBinary(event.id, event.text);
+      case WsLinkEvent::kError:
+        return c.OnLinkError(event.id, event.text);
+      case WsLinkEvent::kClosed:
+        return c.OnLinkClosed(event.id, event.code);
+      case WsLinkEvent::kException:
+        return c.OnLinkException(event.text);
+    }
+  }
+};
+
+}  // namespace client_detail

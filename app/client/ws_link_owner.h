@@ -1,0 +1,98 @@
+#pragma once
+// The part of a websocket client that drives its library link (folder-internal), shared by the
+// data and the member websocket clients: the attempt under way and the open connection with their
+// ids, the connect time-out and the heartbeat ping, all on the client's UI loop. Events of an
+// attempt or connection given up meanwhile are dropped; the rest reach the client's overrides on
+// its loop. The destructor cuts the token to the network thread and joins it, so nothing reaches
+// a client that is going.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "app/client/ws_connection.h"
+#include "app/client/ws_link.h"
+#include "platform/message_loop.h"
+
+namespace client_detail {
+
+template <class Owner>
+class WsLinkBridge;
+
+class WsLinkOwner {
+ public:
+  static constexpr char kConnectTimedOut[] = "Connect timed out";
+
+  WsLinkOwner(const WsLinkOwner&) = delete;
+  WsLinkOwner& operator=(const WsLinkOwner&) = delete;
+
+ protected:
+  // Binds to `loop`, or to the calling thread's loop; `deliverName` names the delivery in the log
+  // line of an override that throws. An open connection is pinged every heartbeatIntervalMs.
+  WsLinkOwner(platform::MessageLoop* loop, std::string deliverName, int heartbeatIntervalMs);
+  virtual ~WsLinkOwner();
+
+  // The current attempt opened (the heartbeat runs from now on).
+  virtual void OnLinkOpened(const TWSConnection& connection) = 0;
+  // The current attempt ended before it opened: refused, failed or timed out.
+  virtual void OnLinkAttemptFailed(const TWSConnection& connection, const std::string& error) = 0;
+  virtual void OnLinkMessage(const TWSConnection& connection, std::string text) = 0;
+  virtual void OnLinkBinaryMessage(const TWSConnection& connection, const std::string& data) = 0;
+  // The open connection failed; OnLinkEnded follows.
+  virtual void OnLinkFailure(const TWSConnection& connection, const std::string& error) = 0;
+  // The open connection ended with the peer's close code (1006 without one).
+  virtual void OnLinkEnded(const TWSConnection& connection, int code) = 0;
+  // An exception escaped the network thread's work.
+  virtual void OnLinkThreadException(const TWSConnection& connection,
+                                     const std::string& message) = 0;
+
+  // Drops any other attempt or connection and starts one (a "/" put in front of the path when it
+  // lacks one); the attempt fails with kConnectTimedOut after connectTimeoutMs. Raises what the
+  // link raises when no network thread can be had.
+  void StartLinkAttempt(WsLinkSettings settings, int connectTimeoutMs);
+  // Ends the attempt under way; the open connection gets the closing handshake with `code`.
+  void CloseLink(uint16_t code);
+  // Ends the attempt and the connection at once.
+  void AbortLink();
+  // One text message on the open connection; dropped without one.
+  void SendOnLink(std::string text);
+
+  bool HasLinkAttempt() const { return FAttemptId != 0; }
+  bool HasLinkConnection() const { return FConnectionId != 0; }
+  uint64_t LinkConnectionId() const { return FConnectionId; }
+  WsLink& Link() { return *FLink; }
+  TWSConnection ConnectionOf(uint64_t id) const;
+
+  platform::MessageLoop* Loop() const;
+  void KillTimer(platform::TimerId& id);
+  // Runs fn on the loop after the work queued meanwhile, unless the client is gone by then.
+  void PostToOwner(std::function<void()> fn);
+
+ private:
+  using Bridge = WsLinkBridge<WsLinkOwner>;
+  friend Bridge;
+
+  void OnConnectTimeout(uint64_t attemptId);
+  // From the bridge.
+  void OnLinkConnected(uint64_t id);
+  void OnLinkFailed(uint64_t id, const std::string& error);
+  void OnLinkText(uint64_t id, std::string text);
+  void OnLinkBinary(uint64_t id, const std::string& data);
+  void OnLinkError(uint64_t id, const std::string& error);
+  void OnLinkClosed(uint64_t id, int code);
+  void OnLinkException(const std::string& message);
+
+  const int FHeartbeatIntervalMs;
+  std::string FHost;  // of the last attempt
+  uint16_t FPort = 0;
+  std::shared_ptr<Bridge> FBridge;
+  std::unique_ptr<WsLink> FLink;
+  uint64_t FAttemptId = 0;     // the attempt under way, 0 when none
+  uint64_t FConnectionId = 0;  // the open connection, 0 when none
+  platform::TimerId FConnectTimer = 0;
+  platform::TimerId FHeartbeatTimer = 0;
+};
+
+}  // namespace client_detail

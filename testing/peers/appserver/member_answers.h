@@ -1,0 +1,28 @@
+#pragma once
+// The member listener's default answers (loopback_app_server.h): one per request code the
+// program sends, each built from the request as the member server would answer it. The login
+// answer's result is chosen by the requested user id: an id that names a failure result
+// ("lrFail", "lrInvalidUserid", "lrInvalidUserPw", "lrNotApprove") gets it, "lrAlreadyExists"
+// gets it unless the login is forced, every other id succeeds. The account object of 125 carries
+// the values below, the password among them, so that tests can look for them.
+
+#include <map>
+#include <string_view>
+
+#include "testing/peers/appserver/loopback_app_server.h"
+
+namespace tavu_testing {
+
+namespace member_fixture {
+inline constexpr std::string_view kAccountName = "홍길동";
+inline constexpr std::string_view kAccountPassword = "acct-pw-7341";
+inline constexpr std::string_view kAccountPhone = "010-1234-5678";
+inline constexpr std::string_view kAccountEmail = "hong@example.com";
+inline constexpr std::string_view kExpIds = "E1,E2";
+inline constexpr std::string_view kCpId = "CP1";
+inline constexpr int kSiseHLIntMs = 1500;
+}  // namespace member_fixture
+
+std::map<int, LoopbackAppServer::TMemberAnswer> DefaultMemberAnswers();
+
+}  // namespace tavu_testing

@@ -1,9 +1,7 @@
 #include "app/forms/tavu_application.h"
 
-#include <QFont>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QStringList>
 #include <QWidget>
 
 #include <exception>
@@ -12,6 +10,7 @@
 #include "app/client/client_messages.h"
 #include "app/foundation/my_log.h"
 #include "platform/message_manager.h"
+#include "platform/qt/qt_graphics.h"
 
 namespace {
 
@@ -29,7 +28,7 @@ bool IsProgramWindow(const QWidget& widget) {
 }  // namespace
 
 TTavuApplication::TTavuApplication(int& argc, char** argv) : QApplication(argc, argv) {
-  InstallDesignFontSubstitutions();
+  platform::qt::InstallFontSubstitutions();
   FIsActive = applicationState() == Qt::ApplicationActive;
   connect(this, &QGuiApplication::applicationStateChanged, this,
           [this](Qt::ApplicationState state) { OnApplicationStateChanged(state); });
@@ -140,15 +139,4 @@ std::vector<QWidget*> ScreenForms() {
     if (IsProgramWindow(*widget)) forms.push_back(widget);
   }
   return forms;
-}
-
-void InstallDesignFontSubstitutions() {
-  static const bool installed = [] {
-    const QStringList korean = {"Noto Sans CJK KR", "Noto Sans CJK"};
-    for (const char* face : {"맑은 고딕", "Malgun Gothic", "굴림", "Gulim", "Segoe UI"}) {
-      QFont::insertSubstitutions(QString::fromUtf8(face), korean);
-    }
-    return true;
-  }();
-  (void)installed;
 }

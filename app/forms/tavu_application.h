@@ -4,8 +4,8 @@
 // press that no widget of its window accepted to the hotkey hook (the main window's actions, by
 // key sequence); announces activation and deactivation of the program on the default message
 // manager; runs the left-press hooks before a left button press reaches its widget; and keeps the
-// program's windows in the order they were first shown. It maps the designs' Windows font faces
-// to the installed Korean face. UI thread only.
+// program's windows in the order they were first shown. The designs' Windows font faces draw with
+// the installed Korean face. UI thread only.
 
 #include <QApplication>
 #include <QPointer>
@@ -56,5 +56,3 @@ class TTavuApplication final : public QApplication {
 // widgets. Menus, tool tips and windows owned by another window are left out.
 std::vector<QWidget*> ScreenForms();
 
-// The design fonts "맑은 고딕", "굴림" and "Segoe UI" draw with Noto Sans CJK KR. Idempotent.
-void InstallDesignFontSubstitutions();

@@ -32,7 +32,9 @@ TScreenBinding ScreenBinding(std::function<void(const std::string& arg)> open,
                              std::function<std::string(const Form&)> id = {}) {
   TScreenBinding binding;
   binding.Open = std::move(open);
-  binding.IsInstance = [](const QWidget& form) { return dynamic_cast<const Form*>(&form) != nullptr; };
+  binding.IsInstance = [](const QWidget& form) {
+    return dynamic_cast<const Form*>(&form) != nullptr;
+  };
   if (kind) {
     binding.Kind = [kind](const QWidget& form) { return kind(dynamic_cast<const Form&>(form)); };
   }

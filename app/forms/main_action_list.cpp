@@ -13,7 +13,8 @@ TMainActionList::TMainActionList(QObject* parent) : QObject(parent) {
     auto* action = new QAction(QString::fromUtf8(info.Caption), this);
     action->setObjectName(info.Name);
     if (*info.Hotkey != '\0') {
-      action->setShortcut(QKeySequence(QString::fromLatin1(info.Hotkey), QKeySequence::PortableText));
+      action->setShortcut(
+          QKeySequence(QString::fromLatin1(info.Hotkey), QKeySequence::PortableText));
     }
     const std::string name = info.Name;
     connect(action, &QAction::triggered, this, [this, name] { Run(name); });

@@ -26,7 +26,7 @@ constexpr int kSpacing = 6;
 
 struct TMenuGroup {
   const char* Name;
-  const char* Caption;  // "" for a group without a caption bar
+  const char* Caption;               // "" for a group without a caption bar
   std::vector<const char*> Actions;  // row by row, left cell first
 };
 
@@ -34,13 +34,16 @@ const std::vector<TMenuGroup>& MenuGroups() {
   static const std::vector<TMenuGroup> groups = {
       {"TreeMapChartPanel", "증시전광판", {"acShowTreeMapChartA", "acShowTreeMapChartB"}},
       {"TradingPanel", "트레이딩", {"acShowTavuForm", "acShowSimplorOrder"}},
-      {"PickupsPanel", "종목포착",
+      {"PickupsPanel",
+       "종목포착",
        {"acShowTotalPickups", "acShowSPLogicForm", "acShowVPLogicForm", "acShowPerfGoldLogicForm",
         "acShowStockScore"}},
-      {"MarketPanel", "시장분석 리스트",
+      {"MarketPanel",
+       "시장분석 리스트",
        {"acMCBriefing", "acShowStockTheme2", "acShowStockTheme3", "acShowCRRank",
         "acShowHPriceForm", "acShowRealtimeVI", "acShowStockTheme4", "acShowSearchStock"}},
-      {"IndexPanel", "지수분석 리스트",
+      {"IndexPanel",
+       "지수분석 리스트",
        {"acIndexChartKospi", "acIndexChartKosdaq", "acIndexMChart", "acShowTopMarketCapForm",
         "acShowWatchStocksForm"}},
       {kExpertPanelName, "전문가 메뉴", {kExpertActionName, "acShowStockComp", "acXPBriefing"}},
@@ -79,7 +82,8 @@ TMenusForm::TMenusForm(QWidget* parent)
       auto* captionBar = new QLabel(QString::fromUtf8(group.Caption), panel);
       captionBar->setObjectName(QString::fromLatin1(group.Name) + "CaptionLabel");
       captionBar->setFixedHeight(kCaptionBarHeight);
-      captionBar->setStyleSheet("QLabel { background: #F5F6FA; font-weight: bold; padding-left: 6px; }");
+      captionBar->setStyleSheet(
+          "QLabel { background: #F5F6FA; font-weight: bold; padding-left: 6px; }");
       grid->addWidget(captionBar, row++, 0, 1, 2);
     }
     const bool fullWidth = group.Actions.size() == 1;

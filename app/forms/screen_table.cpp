@@ -128,7 +128,6 @@ std::span<const TTokenRule> TokenRules() { return kTokenRules; }
 
 void BindBuiltScreens() {
   TFormRegistry& registry = FormRegistry();
-  registry.Bind("TMenusForm", ScreenBinding<TMenusForm>([](const std::string&) {
-                  MenusForm().ShowForm();
-                }));
+  registry.Bind("TMenusForm",
+                ScreenBinding<TMenusForm>([](const std::string&) { MenusForm().ShowForm(); }));
 }

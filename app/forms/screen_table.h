@@ -16,7 +16,7 @@ enum class TActionExec {
 };
 
 struct TMainActionInfo {
-  const char* Name;         // "acShowSPLogicForm", the action's objectName()
+  const char* Name;  // "acShowSPLogicForm", the action's objectName()
   const char* Caption;
   const char* Hotkey;       // portable key sequence text ("F1", "Ctrl+Shift+F7"); "" for none
   const char* WindowClass;  // the screen it opens; "" for the main window's own actions

@@ -55,4 +55,3 @@ class TTavuApplication final : public QApplication {
 // The program's windows in their order: TTavuApplication's when it runs, else Qt's top-level
 // widgets. Menus, tool tips and windows owned by another window are left out.
 std::vector<QWidget*> ScreenForms();
-

@@ -163,8 +163,8 @@ TEST_F(MenusFormTest, EscapeClosesAndFreesThePanelAndTheNextOpeningIsAtItsPlace)
   RunDeferredDeletes();
   EXPECT_TRUE(closed.isNull());
   EXPECT_EQ(ExistingForm<TMenusForm>(), nullptr);
-  EXPECT_EQ((*MySettings().FormsJO())["MenusForm"],
-            "123,77," + std::to_string(123 + size.width()) + "," + std::to_string(77 + size.height()));
+  EXPECT_EQ((*MySettings().FormsJO())["MenusForm"], "123,77," + std::to_string(123 + size.width()) +
+                                                        "," + std::to_string(77 + size.height()));
 
   // Stored larger than it is: only the position is taken.
   (*MySettings().FormsJO())["MenusForm"] = "40,50,900,900";

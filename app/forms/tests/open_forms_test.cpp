@@ -130,7 +130,8 @@ TEST_F(OpenFormsTest, ReopeningStartsThreeSecondsAfterItIsScheduled) {
   AdvanceMs(kDelayedReopenMs);
   EXPECT_EQ(calls_, (Calls{"TVPLogicForm()", "TIndexMChartForm()"}));
   // Reopening leaves the list as it was.
-  EXPECT_EQ((*MySettings().JO())["OpenForms"], TJsonObject::array({"VPLogicForm", "IndexMChartForm"}));
+  EXPECT_EQ((*MySettings().JO())["OpenForms"],
+            TJsonObject::array({"VPLogicForm", "IndexMChartForm"}));
 }
 
 TEST_F(OpenFormsTest, AnEmptyOrMissingListReopensNothing) {
@@ -155,8 +156,9 @@ TEST_F(OpenFormsTest, ElementsThatAreNotTextsAreSkippedWithALogLine) {
 
 TEST_F(OpenFormsTest, AListOfAnotherKindInTheFileIsReadAsEmptyWithALogLine) {
   // Written before the settings object first reads the file.
-  ASSERT_TRUE(platform::WriteTextFile(
-      program_.Path() / (TMySettings::ProgramName() + ".settings.json"), R"({"OpenForms": {"x": 1}})"));
+  ASSERT_TRUE(
+      platform::WriteTextFile(program_.Path() / (TMySettings::ProgramName() + ".settings.json"),
+                              R"({"OpenForms": {"x": 1}})"));
   LogRecorder log;
   ExpectReopened({}, {});
   EXPECT_TRUE(log.Contains("Settings", "OpenForms is of another kind"));
@@ -200,8 +202,8 @@ TEST_F(OpenFormsTest, SavingWritesOneTokenPerShowingScreenInWindowOrder) {
   other->setObjectName("MyPageForm");
   other->show();
 
-  const Calls kTokens = {"VPLogicForm",      "StockThemeForm_theme3", "ChartForm",
-                         "MsgForm_0",        "MsgFormExp_77",         "TreeMapChartsForm_B",
+  const Calls kTokens = {"VPLogicForm",       "StockThemeForm_theme3", "ChartForm",
+                         "MsgForm_0",         "MsgFormExp_77",         "TreeMapChartsForm_B",
                          "TavuTradingForm_1", "CompIndexChartForm2_2"};
   EXPECT_EQ(SaveOpenedForms(), kTokens);
 
@@ -224,9 +226,9 @@ TEST_F(OpenFormsTest, WhatWasSavedReopensExceptTheChartWindow) {
   SaveOpenedForms();
   for (QWidget* form : QApplication::topLevelWidgets()) form->close();
 
-  ExpectReopened({"TVPLogicForm()", "TStockThemeForm(theme2)", "TTavuTradingForm(0)",
-                  "TTreeMapChartsForm(A)"},
-                 {"TMsgForm(E9)", "TCompIndexChartForm2(1)"});
+  ExpectReopened(
+      {"TVPLogicForm()", "TStockThemeForm(theme2)", "TTavuTradingForm(0)", "TTreeMapChartsForm(A)"},
+      {"TMsgForm(E9)", "TCompIndexChartForm2(1)"});
 }
 
 }  // namespace

@@ -63,7 +63,9 @@ TEST_F(FormsTest, AnActionOfAScreenThatIsNotBuiltIsDisabledAndOpensNothing) {
 TEST_F(FormsTest, TheMainWindowsOwnActionsRunOnlyTheirHandler) {
   std::vector<std::string> opened;
   TScreenBinding binding;
-  binding.Open = [&opened](const std::string& arg) { opened.push_back("TTopPicksForm(" + arg + ")"); };
+  binding.Open = [&opened](const std::string& arg) {
+    opened.push_back("TTopPicksForm(" + arg + ")");
+  };
   FormRegistry().Bind("TTopPicksForm", binding);
   TMainActionList& actions = MainActionList();
   actions.UpdateScreenActions();

@@ -95,7 +95,7 @@ TEST_F(HotkeyTest, AHotkeyOfAnUnbuiltScreenDoesNothing) {
   EXPECT_TRUE(calls_.empty());
 }
 
-TEST_F(FormsTest, ALeftPressAnywhereRunsTheHooksFirst) {
+TEST_F(FormsTest, ALeftPressAnywhereRunsTheHooks) {
   QWidget window;
   window.resize(200, 100);
   window.show();
@@ -124,9 +124,9 @@ TEST_F(FormsTest, ActivationAndDeactivationAreAnnouncedOncePerChange) {
   const auto d = manager.Subscribe<TMsgApplicationDeactivated>(
       [&](const void*, const TMsgApplicationDeactivated&) { ++deactivated; });
 
-  for (Qt::ApplicationState state : {Qt::ApplicationActive, Qt::ApplicationActive,
-                                     Qt::ApplicationInactive, Qt::ApplicationHidden,
-                                     Qt::ApplicationActive}) {
+  for (Qt::ApplicationState state :
+       {Qt::ApplicationActive, Qt::ApplicationActive, Qt::ApplicationInactive,
+        Qt::ApplicationHidden, Qt::ApplicationActive}) {
     emit App().applicationStateChanged(state);
   }
   EXPECT_EQ(activated, 2);

@@ -1,5 +1,5 @@
 #pragma once
-// The screens the program can open, by window class ("TSPLogicForm"): each screen's issue binds
+// The screens the program can open, by window class ("TSPLogicForm"): each built screen binds
 // its opener here (BindBuiltScreens in screen_table.cpp), together with what the open-windows
 // list needs to name a showing window of it. A screen that is not bound is not built: its
 // actions are disabled and its OpenForms tokens open nothing. UI thread only.

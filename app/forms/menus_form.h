@@ -31,7 +31,7 @@ class TMenusForm final : public QWidget {
   QToolButton* Expert01Button() const { return FExpert01Button; }
   // The button of an action; null when the panel has none.
   QToolButton* Button(std::string_view actionName) const;
-  // The group captions from top to bottom ("" for the last group, which has none).
+  // The groups from top to bottom, each a caption bar (but the last) over its grid of buttons.
   std::vector<QWidget*> Groups() const { return FGroups; }
 
  protected:

@@ -90,6 +90,16 @@ class TMsgPush : public platform::TMessageBase {
 // The same user logged in on another device (294).
 class TMsgTerminateApp : public platform::TMessageBase {};
 
+// A window made this stock current; the windows that follow the current stock take it.
+class TMsgStockCodeChanged : public platform::TMessage<std::string> {
+ public:
+  using TMessage::TMessage;
+};
+
+// An order window submitted an account password; sent with that window as the sender, so the
+// other order window knows it is not its own.
+class TMsgAcctNoPwdChanged : public platform::TMessageBase {};
+
 // Values are stock codes.
 class TMsgStockScoreChanged : public platform::TMessage<std::string> {
  public:

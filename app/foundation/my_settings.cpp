@@ -241,6 +241,20 @@ constexpr const char* kKWFilterStockAlram = "KWFilterStockAlram";
 
 constexpr int kOpenApiTypeLast = 3;  // 0 none, 1 Quorel, 2 Kiwoom, 3 Kyobo
 
+constexpr std::pair<const char*, std::string TWebPageSettings::*> kWebPageKeys[] = {
+    {"MakerWebHost", &TWebPageSettings::MakerWebHost},
+    {"QuorelApiApplyURL", &TWebPageSettings::QuorelApiApplyURL},
+    {"QuorelMultiLoginApplyURL", &TWebPageSettings::QuorelMultiLoginApplyURL},
+    {"AppStoreURL", &TWebPageSettings::AppStoreURL},
+    {"KiwoomApiApplyURL", &TWebPageSettings::KiwoomApiApplyURL},
+    {"KiwoomMultiLoginApplyURL", &TWebPageSettings::KiwoomMultiLoginApplyURL},
+    {"KiwoomApiDownloadURL", &TWebPageSettings::KiwoomApiDownloadURL},
+    {"KiwoomAccountOpenURL", &TWebPageSettings::KiwoomAccountOpenURL},
+    {"KyoboApiApplyURL", &TWebPageSettings::KyoboApiApplyURL},
+    {"KyoboApiDownloadURL", &TWebPageSettings::KyoboApiDownloadURL},
+    {"KyoboAccountOpenURL", &TWebPageSettings::KyoboAccountOpenURL},
+};
+
 }  // namespace
 
 std::string EncryptString(std::string_view text, std::string_view passPhrase) {
@@ -365,6 +379,7 @@ TJsonObject* TMySettings::Section(std::string_view key, bool isArray) {
   auto it = jo_->find(name);
   if (it == jo_->end() || (isArray ? !it->is_array() : !it->is_object())) {
     // A section of another kind would leave its users without one: it starts again empty.
+    if (it != jo_->end()) Log("TMySettings|" + name + " is of another kind; starts empty");
     (*jo_)[name] = isArray ? TJsonObject::array() : TJsonObject::object();
   }
   return &(*jo_)[name];
@@ -424,6 +439,11 @@ void TMySettings::ReadValues() {
     quorel_cert_login_cert_pwd_ =
         DecryptString(ReadText(jo, "QuorelCertLoginCertPwd", ""), pass_phrase_);
   }
+  for (const auto& [key, member] : kWebPageKeys) web_pages_.*member = ReadText(jo, key, "");
+  customer_center_tel_no_ = ReadText(jo, "CustomerCenterTelNo", "");
+  if (jo.contains("MemberLoginPwd")) {
+    member_login_pwd_ = DecryptString(ReadText(jo, "MemberLoginPwd", ""), pass_phrase_);
+  }
 }
 
 void TMySettings::WriteValues() {
@@ -456,6 +476,9 @@ void TMySettings::WriteValues() {
   jo["QuorelCertLoginUserId"] = quorel_cert_login_user_id_;
   jo["QuorelCertLoginUserPwd"] = EncryptString(quorel_cert_login_user_pwd_, pass_phrase_);
   jo["QuorelCertLoginCertPwd"] = EncryptString(quorel_cert_login_cert_pwd_, pass_phrase_);
+  for (const auto& [key, member] : kWebPageKeys) jo[key] = web_pages_.*member;
+  jo["CustomerCenterTelNo"] = customer_center_tel_no_;
+  jo["MemberLoginPwd"] = EncryptString(member_login_pwd_, pass_phrase_);
 }
 
 bool TMySettings::SaveToFile() {

@@ -37,6 +37,24 @@ std::string EncryptStringWithIV(std::string_view text, std::string_view passPhra
 using TSettingsSoundPlayer = std::function<void(const std::filesystem::path& waveFile)>;
 void SetSettingsSoundPlayer(TSettingsSoundPlayer player);
 
+// The web pages the login window shows and links to. None is built in: every address is empty by
+// default, and an empty one opens nothing.
+struct TWebPageSettings {
+  // The maker's web site as scheme, host and optional port ("https://www.example.com"); the
+  // paths of its pages are the program's own.
+  std::string MakerWebHost;
+  std::string QuorelApiApplyURL;
+  std::string QuorelMultiLoginApplyURL;
+  std::string AppStoreURL;  // the product's mobile app
+  std::string KiwoomApiApplyURL;
+  std::string KiwoomMultiLoginApplyURL;
+  std::string KiwoomApiDownloadURL;
+  std::string KiwoomAccountOpenURL;
+  std::string KyoboApiApplyURL;
+  std::string KyoboApiDownloadURL;
+  std::string KyoboAccountOpenURL;
+};
+
 class TMySettings {
  public:
   // The pass phrase under which the stored passwords are enciphered: a setting of the program,
@@ -146,6 +164,17 @@ class TMySettings {
   const std::string& QuorelCertLoginCertPwd() const { return quorel_cert_login_cert_pwd_; }
   void SetQuorelCertLoginCertPwd(std::string v) { quorel_cert_login_cert_pwd_ = std::move(v); }
 
+  // Top-level values under the members' names.
+  const TWebPageSettings& WebPages() const { return web_pages_; }
+  void SetWebPages(TWebPageSettings v) { web_pages_ = std::move(v); }
+  // The maker's customer-centre telephone number, shown by the login window; empty by default.
+  const std::string& CustomerCenterTelNo() const { return customer_center_tel_no_; }
+  void SetCustomerCenterTelNo(std::string v) { customer_center_tel_no_ = std::move(v); }
+  // The fixed password the member login sends with the broker's user id (the member server
+  // checks the member itself); enciphered in the file like the user's passwords.
+  const std::string& MemberLoginPwd() const { return member_login_pwd_; }
+  void SetMemberLoginPwd(std::string v) { member_login_pwd_ = std::move(v); }
+
   // Plays "res/<name>" of the settings folder when the file exists.
   void PlaySound(std::string_view soundFileName) const;
   void PlaySoundKWFilterStockSoundAlarm() const { PlaySound("kwfs.wav"); }
@@ -206,6 +235,9 @@ class TMySettings {
   std::string quorel_cert_login_user_id_ = "ZEN_BADGE_MODE";
   std::string quorel_cert_login_user_pwd_ = "    ";
   std::string quorel_cert_login_cert_pwd_ = "        ";
+  TWebPageSettings web_pages_;
+  std::string customer_center_tel_no_;
+  std::string member_login_pwd_ = "None";
 };
 
 TMySettings& MySettings();

@@ -46,7 +46,7 @@ void InstallFontSubstitutions() {
   static const bool installed = [] {
     const QStringList sans = {kSansFace, "Noto Sans CJK"};
     const QStringList mono = {kMonoFace, kSansFace};
-    for (const char* face : {"굴림", "Gulim", "맑은 고딕", "Malgun Gothic"})
+    for (const char* face : {"굴림", "Gulim", "맑은 고딕", "Malgun Gothic", "Segoe UI"})
       QFont::insertSubstitutions(QString::fromUtf8(face), sans);
     for (const char* face : {"굴림체", "GulimChe"})
       QFont::insertSubstitutions(QString::fromUtf8(face), mono);

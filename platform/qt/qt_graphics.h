@@ -22,8 +22,8 @@ QFont ToQFont(const TFont& font);
 QRect ToQRect(const TRect& rect);
 TRect FromQRect(const QRect& rect);
 
-// Registers "굴림", "맑은 고딕" (and their Latin names) as Noto Sans CJK KR and "굴림체" as Noto
-// Sans Mono CJK KR with Qt's font substitutions. Idempotent; GUI thread.
+// Registers "굴림", "맑은 고딕" (and their Latin names) and "Segoe UI" as Noto Sans CJK KR and
+// "굴림체" as Noto Sans Mono CJK KR with Qt's font substitutions. Idempotent; GUI thread.
 void InstallFontSubstitutions();
 
 }  // namespace platform::qt

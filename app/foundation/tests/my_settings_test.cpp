@@ -97,6 +97,18 @@ TEST_F(SettingsTest, FirstSaveWritesEveryKeyWithItsDefaultAndTheSixSections) {
       {"QuorelCompCode", 221},
       {"QuorelAcntTypeCode", "A01010001"},
       {"QuorelCertLoginUserId", "ZEN_BADGE_MODE"},
+      {"MakerWebHost", ""},
+      {"QuorelApiApplyURL", ""},
+      {"QuorelMultiLoginApplyURL", ""},
+      {"AppStoreURL", ""},
+      {"KiwoomApiApplyURL", ""},
+      {"KiwoomMultiLoginApplyURL", ""},
+      {"KiwoomApiDownloadURL", ""},
+      {"KiwoomAccountOpenURL", ""},
+      {"KyoboApiApplyURL", ""},
+      {"KyoboApiDownloadURL", ""},
+      {"KyoboAccountOpenURL", ""},
+      {"CustomerCenterTelNo", ""},
   };
   for (const auto& [key, value] : kDefaults) {
     SCOPED_TRACE(key);
@@ -110,10 +122,14 @@ TEST_F(SettingsTest, FirstSaveWritesEveryKeyWithItsDefaultAndTheSixSections) {
     EXPECT_TRUE(jo[key].is_string());
     EXPECT_EQ(jo[key].get<std::string>().find_first_not_of(' '), 0u);
   }
-  EXPECT_EQ(jo.size(), std::size(kDefaults) + 2);
+  // So is the member login's fixed password.
+  ASSERT_TRUE(jo.contains("MemberLoginPwd"));
+  EXPECT_NE(jo["MemberLoginPwd"], "None");
+  EXPECT_EQ(jo.size(), std::size(kDefaults) + 3);
   auto reread = Open();
   EXPECT_EQ(reread->QuorelCertLoginUserPwd(), std::string(4, ' '));
   EXPECT_EQ(reread->QuorelCertLoginCertPwd(), std::string(8, ' '));
+  EXPECT_EQ(reread->MemberLoginPwd(), "None");
 }
 
 TEST_F(SettingsTest, DefaultsWithoutAFile) {
@@ -181,6 +197,12 @@ TEST_F(SettingsTest, EveryValueAndSectionSurvivesASave) {
     s->SetUserLevel(2);
     s->SetHtsUserIdEx("memory only");
     s->SetStockInfoTabIdx(4);
+    TWebPageSettings pages;
+    pages.MakerWebHost = "https://maker.example";
+    pages.KyoboAccountOpenURL = "https://kyobo.example/open";
+    s->SetWebPages(pages);
+    s->SetCustomerCenterTelNo("1588-0000");
+    s->SetMemberLoginPwd("member-fixed");
     (*s->FormsJO())["TMainForm"] = "1,2,3,4";
     s->OpenFormsJA()->push_back("TChartForm");
     ASSERT_TRUE(s->SaveToFile());
@@ -189,6 +211,7 @@ TEST_F(SettingsTest, EveryValueAndSectionSurvivesASave) {
   EXPECT_EQ(text.find("pw!"), std::string::npos) << "a password in the clear";
   EXPECT_EQ(text.find("cert-pass"), std::string::npos);
   EXPECT_EQ(text.find("memory only"), std::string::npos);
+  EXPECT_EQ(text.find("member-fixed"), std::string::npos);
 
   auto s = Open();
   EXPECT_EQ(s->QuorelUserId(), "kim01");
@@ -217,6 +240,11 @@ TEST_F(SettingsTest, EveryValueAndSectionSurvivesASave) {
   EXPECT_EQ(s->UserLevel(), 0);
   EXPECT_EQ(s->HtsUserIdEx(), "");
   EXPECT_EQ(s->StockInfoTabIdx(), 0);
+  EXPECT_EQ(s->WebPages().MakerWebHost, "https://maker.example");
+  EXPECT_EQ(s->WebPages().KyoboAccountOpenURL, "https://kyobo.example/open");
+  EXPECT_EQ(s->WebPages().KiwoomApiDownloadURL, "");
+  EXPECT_EQ(s->CustomerCenterTelNo(), "1588-0000");
+  EXPECT_EQ(s->MemberLoginPwd(), "member-fixed");
   EXPECT_EQ((*s->FormsJO())["TMainForm"], "1,2,3,4");
   EXPECT_EQ(*s->OpenFormsJA(), TJsonObject::array({"TChartForm"}));
 }
@@ -342,6 +370,7 @@ TEST_F(SettingsTest, NeitherPasswordsNorPassPhraseReachTheLog) {
   {
     auto s = Open();
     s->SetQuorelUserPwd("hunter2pw");
+    s->SetMemberLoginPwd("memberpw9");
     ASSERT_TRUE(s->SaveToFile());
     ASSERT_TRUE(s->SaveToFile());
   }
@@ -358,6 +387,7 @@ TEST_F(SettingsTest, NeitherPasswordsNorPassPhraseReachTheLog) {
   for (const std::string& line : lines) {
     EXPECT_EQ(line.find("hunter2pw"), std::string::npos) << line;
     EXPECT_EQ(line.find("Loggedphra"), std::string::npos) << line;
+    EXPECT_EQ(line.find("memberpw9"), std::string::npos) << line;
   }
 }
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
 #include <QObject>
+#include <QPixmap>
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 
@@ -292,6 +296,19 @@ TEST_F(WebViewTest, DocumentScriptsRunFirstAndReachHostObjects) {
   EXPECT_EQ(messages_[0].first, "set before the page");
   EXPECT_EQ(messages_[1].first, "hi page");
   EXPECT_EQ(probe.calls, std::vector<std::string>{"page"});
+}
+
+TEST_F(WebViewTest, ThePageIsPaintedIntoTheWidget) {
+  server_.SetReply("/red.html", Html(R"(<style>html, body { margin: 0; height: 100%;
+    background: rgb(226, 30, 40); }</style>)"));
+  browser_.show();
+  ASSERT_TRUE(Load(server_.Url("/red.html")));
+  const QPoint middle(browser_.width() / 2, browser_.height() / 2);
+  QColor seen;
+  EXPECT_TRUE(ProcessEventsUntil([&] {
+    seen = browser_.grab().toImage().pixelColor(middle);
+    return seen == QColor(226, 30, 40);
+  })) << seen.name().toStdString();
 }
 
 TEST_F(WebViewTest, ThePageOffersNoContextMenu) {

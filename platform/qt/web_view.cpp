@@ -10,6 +10,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebChannel>
@@ -22,6 +23,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <chrono>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -42,6 +44,10 @@ class TWebProfile {
 };
 
 namespace {
+
+// A navigation that starts while the engine empties the HTTP cache never ends; the program's own
+// navigations wait this long after a clear (the engine takes a few milliseconds).
+constexpr std::chrono::milliseconds kCacheClearSettle{250};
 
 // The channel's own object; host objects take other names.
 constexpr char kBridgeObjectName[] = "__tavuWebView";
@@ -135,8 +141,8 @@ class WebMessageBridge final : public QObject {
 // The filters and the silenced dialogs.
 class FilteredPage final : public QWebEnginePage {
  public:
-  using NavigationFilter = std::function<bool(const QUrl& url, NavigationType type,
-                                              bool isMainFrame)>;
+  using NavigationFilter =
+      std::function<bool(const QUrl& url, NavigationType type, bool isMainFrame)>;
 
   FilteredPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
 
@@ -213,9 +219,20 @@ class TEdgeBrowser::Impl {
     // Loaded from the event loop, so the navigation events never run inside this call.
     const QUrl url(ToQString(uri));
     QPointer<QWebEnginePage> page(page_);
-    Later([page, url] {
+    const auto load = [page, url] {
       if (page) page->load(url);
-    });
+    };
+    const auto settled = cache_cleared_at_ + kCacheClearSettle;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= settled) {
+      Later(load);
+      return;
+    }
+    std::shared_ptr<bool> alive = alive_;
+    QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(settled - now), owner_,
+                       [alive, load] {
+                         if (*alive) load();
+                       });
   }
 
   std::string LocationURL() const {
@@ -234,8 +251,10 @@ class TEdgeBrowser::Impl {
   }
 
   void ClearBrowserCache() {
-    QWebEngineProfile* profile = profile_ ? profile_->Profile() : QWebEngineProfile::defaultProfile();
+    QWebEngineProfile* profile =
+        profile_ ? profile_->Profile() : QWebEngineProfile::defaultProfile();
     profile->clearHttpCache();
+    cache_cleared_at_ = std::chrono::steady_clock::now();
   }
 
   void AddDocumentScript(const std::string& javaScript) {
@@ -262,14 +281,16 @@ class TEdgeBrowser::Impl {
   void Later(Task task) {
     std::shared_ptr<bool> alive = alive_;
     QMetaObject::invokeMethod(
-        owner_, [alive, task = std::move(task)] {
+        owner_,
+        [alive, task = std::move(task)] {
           if (*alive) task();
         },
         Qt::QueuedConnection);
   }
 
   void MakePage() {
-    QWebEngineProfile* profile = profile_ ? profile_->Profile() : QWebEngineProfile::defaultProfile();
+    QWebEngineProfile* profile =
+        profile_ ? profile_->Profile() : QWebEngineProfile::defaultProfile();
     view_ = new QWebEngineView(owner_);
     view_->setContextMenuPolicy(Qt::NoContextMenu);
     page_ = new FilteredPage(profile, view_);
@@ -285,8 +306,7 @@ class TEdgeBrowser::Impl {
     page_->setWebChannel(channel_, QWebEngineScript::MainWorld);
     InstallScripts();
 
-    page_->Accept = [this](const QUrl& url, QWebEnginePage::NavigationType type,
-                           bool isMainFrame) {
+    page_->Accept = [this](const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
       if (!on_navigation_starting_) return true;
       const TNavigationStartingArgs args{ToStdString(url.toString()), isMainFrame,
                                          type == QWebEnginePage::NavigationTypeRedirect};
@@ -350,7 +370,8 @@ class TEdgeBrowser::Impl {
         info.errorCode() >= 400) {
       success = false;
     }
-    if (on_navigation_completed_) on_navigation_completed_(success, ToStdString(info.url().toString()));
+    if (on_navigation_completed_)
+      on_navigation_completed_(success, ToStdString(info.url().toString()));
   }
 
   TEdgeBrowser* owner_;
@@ -361,12 +382,14 @@ class TEdgeBrowser::Impl {
   WebMessageBridge bridge_;
   std::vector<QString> document_scripts_;
   QUrl refused_url_;  // the last main-frame navigation the filter refused
+  std::chrono::steady_clock::time_point cache_cleared_at_;
   std::vector<std::pair<QString, QPointer<QObject>>> host_objects_;
   // Cleared when the browser begins its destruction; queued work and late answers check it.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-TEdgeBrowser::TEdgeBrowser(QWidget* parent) : QWidget(parent), impl_(std::make_unique<Impl>(this)) {}
+TEdgeBrowser::TEdgeBrowser(QWidget* parent)
+    : QWidget(parent), impl_(std::make_unique<Impl>(this)) {}
 
 TEdgeBrowser::~TEdgeBrowser() = default;
 

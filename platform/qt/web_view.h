@@ -52,8 +52,7 @@ class TEdgeBrowser : public QWidget {
       std::function<void(const TNavigationStartingArgs& args, bool& cancel)>;
   // Main frame only; uri is the address the page ended at. An HTTP error status is a failure.
   using TNavigationCompletedEvent = std::function<void(bool isSuccess, const std::string& uri)>;
-  using TWebMessageReceivedEvent =
-      std::function<void(const std::string& jsonText, bool wasString)>;
+  using TWebMessageReceivedEvent = std::function<void(const std::string& jsonText, bool wasString)>;
   // Set handled when the program took care of the address; the window is not opened either way.
   using TNewWindowRequestedEvent = std::function<void(const std::string& uri, bool& handled)>;
   using TProcessFailedEvent = std::function<void(TWebProcessFailedKind kind)>;

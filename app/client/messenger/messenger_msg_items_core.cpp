@@ -29,11 +29,7 @@ void SortByTimeStamp(std::vector<TMessengerMsg>& msgs, bool ascending) {
 }  // namespace
 
 std::string TMessengerMsgItemsCore::ChannelKey(std::string_view cpId, std::string_view chId) {
-  std::string key(cpId);
-  key += '|';
-  key += chId;
-  key += '|';
-  return key;
+  return MessengerChannelKey(cpId, chId);
 }
 
 std::string TMessengerMsgItemsCore::MsgKey(std::string_view cpId, std::string_view chId,
@@ -66,32 +62,37 @@ bool TMessengerMsgItemsCore::Delete(const std::string& cpId, const std::string& 
 
 void TMessengerMsgItemsCore::Iterate(const std::string& cpId, const std::string& chId,
                                      bool ascendingSort, const TMessengerMsgItemsIterator& iter) {
-  if (!iter) return;
-  IterateMsgDic(cpId, chId, [&](const std::string& cp, const std::string& ch, TMessengerMsgDic& dic) {
-    std::vector<TMessengerMsg> msgs = Values(dic);
-    SortById(msgs, ascendingSort);
-    bool stop = false;
-    for (const TMessengerMsg& msg : msgs) {
-      iter(cp, ch, msg, stop);
-      if (stop) break;
-    }
-  });
+  Walk(
+      cpId, chId, iter,
+      [ascendingSort](std::vector<TMessengerMsg>& msgs) { SortById(msgs, ascendingSort); },
+      [](const TMessengerMsg&) { return false; });
 }
 
 void TMessengerMsgItemsCore::Iterate(const std::string& cpId, const std::string& chId,
                                      platform::TDateTime lastDay, bool ascendingSort,
                                      const TMessengerMsgItemsIterator& iter) {
+  Walk(
+      cpId, chId, iter,
+      [ascendingSort](std::vector<TMessengerMsg>& msgs) { SortByTimeStamp(msgs, ascendingSort); },
+      [lastDay](const TMessengerMsg& msg) { return msg.InfoData.TimeStamp < lastDay; });
+}
+
+void TMessengerMsgItemsCore::Walk(const std::string& cpId, const std::string& chId,
+                                  const TMessengerMsgItemsIterator& iter,
+                                  const std::function<void(std::vector<TMessengerMsg>&)>& sort,
+                                  const std::function<bool(const TMessengerMsg&)>& endsBefore) {
   if (!iter) return;
-  IterateMsgDic(cpId, chId, [&](const std::string& cp, const std::string& ch, TMessengerMsgDic& dic) {
-    std::vector<TMessengerMsg> msgs = Values(dic);
-    SortByTimeStamp(msgs, ascendingSort);
-    bool stop = false;
-    for (const TMessengerMsg& msg : msgs) {
-      if (msg.InfoData.TimeStamp < lastDay) break;
-      iter(cp, ch, msg, stop);
-      if (stop) break;
-    }
-  });
+  IterateMsgDic(cpId, chId,
+                [&](const std::string& cp, const std::string& ch, TMessengerMsgDic& dic) {
+                  std::vector<TMessengerMsg> msgs = Values(dic);
+                  sort(msgs);
+                  bool stop = false;
+                  for (const TMessengerMsg& msg : msgs) {
+                    if (endsBefore(msg)) break;
+                    iter(cp, ch, msg, stop);
+                    if (stop) break;
+                  }
+                });
 }
 
 void TMessengerMsgItemsCore::IterateMsgDic(const std::string& cpId, const std::string& chId,

@@ -60,6 +60,11 @@ class TMessengerMsgItemsCore {
 
  private:
   TMessengerMsgDic& ChannelDic(const std::string& cpId, const std::string& chId);
+  // The channel's messages sorted by sort, until the callback stops or endsBefore holds.
+  void Walk(const std::string& cpId, const std::string& chId,
+            const TMessengerMsgItemsIterator& iter,
+            const std::function<void(std::vector<TMessengerMsg>&)>& sort,
+            const std::function<bool(const TMessengerMsg&)>& endsBefore);
 
   mutable std::recursive_mutex FLock;  // guards FDic
   std::map<std::string, std::unique_ptr<TMessengerMsgDic>> FDic;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "app/client/messenger/messenger_types.h"
 #include "app/foundation/my_settings.h"
 #include "platform/message_manager.h"
 #include "platform/singletons.h"
@@ -46,11 +47,7 @@ void TMessengerSettings::InitFromMySettings() {
 }
 
 std::string TMessengerSettings::GetAlarmKey(std::string_view cpId, std::string_view chId) {
-  std::string key(cpId);
-  key += '|';
-  key += chId;
-  key += '|';
-  return key;
+  return MessengerChannelKey(cpId, chId);
 }
 
 TJsonObject* TMessengerSettings::Section(const char* name) const {

@@ -31,18 +31,6 @@ std::string DateTimeText(platform::TDateTime local) {
   return platform::DateToISO8601(platform::LocalToUniversal(local), /*inputIsUTC*/ true);
 }
 
-template <class Record>
-TJsonArray NewJA(const Record& record) {
-  TJsonArray ja = TJsonArray::array();
-  record.ToJA(ja);
-  return ja;
-}
-
-template <class Record>
-std::string JsonOf(const Record& record, bool compact) {
-  return TJsonUtil::ToText(record.ToJA(), /*pretty*/ !compact);
-}
-
 // The record read from text that looks like a JSON array; other text leaves it as it was. Text
 // that looks like one but does not parse raises EJsonError.
 template <class Record>
@@ -52,6 +40,29 @@ void FromText(Record& record, std::string_view jaText) {
 }
 
 }  // namespace
+
+// The new-array and text forms of a record, over its own writer.
+#define TAVU_DEFINE_RECORD_FORMS(Type)                     \
+  TJsonArray Type::ToJA() const {                          \
+    TJsonArray ja = TJsonArray::array();                   \
+    ToJA(ja);                                              \
+    return ja;                                             \
+  }                                                        \
+  std::string Type::ToJson(bool compact) const {           \
+    return TJsonUtil::ToText(ToJA(), /*pretty*/ !compact); \
+  }
+
+TAVU_DEFINE_RECORD_FORMS(TMessengerMsgInfo)
+TAVU_DEFINE_RECORD_FORMS(TMessengerMsgData)
+TAVU_DEFINE_RECORD_FORMS(TMessengerMsgOGTagData)
+TAVU_DEFINE_RECORD_FORMS(TMessengerMsgImageData)
+TAVU_DEFINE_RECORD_FORMS(TMessengerMsgPDFData)
+TAVU_DEFINE_RECORD_FORMS(TMessengerMsg)
+TAVU_DEFINE_RECORD_FORMS(TMessengerMsgListReq)
+TAVU_DEFINE_RECORD_FORMS(TMessengerMsgDeleteReq)
+TAVU_DEFINE_RECORD_FORMS(TMessengerMsgDeleteResp)
+TAVU_DEFINE_RECORD_FORMS(TMessengerMsgFileUploadReq)
+TAVU_DEFINE_RECORD_FORMS(TMessengerMsgFileUploadResp)
 
 std::string MessengerMsgTypeText(TMessengerMsgType msgType) {
   switch (msgType) {
@@ -67,6 +78,14 @@ std::string MessengerMsgTypeText(TMessengerMsgType msgType) {
 
 std::string MessengerMsgTypeBriefingTitle(TMessengerMsgType msgType) {
   return MessengerMsgTypeText(msgType) + " 브리핑";
+}
+
+std::string MessengerChannelKey(std::string_view cpId, std::string_view chId) {
+  std::string key(cpId);
+  key += '|';
+  key += chId;
+  key += '|';
+  return key;
 }
 
 // --- TMessengerMsgInfo ---
@@ -98,9 +117,6 @@ void TMessengerMsgInfo::ToJA(TJsonArray& dataJA) const {
   dataJA.push_back(ChName);
 }
 
-TJsonArray TMessengerMsgInfo::ToJA() const { return NewJA(*this); }
-std::string TMessengerMsgInfo::ToJson(bool compact) const { return JsonOf(*this, compact); }
-
 // --- TMessengerMsgData ---
 
 void TMessengerMsgData::FromJA(const TJsonArray& dataJA) {
@@ -119,9 +135,6 @@ void TMessengerMsgData::ToJA(TJsonArray& dataJA) const {
   dataJA.push_back(Icon);
   dataJA.push_back(Body);
 }
-
-TJsonArray TMessengerMsgData::ToJA() const { return NewJA(*this); }
-std::string TMessengerMsgData::ToJson(bool compact) const { return JsonOf(*this, compact); }
 
 // --- TMessengerMsgOGTagData ---
 
@@ -150,9 +163,6 @@ void TMessengerMsgOGTagData::ToJA(TJsonArray& dataJA) const {
   dataJA.push_back(ImageHeight);
 }
 
-TJsonArray TMessengerMsgOGTagData::ToJA() const { return NewJA(*this); }
-std::string TMessengerMsgOGTagData::ToJson(bool compact) const { return JsonOf(*this, compact); }
-
 // --- TMessengerMsgImageData ---
 
 void TMessengerMsgImageData::FromJA(const TJsonArray& dataJA) {
@@ -165,9 +175,6 @@ void TMessengerMsgImageData::ToJA(TJsonArray& dataJA) const {
   if (!ArrayTarget(dataJA)) return;
   dataJA.push_back(ImageUrl);
 }
-
-TJsonArray TMessengerMsgImageData::ToJA() const { return NewJA(*this); }
-std::string TMessengerMsgImageData::ToJson(bool compact) const { return JsonOf(*this, compact); }
 
 // --- TMessengerMsgPDFData ---
 
@@ -190,9 +197,6 @@ void TMessengerMsgPDFData::ToJA(TJsonArray& dataJA) const {
   dataJA.push_back(IsIntLink);
   dataJA.push_back(ImgURL);
 }
-
-TJsonArray TMessengerMsgPDFData::ToJA() const { return NewJA(*this); }
-std::string TMessengerMsgPDFData::ToJson(bool compact) const { return JsonOf(*this, compact); }
 
 // --- TMessengerMsg ---
 
@@ -218,9 +222,6 @@ void TMessengerMsg::ToJA(TJsonArray& dataJA) const {
   dataJA.push_back(PDFData.ToJA());
 }
 
-TJsonArray TMessengerMsg::ToJA() const { return NewJA(*this); }
-std::string TMessengerMsg::ToJson(bool compact) const { return JsonOf(*this, compact); }
-
 // --- TMessengerMsgListReq ---
 
 void TMessengerMsgListReq::FromJA(const TJsonArray& dataJA) {
@@ -237,9 +238,6 @@ void TMessengerMsgListReq::ToJA(TJsonArray& dataJA) const {
   dataJA.push_back(ChId);
   dataJA.push_back(DateTimeText(LastDate));
 }
-
-TJsonArray TMessengerMsgListReq::ToJA() const { return NewJA(*this); }
-std::string TMessengerMsgListReq::ToJson(bool compact) const { return JsonOf(*this, compact); }
 
 // --- TMessengerMsgDeleteReq, TMessengerMsgDeleteResp ---
 
@@ -266,13 +264,9 @@ void WriteMsgKey(const Record& record, TJsonArray& dataJA) {
 
 void TMessengerMsgDeleteReq::FromJA(const TJsonArray& dataJA) { ReadMsgKey(*this, dataJA); }
 void TMessengerMsgDeleteReq::ToJA(TJsonArray& dataJA) const { WriteMsgKey(*this, dataJA); }
-TJsonArray TMessengerMsgDeleteReq::ToJA() const { return NewJA(*this); }
-std::string TMessengerMsgDeleteReq::ToJson(bool compact) const { return JsonOf(*this, compact); }
 
 void TMessengerMsgDeleteResp::FromJA(const TJsonArray& dataJA) { ReadMsgKey(*this, dataJA); }
 void TMessengerMsgDeleteResp::ToJA(TJsonArray& dataJA) const { WriteMsgKey(*this, dataJA); }
-TJsonArray TMessengerMsgDeleteResp::ToJA() const { return NewJA(*this); }
-std::string TMessengerMsgDeleteResp::ToJson(bool compact) const { return JsonOf(*this, compact); }
 
 // --- TMessengerMsgFileUploadReq ---
 
@@ -295,11 +289,6 @@ void TMessengerMsgFileUploadReq::ToJA(TJsonArray& dataJA) const {
   dataJA.push_back(FileName);
 }
 
-TJsonArray TMessengerMsgFileUploadReq::ToJA() const { return NewJA(*this); }
-std::string TMessengerMsgFileUploadReq::ToJson(bool compact) const {
-  return JsonOf(*this, compact);
-}
-
 // --- TMessengerMsgFileUploadResp ---
 
 void TMessengerMsgFileUploadResp::FromJA(const TJsonArray& dataJA) {
@@ -317,9 +306,4 @@ void TMessengerMsgFileUploadResp::ToJA(TJsonArray& dataJA) const {
   dataJA.push_back(Req.ToJA());
   dataJA.push_back(FileName);
   dataJA.push_back(URL);
-}
-
-TJsonArray TMessengerMsgFileUploadResp::ToJA() const { return NewJA(*this); }
-std::string TMessengerMsgFileUploadResp::ToJson(bool compact) const {
-  return JsonOf(*this, compact);
 }

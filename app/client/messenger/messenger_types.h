@@ -2,10 +2,10 @@
 // The messenger's records and their positional JSON-array forms (fields in declaration order, a
 // nested record as a nested array), the message types with their display texts, and the two
 // in-process messages the messenger windows send to the main window. Readers clear the record
-// first and read nothing from a value that is no array or is too short; an element of the wrong
-// kind raises EJsonConvertError (app/foundation/data/json_convert.h) to the caller. Date-times are
-// written as UTC text with three-digit milliseconds and read from such text (any number of
-// fraction digits) or from a day number. Plain values; any thread.
+// first and read nothing from a value that is no array or is too short (longer arrays are fine);
+// an element of the wrong kind raises EJsonConvertError (app/foundation/data/json_convert.h) to the
+// caller. Date-times are written as UTC text with three-digit milliseconds and read from such text
+// (any number of fraction digits) or from a day number. Plain values; any thread.
 
 #include <cstdint>
 #include <string>
@@ -24,6 +24,20 @@ std::string MessengerMsgTypeText(TMessengerMsgType msgType);
 // The display text followed by " 브리핑".
 std::string MessengerMsgTypeBriefingTitle(TMessengerMsgType msgType);
 
+// "<cpId>|<chId>|": how the store, the alarm switches and the windows name a channel.
+std::string MessengerChannelKey(std::string_view cpId, std::string_view chId);
+
+// The forms every record has beside its fields: Clear empties every field; FromJA clears, then
+// reads the array when it has the elements the record needs; ToJA appends every field in order
+// to a given array (nothing for a value that is no array, null becomes one) or makes a new one;
+// ToJson writes the array compact or indented.
+#define TAVU_MESSENGER_RECORD_FORMS(Type) \
+  void Clear() { *this = Type(); }        \
+  void FromJA(const TJsonArray& dataJA);  \
+  void ToJA(TJsonArray& dataJA) const;    \
+  TJsonArray ToJA() const;                \
+  std::string ToJson(bool compact = true) const;
+
 // [MsgId, TimeStamp, CpId, ChId, MsgType, CpName, ChName]
 struct TMessengerMsgInfo {
   int64_t MsgId = 0;
@@ -34,18 +48,14 @@ struct TMessengerMsgInfo {
   std::string CpName;
   std::string ChName;
 
-  void Clear() { *this = TMessengerMsgInfo(); }
+  // FromJA needs 5 elements; CpName and ChName only from 7.
+  TAVU_MESSENGER_RECORD_FORMS(TMessengerMsgInfo)
   void Update(int64_t msgId, platform::TDateTime timeStamp) {
     MsgId = msgId;
     TimeStamp = timeStamp;
   }
-  // Needs 5 elements; CpName and ChName only from 7.
-  void FromJA(const TJsonArray& dataJA);
   // FromJA of the text when it looks like a JSON array; otherwise the record stays as it was.
   void FromJAText(std::string_view jaText);
-  void ToJA(TJsonArray& dataJA) const;
-  TJsonArray ToJA() const;
-  std::string ToJson(bool compact = true) const;
 };
 
 // [Title, Date, Icon, Body]: the visible message; Body may hold HTML anchors.
@@ -55,11 +65,7 @@ struct TMessengerMsgData {
   std::string Icon;
   std::string Body;
 
-  void Clear() { *this = TMessengerMsgData(); }
-  void FromJA(const TJsonArray& dataJA);
-  void ToJA(TJsonArray& dataJA) const;
-  TJsonArray ToJA() const;
-  std::string ToJson(bool compact = true) const;
+  TAVU_MESSENGER_RECORD_FORMS(TMessengerMsgData)
 };
 
 // [Image, Title, Description, URL, ArticleAuthor, RegDateText, ImageWidth, ImageHeight]: the
@@ -74,22 +80,14 @@ struct TMessengerMsgOGTagData {
   int32_t ImageWidth = 0;
   int32_t ImageHeight = 0;
 
-  void Clear() { *this = TMessengerMsgOGTagData(); }
-  void FromJA(const TJsonArray& dataJA);
-  void ToJA(TJsonArray& dataJA) const;
-  TJsonArray ToJA() const;
-  std::string ToJson(bool compact = true) const;
+  TAVU_MESSENGER_RECORD_FORMS(TMessengerMsgOGTagData)
 };
 
 // [ImageUrl]
 struct TMessengerMsgImageData {
   std::string ImageUrl;
 
-  void Clear() { *this = TMessengerMsgImageData(); }
-  void FromJA(const TJsonArray& dataJA);
-  void ToJA(TJsonArray& dataJA) const;
-  TJsonArray ToJA() const;
-  std::string ToJson(bool compact = true) const;
+  TAVU_MESSENGER_RECORD_FORMS(TMessengerMsgImageData)
 };
 
 // [URL, Title, FileName, IsIntLink, ImgURL]: an attached PDF document.
@@ -100,12 +98,8 @@ struct TMessengerMsgPDFData {
   bool IsIntLink = false;  // the address is the maker's own
   std::string ImgURL;
 
-  void Clear() { *this = TMessengerMsgPDFData(); }
-  // Needs 2 elements; FileName from 3, IsIntLink from 4, ImgURL from 5.
-  void FromJA(const TJsonArray& dataJA);
-  void ToJA(TJsonArray& dataJA) const;
-  TJsonArray ToJA() const;
-  std::string ToJson(bool compact = true) const;
+  // FromJA needs 2 elements; FileName from 3, IsIntLink from 4, ImgURL from 5.
+  TAVU_MESSENGER_RECORD_FORMS(TMessengerMsgPDFData)
 };
 
 // [InfoData, MsgData, OGTagData, ImageData, PDFData], each a nested array.
@@ -116,18 +110,14 @@ struct TMessengerMsg {
   TMessengerMsgImageData ImageData;
   TMessengerMsgPDFData PDFData;
 
-  void Clear() { *this = TMessengerMsg(); }
+  // FromJA needs 4 nested arrays; PDFData only from 5.
+  TAVU_MESSENGER_RECORD_FORMS(TMessengerMsg)
   void UpdateInfoData(const TMessengerMsgInfo& value) { InfoData = value; }
   void UpdateMsgData(const TMessengerMsgData& value) { MsgData = value; }
   void UpdateMsgOGTagData(const TMessengerMsgOGTagData& value) { OGTagData = value; }
   void UpdateMsgImageData(const TMessengerMsgImageData& value) { ImageData = value; }
   void UpdateMsgPDFData(const TMessengerMsgPDFData& value) { PDFData = value; }
-  // Needs 4 nested arrays; PDFData only from 5.
-  void FromJA(const TJsonArray& dataJA);
   void FromJAText(std::string_view jaText);
-  void ToJA(TJsonArray& dataJA) const;
-  TJsonArray ToJA() const;
-  std::string ToJson(bool compact = true) const;
 };
 
 // [CpId, ChId, LastDate]: the messages of a channel from LastDate on.
@@ -136,11 +126,7 @@ struct TMessengerMsgListReq {
   std::string ChId;
   platform::TDateTime LastDate = 0;
 
-  void Clear() { *this = TMessengerMsgListReq(); }
-  void FromJA(const TJsonArray& dataJA);
-  void ToJA(TJsonArray& dataJA) const;
-  TJsonArray ToJA() const;
-  std::string ToJson(bool compact = true) const;
+  TAVU_MESSENGER_RECORD_FORMS(TMessengerMsgListReq)
 };
 
 // [CpId, ChId, MsgId]
@@ -149,11 +135,7 @@ struct TMessengerMsgDeleteReq {
   std::string ChId;
   int64_t MsgId = 0;
 
-  void Clear() { *this = TMessengerMsgDeleteReq(); }
-  void FromJA(const TJsonArray& dataJA);
-  void ToJA(TJsonArray& dataJA) const;
-  TJsonArray ToJA() const;
-  std::string ToJson(bool compact = true) const;
+  TAVU_MESSENGER_RECORD_FORMS(TMessengerMsgDeleteReq)
 };
 
 // [CpId, ChId, MsgId]
@@ -162,11 +144,7 @@ struct TMessengerMsgDeleteResp {
   std::string ChId;
   int64_t MsgId = 0;
 
-  void Clear() { *this = TMessengerMsgDeleteResp(); }
-  void FromJA(const TJsonArray& dataJA);
-  void ToJA(TJsonArray& dataJA) const;
-  TJsonArray ToJA() const;
-  std::string ToJson(bool compact = true) const;
+  TAVU_MESSENGER_RECORD_FORMS(TMessengerMsgDeleteResp)
 };
 
 // [CpId, ChId, TimeStamp, FileName]
@@ -176,16 +154,12 @@ struct TMessengerMsgFileUploadReq {
   platform::TDateTime TimeStamp = 0;
   std::string FileName;
 
-  void Clear() { *this = TMessengerMsgFileUploadReq(); }
-  void FromJA(const TJsonArray& dataJA);
+  TAVU_MESSENGER_RECORD_FORMS(TMessengerMsgFileUploadReq)
   // FromJA of the text when it looks like a JSON array; otherwise the record stays as it was.
   // (Texts of every kind take this form rather than becoming a JSON string.)
   void FromJA(std::string_view jaText);
   void FromJA(const std::string& jaText) { FromJA(std::string_view(jaText)); }
   void FromJA(const char* jaText) { FromJA(std::string_view(jaText)); }
-  void ToJA(TJsonArray& dataJA) const;
-  TJsonArray ToJA() const;
-  std::string ToJson(bool compact = true) const;
 };
 
 // [Req, FileName, URL], Req a nested array.
@@ -194,14 +168,10 @@ struct TMessengerMsgFileUploadResp {
   std::string FileName;
   std::string URL;
 
-  void Clear() { *this = TMessengerMsgFileUploadResp(); }
-  void FromJA(const TJsonArray& dataJA);
+  TAVU_MESSENGER_RECORD_FORMS(TMessengerMsgFileUploadResp)
   void FromJA(std::string_view jaText);
   void FromJA(const std::string& jaText) { FromJA(std::string_view(jaText)); }
   void FromJA(const char* jaText) { FromJA(std::string_view(jaText)); }
-  void ToJA(TJsonArray& dataJA) const;
-  TJsonArray ToJA() const;
-  std::string ToJson(bool compact = true) const;
 };
 
 // Which item of an expert's menu the user chose, for which expert. No JSON form.

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "testing/peers/loopback_http_server.h"
 #include "testing/page_script.h"
+#include "testing/peers/loopback_http_server.h"
 #include "testing/qt_app.h"
 
 namespace platform::qt {
@@ -63,7 +63,9 @@ class WebViewTest : public ::testing::Test {
     return ProcessEventsUntil([&] { return completions_.size() > before; });
   }
 
-  std::string Run(const std::string& script) { return tavu_testing::RunPageScript(browser_, script); }
+  std::string Run(const std::string& script) {
+    return tavu_testing::RunPageScript(browser_, script);
+  }
 
   bool WaitForMessages(size_t count) {
     return ProcessEventsUntil([&] { return messages_.size() >= count; });
@@ -243,12 +245,10 @@ TEST_F(WebViewTest, ClearingTheCacheFetchesCachedPagesAgain) {
   ASSERT_TRUE(Load(server_.Url("/cached.html")));
   EXPECT_EQ(RequestsFor("/cached.html"), 1u);  // the second visit came from the cache
 
+  // Navigations right after the clear wait for it (one started during it would never end).
   browser_.ClearBrowserCache();
-  // The engine empties the cache in the background: visit again until the page is fetched.
-  for (int visit = 0; visit < 20 && RequestsFor("/cached.html") == 1; ++visit) {
-    ASSERT_TRUE(Load(server_.Url("/other.html")));
-    ASSERT_TRUE(Load(server_.Url("/cached.html")));
-  }
+  ASSERT_TRUE(Load(server_.Url("/other.html")));
+  ASSERT_TRUE(Load(server_.Url("/cached.html")));
   EXPECT_EQ(RequestsFor("/cached.html"), 2u);
 }
 

@@ -26,13 +26,13 @@ TMessengerMsg Msg(int64_t msgId, platform::TDateTime timeStamp, const std::strin
 
 std::vector<int64_t> Walk(TMessengerMsgItemsCore& store, bool ascending, int stopAfter = -1) {
   std::vector<int64_t> ids;
-  store.Iterate("cp", "ch", ascending,
-                [&](const std::string& cpId, const std::string& chId, const TMessengerMsg& msg,
-                    bool& stop) {
-                  EXPECT_EQ(cpId + chId, "cpch");
-                  ids.push_back(msg.InfoData.MsgId);
-                  if (static_cast<int>(ids.size()) == stopAfter) stop = true;
-                });
+  store.Iterate(
+      "cp", "ch", ascending,
+      [&](const std::string& cpId, const std::string& chId, const TMessengerMsg& msg, bool& stop) {
+        EXPECT_EQ(cpId + chId, "cpch");
+        ids.push_back(msg.InfoData.MsgId);
+        if (static_cast<int>(ids.size()) == stopAfter) stop = true;
+      });
   return ids;
 }
 
@@ -126,12 +126,12 @@ TEST(MessengerMsgItemsCoreTest, ACallbackMayUseTheStoreAgainAndOtherThreadsWaitF
 
   // The walk goes over a copy, so deleting from inside it neither breaks nor shortens it.
   std::vector<int64_t> seen;
-  store.Iterate("cp", "ch", true,
-                [&](const std::string& cpId, const std::string& chId, const TMessengerMsg& msg,
-                    bool&) {
-                  seen.push_back(msg.InfoData.MsgId);
-                  store.Delete(cpId, chId, msg.InfoData.MsgId);
-                });
+  store.Iterate(
+      "cp", "ch", true,
+      [&](const std::string& cpId, const std::string& chId, const TMessengerMsg& msg, bool&) {
+        seen.push_back(msg.InfoData.MsgId);
+        store.Delete(cpId, chId, msg.InfoData.MsgId);
+      });
   EXPECT_EQ(seen, (std::vector<int64_t>{1, 2}));
   EXPECT_TRUE(store.GetMsgArray("cp", "ch", true).empty());
 

@@ -27,8 +27,8 @@ TEST(MessengerSettingsTest, UnboundEveryQueryIsFalseAndEveryChangeIgnored) {
 }
 
 TEST(MessengerSettingsTest, InitMakesTheThreeObjectsAndKeepsWhatIsThere) {
-  TJsonObject messenger = TJsonObject::parse(
-      R"({"Forms":{"MsgForm":{"Left":1}},"SoundAlarms":"broken","Other":1})");
+  TJsonObject messenger =
+      TJsonObject::parse(R"({"Forms":{"MsgForm":{"Left":1}},"SoundAlarms":"broken","Other":1})");
   TMessengerSettings settings;
   settings.Init(&messenger, nullptr);
   EXPECT_EQ(messenger.dump(),
@@ -79,8 +79,7 @@ TEST(MessengerSettingsTest, BindingFollowsTheSettingsFileAcrossSavesIntoTheFile)
   tavu_testing::TempFolder folder;
   TMySettings file(folder.Path(), "Tavu");
   TMessengerSettings settings;
-  settings.Init([&file] { return file.MessengerJO(); },
-                [&file] { file.SaveToFile(); });
+  settings.Init([&file] { return file.MessengerJO(); }, [&file] { file.SaveToFile(); });
 
   settings.SetSoundAlarmEnabled("cp", "exp", false);
   settings.SaveSettings();

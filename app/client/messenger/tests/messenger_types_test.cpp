@@ -92,14 +92,12 @@ TEST(MessengerTypesTest, DateTimesAreWrittenAsUtcWithThreeDigitMillisecondsAndRe
 
   TMessengerMsgInfo back;
   back.FromJA(ja);
-  EXPECT_EQ(platform::DecodeDateTime(back.TimeStamp),
-            platform::DecodeDateTime(info.TimeStamp));
+  EXPECT_EQ(platform::DecodeDateTime(back.TimeStamp), platform::DecodeDateTime(info.TimeStamp));
 
   // A text without leading zeros in the milliseconds, as older writers send, reads too.
   TMessengerMsgInfo older;
   older.FromJA(JA(R"([1,"2026-01-05T00:30:15.5Z","cp","ch",0])"));
-  EXPECT_EQ(platform::DecodeDateTime(platform::LocalToUniversal(older.TimeStamp)).millisecond,
-            500);
+  EXPECT_EQ(platform::DecodeDateTime(platform::LocalToUniversal(older.TimeStamp)).millisecond, 500);
 }
 
 TEST(MessengerTypesTest, PdfDataReadsItsOptionalTailByLength) {
@@ -133,8 +131,7 @@ TEST(MessengerTypesTest, FixedLengthRecordsStayClearWhenTooShort) {
                 TMessengerMsgOGTagData{"o", "o", "o", "o", "o", "o", 1, 1});
   ExpectReadsAs(R"(["http://x/1.png"])", R"(["http://x/1.png"])", TMessengerMsgImageData{});
   ExpectReadsAs(R"([])", R"([""])", TMessengerMsgImageData{"old"});
-  ExpectReadsAs(R"(["cp","ch",4294967296])", R"(["cp","ch",4294967296])",
-                TMessengerMsgDeleteReq{});
+  ExpectReadsAs(R"(["cp","ch",4294967296])", R"(["cp","ch",4294967296])", TMessengerMsgDeleteReq{});
   ExpectReadsAs(R"(["cp","ch"])", R"(["","",0])", TMessengerMsgDeleteResp{"o", "o", 1});
   ExpectReadsAs(R"(["cp","ch","x"])", kRaises, TMessengerMsgDeleteResp{});
 }

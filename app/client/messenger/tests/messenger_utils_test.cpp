@@ -11,7 +11,11 @@
 namespace {
 
 TEST(MessengerUtilsTest, Base64RoundTripsKoreanTextAsUtf8) {
-  const std::string texts[] = {"", "a", "ab", "abc", "삼성전자 매수 <b>급등</b>",
+  const std::string texts[] = {"",
+                               "a",
+                               "ab",
+                               "abc",
+                               "삼성전자 매수 <b>급등</b>",
                                "{\"cmd\":7,\"sc\":\"005930\",\"t\":\"한글\"}"};
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
@@ -24,8 +28,8 @@ TEST(MessengerUtilsTest, Base64RoundTripsKoreanTextAsUtf8) {
 }
 
 TEST(MessengerUtilsTest, TextThatIsNotStandardBase64DecodesToEmpty) {
-  const char* kInvalid[] = {"7ZWc6ri", "7ZWc6ri*", "\"7ZWc6riA\"", "7ZWc-_iA", "ab=c", "=abc",
-                            "7ZWc 6riA"};
+  const char* kInvalid[] = {"7ZWc6ri", "7ZWc6ri*", "\"7ZWc6riA\"", "7ZWc-_iA",
+                            "ab=c",    "=abc",     "7ZWc 6riA"};
   for (const char* text : kInvalid) {
     SCOPED_TRACE(text);
     EXPECT_EQ(DecodeBase64Text(text), "");
@@ -99,7 +103,7 @@ TEST(MessengerUtilsTest, WebMessagesAreBase64OfAJsonObjectAndAnythingElseIsIgnor
 
   const std::string kIgnored[] = {
       "",
-      object,                               // not Base64
+      object,                                  // not Base64
       "\"" + EncodeBase64Text(object) + "\"",  // a JSON string's form
       EncodeBase64Text("[1,2]"),
       EncodeBase64Text("{\"cmd\":"),  // looks like an object, does not parse

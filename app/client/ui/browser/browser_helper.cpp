@@ -20,8 +20,7 @@ TBrowserHelper::TBrowserHelper(TChromiumEx* chromiumEx) : FChromiumEx(chromiumEx
     FDocumentReady = true;
   });
   if (FChromiumEx) {
-    FChromiumEx->SetOnNavigationCompleted(
-        [this](bool, const std::string& url) { LoadEnd(url); });
+    FChromiumEx->SetOnNavigationCompleted([this](bool, const std::string& url) { LoadEnd(url); });
   }
   FApp2WebSubscription = PubSubMsgManEx().App2Web().Subscribe<TMsgApp2Web>(
       [this](const void*, const TMsgApp2Web& msg) {

@@ -73,7 +73,8 @@ bool TCEFApplicationEx::StartMainProcess() {
   FStartMainProcessSuccess = false;
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   if (app == nullptr || QThread::currentThread() != app->thread()) return false;
-  if (!FProfile) FProfile = platform::qt::CreateWebProfile(kProfileName, FRootPath, FRootPath / "cache");
+  if (!FProfile)
+    FProfile = platform::qt::CreateWebProfile(kProfileName, FRootPath, FRootPath / "cache");
   FStartMainProcessSuccess = FProfile != nullptr;
   return FStartMainProcessSuccess;
 }
@@ -109,8 +110,8 @@ bool TCEFApplicationEx::ProcessMessageReceived(const std::string& name, int cmd,
     if (self == nullptr || !self->FOnExecFuncResult) return;
     const TJsonObject result = TJsonObject::parse(resultJson, nullptr, false);
     if (!result.is_object() || !result.contains("value")) return;
-    self->FOnExecFuncResult(name, result.at("value").dump(-1, ' ', false,
-                                                          TJsonObject::error_handler_t::replace));
+    self->FOnExecFuncResult(
+        name, result.at("value").dump(-1, ' ', false, TJsonObject::error_handler_t::replace));
   });
   return true;
 }

@@ -169,8 +169,7 @@ TEST_F(BrowserBridgeTest, ClosingTellsTheWindowAndLetsItClose) {
   EXPECT_FALSE(browser_->WebViewCreated());
   EXPECT_TRUE(browser_->FormCanClose());
   loop_.RunPending();
-  EXPECT_EQ(notices_,
-            (std::vector<platform::UINT>{TChromiumEx::kMsgDestroy, platform::WM_CLOSE}));
+  EXPECT_EQ(notices_, (std::vector<platform::UINT>{TChromiumEx::kMsgDestroy, platform::WM_CLOSE}));
 }
 
 TEST_F(BrowserBridgeTest, FinalizationClosesTheBrowsersStillOpen) {
@@ -234,8 +233,8 @@ TEST_F(BrowserBridgeTest, Web2AppSendsTheParameterAsAnObjectOrNone) {
     std::optional<std::string> object;
   };
   std::vector<Seen> seen;
-  const auto id = PubSubMsgManEx().Web2App().Subscribe<TMsgWeb2App>(
-      [&](const void*, const TMsgWeb2App& msg) {
+  const auto id =
+      PubSubMsgManEx().Web2App().Subscribe<TMsgWeb2App>([&](const void*, const TMsgWeb2App& msg) {
         seen.push_back({msg.Cmd, msg.ParamJO ? std::optional<std::string>(msg.ParamJO->dump())
                                              : std::nullopt});
       });
@@ -269,8 +268,8 @@ TEST_F(BrowserBridgeTest, ThePageCallsWeb2AppWithTwoArgumentsOnly) {
   std::vector<Call> calls;
   CEFApplicationEx().SetOnWeb2App(
       [&](int cmd, const std::string& params, const TJsonObject* paramJO) {
-        calls.push_back({cmd, params, paramJO ? std::optional<std::string>(paramJO->dump())
-                                              : std::nullopt});
+        calls.push_back(
+            {cmd, params, paramJO ? std::optional<std::string>(paramJO->dump()) : std::nullopt});
       });
   ShowChart();
   EXPECT_EQ(Run("web2app(232, '{\"a\":1}')"), R"("Cmd=232, Params={\"a\":1}")");
@@ -287,8 +286,9 @@ TEST_F(BrowserBridgeTest, ThePageCallsWeb2AppWithTwoArgumentsOnly) {
 
 TEST_F(BrowserBridgeTest, ExecFunctionReachesTheRegisteredCallback) {
   std::vector<std::pair<std::string, std::string>> results;
-  CEFApplicationEx().SetOnExecFuncResult(
-      [&](const std::string& name, const std::string& result) { results.emplace_back(name, result); });
+  CEFApplicationEx().SetOnExecFuncResult([&](const std::string& name, const std::string& result) {
+    results.emplace_back(name, result);
+  });
   ShowChart();
 
   // Nothing registered yet: not handled.

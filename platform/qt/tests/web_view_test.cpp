@@ -304,11 +304,14 @@ TEST_F(WebViewTest, ThePageIsPaintedIntoTheWidget) {
   browser_.show();
   ASSERT_TRUE(Load(server_.Url("/red.html")));
   const QPoint middle(browser_.width() / 2, browser_.height() / 2);
-  QColor seen;
-  EXPECT_TRUE(ProcessEventsUntil([&] {
-    seen = browser_.grab().toImage().pixelColor(middle);
-    return seen == QColor(226, 30, 40);
-  })) << seen.name().toStdString();
+  const QColor red(226, 30, 40);
+  // The engine paints a frame or two after the load ends.
+  QImage shot;
+  ProcessEventsUntil([&] {
+    shot = browser_.grab().toImage();
+    return shot.pixelColor(middle) == red;
+  });
+  EXPECT_TRUE(tavu_testing::PixelIs(shot, middle, red, "page"));
 }
 
 TEST_F(WebViewTest, ThePageOffersNoContextMenu) {

@@ -188,7 +188,9 @@ class TEdgeBrowser::Impl {
 
   ~Impl() {
     *alive_ = false;
-    ClosePage();
+    delete page_;
+    delete channel_;
+    delete view_;
   }
 
   bool Created() const { return page_ != nullptr; }
@@ -203,13 +205,16 @@ class TEdgeBrowser::Impl {
     });
   }
 
-  // The page goes before its channel and its view.
+  // The page may be the one whose event is running: it goes from the event loop, before its
+  // channel and its view.
   void ClosePage() {
-    delete page_;
+    if (!Created()) return;
+    view_->hide();
+    page_->deleteLater();
+    channel_->deleteLater();
+    view_->deleteLater();
     page_ = nullptr;
-    delete channel_;
     channel_ = nullptr;
-    delete view_;
     view_ = nullptr;
   }
 
@@ -298,7 +303,7 @@ class TEdgeBrowser::Impl {
     settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
 
-    channel_ = new QWebChannel();
+    channel_ = new QWebChannel(view_);  // after the page among the view's children
     channel_->registerObject(QString::fromLatin1(kBridgeObjectName), &bridge_);
     for (const auto& [name, object] : host_objects_) {
       if (object) channel_->registerObject(name, object);

@@ -98,6 +98,19 @@ TEST_F(WebViewTest, MakesThePageOnceAndReportsItFromTheEventLoop) {
   EXPECT_EQ(browser_.LocationURL(), "");
 }
 
+TEST_F(WebViewTest, ThePageMayBeClosedFromItsOwnEventAndMadeAgain) {
+  server_.SetReply("/page.html", Html("<p>page</p>"));
+  browser_.SetOnNavigationCompleted([&](bool success, const std::string& uri) {
+    completions_.push_back({success, uri});
+    browser_.CloseWebView();
+  });
+  ASSERT_TRUE(Load(server_.Url("/page.html")));
+  EXPECT_FALSE(browser_.WebViewCreated());
+  ASSERT_TRUE(Load(server_.Url("/page.html")));  // a new page
+  EXPECT_EQ(completions_.size(), 2u);
+  EXPECT_TRUE(completions_.back().success);
+}
+
 TEST_F(WebViewTest, CreationFailsWhenTheEngineHelperIsMissing) {
   ::setenv("QTWEBENGINEPROCESS_PATH", "/nonexistent/QtWebEngineProcess", 1);
   browser_.Navigate(server_.Url("/page.html"));

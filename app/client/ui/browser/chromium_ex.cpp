@@ -111,6 +111,7 @@ bool TChromiumEx::CreateBrowserEx(platform::HWND formHandle, QWidget* browserPar
   setWindowTitle(QString::fromStdString(windowName));
   SetProfile(app.Profile());
   CreateWebView();
+  if (!WebViewCreated()) FCreateBrowserTimer.SetEnabled(true);
   return WebViewCreated();
 }
 

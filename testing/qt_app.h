@@ -1,25 +1,36 @@
 #pragma once
 // Widget tests: one QApplication for the test program (offscreen under ctest), made before the
-// first test and gone after the last, and pixel checks of screenshots. A failing check saves the
-// picture under the test's temporary folder (::testing::TempDir()) and names the file. Header
-// only; the test program links Qt's widgets itself.
+// first test and gone after the last, set up as the page engine needs it; pixel checks of
+// screenshots; and a bounded wait that runs the Qt event loop, and optionally a platform loop's
+// due work, until a condition holds (no sleeping: it blocks in the event loop). A failing pixel
+// check saves the picture under the test's temporary folder (::testing::TempDir()) and names the
+// file. Header only; the test program links Qt's widgets itself.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QImage>
 #include <QPoint>
+#include <QTimer>
+#include <chrono>
 #include <memory>
 #include <string>
+
+#include "platform/message_loop.h"
 
 namespace tavu_testing {
 
 class QtAppEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    if (QApplication::instance() == nullptr) app_ = std::make_unique<QApplication>(argc_, argv_);
+    if (QApplication::instance() != nullptr) return;
+    // The page engine shares OpenGL contexts with the windows; it must be set before the app.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    app_ = std::make_unique<QApplication>(argc_, argv_);
   }
   void TearDown() override { app_.reset(); }
 
@@ -62,6 +73,25 @@ inline ::testing::AssertionResult PixelIs(const QImage& image, QPoint p, QColor 
          << what << ": pixel (" << p.x() << "," << p.y() << ") is " << actual.name().toStdString()
          << ", expected " << expected.name().toStdString() << "; picture saved as "
          << SaveFailedPicture(image, what);
+}
+
+// Page loads start an engine process; generous for sanitizer builds on a busy machine.
+inline constexpr std::chrono::milliseconds kPageWaitLimit{30000};
+
+// True when condition held before limit passed.
+template <class Condition>
+bool ProcessEventsUntil(Condition&& condition, std::chrono::milliseconds limit = kPageWaitLimit,
+                        platform::MessageLoop* loop = nullptr) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  // A tick bounds each blocking wait for events.
+  QTimer tick;
+  tick.start(10);
+  for (;;) {
+    if (loop != nullptr) loop->ProcessDue();
+    if (condition()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
 }
 
 }  // namespace tavu_testing

@@ -111,7 +111,7 @@ bool MosquittoBroker::PrepareFiles() {
                              "acl_file " + aclFile.string() + "\n" +
                              "persistence false\n"
                              "user " + CurrentUserName() + "\n" +
-                             "log_dest file " + (folder_.Path() / "mosquitto.log").string() +
+                             "log_dest file " + LogFile().string() +
                              "\n" + extra_config_ + "\n";
   if (!WriteFile(configFile, config)) {
     error_ = "cannot write the configuration";

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "testing/temp_folder.h"
@@ -41,6 +42,8 @@ class MosquittoBroker {
   uint16_t Port() const { return port_; }
   const std::string& UserName() const { return user_name_; }
   const std::string& Error() const { return error_; }
+  // The broker's log file; `extraConfig` chooses what it records ("log_type subscribe", ...).
+  std::filesystem::path LogFile() const { return folder_.Path() / "mosquitto.log"; }
 
  private:
   bool PrepareFiles();

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/client/client_dialogs.h"
 #include "app/client/client_messages.h"
 #include "app/client/member_websocket_client.h"
 #include "app/client/server_settings.h"
@@ -23,7 +24,6 @@
 #include "app/foundation/my_log.h"
 #include "app/foundation/my_settings.h"
 #include "platform/date_time.h"
-#include "platform/dialogs.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
 
@@ -32,7 +32,8 @@ namespace Items = Shared::Data::Items;
 
 namespace {
 
-constexpr char kMsgCaption[] = "알림";
+using client_detail::ShowTimedMessage;
+
 constexpr char kMsgLoginOtherDevice[] = "다른 장치에서 로그인하였습니다.";
 constexpr char kMsgPointUpdateSuccess[] = "포인트 변경이 성공하였습니다.";
 constexpr char kMsgPointUpdateFail[] = "포인트 변경이 실패하였습니다.";
@@ -42,17 +43,6 @@ constexpr char kTagPointHistory[] = "포인트_내역";
 
 constexpr char kUserStatusLoggedIn[] = "1";
 constexpr char kLoginDevicePC[] = "PC";
-
-// The self-closing information box of the program.
-void ShowTimedMessage(const std::string& text, int milliseconds) {
-  platform::MessageBoxRequest request;
-  request.text = text;
-  request.caption = kMsgCaption;
-  request.buttons = platform::DialogButtons::Ok;
-  request.icon = platform::DialogIcon::Information;
-  request.timeoutMs = milliseconds;
-  platform::Dialogs().ShowMessage(request);
-}
 
 void Log(std::string_view format, TMyDebug::Args args, std::string_view tag = {}) {
   MyDebug().DebugOutput(format, args, false, true, tag);

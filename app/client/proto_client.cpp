@@ -5,7 +5,11 @@
 #include <nlohmann/json.hpp>
 
 #include "app/foundation/data/custom_items.h"
+#include "app/foundation/data/logic_items.h"
 #include "app/foundation/data/server_lists.h"
+#include "app/foundation/data/sp_items.h"
+#include "app/foundation/data/stock_items.h"
+#include "app/foundation/data/stock_themes.h"
 #include "platform/singletons.h"
 
 namespace {
@@ -84,9 +88,9 @@ void TProtoClient::SendCmd(int cmd, const TJsonArray* dataJA) {
 
 void TProtoClient::SendReqStockItems() { SendCmd(ProtoCmd::kReqStockItems); }
 
-void TProtoClient::SendStockItems(const TJsonArray* stockItemsJA) {
+void TProtoClient::SendStockItems(const TStockItems* stockItems) {
   if (!IsConnected()) return;
-  const TJsonArray dataJA = Ex::CloneDataJA(stockItemsJA);
+  const TJsonArray dataJA = stockItems != nullptr ? stockItems->ToJA() : Array();
   SendCmd(ProtoCmd::kStockItems, &dataJA);
 }
 
@@ -108,9 +112,10 @@ void TProtoClient::SendReqStockItemSimple(std::string_view stockCode, const TSto
 
 void TProtoClient::SendReqSPItems() { SendCmd(ProtoCmd::kReqSPItems); }
 
-void TProtoClient::SendSPItems(const TJsonArray* spItemsJA) {
-  if (!IsConnected() || spItemsJA == nullptr) return;
-  SendCmd(ProtoCmd::kSPItems, spItemsJA);
+void TProtoClient::SendSPItems(const TSPItems* spItems) {
+  if (!IsConnected() || spItems == nullptr) return;
+  const TJsonArray dataJA = spItems->ToJA();
+  SendCmd(ProtoCmd::kSPItems, &dataJA);
 }
 
 void TProtoClient::SendSPItemChange(TItemChangeType changeType, const TSPData* spData) {
@@ -172,8 +177,8 @@ void TProtoClient::SendStockSPItemUpdate(std::string_view stockCode, const TSPDa
 
 void TProtoClient::SendReqSPLogicItems() { SendCmd(ProtoCmd::kReqSPLogicItems); }
 
-void TProtoClient::SendSPLogicItems(const TCustomItemsBase& spLogicItems) {
-  const TJsonArray itemsJA = spLogicItems.ToJA();
+void TProtoClient::SendSPLogicItems() {
+  const TJsonArray itemsJA = Data::Items::SPLogicItems().ToJA();
   const TJsonArray frame = Ex::NewCmdSPLogicItems(&itemsJA);
   SendProtocol(&frame);
 }
@@ -186,8 +191,8 @@ void TProtoClient::SendSPLogicItemChange(std::string_view stockCode, TItemChange
 
 void TProtoClient::SendReqVPLogicItems() { SendCmd(ProtoCmd::kReqVPLogicItems); }
 
-void TProtoClient::SendVPLogicItems(const TCustomItemsBase& vpLogicItems) {
-  const TJsonArray itemsJA = vpLogicItems.ToJA();
+void TProtoClient::SendVPLogicItems() {
+  const TJsonArray itemsJA = Data::Items::VPLogicItems().ToJA();
   const TJsonArray frame = Ex::NewCmdVPLogicItems(&itemsJA);
   SendProtocol(&frame);
 }
@@ -255,8 +260,8 @@ void TProtoClient::SendDataItemChange(int dataId, std::string_view itemId,
 
 void TProtoClient::SendReqStockThemes() { SendCmd(ProtoCmd::kReqStockThemes); }
 
-void TProtoClient::SendStockThemes(const TJsonArray* themesJA) {
-  const TJsonArray dataJA = Ex::CloneDataJA(themesJA);
+void TProtoClient::SendStockThemes(const TStockThemesCore* stockThemesCore) {
+  const TJsonArray dataJA = stockThemesCore != nullptr ? stockThemesCore->ToJA() : Array();
   SendCmd(ProtoCmd::kStockThemes, &dataJA);
 }
 

@@ -5,8 +5,8 @@
 // hands it to the websocket, which drops it while not connected; nothing is queued for later and
 // nothing raises to the caller.
 //
-// The lists the senders take whole are handed in as their arrays (or collections) where the
-// process-wide list does not exist in this layer.
+// The senders of whole lists take the list (a null one sends as the row says) or read the
+// process-wide list themselves.
 
 #include <cstdint>
 #include <memory>
@@ -21,7 +21,9 @@
 #include "app/foundation/json_types.h"
 #include "platform/date_time.h"
 
-class TCustomItemsBase;
+class TSPItems;
+class TStockItems;
+class TStockThemesCore;
 
 // The data-server subclass of the websocket client; it adds nothing but its own name.
 class TWSClient : public TMyWebSocketClient {
@@ -79,7 +81,7 @@ class TProtoClient {
 
   // ----- Senders, by command code -----
   void SendReqStockItems();                                    // 20
-  void SendStockItems(const TJsonArray* stockItemsJA);         // 22, only when connected
+  void SendStockItems(const TStockItems* stockItems);  // 22, only when connected; [] for null
   // 24, only when connected and with an item array.
   void SendStockItemChange(TItemChangeType changeType, std::string_view stockCode,
                            const TJsonArray* stockItemJA);
@@ -88,7 +90,7 @@ class TProtoClient {
   // stock (null).
   void SendReqStockItemSimple(std::string_view stockCode, const TStockData* stockData);
   void SendReqSPItems();                                       // 30
-  void SendSPItems(const TJsonArray* spItemsJA);               // 32, connected, not null
+  void SendSPItems(const TSPItems* spItems);           // 32, connected, not null
   void SendSPItemChange(TItemChangeType changeType, const TSPData* spData);  // 34, connected
   void SendChannelSPItemChange(TItemChangeType changeType, const TSPData* spData);  // on CP
   void SendNetCheData(const TNetCheData& cheData);             // 40, connected
@@ -103,11 +105,11 @@ class TProtoClient {
   void SendReqBlackList();                                     // 110
   void SendStockSPItemUpdate(std::string_view stockCode, const TSPData& spData);  // 130
   void SendReqSPLogicItems();                                  // 150
-  void SendSPLogicItems(const TCustomItemsBase& spLogicItems);  // 152, the whole list
+  void SendSPLogicItems();                                     // 152, the whole list
   void SendSPLogicItemChange(std::string_view stockCode, TItemChangeType changeType,
                              const TJsonArray* itemJA);        // 154
   void SendReqVPLogicItems();                                  // 160
-  void SendVPLogicItems(const TCustomItemsBase& vpLogicItems);  // 162, the whole list
+  void SendVPLogicItems();                                     // 162, the whole list
   void SendVPLogicItemChange(std::string_view stockCode, TItemChangeType changeType,
                              const TJsonArray* itemJA);        // 164
   void SendReqMarketStatusData();                              // 170
@@ -126,7 +128,7 @@ class TProtoClient {
   void SendDataItemChange(int dataId, std::string_view itemId, TItemChangeType changeType,
                           const TJsonArray* itemJA);           // 196
   void SendReqStockThemes();                                   // 200
-  void SendStockThemes(const TJsonArray* themesJA);            // 202, [] for null
+  void SendStockThemes(const TStockThemesCore* stockThemesCore);  // 202, [] for null
   void SendReqCRRankLogicItems();                              // 210
   void SendCRRankLogicItems();                                 // 212, the whole list
   void SendCRRankLogicItemChange(std::string_view stockCode, TItemChangeType changeType,

@@ -9,6 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/foundation/data/server_lists.h"
+#include "app/foundation/data/sp_items.h"
+#include "app/foundation/data/stock_items.h"
+#include "app/foundation/data/stock_themes.h"
 #include "platform/singletons.h"
 #include "testing/peers/appserver/loopback_app_server.h"
 #include "testing/run_until.h"
@@ -92,9 +95,19 @@ std::vector<SenderCase> SenderCases() {
       platform::UniversalToLocal(platform::EncodeDateTime(2026, 1, 5, 9, 0, 0, 5));
 
   const std::string spJA = Text(sp.ToJA());
+  // The whole-list senders read these lists.
+  if (!StockItems().Exists("005930")) {
+    const TJsonArray stockJA = TJsonArray::parse(
+        R"(["005930","삼성전자",[0,100,100,100,100,1,1],1,100,100,130,70,0,0,0,0,0])");
+    StockItems().StockItem("005930", true, &stockJA);
+  }
+  SPItems().AddOrUpdate(sp);
+  const TJsonArray master = StockItems().ToJA();
+  const TJsonArray spItems = SPItems().ToJA();
+  const TJsonArray themes = StockThemesCore().ToJA();
   return {
       {"20", [](P& c) { c.SendReqStockItems(); }, {"[20,[]]"}},
-      {"22", [](P& c) { c.SendStockItems(&items); }, {"[22," + Text(items) + "]"}},
+      {"22", [](P& c) { c.SendStockItems(&StockItems()); }, {"[22," + Text(master) + "]"}},
       {"22 none", [](P& c) { c.SendStockItems(nullptr); }, {"[22,[]]"}},
       {"24", [](P& c) { c.SendStockItemChange(TItemChangeType::icUpdate, "005930", &item); },
        {R"([24,[1,"005930",["005930",1]]])"}},
@@ -106,7 +119,7 @@ std::vector<SenderCase> SenderCases() {
        {R"([29,["000660"]])"}},
       {"29 unknown", [](P& c) { c.SendReqStockItemSimple("999999", nullptr); }, {}},
       {"30", [](P& c) { c.SendReqSPItems(); }, {"[30,[]]"}},
-      {"32", [](P& c) { c.SendSPItems(&items); }, {"[32," + Text(items) + "]"}},
+      {"32", [](P& c) { c.SendSPItems(&SPItems()); }, {"[32," + Text(spItems) + "]"}},
       {"32 none", [](P& c) { c.SendSPItems(nullptr); }, {}},
       {"34", [](P& c) { c.SendSPItemChange(TItemChangeType::icAdd, &sp); },
        {"[34,[0,\"005930\"," + spJA + "]]"}},
@@ -127,11 +140,11 @@ std::vector<SenderCase> SenderCases() {
       {"130", [](P& c) { c.SendStockSPItemUpdate("005930", sp); },
        {"[130,[\"005930\"," + spJA + "]]"}},
       {"150", [](P& c) { c.SendReqSPLogicItems(); }, {"[150,[]]"}},
-      {"152", [](P& c) { c.SendSPLogicItems(Data::Items::CRRankLogicItems()); }, {"[152,[]]"}},
+      {"152", [](P& c) { c.SendSPLogicItems(); }, {"[152,[]]"}},
       {"154", [](P& c) { c.SendSPLogicItemChange("005930", TItemChangeType::icRemove, &item); },
        {R"([154,["005930",2,["005930",1]]])"}},
       {"160", [](P& c) { c.SendReqVPLogicItems(); }, {"[160,[]]"}},
-      {"162", [](P& c) { c.SendVPLogicItems(Data::Items::VolRankLogicItems()); }, {"[162,[]]"}},
+      {"162", [](P& c) { c.SendVPLogicItems(); }, {"[162,[]]"}},
       {"164", [](P& c) { c.SendVPLogicItemChange("005930", TItemChangeType::icAdd, nullptr); },
        {R"([164,["005930",0,[]]])"}},
       {"170", [](P& c) { c.SendReqMarketStatusData(); }, {"[170,[]]"}},
@@ -151,7 +164,7 @@ std::vector<SenderCase> SenderCases() {
       {"196", [](P& c) { c.SendDataItemChange(136, "", TItemChangeType::icAdd, &item); },
        {R"([196,[136,"",0,["005930",1]]])"}},
       {"200", [](P& c) { c.SendReqStockThemes(); }, {"[200,[]]"}},
-      {"202", [](P& c) { c.SendStockThemes(&items); }, {"[202," + Text(items) + "]"}},
+      {"202", [](P& c) { c.SendStockThemes(&StockThemesCore()); }, {"[202," + Text(themes) + "]"}},
       {"202 none", [](P& c) { c.SendStockThemes(nullptr); }, {"[202,[]]"}},
       {"210", [](P& c) { c.SendReqCRRankLogicItems(); }, {"[210,[]]"}},
       {"212", [](P& c) { c.SendCRRankLogicItems(); }, {"[212,[]]"}},

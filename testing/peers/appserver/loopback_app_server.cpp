@@ -56,6 +56,13 @@ int MemberCode(const std::string& text) {
   return it != frame.end() && it->is_number_integer() ? it->get<int>() : 0;
 }
 
+// The command code of a data frame [code, ...]; 0 when it has none.
+int DataCode(const std::string& text) {
+  const auto frame = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!frame.is_array() || frame.empty() || !frame[0].is_number_integer()) return 0;
+  return frame[0].get<int>();
+}
+
 }  // namespace
 
 struct LoopbackAppServer::State : std::enable_shared_from_this<LoopbackAppServer::State> {
@@ -63,12 +70,12 @@ struct LoopbackAppServer::State : std::enable_shared_from_this<LoopbackAppServer
 
   // One listener: its path, its connections and what arrived on them.
   struct Endpoint {
-    Endpoint(asio::io_context& io, std::string_view p, bool answers)
-        : acceptor(io), path(p), answers_frames(answers) {}
+    Endpoint(asio::io_context& io, std::string_view p, int (*code)(const std::string&))
+        : acceptor(io), path(p), code_of(code) {}
 
     tcp::acceptor acceptor;
     const std::string_view path;
-    const bool answers_frames;  // the member listener answers by its table
+    int (*const code_of)(const std::string& text);  // the code an answer is chosen by
 
     // Set by the test's thread, read on the io thread.
     std::atomic<bool> refuse_new{false};
@@ -97,19 +104,20 @@ struct LoopbackAppServer::State : std::enable_shared_from_this<LoopbackAppServer
 
   asio::io_context io;
   std::thread thread;
-  Endpoint data{io, kDataPath, false};
-  Endpoint member{io, kMemberPath, true};
+  Endpoint data{io, kDataPath, &DataCode};
+  Endpoint member{io, kMemberPath, &MemberCode};
 
   mutable std::mutex records_mutex;  // guards the records of both endpoints
 
-  std::mutex answers_mutex;  // guards answers
+  std::mutex answers_mutex;  // guards answers and data_answers
   std::map<int, TMemberAnswer> answers = DefaultMemberAnswers();
+  std::map<int, TDataAnswer> data_answers;
 
   bool Listen(Endpoint& endpoint, uint16_t& port);
   void Accept(Endpoint& endpoint);
   void OnAccepted(Endpoint& endpoint, tcp::socket socket);
   void Forget(Endpoint& endpoint, const Session* session);
-  std::vector<std::string> AnswersTo(const std::string& text);
+  std::vector<std::string> AnswersTo(const Endpoint& endpoint, const std::string& text);
   void Stop(Endpoint& endpoint);
 };
 
@@ -221,8 +229,8 @@ class LoopbackAppServer::State::Session : public std::enable_shared_from_this<Se
       }
     }
     read_buffer_.consume(read_buffer_.size());
-    if (isText && endpoint_.answers_frames) {
-      for (std::string& answer : state_->AnswersTo(text)) {
+    if (isText) {
+      for (std::string& answer : state_->AnswersTo(endpoint_, text)) {
         Send(std::make_shared<const std::string>(std::move(answer)));
       }
     }
@@ -309,12 +317,15 @@ void LoopbackAppServer::State::Forget(Endpoint& endpoint, const Session* session
       [session](const std::shared_ptr<Session>& s) { return s.get() == session; });
 }
 
-std::vector<std::string> LoopbackAppServer::State::AnswersTo(const std::string& text) {
+std::vector<std::string> LoopbackAppServer::State::AnswersTo(const Endpoint& endpoint,
+                                                             const std::string& text) {
   TMemberAnswer answer;
   {
     std::scoped_lock lock(answers_mutex);
-    const auto it = answers.find(MemberCode(text));
-    if (it == answers.end() || !it->second) return {};
+    const auto& table = &endpoint == &member ? answers : data_answers;
+    if (table.empty()) return {};
+    const auto it = table.find(endpoint.code_of(text));
+    if (it == table.end() || !it->second) return {};
     answer = it->second;
   }
   return answer(text);
@@ -415,6 +426,11 @@ void LoopbackAppServer::SendSubscribe(std::string_view channelId) {
 
 void LoopbackAppServer::SendUnsubscribe(std::string_view channelId) {
   SendText(Frame("2," + Quoted(channelId) + ",0", {}));
+}
+
+void LoopbackAppServer::SetDataAnswer(int code, TDataAnswer answer) {
+  std::scoped_lock lock(state_->answers_mutex);
+  state_->data_answers[code] = std::move(answer);
 }
 
 void LoopbackAppServer::CloseConnections(uint16_t code) {

@@ -4,9 +4,11 @@
 // started by the constructor and stopped (every connection closed, the thread joined) by the
 // destructor. Each accepts the handshake on its own path only, records every frame and ping it
 // receives, sends frames on request to its open connections, and can close connections or refuse
-// new ones to drive reconnects. The member listener also answers the member frames by a table of
-// answers per code that tests may replace (member_answers.h holds the defaults). One network
-// thread of its own; every operation is safe from any thread.
+// new ones to drive reconnects. Both listeners answer the frames they receive by a table of
+// answers per code that tests may replace: the member listener by the member frame's code
+// (member_answers.h holds the defaults), the data listener by the command code of a command frame
+// (empty until a test sets an answer). One network thread of its own; every operation is safe
+// from any thread.
 
 #include <cstdint>
 #include <functional>
@@ -31,6 +33,8 @@ class LoopbackAppServer {
   // The frames to send back on the connection that sent `requestText` (a member frame of the
   // code the answer is set for); none for an empty list.
   using TMemberAnswer = std::function<std::vector<std::string>(const std::string& requestText)>;
+  // The same for a data frame [code, data, ...] of the code the answer is set for.
+  using TDataAnswer = TMemberAnswer;
 
   LoopbackAppServer();
   ~LoopbackAppServer();
@@ -65,6 +69,9 @@ class LoopbackAppServer {
   void SendUnsubscribe(std::string_view channelId);
   // The same text as `count` frames in one burst (one hand-over to the server's thread).
   void SendTextRepeated(std::string text, size_t count);
+
+  // Replaces the answer to the command frames of a code; an empty function answers nothing.
+  void SetDataAnswer(int code, TDataAnswer answer);
 
   // ----- The data websocket: driving reconnects -----
   // Sends a close frame with `code` on every open connection.

@@ -258,6 +258,12 @@ int DayOfTheWeek(TDateTime value) {
 
 TDateTime DateOf(TDateTime value) { return std::trunc(value); }
 
+int CompareDate(TDateTime a, TDateTime b) {
+  const TDateTime dayA = DateOf(a);
+  const TDateTime dayB = DateOf(b);
+  return dayA < dayB ? -1 : (dayA > dayB ? 1 : 0);
+}
+
 TDateTime TimeOf(TDateTime value) { return value - std::trunc(value); }
 
 TDateTime IncDay(TDateTime value, int64_t days) { return value + static_cast<double>(days); }

@@ -43,6 +43,8 @@ DateTimeParts DecodeDateTime(TDateTime value);
 int DayOfWeek(TDateTime value);     // Sunday = 1 ... Saturday = 7
 int DayOfTheWeek(TDateTime value);  // ISO: Monday = 1 ... Sunday = 7
 TDateTime DateOf(TDateTime value);  // whole-day part (Trunc)
+// -1, 0 or 1 as a's date lies before, on or after b's, whatever their times of day.
+int CompareDate(TDateTime a, TDateTime b);
 TDateTime TimeOf(TDateTime value);  // fraction (Frac)
 
 // IncDay adds whole days to the number; the others work on whole milliseconds.

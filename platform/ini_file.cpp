@@ -21,12 +21,6 @@ constexpr size_t kNone = static_cast<size_t>(-1);
 // Serialises the free functions, so that two writers of one file never lose each other's change.
 std::mutex profile_mutex;
 
-struct Line {
-  std::string raw;   // bytes as read, without the line end; used while the line is unchanged
-  std::string text;  // UTF-8
-  bool changed = false;
-};
-
 enum class LineKind { Other, Section, Key };
 
 struct ParsedLine {
@@ -109,6 +103,12 @@ int ParseProfileInt(std::string_view s) {
 }  // namespace
 
 struct IniFile::Data {
+  struct Line {
+    std::string raw;   // bytes as read, without the line end; used while the line is unchanged
+    std::string text;  // UTF-8
+    bool changed = false;
+  };
+
   fs::path file;
   bool utf8 = false;           // the file starts with a BOM
   std::string eol = "\r\n";    // line end of the file's first line
@@ -319,7 +319,7 @@ bool IniFile::ValueExists(std::string_view section, std::string_view key) const 
 
 std::vector<std::string> IniFile::ReadSections() const {
   std::vector<std::string> names;
-  for (const Line& line : data_->lines) {
+  for (const Data::Line& line : data_->lines) {
     const ParsedLine parsed = Parse(line.text);
     if (parsed.kind != LineKind::Section) continue;
     bool seen = false;

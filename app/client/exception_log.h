@@ -8,6 +8,8 @@
 
 namespace client_detail {
 
+inline constexpr char kExceptionTag[] = "Exception";
+
 // A parse error's message quotes the text it read ("...; last read: '...'"), and a frame may
 // carry a password: the quote is cut off.
 inline std::string WithoutQuotedInput(std::string_view message) {
@@ -22,7 +24,7 @@ inline void LogClientException(std::string_view className, std::string_view wher
   line += where;
   line += '|';
   line += WithoutQuotedInput(what);
-  MyDebug().DebugOutput(line, false, true, "Exception");
+  MyDebug().DebugOutput(line, false, true, kExceptionTag);
 }
 
 }  // namespace client_detail

@@ -19,7 +19,7 @@ constexpr char kLogSendText[] = "[%s] SendText|Exception=%s|%s";
 constexpr char kLogDoMessage[] = "[%s] DoMessage|Exception=%s|%s";
 constexpr char kLogProcessCmd[] = "[%s] ProcessCmd|%s";
 constexpr char kLogLinkError[] = "[%s] Error|%s";
-constexpr char kExceptionTag[] = "Exception";
+using client_detail::kExceptionTag;
 constexpr char kNotAnObject[] = "JSON object expected";
 constexpr char kUnknownException[] = "unknown exception";
 

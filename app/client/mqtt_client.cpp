@@ -23,10 +23,6 @@ constexpr char kTopicSimpleDayMA[] = "smpl/da";
 
 bool gFastChannel = false;
 
-void LogException(std::string_view className, std::string_view where, std::string_view what) {
-  client_detail::LogClientException(className, where, what);
-}
-
 }  // namespace
 
 bool FastChannel() { return gFastChannel; }
@@ -53,7 +49,7 @@ void TMQTTClient::DoMQTTPublish(const std::string& topic, const std::string& tex
   try {
     frame = TJsonArray::parse(text);
   } catch (const std::exception& e) {
-    LogException(ClassName(), "DoMessage|Outer", e.what());
+    client_detail::LogClientException(ClassName(), "DoMessage|Outer", e.what());
     return;
   }
   ProcessProtocolJA(text, frame);
@@ -78,9 +74,9 @@ bool TMQTTClient::ProcessProtocolJA(const std::string& text, const TJsonArray& f
         return false;
     }
   } catch (const std::exception& e) {
-    LogException(ClassName(), "ProcessProtocolJA", e.what());
+    client_detail::LogClientException(ClassName(), "ProcessProtocolJA", e.what());
   } catch (...) {
-    LogException(ClassName(), "ProcessProtocolJA", "unknown exception");
+    client_detail::LogClientException(ClassName(), "ProcessProtocolJA", "unknown exception");
   }
   return false;
 }

@@ -5,6 +5,7 @@
 #include <exception>
 #include <utility>
 
+#include "app/client/exception_log.h"
 #include "app/client/loop_bridge.h"
 #include "app/client/mqtt_link.h"
 #include "app/foundation/my_log.h"
@@ -19,7 +20,7 @@ constexpr char kDefaultUserName[] = "tavu";
 constexpr char kDefaultAccountPassword[] = "tavuMQ82";
 
 constexpr char kLogTag[] = "MQ_EX";
-constexpr char kExceptionTag[] = "Exception";
+using client_detail::kExceptionTag;
 constexpr char kSuccessName[] = "Success";
 constexpr char kWriteTimedOut[] = "Write timed out";
 
@@ -56,7 +57,7 @@ TMQTTAccountSettings& MQTTAccountSettings() {
 
 // ----- The token between the library's threads and the loop -----
 
-namespace {
+namespace client_detail {
 
 struct MqttEvent {
   enum Kind { kConnAck, kFailed, kMessage, kClosed, kException } kind;
@@ -66,7 +67,9 @@ struct MqttEvent {
   std::string payload;
 };
 
-}  // namespace
+}  // namespace client_detail
+
+using client_detail::MqttEvent;
 
 class TMQTTClientBase::Bridge final
     : public client_detail::MqttLinkSink,

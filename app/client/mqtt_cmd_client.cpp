@@ -10,11 +10,7 @@
 
 namespace {
 
-constexpr char kExceptionTag[] = "Exception";
-
-void LogException(std::string_view className, std::string_view where, std::string_view what) {
-  client_detail::LogClientException(className, where, what);
-}
+using client_detail::kExceptionTag;
 
 }  // namespace
 
@@ -43,13 +39,13 @@ void TMQTTCmdClient::ProcessPublish(const std::string& topic, const std::string&
   try {
     frame = TJsonArray::parse(text);
   } catch (const std::exception& e) {
-    LogException(ClassName(), "ProcessPublish|Outer", e.what());
+    client_detail::LogClientException(ClassName(), "ProcessPublish|Outer", e.what());
     return;
   }
   try {
     ProcessProtocolJA(text, frame);
   } catch (const std::exception& e) {
-    LogException(ClassName(), "ProcessPublish|Cmd", e.what());
+    client_detail::LogClientException(ClassName(), "ProcessPublish|Cmd", e.what());
   }
 }
 
@@ -77,9 +73,9 @@ bool TMQTTCmdClient::ProcessProtocolJA(const std::string& text, const TJsonArray
         return false;
     }
   } catch (const std::exception& e) {
-    LogException(ClassName(), "ProcessProtocolJA", e.what());
+    client_detail::LogClientException(ClassName(), "ProcessProtocolJA", e.what());
   } catch (...) {
-    LogException(ClassName(), "ProcessProtocolJA", "unknown exception");
+    client_detail::LogClientException(ClassName(), "ProcessProtocolJA", "unknown exception");
   }
   return false;
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr char kLogTag[] = "실시간_디버그";
+constexpr char kRealtimeDebugTag[] = "실시간_디버그";
 constexpr char kLogProgress[] = "=====> TRealtimeCore|RemainCount=%d|RegCount=%d|FirstDic=%d";
 
 }  // namespace
@@ -53,7 +53,7 @@ void TRealtimeCore::DoReqStockItemTimer() {
       if (FReqList.size() % kCodesPerTick == 1) {
         MyDebug().DebugOutput(kLogProgress,
                               {static_cast<int>(FReqList.size()), RegCount(), FirstCount()}, false,
-                              true, kLogTag);
+                              true, kRealtimeDebugTag);
       }
     }
   }

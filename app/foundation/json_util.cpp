@@ -400,6 +400,14 @@ int64_t DateToUnixSec(platform::TDateTime value) {
   return platform::DateTimeToUnix(platform::DateOf(value), /*inputIsUTC=*/true);
 }
 
+uint32_t DayUOf(platform::TDateTime value) {
+  const int64_t seconds = DateToUnixSec(value);
+  if (seconds <= 0 || seconds > std::numeric_limits<uint32_t>::max()) return 0;
+  return static_cast<uint32_t>(seconds);
+}
+
+uint32_t TodayDayU() { return DayUOf(platform::Now()); }
+
 int64_t UnixSecDayStart(uint32_t unixSeconds) {
   constexpr uint32_t kSecondsPerDay = 86400;
   return static_cast<int64_t>(unixSeconds - unixSeconds % kSecondsPerDay);

@@ -145,6 +145,10 @@ T JsonToRecord(std::string_view jsonText) {
 platform::TDateTime UnixSecToDateTime(int64_t unixSeconds);
 // The Unix second of the value's date at 00:00; 0 for a value that is no date.
 int64_t DateToUnixSec(platform::TDateTime value);
+// DateToUnixSec as the unsigned day field of the records; 0 outside its range.
+uint32_t DayUOf(platform::TDateTime value);
+// DayUOf of the default clock's today.
+uint32_t TodayDayU();
 // The Unix second of 00:00 of the day that holds unixSeconds.
 int64_t UnixSecDayStart(uint32_t unixSeconds);
 // 00:00 of the value's day, rebuilt from its year, month and day; the value unchanged when that

@@ -32,7 +32,7 @@ constexpr std::string_view kDefaultProgramName = "Tavu";
 constexpr std::string_view kSettingsSuffix = ".settings.json";
 constexpr std::string_view kBackupSuffix = ".settings.backup.json";
 constexpr std::string_view kBrokenSuffix = ".settings.broken.json";
-constexpr std::string_view kLogTag = "Settings";
+constexpr std::string_view kSettingsLogTag = "Settings";
 
 constexpr size_t kBlockSize = 16;
 constexpr size_t kKeySize = 32;
@@ -128,7 +128,7 @@ std::optional<TJsonObject> ParseSettingsFile(const fs::path& file) {
   return jo;
 }
 
-void Log(std::string_view text) { MyDebug().DebugOutput(text, false, true, kLogTag); }
+void Log(std::string_view text) { MyDebug().DebugOutput(text, false, true, kSettingsLogTag); }
 
 // Readers of the top-level values: a missing key is added with the default, a value of another
 // type reads as the default (and is replaced at the next save).

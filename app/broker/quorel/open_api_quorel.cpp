@@ -9,6 +9,7 @@
 #include "app/broker/open_api_core_supports.h"
 #include "app/broker/open_api_events.h"
 #include "app/broker/quorel/quorel_lib.h"
+#include "app/broker/quorel/quorel_log.h"
 #include "app/broker/quorel/requests.h"
 #include "app/broker/quorel/requests_dso.h"
 #include "app/foundation/my_log.h"
@@ -48,11 +49,6 @@ constexpr std::string_view kCreditLoanText = "융자";
 // Account numbers longer than this are shown in three groups of four.
 constexpr size_t kAcctNoPlainMaxLength = 11;
 
-void Log(std::string_view text, std::string_view tag) {
-  MyDebug().DebugOutput(text, false, true, tag);
-}
-
-void Debug(std::string_view text) { MyDebug().DebugOutput(text, false); }
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "app/broker/open_api_events.h"
 #include "app/broker/quorel/open_api_quorel.h"
 #include "app/broker/quorel/quorel_lib_types.h"
+#include "app/broker/quorel/quorel_log.h"
 #include "app/broker/quorel/requests.h"
 #include "app/foundation/json_util.h"
 #include "app/foundation/my_log.h"
@@ -39,10 +40,6 @@ constexpr std::string_view kTagJangoSummary = "잔고_요약";
 constexpr std::string_view kTagCloseChe = "종가조회";
 // The deposit query asks for the cash of this stock: any listed code gives the account's cash.
 constexpr const char* kDepositStockCode = "000100";
-
-void Log(std::string_view text, std::string_view tag) {
-  MyDebug().DebugOutput(text, false, true, tag);
-}
 
 // The rows of a reply ("+" unless the request says otherwise); empty when there are none.
 const std::vector<TJsonObject>& Rows(const TJsonObject& respJO, const char* key = "+") {

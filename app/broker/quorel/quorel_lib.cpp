@@ -5,6 +5,7 @@
 
 #include "app/broker/quorel/dso_id_man.h"
 #include "app/broker/quorel/quorel_api.h"
+#include "app/broker/quorel/quorel_log.h"
 #include "app/broker/quorel/requests.h"
 #include "app/foundation/my_log.h"
 #include "platform/date_time.h"
@@ -43,12 +44,7 @@ constexpr int kNoticeReconnected = 35;
 constexpr int kMarketKospi = 0;
 constexpr int kMarketKosdaq = 107;
 
-constexpr std::string_view kTagQuorel = "쿠오렐";
 constexpr std::string_view kTagDsoFail = "쿠오렐_DSO_FAIL";
-
-void Log(std::string_view tag, const std::string& text) {
-  MyDebug().DebugOutput(text, false, true, tag);
-}
 
 void Debug(const std::string& text) { MyDebug().DebugOutput(text, false); }
 

@@ -7,6 +7,7 @@
 #include "app/broker/open_api_libs_types.h"
 #include "app/broker/quorel/news_data.h"
 #include "app/broker/quorel/quorel_api.h"
+#include "app/broker/quorel/quorel_log.h"
 #include "app/foundation/json_util.h"
 #include "app/foundation/my_log.h"
 #include "platform/date_time.h"
@@ -37,7 +38,6 @@ constexpr const char* kOutBlock1 = "OutBlock1";
 constexpr const char* kOutBlock2 = "OutBlock2";
 constexpr const char* kOutBlock3 = "OutBlock3";
 
-constexpr std::string_view kTagQuorel = "쿠오렐";
 constexpr std::string_view kTagMarketStatus = "장상태";
 
 // Phrases of the market-operation notices that move the market phase.
@@ -47,10 +47,6 @@ constexpr std::string_view kSessionEnd = "장종료";
 constexpr std::string_view kSinglePriceOrders = "단일가격 호가접수";
 constexpr std::string_view kStart = "시작";
 constexpr std::string_view kNewsTypePrefix = "000000";
-
-void Log(std::string_view tag, const std::string& text) {
-  MyDebug().DebugOutput(text, false, true, tag);
-}
 
 bool Contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;

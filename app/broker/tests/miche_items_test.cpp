@@ -31,7 +31,7 @@ TMicheItemPtr Order(int orderNo, std::string code, TOrderType type, int64_t pric
   return o;
 }
 
-TCheItem Execution(std::string code, int64_t price) {
+TCheItem ExecutionAt(std::string code, int64_t price) {
   TCheItem che;
   che.ItemCode = std::move(code);
   che.CurrPrice = price;
@@ -46,7 +46,7 @@ class MicheItemsTest : public testing::Test {
     loop_.Advance(9h);
     auto samsung = std::make_shared<TTradeItem>();
     samsung->SetCode("005930");
-    samsung->SetCheItem(Execution("005930", 71000));
+    samsung->SetCheItem(ExecutionAt("005930", 71000));
     trade_items_.Add(samsung);
   }
 
@@ -144,13 +144,13 @@ TEST_F(MicheItemsTest, OrdersTakeTheExecutionsOfTheirStock) {
   orders.Add(samsung);
   orders.Add(hynix);
 
-  OpenApiEvents().Post<TCheItem>(nullptr, Execution("005930", 70500));
+  OpenApiEvents().Post<TCheItem>(nullptr, ExecutionAt("005930", 70500));
   // The trade items handle the same execution and announce their update, which the orders
   // follow too.
   EXPECT_EQ(samsung->CheItem().CurrPrice, 70500);
   EXPECT_EQ(hynix->CheItem().CurrPrice, 0);
 
-  trade_items_.Find("005930")->SetCheItem(Execution("005930", 69000));
+  trade_items_.Find("005930")->SetCheItem(ExecutionAt("005930", 69000));
   trade_items_.Updated(trade_items_.Find("005930"));
   EXPECT_EQ(samsung->CheItem().CurrPrice, 69000);
 

@@ -28,10 +28,10 @@
 #include "testing/peers/appserver/loopback_app_server.h"
 #include "testing/peers/appserver/member_answers.h"
 
+namespace Protocols {
 namespace {
 
 using namespace std::chrono_literals;
-using namespace Protocols;
 using tavu_testing::LoopbackAppServer;
 namespace Items = Shared::Data::Items;
 namespace fixture = tavu_testing::member_fixture;
@@ -591,3 +591,4 @@ TEST_F(JOClientCoreTest, LoginOnAnotherDeviceClosesTheConnectionAndTellsTheUser)
 }
 
 }  // namespace
+}  // namespace Protocols

@@ -10,9 +10,8 @@
 
 #include "app/foundation/json_util.h"
 
+namespace Protocols {
 namespace {
-
-using namespace Protocols;
 
 TJsonObject Parse(const std::string& text) { return TJsonObject::parse(text); }
 
@@ -409,3 +408,4 @@ TEST(MemberRedaction, PasswordsAndPersonalDataNeverReachTheText) {
 }
 
 }  // namespace
+}  // namespace Protocols

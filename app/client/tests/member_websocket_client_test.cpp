@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 using Protocols::TMyWebSocketProtocol;
 using tavu_testing::LoopbackAppServer;
 
-std::string Subscribe(const std::string& id) {
+std::string MemberSubscribe(const std::string& id) {
   return R"({"c":12,"s":0,"w":0,"l":0,"t":")" + id + R"(","u":"","g":""})";
 }
 
@@ -114,7 +114,7 @@ TEST_F(MemberWebSocketTest, ServerSubscriptionsAreSentOnceAndAgainAfterAReconnec
   ASSERT_TRUE(WaitEvents("channel", 2));
   ASSERT_TRUE(Sync(3));
   const std::vector<std::string> frames = server_.MemberFrames();
-  EXPECT_EQ(std::count(frames.begin(), frames.end(), Subscribe("X")), 1);
+  EXPECT_EQ(std::count(frames.begin(), frames.end(), MemberSubscribe("X")), 1);
   EXPECT_TRUE(client_->ClientChannel().Exists("X"));
   EXPECT_EQ(Events("channel"), (std::vector<std::string>{"channel 12 X", "channel 12 X"}));
 
@@ -124,7 +124,7 @@ TEST_F(MemberWebSocketTest, ServerSubscriptionsAreSentOnceAndAgainAfterAReconnec
   vloop_.Advance(5s);
   ASSERT_TRUE(WaitFor([&] { return client_->IsConnected(); }));
   ASSERT_TRUE(WaitServerFrames(1));
-  EXPECT_EQ(server_.MemberFrames(1), std::vector<std::string>{Subscribe("X")});
+  EXPECT_EQ(server_.MemberFrames(1), std::vector<std::string>{MemberSubscribe("X")});
 
   ServerSends(14, "X");
   ASSERT_TRUE(WaitEvents("channel 14", 1));

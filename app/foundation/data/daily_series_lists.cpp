@@ -46,15 +46,9 @@ void SendNewestValue(int dataId, const std::string& code, const TJsonArray& entr
   manager.SendMessage(&manager, TMsgNewestValue(dataId, code, entryJA));
 }
 
-int CompareDays(platform::TDateTime a, platform::TDateTime b) {
-  const double dayA = platform::DateOf(a);
-  const double dayB = platform::DateOf(b);
-  return dayA < dayB ? -1 : (dayA > dayB ? 1 : 0);
-}
-
 template <class Entry>
 int CompareEntryDays(const Entry& a, const Entry& b) {
-  return CompareDays(a.T, b.T);
+  return platform::CompareDate(a.T, b.T);
 }
 int CompareEntryDays(const TExtChartValue& a, const TExtChartValue& b) {
   return a.T < b.T ? -1 : (a.T > b.T ? 1 : 0);
@@ -163,7 +157,7 @@ void TDailySPData::AddOrUpdate(const TSPSimple& data, bool& alreadyExists, bool&
 
 void TDailySPData::Sort(bool& changed) {
   std::stable_sort(FSPArray.begin(), FSPArray.end(), [](const TSPSimple& a, const TSPSimple& b) {
-    return CompareDays(a.T, b.T) > 0;
+    return platform::CompareDate(a.T, b.T) > 0;
   });
   if (FSPArray.size() <= static_cast<size_t>(kDailySPMaxEntries)) return;
   DeleteSPSimpleAt(FSPArray, static_cast<int>(FSPArray.size()) - 1);

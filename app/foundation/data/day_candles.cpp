@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/foundation/app_messages.h"
+#include "app/foundation/data/data_messages.h"
 #include "app/foundation/data/positional_ja.h"
 #include "app/foundation/data/stock_code_files.h"
 #include "app/foundation/json_util.h"
@@ -36,15 +37,6 @@ constexpr int kMonthsForWeekTables = 3;
 constexpr int kMarketOpenMs = 9 * 3600 * 1000;
 constexpr int kMarketCloseMs = (15 * 3600 + 35 * 60) * 1000;  // 15:35:00, included
 
-platform::TMessageManager& Messages() { return platform::TMessageManager::DefaultManager(); }
-
-uint32_t DayUOf(platform::TDateTime value) {
-  const int64_t seconds = DateToUnixSec(value);
-  if (seconds <= 0 || seconds > std::numeric_limits<uint32_t>::max()) return 0;
-  return static_cast<uint32_t>(seconds);
-}
-
-uint32_t TodayDayU() { return DayUOf(platform::Now()); }
 
 bool IsWeekend(uint32_t dayU) {
   const int dayOfWeek = platform::DayOfWeek(UnixSecToDateTime(dayU));
@@ -79,7 +71,7 @@ void TakeLow(int close, uint32_t day, int& low, uint32_t& lowDay) {
   if (close < low) low = close, lowDay = day;
 }
 
-void LogSaveFailure(const std::string& text) {
+void LogCandleSaveFailure(const std::string& text) {
   MyDebug().DebugOutput("====>일봉 저장하기|Exception|%s", {text}, false, true, "");
   MyDebug().DebugOutput("====>일봉 저장하기|Exception|%s", {text}, false, true, "Exception");
 }
@@ -811,7 +803,7 @@ bool TDayCandlesCore::Save() {
       ++fileCount;
     } catch (const std::exception& e) {
       ok = false;
-      LogSaveFailure(e.what());
+      LogCandleSaveFailure(e.what());
     }
   }
   MyDebug().DebugOutput("====>일봉 저장하기 완료|FileCount=%d", {fileCount}, false, true, "");

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/foundation/app_messages.h"
+#include "app/foundation/data/data_messages.h"
 #include "app/foundation/data/positional_ja.h"
 #include "app/foundation/data/stock_code_files.h"
 #include "app/foundation/data/stock_items.h"
@@ -27,7 +28,6 @@ constexpr int kShortPeriod = 5;
 constexpr int kLongPeriod = 20;
 constexpr int kSaveLimitCount = 5;
 
-platform::TMessageManager& Messages() { return platform::TMessageManager::DefaultManager(); }
 
 // An element that must be an array; raises like the original's "as array" cast.
 const TJsonArray& ArrayAt(const TJsonArray& ja, size_t index) {

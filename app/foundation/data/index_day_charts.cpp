@@ -43,12 +43,6 @@ struct FixedChart {
                                   Row().MarketType};
 };
 
-int CompareDays(platform::TDateTime a, platform::TDateTime b) {
-  const double dayA = platform::DateOf(a);
-  const double dayB = platform::DateOf(b);
-  return dayA < dayB ? -1 : (dayA > dayB ? 1 : 0);
-}
-
 }  // namespace
 
 std::span<const TIndexChartInfo> IndexCharts() { return kIndexCharts; }
@@ -97,7 +91,7 @@ void TCompositeIndexChartItems::RefineData() {
 
 void TCompositeIndexChartItems::Sort() {
   SortList([](const ItemPtr& a, const ItemPtr& b) {
-    return CompareDays(a->Data().Candle.T, b->Data().Candle.T);
+    return platform::CompareDate(a->Data().Candle.T, b->Data().Candle.T);
   });
 }
 

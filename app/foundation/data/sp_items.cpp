@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/foundation/app_messages.h"
+#include "app/foundation/data/data_messages.h"
 #include "app/foundation/data/json_convert.h"
 #include "app/foundation/data/stock_item.h"
 #include "app/foundation/data/stock_items.h"
@@ -21,7 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using Data::Types::TSPData;
 
-platform::TMessageManager& Messages() { return platform::TMessageManager::DefaultManager(); }
 
 // The master's item of the code, looked up before any lock of this list is taken.
 std::shared_ptr<TStockItem> FindStockItem(const std::string& stockCode) {

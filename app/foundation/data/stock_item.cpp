@@ -37,13 +37,6 @@ constexpr std::string_view kIgnoreConsecutiveLossIndustries[] = {"제약", "의�
 constexpr std::string_view kSuspendedText = "거래정지";
 constexpr std::string_view kManagedText = "관리종목";
 
-// Day seconds of today (the local date taken without a time-zone shift).
-uint32_t TodayDayU() {
-  const int64_t seconds = DateToUnixSec(platform::Now());
-  if (seconds <= 0 || seconds > std::numeric_limits<uint32_t>::max()) return 0;
-  return static_cast<uint32_t>(seconds);
-}
-
 // A code of decimal digits as its number; 0 for anything else.
 int DecimalCodeValue(const std::string& code) {
   if (code.empty() || !std::all_of(code.begin(), code.end(),

@@ -11,6 +11,7 @@
 
 #include "app/foundation/app_messages.h"
 #include "app/foundation/data/black_white_list.h"
+#include "app/foundation/data/data_messages.h"
 #include "app/foundation/data/json_convert.h"
 #include "app/foundation/data/positional_ja.h"
 #include "app/foundation/json_util.h"
@@ -29,13 +30,12 @@ namespace pos = Data::Types::positional;
 constexpr int kStockCodeLength = 6;
 constexpr size_t kFullFormMinCount = 13;  // the stock-data part: code, name, prices, flags
 
-platform::TMessageManager& Messages() { return platform::TMessageManager::DefaultManager(); }
 
 bool IsStockCodeLength(const std::string& code) {
   return platform::Utf8Length(code) == kStockCodeLength;
 }
 
-void LogSaveFailure(const std::string& what) {
+void LogMasterSaveFailure(const std::string& what) {
   const std::string text = platform::Format("[%s] Save|Exception=%s ", "TStockItems", what);
   MyDebug().DebugOutput(text, false, true, "");
   MyDebug().DebugOutput(text, false, true, "Exception");
@@ -762,7 +762,7 @@ bool TStockItems::Save(const fs::path& fileName) {
     WriteMasterFile(fileName, pos::Compact(ToJA()));
     return true;
   } catch (const std::exception& e) {
-    LogSaveFailure(e.what());
+    LogMasterSaveFailure(e.what());
     return false;
   }
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/foundation/app_messages.h"
+#include "app/foundation/data/data_messages.h"
 #include "app/foundation/data/json_convert.h"
 #include "app/foundation/data/stock_item.h"
 #include "app/foundation/data/stock_items.h"
@@ -25,7 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-platform::TMessageManager& Messages() { return platform::TMessageManager::DefaultManager(); }
 
 // Trunc of the run-time library, without undefined behaviour: NaN is 0 and values beyond the
 // 64-bit range are clamped.

@@ -15,6 +15,7 @@ namespace {
 
 using testing::Bytes;
 using testing::Decoded;
+using testing::Hex;
 using testing::Put;
 using testing::PutText;
 using testing::Str;
@@ -23,12 +24,6 @@ std::string Narrow(const char16_t* text) {
   std::string out;
   for (const char16_t* p = text; p && *p; ++p) out += static_cast<char>(*p);
   return out;
-}
-
-std::string Hex(int id) {
-  char text[8];
-  std::snprintf(text, sizeof(text), "0x%02X", id);
-  return text;
 }
 
 constexpr int kSecondGroup[] = {0x36, 0x37, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58,

@@ -23,171 +23,155 @@ namespace {
 
 using testing::Bytes;
 using testing::Decoded;
+using testing::Grouped;
+using testing::Hex;
 using testing::Put;
 using testing::PutText;
 using testing::Str;
-
-std::string Hex(int id) {
-  char text[8];
-  std::snprintf(text, sizeof(text), "0x%02X", id);
-  return text;
-}
-
-std::u16string Widen(const std::string& s) { return {s.begin(), s.end()}; }
-
-std::string Grouped(int64_t value) {
-  const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : value;
-  const std::string digits = std::to_string(magnitude);
-  std::string out = value < 0 ? "-" : "";
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
+using testing::Widen;
 
 Bytes ZeroBody(int id) { return Bytes(FindRecord(id)->extent.bytes, 0); }
 
 // Marker values, each at one offset of an otherwise zero body.
-enum class Probe { kAttr, kChar, kI16, kU16, kI32, kU32, kI64, kF32, kF64, kChars };
+enum class SpotProbe { kAttr, kChar, kI16, kU16, kI32, kU32, kI64, kF32, kF64, kChars };
 struct Spot {
   int id;
   const char16_t* field;
   const char16_t* block;
   int occ;
   size_t offset;
-  Probe probe;
+  SpotProbe probe;
 };
 // clang-format off
 const Spot kSpots[] = {
-    {0xA0, u"siserate", nullptr, 0, 78, Probe::kU16},
-    {0xA0, u"chedebi", nullptr, 0, 88, Probe::kAttr},
-    {0xA0, u"FILLER2", nullptr, 0, 95, Probe::kChar},
-    {0xA0, u"befminvol", nullptr, 0, 128, Probe::kU32},
-    {0xA0, u"lowdebirate", nullptr, 0, 144, Probe::kF32},
-    {0xB0, u"lowdebirate", nullptr, 0, 144, Probe::kF32},
-    {0xA3, u"medodebi", u"hoka", 3, 32 + 28 * 3 + 20, Probe::kI32},
-    {0xA3, u"mesuhoka", u"hoka", 9, 289, Probe::kAttr},
-    {0xA3, u"expectdebi", nullptr, 0, 356, Probe::kAttr},
-    {0xA3, u"BoradID", nullptr, 0, 381, Probe::kChar},
-    {0xA3, u"SessionID", nullptr, 0, 382, Probe::kChars},
-    {0xA3, u"nxtmiddlemesuvol", nullptr, 0, 404, Probe::kI32},
-    {0xB3, u"nxtmiddlemesuvol", nullptr, 0, 404, Probe::kI32},
-    {0xA6, u"mesucomno", u"tssise", 0, 44, Probe::kChars},
-    {0xA6, u"avgmesuprice", u"tssise", 4, 16 + 56 * 4 + 48, Probe::kI32},
-    {0xA6, u"filler2", u"tssise", 4, 294, Probe::kI16},
-    {0xB6, u"filler2", u"tssise", 4, 294, Probe::kI16},
-    {0x6F, u"cheno", nullptr, 0, 22, Probe::kI64},
-    {0x6F, u"lnyak", nullptr, 0, 98, Probe::kI64},
-    {0x6F, u"tr_time", nullptr, 0, 110, Probe::kI32},
-    {0x6F, u"gubun48", nullptr, 0, 134, Probe::kChar},
-    {0x6F, u"stkcode", nullptr, 0, 135, Probe::kChars},
-    {0x6F, u"jununjong", nullptr, 0, 224, Probe::kChar},
-    {0x6F, u"price", nullptr, 0, 239, Probe::kChars},
-    {0x71, u"autocancel", nullptr, 0, 19, Probe::kChar},
-    {0x71, u"cheno", nullptr, 0, 24, Probe::kI64},
-    {0x71, u"gubun48", nullptr, 0, 136, Probe::kChar},
-    {0x71, u"stkcode", nullptr, 0, 137, Probe::kChars},
-    {0x71, u"jununjong", nullptr, 0, 225, Probe::kChar},
-    {0x71, u"price", nullptr, 0, 240, Probe::kChars},
-    {0x7F, u"price", nullptr, 0, 240, Probe::kChars},
-    {0x70, u"market", nullptr, 0, 5, Probe::kChar},
-    {0x70, u"ordno", nullptr, 0, 8, Probe::kI32},
-    {0x70, u"cheno", nullptr, 0, 12, Probe::kI64},
-    {0x70, u"chesum", nullptr, 0, 64, Probe::kI64},
-    {0x70, u"gubun48", nullptr, 0, 96, Probe::kChar},
-    {0x70, u"bpip", nullptr, 0, 149, Probe::kChars},
-    {0x70, u"price", nullptr, 0, 173, Probe::kChars},
-    {0x76, u"price", nullptr, 0, 173, Probe::kChars},
-    {0x80, u"market", nullptr, 0, 5, Probe::kChars},
-    {0x80, u"dpoint", nullptr, 0, 7, Probe::kChar},
-    {0x80, u"gubun48", nullptr, 0, 96, Probe::kChar},
-    {0x80, u"curcode", nullptr, 0, 203, Probe::kChars},
-    {0x74, u"gubun", nullptr, 0, 20, Probe::kChars},
-    {0x75, u"jang", nullptr, 0, 3, Probe::kChar},
-    {0x75, u"date", nullptr, 0, 4, Probe::kI32},
-    {0x75, u"custseq", nullptr, 0, 20, Probe::kChars},
-    {0x75, u"gubun48", nullptr, 0, 31, Probe::kChar},
-    {0x75, u"regnum_1", nullptr, 0, 36, Probe::kI32},
-    {0x75, u"jumunuv", nullptr, 0, 52, Probe::kI32},
-    {0x75, u"stkname", nullptr, 0, 64, Probe::kChars},
-    {0x72, u"type", nullptr, 0, 20, Probe::kI32},
-    {0x72, u"fname", nullptr, 0, 28, Probe::kChars},
-    {0x72, u"trid", nullptr, 0, 114, Probe::kChars},
-    {0x7C, u"trid", nullptr, 0, 114, Probe::kChars},
-    {0x73, u"ipid", nullptr, 0, 26, Probe::kChars},
-    {0x73, u"data", nullptr, 0, 54, Probe::kChars},
-    {0x73, u"trid", nullptr, 0, 134, Probe::kChars},
-    {0x7B, u"trid", nullptr, 0, 134, Probe::kChars},
-    {0x7A, u"jongtype", nullptr, 0, 30, Probe::kChars},
-    {0x7A, u"data", nullptr, 0, 52, Probe::kChars},
-    {0x7A, u"trid", nullptr, 0, 172, Probe::kChars},
-    {0x87, u"jongtype", nullptr, 0, 50, Probe::kChars},
-    {0x87, u"data", nullptr, 0, 72, Probe::kChars},
-    {0x87, u"trid", nullptr, 0, 192, Probe::kChars},
-    {0x77, u"winid", nullptr, 0, 8, Probe::kI32},
-    {0x77, u"bpip", nullptr, 0, 16, Probe::kChars},
-    {0x77, u"userlen", nullptr, 0, 36, Probe::kI32},
-    {0x77, u"msgtype", nullptr, 0, 44, Probe::kI32},
-    {0x78, u"Color", nullptr, 0, 1, Probe::kChar},
-    {0x78, u"id", nullptr, 0, 2, Probe::kU16},
-    {0x78, u"time", nullptr, 0, 8, Probe::kI32},
-    {0x78, u"code", nullptr, 0, 12, Probe::kChars},
-    {0x78, u"category", nullptr, 0, 104, Probe::kChars},
-    {0x79, u"gubun", nullptr, 0, 2, Probe::kU16},
-    {0x79, u"jisu", nullptr, 0, 4, Probe::kF32},
-    {0x79, u"volume", nullptr, 0, 12, Probe::kI32},
-    {0x79, u"cntsame", nullptr, 0, 24, Probe::kU16},
-    {0x79, u"time", nullptr, 0, 26, Probe::kChars},
-    {0x79, u"low", nullptr, 0, 42, Probe::kF32},
-    {0x81, u"s_ordr_tp", nullptr, 0, 51, Probe::kChar},
-    {0x81, u"s_ways_tp", nullptr, 0, 54, Probe::kChars},
-    {0x81, u"s_bysl_tp", nullptr, 0, 91, Probe::kChar},
-    {0x81, u"s_veto_msg", nullptr, 0, 244, Probe::kChars},
-    {0x81, u"s_futr_tp", nullptr, 0, 345, Probe::kChar},
-    {0x81, u"s_ld_prc_dcpt_cnt", nullptr, 0, 368, Probe::kChars},
-    {0x86, u"s_prfam_rt", nullptr, 0, 36, Probe::kChars},
-    {0x3A, u"s_bysl_tp", nullptr, 0, 83, Probe::kChar},
-    {0x3A, u"s_ordr_tp", nullptr, 0, 202, Probe::kChar},
-    {0x3A, u"FILLER", nullptr, 0, 203, Probe::kChars},
-    {0x3B, u"s_bysl_tp", nullptr, 0, 73, Probe::kChar},
-    {0x3B, u"FILLER", nullptr, 0, 146, Probe::kChars},
-    {0x3C, u"s_ordr_tp", nullptr, 0, 140, Probe::kChar},
-    {0x3C, u"FILLER", nullptr, 0, 141, Probe::kChars},
-    {0x3D, u"s_proc_tp", nullptr, 0, 7, Probe::kChar},
-    {0x3D, u"s_trad_cond", nullptr, 0, 72, Probe::kChar},
-    {0x3D, u"s_htsid", nullptr, 0, 97, Probe::kChars},
-    {0x3E, u"s_seq", nullptr, 0, 57, Probe::kChars},
-    {0x3F, u"s_tel_no", nullptr, 0, 114, Probe::kChars},
-    {0x3F, u"s_stkcode", nullptr, 0, 134, Probe::kChars},
-    {0x40, u"s_lmt_ovr_cnte", nullptr, 0, 88, Probe::kChars},
-    {0x40, u"FILLER", nullptr, 0, 196, Probe::kChars},
-    {0x4A, u"FILLER1", nullptr, 0, 47, Probe::kChar},
-    {0x4A, u"volume", nullptr, 0, 56, Probe::kF64},
-    {0x4A, u"nowvol", nullptr, 0, 80, Probe::kAttr},
-    {0x4A, u"nowvol", nullptr, 0, 81, Probe::kI32},
-    {0x4A, u"qtype", nullptr, 0, 120, Probe::kChar},
-    {0x4A, u"lowdebirate", nullptr, 0, 132, Probe::kF32},
-    {0x4D, u"lowdebirate", nullptr, 0, 132, Probe::kF32},
-    {0x4B, u"volume", nullptr, 0, 48, Probe::kF64},
-    {0x4B, u"nowvol", nullptr, 0, 72, Probe::kAttr},
-    {0x4B, u"time", nullptr, 0, 77, Probe::kChars},
-    {0x4E, u"time", nullptr, 0, 77, Probe::kChars},
-    {0x4C, u"FILLER", nullptr, 0, 22, Probe::kChars},
-    {0x4C, u"mesuprice", u"price", 7, 32 + 28 * 7 + 5, Probe::kAttr},
-    {0x4C, u"medocount", u"price", 9, 304, Probe::kI32},
-    {0x4C, u"totmesucount", nullptr, 0, 324, Probe::kI32},
-    {0x4C, u"time", nullptr, 0, 328, Probe::kChars},
-    {0x4C, u"medomktvol", nullptr, 0, 340, Probe::kI32},
-    {0x47, u"expectrate", nullptr, 0, 28, Probe::kF32},
-    {0x47, u"dongsigubun", nullptr, 0, 32, Probe::kI32},
-    {0x47, u"mesuprice", nullptr, 0, 41, Probe::kAttr},
-    {0x47, u"time", nullptr, 0, 56, Probe::kChars},
-    {0x48, u"time", nullptr, 0, 56, Probe::kChars},
-    {0x4F, u"status", nullptr, 0, 18, Probe::kChars},
-    {0x4F, u"upperprice", nullptr, 0, 25, Probe::kAttr},
-    {0x4F, u"upperprice", nullptr, 0, 26, Probe::kF32},
-    {0x4F, u"time", nullptr, 0, 30, Probe::kChars},
+    {0xA0, u"siserate", nullptr, 0, 78, SpotProbe::kU16},
+    {0xA0, u"chedebi", nullptr, 0, 88, SpotProbe::kAttr},
+    {0xA0, u"FILLER2", nullptr, 0, 95, SpotProbe::kChar},
+    {0xA0, u"befminvol", nullptr, 0, 128, SpotProbe::kU32},
+    {0xA0, u"lowdebirate", nullptr, 0, 144, SpotProbe::kF32},
+    {0xB0, u"lowdebirate", nullptr, 0, 144, SpotProbe::kF32},
+    {0xA3, u"medodebi", u"hoka", 3, 32 + 28 * 3 + 20, SpotProbe::kI32},
+    {0xA3, u"mesuhoka", u"hoka", 9, 289, SpotProbe::kAttr},
+    {0xA3, u"expectdebi", nullptr, 0, 356, SpotProbe::kAttr},
+    {0xA3, u"BoradID", nullptr, 0, 381, SpotProbe::kChar},
+    {0xA3, u"SessionID", nullptr, 0, 382, SpotProbe::kChars},
+    {0xA3, u"nxtmiddlemesuvol", nullptr, 0, 404, SpotProbe::kI32},
+    {0xB3, u"nxtmiddlemesuvol", nullptr, 0, 404, SpotProbe::kI32},
+    {0xA6, u"mesucomno", u"tssise", 0, 44, SpotProbe::kChars},
+    {0xA6, u"avgmesuprice", u"tssise", 4, 16 + 56 * 4 + 48, SpotProbe::kI32},
+    {0xA6, u"filler2", u"tssise", 4, 294, SpotProbe::kI16},
+    {0xB6, u"filler2", u"tssise", 4, 294, SpotProbe::kI16},
+    {0x6F, u"cheno", nullptr, 0, 22, SpotProbe::kI64},
+    {0x6F, u"lnyak", nullptr, 0, 98, SpotProbe::kI64},
+    {0x6F, u"tr_time", nullptr, 0, 110, SpotProbe::kI32},
+    {0x6F, u"gubun48", nullptr, 0, 134, SpotProbe::kChar},
+    {0x6F, u"stkcode", nullptr, 0, 135, SpotProbe::kChars},
+    {0x6F, u"jununjong", nullptr, 0, 224, SpotProbe::kChar},
+    {0x6F, u"price", nullptr, 0, 239, SpotProbe::kChars},
+    {0x71, u"autocancel", nullptr, 0, 19, SpotProbe::kChar},
+    {0x71, u"cheno", nullptr, 0, 24, SpotProbe::kI64},
+    {0x71, u"gubun48", nullptr, 0, 136, SpotProbe::kChar},
+    {0x71, u"stkcode", nullptr, 0, 137, SpotProbe::kChars},
+    {0x71, u"jununjong", nullptr, 0, 225, SpotProbe::kChar},
+    {0x71, u"price", nullptr, 0, 240, SpotProbe::kChars},
+    {0x7F, u"price", nullptr, 0, 240, SpotProbe::kChars},
+    {0x70, u"market", nullptr, 0, 5, SpotProbe::kChar},
+    {0x70, u"ordno", nullptr, 0, 8, SpotProbe::kI32},
+    {0x70, u"cheno", nullptr, 0, 12, SpotProbe::kI64},
+    {0x70, u"chesum", nullptr, 0, 64, SpotProbe::kI64},
+    {0x70, u"gubun48", nullptr, 0, 96, SpotProbe::kChar},
+    {0x70, u"bpip", nullptr, 0, 149, SpotProbe::kChars},
+    {0x70, u"price", nullptr, 0, 173, SpotProbe::kChars},
+    {0x76, u"price", nullptr, 0, 173, SpotProbe::kChars},
+    {0x80, u"market", nullptr, 0, 5, SpotProbe::kChars},
+    {0x80, u"dpoint", nullptr, 0, 7, SpotProbe::kChar},
+    {0x80, u"gubun48", nullptr, 0, 96, SpotProbe::kChar},
+    {0x80, u"curcode", nullptr, 0, 203, SpotProbe::kChars},
+    {0x74, u"gubun", nullptr, 0, 20, SpotProbe::kChars},
+    {0x75, u"jang", nullptr, 0, 3, SpotProbe::kChar},
+    {0x75, u"date", nullptr, 0, 4, SpotProbe::kI32},
+    {0x75, u"custseq", nullptr, 0, 20, SpotProbe::kChars},
+    {0x75, u"gubun48", nullptr, 0, 31, SpotProbe::kChar},
+    {0x75, u"regnum_1", nullptr, 0, 36, SpotProbe::kI32},
+    {0x75, u"jumunuv", nullptr, 0, 52, SpotProbe::kI32},
+    {0x75, u"stkname", nullptr, 0, 64, SpotProbe::kChars},
+    {0x72, u"type", nullptr, 0, 20, SpotProbe::kI32},
+    {0x72, u"fname", nullptr, 0, 28, SpotProbe::kChars},
+    {0x72, u"trid", nullptr, 0, 114, SpotProbe::kChars},
+    {0x7C, u"trid", nullptr, 0, 114, SpotProbe::kChars},
+    {0x73, u"ipid", nullptr, 0, 26, SpotProbe::kChars},
+    {0x73, u"data", nullptr, 0, 54, SpotProbe::kChars},
+    {0x73, u"trid", nullptr, 0, 134, SpotProbe::kChars},
+    {0x7B, u"trid", nullptr, 0, 134, SpotProbe::kChars},
+    {0x7A, u"jongtype", nullptr, 0, 30, SpotProbe::kChars},
+    {0x7A, u"data", nullptr, 0, 52, SpotProbe::kChars},
+    {0x7A, u"trid", nullptr, 0, 172, SpotProbe::kChars},
+    {0x87, u"jongtype", nullptr, 0, 50, SpotProbe::kChars},
+    {0x87, u"data", nullptr, 0, 72, SpotProbe::kChars},
+    {0x87, u"trid", nullptr, 0, 192, SpotProbe::kChars},
+    {0x77, u"winid", nullptr, 0, 8, SpotProbe::kI32},
+    {0x77, u"bpip", nullptr, 0, 16, SpotProbe::kChars},
+    {0x77, u"userlen", nullptr, 0, 36, SpotProbe::kI32},
+    {0x77, u"msgtype", nullptr, 0, 44, SpotProbe::kI32},
+    {0x78, u"Color", nullptr, 0, 1, SpotProbe::kChar},
+    {0x78, u"id", nullptr, 0, 2, SpotProbe::kU16},
+    {0x78, u"time", nullptr, 0, 8, SpotProbe::kI32},
+    {0x78, u"code", nullptr, 0, 12, SpotProbe::kChars},
+    {0x78, u"category", nullptr, 0, 104, SpotProbe::kChars},
+    {0x79, u"gubun", nullptr, 0, 2, SpotProbe::kU16},
+    {0x79, u"jisu", nullptr, 0, 4, SpotProbe::kF32},
+    {0x79, u"volume", nullptr, 0, 12, SpotProbe::kI32},
+    {0x79, u"cntsame", nullptr, 0, 24, SpotProbe::kU16},
+    {0x79, u"time", nullptr, 0, 26, SpotProbe::kChars},
+    {0x79, u"low", nullptr, 0, 42, SpotProbe::kF32},
+    {0x81, u"s_ordr_tp", nullptr, 0, 51, SpotProbe::kChar},
+    {0x81, u"s_ways_tp", nullptr, 0, 54, SpotProbe::kChars},
+    {0x81, u"s_bysl_tp", nullptr, 0, 91, SpotProbe::kChar},
+    {0x81, u"s_veto_msg", nullptr, 0, 244, SpotProbe::kChars},
+    {0x81, u"s_futr_tp", nullptr, 0, 345, SpotProbe::kChar},
+    {0x81, u"s_ld_prc_dcpt_cnt", nullptr, 0, 368, SpotProbe::kChars},
+    {0x86, u"s_prfam_rt", nullptr, 0, 36, SpotProbe::kChars},
+    {0x3A, u"s_bysl_tp", nullptr, 0, 83, SpotProbe::kChar},
+    {0x3A, u"s_ordr_tp", nullptr, 0, 202, SpotProbe::kChar},
+    {0x3A, u"FILLER", nullptr, 0, 203, SpotProbe::kChars},
+    {0x3B, u"s_bysl_tp", nullptr, 0, 73, SpotProbe::kChar},
+    {0x3B, u"FILLER", nullptr, 0, 146, SpotProbe::kChars},
+    {0x3C, u"s_ordr_tp", nullptr, 0, 140, SpotProbe::kChar},
+    {0x3C, u"FILLER", nullptr, 0, 141, SpotProbe::kChars},
+    {0x3D, u"s_proc_tp", nullptr, 0, 7, SpotProbe::kChar},
+    {0x3D, u"s_trad_cond", nullptr, 0, 72, SpotProbe::kChar},
+    {0x3D, u"s_htsid", nullptr, 0, 97, SpotProbe::kChars},
+    {0x3E, u"s_seq", nullptr, 0, 57, SpotProbe::kChars},
+    {0x3F, u"s_tel_no", nullptr, 0, 114, SpotProbe::kChars},
+    {0x3F, u"s_stkcode", nullptr, 0, 134, SpotProbe::kChars},
+    {0x40, u"s_lmt_ovr_cnte", nullptr, 0, 88, SpotProbe::kChars},
+    {0x40, u"FILLER", nullptr, 0, 196, SpotProbe::kChars},
+    {0x4A, u"FILLER1", nullptr, 0, 47, SpotProbe::kChar},
+    {0x4A, u"volume", nullptr, 0, 56, SpotProbe::kF64},
+    {0x4A, u"nowvol", nullptr, 0, 80, SpotProbe::kAttr},
+    {0x4A, u"nowvol", nullptr, 0, 81, SpotProbe::kI32},
+    {0x4A, u"qtype", nullptr, 0, 120, SpotProbe::kChar},
+    {0x4A, u"lowdebirate", nullptr, 0, 132, SpotProbe::kF32},
+    {0x4D, u"lowdebirate", nullptr, 0, 132, SpotProbe::kF32},
+    {0x4B, u"volume", nullptr, 0, 48, SpotProbe::kF64},
+    {0x4B, u"nowvol", nullptr, 0, 72, SpotProbe::kAttr},
+    {0x4B, u"time", nullptr, 0, 77, SpotProbe::kChars},
+    {0x4E, u"time", nullptr, 0, 77, SpotProbe::kChars},
+    {0x4C, u"FILLER", nullptr, 0, 22, SpotProbe::kChars},
+    {0x4C, u"mesuprice", u"price", 7, 32 + 28 * 7 + 5, SpotProbe::kAttr},
+    {0x4C, u"medocount", u"price", 9, 304, SpotProbe::kI32},
+    {0x4C, u"totmesucount", nullptr, 0, 324, SpotProbe::kI32},
+    {0x4C, u"time", nullptr, 0, 328, SpotProbe::kChars},
+    {0x4C, u"medomktvol", nullptr, 0, 340, SpotProbe::kI32},
+    {0x47, u"expectrate", nullptr, 0, 28, SpotProbe::kF32},
+    {0x47, u"dongsigubun", nullptr, 0, 32, SpotProbe::kI32},
+    {0x47, u"mesuprice", nullptr, 0, 41, SpotProbe::kAttr},
+    {0x47, u"time", nullptr, 0, 56, SpotProbe::kChars},
+    {0x48, u"time", nullptr, 0, 56, SpotProbe::kChars},
+    {0x4F, u"status", nullptr, 0, 18, SpotProbe::kChars},
+    {0x4F, u"upperprice", nullptr, 0, 25, SpotProbe::kAttr},
+    {0x4F, u"upperprice", nullptr, 0, 26, SpotProbe::kF32},
+    {0x4F, u"time", nullptr, 0, 30, SpotProbe::kChars},
 };
 // clang-format on
 
@@ -197,67 +181,67 @@ TEST(Group3RecordsTest, FieldsLieWhereTheFormatsPutThem) {
                  std::to_string(s.offset));
     Bytes body = ZeroBody(s.id);
     switch (s.probe) {
-      case Probe::kAttr:
+      case SpotProbe::kAttr:
         body[s.offset] = 0x5A;
         break;
-      case Probe::kChar:
+      case SpotProbe::kChar:
         body[s.offset] = 'Z';
         break;
-      case Probe::kI16:
+      case SpotProbe::kI16:
         Put<int16_t>(body, s.offset, -12345);
         break;
-      case Probe::kU16:
+      case SpotProbe::kU16:
         Put<uint16_t>(body, s.offset, 54321);
         break;
-      case Probe::kI32:
+      case SpotProbe::kI32:
         Put<int32_t>(body, s.offset, -123456789);
         break;
-      case Probe::kU32:
+      case SpotProbe::kU32:
         Put<uint32_t>(body, s.offset, 0xF0000001u);
         break;
-      case Probe::kI64:
+      case SpotProbe::kI64:
         Put<int64_t>(body, s.offset, -1234567890123);
         break;
-      case Probe::kF32:
+      case SpotProbe::kF32:
         Put<float>(body, s.offset, 1234.5f);
         break;
-      case Probe::kF64:
+      case SpotProbe::kF64:
         Put<double>(body, s.offset, -98765.25);
         break;
-      case Probe::kChars:
+      case SpotProbe::kChars:
         body[s.offset] = 'Q';
         break;
     }
     Decoded d(s.id, body);
     switch (s.probe) {
-      case Probe::kAttr:
+      case SpotProbe::kAttr:
         EXPECT_EQ(d->GetAttrByName(s.field, s.occ, s.block), 0x5A);
         break;
-      case Probe::kChar:
+      case SpotProbe::kChar:
         EXPECT_EQ(d->GetLongByName(s.field, s.occ, s.block), 'Z');
         break;
-      case Probe::kI16:
+      case SpotProbe::kI16:
         EXPECT_EQ(d->GetLongByName(s.field, s.occ, s.block), -12345);
         break;
-      case Probe::kU16:
+      case SpotProbe::kU16:
         EXPECT_EQ(d->GetLongByName(s.field, s.occ, s.block), 54321);
         break;
-      case Probe::kI32:
+      case SpotProbe::kI32:
         EXPECT_EQ(d->GetLongByName(s.field, s.occ, s.block), -123456789);
         break;
-      case Probe::kU32:
+      case SpotProbe::kU32:
         EXPECT_EQ(d->GetDoubleByName(s.field, s.occ, s.block), 4026531841.0);
         break;
-      case Probe::kI64:
+      case SpotProbe::kI64:
         EXPECT_EQ(d->GetDoubleByName(s.field, s.occ, s.block), -1234567890123.0);
         break;
-      case Probe::kF32:
+      case SpotProbe::kF32:
         EXPECT_EQ(d->GetDoubleByName(s.field, s.occ, s.block), 1234.5);
         break;
-      case Probe::kF64:
+      case SpotProbe::kF64:
         EXPECT_EQ(d->GetDoubleByName(s.field, s.occ, s.block), -98765.25);
         break;
-      case Probe::kChars:
+      case SpotProbe::kChars:
         EXPECT_EQ(Str(d->GetTextByName(s.field, s.occ, s.block)), u"Q");
         break;
     }

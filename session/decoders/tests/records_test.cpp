@@ -18,32 +18,17 @@ namespace {
 
 using testing::Bytes;
 using testing::Decoded;
+using testing::Grouped;
+using testing::Hex;
 using testing::Put;
 using testing::PutText;
 using testing::Str;
-
-std::string Hex(int id) {
-  char text[8];
-  std::snprintf(text, sizeof(text), "0x%02X", id);
-  return text;
-}
-
-std::u16string Widen(const std::string& s) { return {s.begin(), s.end()}; }
+using testing::Widen;
 
 std::u16string Upper(const char* name) {
   std::u16string out;
   for (const char* p = name; *p; ++p) out += static_cast<char16_t>(std::toupper(*p));
   return out;
-}
-
-std::string Grouped(int64_t value) {
-  std::string digits = std::to_string(value < 0 ? -value : value);
-  std::string out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return (value < 0 ? "-" : "") + out;
 }
 
 std::string GroupedUnsigned(uint64_t value) {

@@ -1,11 +1,13 @@
 #pragma once
-// Test helpers: a decoded object made through the factory from a body, released at scope end.
+// Test helpers: a decoded object made through the factory from a body, released at scope end,
+// and the texts the record tests compare with.
 
 #include "session/decoders/auto_net_buffer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -47,6 +49,28 @@ void Put(Bytes& body, size_t offset, T value) {
 inline void PutText(Bytes& body, size_t offset, const std::string& text) {
   if (body.size() < offset + text.size()) body.resize(offset + text.size());
   std::memcpy(body.data() + offset, text.data(), text.size());
+}
+
+// "0x.." of a record id, for traces.
+inline std::string Hex(int id) {
+  char text[8];
+  std::snprintf(text, sizeof(text), "0x%02X", id);
+  return text;
+}
+
+// An ASCII text as UTF-16.
+inline std::u16string Widen(const std::string& s) { return {s.begin(), s.end()}; }
+
+// A number with "," between groups of three digits.
+inline std::string Grouped(int64_t value) {
+  const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : value;
+  const std::string digits = std::to_string(magnitude);
+  std::string out = value < 0 ? "-" : "";
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
 }
 
 }  // namespace decoders::testing

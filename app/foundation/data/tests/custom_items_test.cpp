@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/foundation/data/json_convert.h"
+#include "app/foundation/data/tests/records_test_support.h"
 #include "platform/files.h"
 #include "testing/temp_folder.h"
 
@@ -133,7 +134,7 @@ class MessageRecorder {
   platform::TMessageManager::SubscriptionId change_, begin_, loaded_, end_;
 };
 
-TJsonArray JA(const char* text) { return TJsonArray::parse(text); }
+using records_test::JA;
 
 std::vector<std::string> Keys(const TTestItems& list) {
   std::vector<std::string> keys;

@@ -19,7 +19,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 // The virtual clock's today: 2026-01-05 (day 46027).
-constexpr double kToday = 46027;
+constexpr double kChartToday = 46027;
 
 // One day as the data server sends it: [[T, O, H, L, C, V, M]].
 TJsonArray Day(double date, int o, int h, int l, int c, uint64_t v) {
@@ -136,11 +136,11 @@ TEST_F(IndexDayChartsTest, SectorChartsAreCreatedOnceByCode) {
 
 TEST_F(IndexDayChartsTest, PushedChangeForAMissingSectorCreatesNothing) {
   TUpjongChartCore& core = UpjongChartCore();
-  core.ProcessItemChange(10002, TItemChangeType::icAdd, Day(kToday, 1, 2, 1, 2, 5), "");
+  core.ProcessItemChange(10002, TItemChangeType::icAdd, Day(kChartToday, 1, 2, 1, 2, 5), "");
   EXPECT_EQ(core.ChartItems(10002), nullptr);
 
   TCompositeIndexChartItems* list = core.AddOrUpdate(10002);
-  core.ProcessItemChange(10002, TItemChangeType::icAdd, Day(kToday, 1, 2, 1, 2, 5), "");
+  core.ProcessItemChange(10002, TItemChangeType::icAdd, Day(kChartToday, 1, 2, 1, 2, 5), "");
   EXPECT_THAT(Keys(*list), ElementsAre("2026-01-05"));
 }
 
@@ -148,9 +148,9 @@ TEST_F(IndexDayChartsTest, WholeListDropsFutureAndInvalidDaysPushedDaysStay) {
   TCompositeIndexChartItems& list = KospiIndexChartItems();
   ChangeRecorder recorder(kKospiIndexChartDataId);
   TJsonArray whole = TJsonArray::array();
-  whole.push_back(Day(kToday - 1, 250000, 251000, 249000, 250500, 1000));
-  whole.push_back(Day(kToday + 1, 250000, 251000, 249000, 250500, 1000));  // tomorrow
-  whole.push_back(Day(kToday, 250000, 251000, 249000, 250500, 0));         // no volume
+  whole.push_back(Day(kChartToday - 1, 250000, 251000, 249000, 250500, 1000));
+  whole.push_back(Day(kChartToday + 1, 250000, 251000, 249000, 250500, 1000));  // tomorrow
+  whole.push_back(Day(kChartToday, 250000, 251000, 249000, 250500, 0));         // no volume
   ASSERT_TRUE(list.FromJA(whole));
   EXPECT_THAT(Keys(list), ElementsAre("2026-01-04"));
   EXPECT_THAT(recorder.events, ElementsAre("add:2026-01-04", "add:2026-01-06", "add:2026-01-05",
@@ -168,7 +168,7 @@ TEST_F(IndexDayChartsTest, WholeListDropsFutureAndInvalidDaysPushedDaysStay) {
 
 TEST_F(IndexDayChartsTest, ChartIsSortedOldestFirstSilently) {
   TCompositeIndexChartItems& list = KosdaqIndexChartItems();
-  for (const double date : {kToday, kToday - 3, kToday - 1}) {
+  for (const double date : {kChartToday, kChartToday - 3, kChartToday - 1}) {
     list.ProcessItemChange(TItemChangeType::icAdd, Day(date, 1000, 1100, 900, 1050, 7), "");
   }
   list.SetIsChanged(false);
@@ -197,7 +197,7 @@ TEST_F(IndexDayChartsTest, EmptyChartAppendsAndLogsNothing) {
 
 TEST_F(IndexDayChartsTest, ChartPointNeedsADateAndAnOpen) {
   TCompositeIndexChartData day;
-  day.Candle = Data::Types::TCandle::Create(kToday, 0, 10, 5, 8, 3, 0);
+  day.Candle = Data::Types::TCandle::Create(kChartToday, 0, 10, 5, 8, 3, 0);
   TJsonArray ja = TJsonArray::array();
   TCompositeIndexChartItems::ToItemChartItemJA(day, ja);
   day.Candle.O = 7;
@@ -205,21 +205,21 @@ TEST_F(IndexDayChartsTest, ChartPointNeedsADateAndAnOpen) {
   TCompositeIndexChartItems::ToItemChartItemJA(day, ja);
   TCompositeIndexChartItems::ToItemChartItemJA(TCompositeIndexChartItems::ItemPtr(), ja);
   EXPECT_TRUE(ja.empty());
-  day.Candle.T = kToday;
+  day.Candle.T = kChartToday;
   TCompositeIndexChartItems::ToItemChartItemJA(day, ja);
   EXPECT_EQ(ja.dump(), "[[1767571200,0.07,0.1,0.05,0.08,3]]");
 }
 
 TEST_F(IndexDayChartsTest, The401stDayRemovesTheFirstStoredNotTheOldest) {
   TCompositeIndexChartItems& list = KospiIndexChartItems();
-  list.ProcessItemChange(TItemChangeType::icAdd, Day(kToday - 5, 1, 2, 1, 2, 1), "");
+  list.ProcessItemChange(TItemChangeType::icAdd, Day(kChartToday - 5, 1, 2, 1, 2, 1), "");
   for (int i = 0; i < 400; ++i) {
     if (i == 5) continue;
-    list.ProcessItemChange(TItemChangeType::icAdd, Day(kToday - 1000 + i, 1, 2, 1, 2, 1), "");
+    list.ProcessItemChange(TItemChangeType::icAdd, Day(kChartToday - 1000 + i, 1, 2, 1, 2, 1), "");
   }
   ASSERT_EQ(list.Count(), 400);
   ChangeRecorder recorder(kKospiIndexChartDataId);
-  list.ProcessItemChange(TItemChangeType::icAdd, Day(kToday - 2, 1, 2, 1, 2, 1), "");
+  list.ProcessItemChange(TItemChangeType::icAdd, Day(kChartToday - 2, 1, 2, 1, 2, 1), "");
   EXPECT_EQ(list.Count(), 400);
   EXPECT_THAT(recorder.events, ElementsAre("add:2026-01-03", "remove:2025-12-31"));
   EXPECT_EQ(TCompositeIndexChartTraits::Key(list.Items(0)->Data()), "2023-04-11");

@@ -8,11 +8,12 @@
 #include <string>
 
 #include "app/foundation/data/json_convert.h"
+#include "app/foundation/data/tests/records_test_support.h"
 #include "platform/date_time.h"
 
 namespace {
 
-TJsonArray JA(const char* text) { return TJsonArray::parse(text); }
+using records_test::JA;
 
 // Korean local time (UTC+9, no daylight saving) while a test runs.
 class KoreanTimeZone {

@@ -14,39 +14,11 @@
 namespace {
 
 using namespace Data::Types;
+using records_test::CheckReads;
 using records_test::JA;
+using records_test::kRaises;
 using records_test::LocalClock;
-
-constexpr const char* kRaises = "!";
-
-// Reads each case's array into a copy of `seed` and compares the record written back (or that
-// the reader raised EJsonConvertError).
-struct ReadCase {
-  const char* input;
-  const char* expected;
-};
-
-template <class Record, class Read, class Write>
-void CheckReads(const Record& seed, const ReadCase* cases, size_t count, Read read, Write write) {
-  for (size_t i = 0; i < count; ++i) {
-    const ReadCase& c = cases[i];
-    SCOPED_TRACE(c.input);
-    Record record = seed;
-    try {
-      read(record, JA(c.input));
-      EXPECT_EQ(write(record), c.expected);
-    } catch (const EJsonConvertError&) {
-      EXPECT_STREQ(kRaises, c.expected);
-    }
-  }
-}
-
-template <class Record, size_t N>
-void CheckReads(const Record& seed, const ReadCase (&cases)[N]) {
-  CheckReads(
-      seed, cases, N, [](Record& r, const TJsonArray& ja) { r.FromJA(ja); },
-      [](const Record& r) { return r.ToJson(); });
-}
+using records_test::ReadCase;
 
 // ----- TCandle -----
 

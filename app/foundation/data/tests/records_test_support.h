@@ -1,12 +1,16 @@
 #pragma once
-// Shared pieces of the record tests: JSON literals, Korean local time, a virtual wall clock set
-// to a local date-time.
+// Shared pieces of the record tests: JSON literals, table checks of the array readers, Korean local
+// time, a virtual wall clock set to a local date-time.
 
+#include <gtest/gtest.h>
+
+#include <cstddef>
 #include <cstdlib>
 #include <ctime>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/foundation/data/json_convert.h"
 #include "app/foundation/json_types.h"
 #include "platform/clock.h"
 #include "platform/date_time.h"
@@ -15,6 +19,37 @@
 namespace records_test {
 
 inline TJsonArray JA(const char* text) { return TJsonArray::parse(text); }
+
+// The expected text of a case whose reader raises EJsonConvertError.
+inline constexpr const char* kRaises = "!";
+
+struct ReadCase {
+  const char* input;
+  const char* expected;  // the record written back, or kRaises
+};
+
+// Reads each case's array into a copy of `seed` and compares what `write` gives back.
+template <class Record, class Read, class Write>
+void CheckReads(const Record& seed, const ReadCase* cases, size_t count, Read read, Write write) {
+  for (size_t i = 0; i < count; ++i) {
+    const ReadCase& c = cases[i];
+    SCOPED_TRACE(c.input);
+    Record record = seed;
+    try {
+      read(record, JA(c.input));
+      EXPECT_EQ(write(record), c.expected);
+    } catch (const EJsonConvertError&) {
+      EXPECT_STREQ(kRaises, c.expected);
+    }
+  }
+}
+
+template <class Record, size_t N>
+void CheckReads(const Record& seed, const ReadCase (&cases)[N]) {
+  CheckReads(
+      seed, cases, N, [](Record& r, const TJsonArray& ja) { r.FromJA(ja); },
+      [](const Record& r) { return r.ToJson(); });
+}
 
 // A local time zone while a test runs (Korean time, UTC+9 without daylight saving, by default).
 class LocalTimeZone {

@@ -13,7 +13,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "app/client/proto_client.h"
 #include "app/client/server_settings.h"
 #include "app/client/ui/main_dm.h"
+#include "app/client/tests/client_core_test_support.h"
 #include "app/client/update_client.h"
 #include "app/foundation/my_log.h"
 #include "app/foundation/ui/dialog_texts.h"
@@ -32,8 +32,6 @@
 #include "platform/singletons.h"
 #include "testing/peers/loopback_http_server.h"
 #include "testing/qt_app.h"
-#include "testing/temp_folder.h"
-#include "testing/virtual_loop.h"
 
 TAVU_QT_TEST_APP();
 
@@ -46,16 +44,10 @@ constexpr char kTimestampPath[] = "/_TAVU/timestamp";
 constexpr char kCheckPath[] = "/_TAVU/UpdateHttpService.CheckUpdate2";
 constexpr char kNoUpdate[] = R"({"result":[false,"","","{}"]})";
 
-class ProgramEntryTest : public ::testing::Test {
+class ProgramEntryTest : public client_core_test::ClientCoreTestBase {
  protected:
   void SetUp() override {
-    platform::ResetForTesting();
-    dialogs_ = std::make_shared<platform::HeadlessDialogs>();
-    platform::SetDialogs(dialogs_);
-    MyDebug().SetOnLog([this](TMyLog*, int, std::string_view message, std::string_view tag) {
-      std::scoped_lock lock(log_mutex_);
-      log_.push_back(std::string(tag) + ":" + std::string(message));
-    });
+    ClientCoreTestBase::SetUp();
     ASSERT_TRUE(http_.IsRunning());
     TServerSettings& server = ServerSettings();
     server.Host = "127.0.0.1";
@@ -67,12 +59,6 @@ class ProgramEntryTest : public ::testing::Test {
         });
     Serve(kTimestampPath, "135791357913");
     Serve(kCheckPath, kNoUpdate);
-  }
-
-  void TearDown() override {
-    MyDebug().SetOnLog({});
-    platform::SetDialogs(nullptr);
-    platform::ResetForTesting();
   }
 
   void Serve(const std::string& path, std::string body, int status = 200) {
@@ -108,22 +94,8 @@ class ProgramEntryTest : public ::testing::Test {
     return windows;
   }
 
-  std::vector<std::string> LogLines() {
-    std::scoped_lock lock(log_mutex_);
-    return log_;
-  }
-  bool Logged(std::string_view line) {
-    for (const std::string& l : LogLines()) {
-      if (l == line) return true;
-    }
-    return false;
-  }
-
-  tavu_testing::TempProgramFolder program_;
-  tavu_testing::VirtualLoop vloop_;
   platform::qt::LoopDriver driver_{vloop_.Loop()};
   LoopbackHttpServer http_;
-  std::shared_ptr<platform::HeadlessDialogs> dialogs_;
   std::unique_ptr<QDialog> login_;
   std::unique_ptr<QWidget> main_;
   std::function<void()> main_action_;
@@ -131,8 +103,6 @@ class ProgramEntryTest : public ::testing::Test {
   int update_forms_ = 0;
   int login_forms_ = 0;
   int main_forms_ = 0;
-  std::mutex log_mutex_;  // guards log_
-  std::vector<std::string> log_;
 };
 
 // ----- Before the login window -----

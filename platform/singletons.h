@@ -45,6 +45,11 @@ class Singleton {
   static T* TryInstance() { return instance_.load(std::memory_order_acquire); }
   static bool Exists() { return TryInstance() != nullptr; }
 
+  // Frees the object now, when it exists: a shut-down that frees objects in an order of its own.
+  // The registration stays and then frees nothing. An exception of a destructor declared
+  // noexcept(false) reaches the caller.
+  static void Free() { Destroy(); }
+
  private:
   static void Destroy() {
     T* doomed;

@@ -18,6 +18,9 @@ class TMQTTClient;
 // Realtime prices come from the aggregated MQTT topics in this build, so the realtime core
 // subscribes no per-stock channels. Fixed when the program is built.
 inline constexpr bool SimpleRealtimeMode = true;
+// The pages are hosted by the page host of the window layer in this build; the embedded Chromium
+// host is neither started nor used. Fixed when the program is built.
+inline constexpr bool CEFEnabled = false;
 
 class TRealtimeCore {
  public:

@@ -129,7 +129,9 @@ bool LoopbackHttpServer::TRequestRecord::HasHeader(std::string_view name) const 
   return false;
 }
 
-LoopbackHttpServer::LoopbackHttpServer() : state_(std::make_shared<State>()) {
+LoopbackHttpServer::LoopbackHttpServer() : LoopbackHttpServer(0) {}
+
+LoopbackHttpServer::LoopbackHttpServer(int port) : state_(std::make_shared<State>()) {
   State& state = *state_;
   // One request per connection: a stopped server has no idle connection to wait for.
   state.server.set_keep_alive_max_count(1);
@@ -138,7 +140,8 @@ LoopbackHttpServer::LoopbackHttpServer() : state_(std::make_shared<State>()) {
   };
   state.server.Get(".*", handler);
   state.server.Post(".*", handler);
-  port_ = state.server.bind_to_any_port(kLoopback);
+  port_ = port == 0 ? state.server.bind_to_any_port(kLoopback)
+                    : (state.server.bind_to_port(kLoopback, port) ? port : 0);
   if (port_ <= 0) {
     port_ = 0;
     return;

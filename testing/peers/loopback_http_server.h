@@ -41,6 +41,8 @@ class LoopbackHttpServer {
   };
 
   LoopbackHttpServer();
+  // On `port` (0: one the system chooses).
+  explicit LoopbackHttpServer(int port);
   ~LoopbackHttpServer();
   LoopbackHttpServer(const LoopbackHttpServer&) = delete;
   LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;

@@ -63,41 +63,6 @@ std::string SimpleMaster(std::initializer_list<const char*> codes) {
   return master + "]";
 }
 
-// The login window's part of the login road: it activates the member client and the core,
-// posts the member login, sends the data-server login on the member's success and begins the
-// session on the first account answer that the data-server login asked for.
-class LoginWindowPart {
- public:
-  explicit LoginWindowPart(TClientCore& core) : core_(core) {
-    EventBusEx().Subscribe<Protocols::TLoginResp>(
-        this, [this](const TEventBusEx<Protocols::TLoginResp>& event) {
-          const Protocols::TLoginResp& resp = event.Data();
-          if (resp.IsLoginSuccess()) core_.SendLoginReq(resp.UserId, resp.LoginRequest.UserPwd, false);
-        });
-    EventBusEx().Subscribe<Protocols::TSelectUserInfoResp>(
-        this, [this](const TEventBusEx<Protocols::TSelectUserInfoResp>& event) {
-          if (Closed || !core_.WasLoggedIn() || !event.Data().IsSelectUserInfoSuccess()) return;
-          Closed = true;
-          core_.BeginUserSession();
-        });
-    JOClientCore().SetActive(true);
-    core_.SetActive(true);
-  }
-  ~LoginWindowPart() { EventBusEx().Unregister(this); }
-  LoginWindowPart(const LoginWindowPart&) = delete;
-  LoginWindowPart& operator=(const LoginWindowPart&) = delete;
-
-  void PostLogin(const std::string& userId) {
-    TEventBusEx<>::Post(this, Protocols::TLoginReq::Create(userId, "None", false,
-                                                            OpenApi::Types::TOpenApiType::oatQuorel));
-  }
-
-  bool Closed = false;
-
- private:
-  TClientCore& core_;
-};
-
 class ClientCorePeerTest : public ClientCoreTestBase {
  protected:
   explicit ClientCorePeerTest(platform::SystemTime start = LocalTime(2026, 1, 5, 10, 0, 0))

@@ -16,7 +16,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/broker/open_api_types.h"
 #include "app/client/client_core.h"
+#include "app/client/jo_client_core.h"
+#include "app/client/member_protocols.h"
+#include "app/foundation/event_bus_ex.h"
 #include "app/foundation/my_log.h"
 #include "platform/date_time.h"
 #include "platform/dialogs.h"
@@ -122,6 +126,41 @@ class ClientCoreTestBase : public ::testing::Test {
       subscriptions_;
   std::mutex log_mutex_;  // guards log_ (the logger may call back on its own thread)
   std::vector<std::string> log_;
+};
+
+// The login window's part of the login road: it activates the member client and the core,
+// posts the member login, sends the data-server login on the member's success and begins the
+// session on the first account answer that the data-server login asked for.
+class LoginWindowPart {
+ public:
+  explicit LoginWindowPart(TClientCore& core) : core_(core) {
+    EventBusEx().Subscribe<Protocols::TLoginResp>(
+        this, [this](const TEventBusEx<Protocols::TLoginResp>& event) {
+          const Protocols::TLoginResp& resp = event.Data();
+          if (resp.IsLoginSuccess()) core_.SendLoginReq(resp.UserId, resp.LoginRequest.UserPwd, false);
+        });
+    EventBusEx().Subscribe<Protocols::TSelectUserInfoResp>(
+        this, [this](const TEventBusEx<Protocols::TSelectUserInfoResp>& event) {
+          if (Closed || !core_.WasLoggedIn() || !event.Data().IsSelectUserInfoSuccess()) return;
+          Closed = true;
+          core_.BeginUserSession();
+        });
+    JOClientCore().SetActive(true);
+    core_.SetActive(true);
+  }
+  ~LoginWindowPart() { EventBusEx().Unregister(this); }
+  LoginWindowPart(const LoginWindowPart&) = delete;
+  LoginWindowPart& operator=(const LoginWindowPart&) = delete;
+
+  void PostLogin(const std::string& userId) {
+    TEventBusEx<>::Post(this, Protocols::TLoginReq::Create(userId, "None", false,
+                                                            OpenApi::Types::TOpenApiType::oatQuorel));
+  }
+
+  bool Closed = false;
+
+ private:
+  TClientCore& core_;
 };
 
 }  // namespace client_core_test

@@ -113,6 +113,7 @@ struct LoopbackAppServer::State : std::enable_shared_from_this<LoopbackAppServer
   std::map<int, TMemberAnswer> answers = DefaultMemberAnswers();
   std::map<int, TDataAnswer> data_answers;
 
+  // `port` 0 lets the system choose; it holds the bound port afterwards.
   bool Listen(Endpoint& endpoint, uint16_t& port);
   void Accept(Endpoint& endpoint);
   void OnAccepted(Endpoint& endpoint, tcp::socket socket);
@@ -278,8 +279,9 @@ class LoopbackAppServer::State::Session : public std::enable_shared_from_this<Se
 
 bool LoopbackAppServer::State::Listen(Endpoint& endpoint, uint16_t& port) {
   beast::error_code ec;
-  const tcp::endpoint address(asio::ip::make_address("127.0.0.1"), 0);
+  const tcp::endpoint address(asio::ip::make_address("127.0.0.1"), port);
   endpoint.acceptor.open(address.protocol(), ec);
+  if (!ec && port != 0) endpoint.acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
   if (!ec) endpoint.acceptor.bind(address, ec);
   if (!ec) endpoint.acceptor.listen(asio::socket_base::max_listen_connections, ec);
   if (ec) return false;
@@ -339,7 +341,10 @@ void LoopbackAppServer::State::Stop(Endpoint& endpoint) {
   endpoint.stalled.clear();
 }
 
-LoopbackAppServer::LoopbackAppServer() : state_(std::make_shared<State>()) {
+LoopbackAppServer::LoopbackAppServer() : LoopbackAppServer(0, 0) {}
+
+LoopbackAppServer::LoopbackAppServer(uint16_t dataPort, uint16_t memberPort)
+    : state_(std::make_shared<State>()), port_(dataPort), member_port_(memberPort) {
   if (!state_->Listen(state_->data, port_) || !state_->Listen(state_->member, member_port_)) {
     port_ = 0;
     member_port_ = 0;

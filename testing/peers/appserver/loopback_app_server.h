@@ -37,6 +37,8 @@ class LoopbackAppServer {
   using TDataAnswer = TMemberAnswer;
 
   LoopbackAppServer();
+  // On the given ports (0: one the system chooses).
+  LoopbackAppServer(uint16_t dataPort, uint16_t memberPort);
   ~LoopbackAppServer();
   LoopbackAppServer(const LoopbackAppServer&) = delete;
   LoopbackAppServer& operator=(const LoopbackAppServer&) = delete;

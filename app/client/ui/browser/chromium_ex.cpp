@@ -83,6 +83,8 @@ TChromiumEx::TChromiumEx(QWidget* parent)
   platform::Singleton<ChromiumExList>::Instance().Add(this);
 }
 
+void FreeChromiumExList() { platform::Singleton<ChromiumExList>::Free(); }
+
 TChromiumEx::~TChromiumEx() {
   if (auto* list = platform::Singleton<ChromiumExList>::TryInstance()) list->Remove(this);
   CloseBrowser(true);

@@ -73,3 +73,6 @@ class TChromiumEx : public platform::qt::TEdgeBrowser {
   std::string FTargetURL;
   TChromiumBridgeObject* FBridge;  // owned as a child
 };
+
+// The units' finalization of the browser list: the browsers still open close, the last first.
+void FreeChromiumExList();

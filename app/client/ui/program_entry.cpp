@@ -1,0 +1,217 @@
+#include "app/client/ui/program_entry.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <exception>
+#include <utility>
+
+#include "app/client/client_core.h"
+#include "app/client/client_core_shared.h"
+#include "app/client/client_messages.h"
+#include "app/client/exception_log.h"
+#include "app/client/jo_client_core.h"
+#include "app/client/messenger/messenger_msg_items_core.h"
+#include "app/client/mqtt_client.h"
+#include "app/client/pc_ad_core.h"
+#include "app/client/proto_client.h"
+#include "app/client/pub_sub_msg_man.h"
+#include "app/client/realtime_core.h"
+#include "app/client/server_settings.h"
+#include "app/client/trading_core.h"
+#include "app/client/ui/browser/cef_application_ex.h"
+#include "app/client/ui/browser/chromium_ex.h"
+#include "app/client/ui/main_dm.h"
+#include "app/client/ui/prod_dm.h"
+#include "app/client/ui/update_form.h"
+#include "app/client/update_client.h"
+#include "app/foundation/my_log.h"
+#include "app/foundation/sys_utils.h"
+#include "app/foundation/ui/dialog_texts.h"
+#include "app/foundation/ui/my_message_dlg.h"
+#include "platform/message_manager.h"
+#include "platform/singletons.h"
+
+namespace {
+
+constexpr char kErrorTag[] = "ERROR";
+constexpr char kLogNoLoginWindow[] = "TProgramEntry.Run|no login window";
+constexpr char kLogNoMainWindow[] = "TProgramEntry.Run|no main window";
+constexpr char kLogBrowserFailed[] = "TProgramEntry.Run|the embedded browser did not start";
+
+void LogError(const char* text) { MyDebug().DebugOutput(text, false, true, kErrorTag); }
+
+template <class T>
+TProgramEntry::TFinalizeStep FreeSingleton(const char* name) {
+  return {name, [] { platform::Singleton<T>::Free(); }};
+}
+
+// Ends the event loop once the main window has closed or is gone. A close that the window
+// refused leaves it showing, so the loop goes on.
+class MainFormWatch final : public QObject {
+ public:
+  explicit MainFormWatch(QWidget* form) : FForm(form) {
+    form->installEventFilter(this);
+    connect(form, &QObject::destroyed, this, [this] { End(); });
+  }
+
+  bool Ended() const { return FEnded; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == FForm && event->type() == QEvent::Close) {
+      // The close is decided after the filters: look once it has been delivered.
+      QTimer::singleShot(0, this, [this] {
+        if (FForm == nullptr || !FForm->isVisible()) End();
+      });
+    }
+    return false;
+  }
+
+ private:
+  void End() {
+    if (FEnded) return;
+    FEnded = true;
+    QCoreApplication::quit();
+  }
+
+  QPointer<QWidget> FForm;
+  bool FEnded = false;
+};
+
+// Unsubscribes when the scope ends.
+class TerminateAppSubscription {
+ public:
+  template <class Fn>
+  explicit TerminateAppSubscription(Fn&& fn)
+      : FId(platform::TMessageManager::DefaultManager().Subscribe<TMsgTerminateApp>(
+            std::forward<Fn>(fn))) {}
+  ~TerminateAppSubscription() {
+    platform::TMessageManager::DefaultManager().Unsubscribe<TMsgTerminateApp>(FId);
+  }
+  TerminateAppSubscription(const TerminateAppSubscription&) = delete;
+  TerminateAppSubscription& operator=(const TerminateAppSubscription&) = delete;
+
+ private:
+  platform::TMessageManager::SubscriptionId FId;
+};
+
+}  // namespace
+
+TProgramEntry::TProgramEntry(TEntryWindows windows)
+    : FWindows(std::move(windows)),
+      FConnectionTest(&TSystemUtils::IsInternetConnected),
+      FFinalizeSteps(DefaultFinalizeSteps()) {}
+
+TProgramEntry::~TProgramEntry() = default;
+
+std::vector<TProgramEntry::TFinalizeStep> TProgramEntry::DefaultFinalizeSteps() {
+  // The messenger's window core, client and MQTT client take their places (after TProdDM,
+  // before TPcAdCore, after TTradingCore) when they exist.
+  return {
+      FreeSingleton<TUpdateClient>("TUpdateClient"),
+      FreeSingleton<TUpdateForm>("TUpdateForm"),
+      FreeSingleton<TProdDM>("TProdDM"),
+      FreeSingleton<TPcAdCore>("TPcAdCore"),
+      FreeSingleton<TTradingCore>("TTradingCore"),
+      FreeSingleton<TClientCore>("TClientCore"),
+      FreeSingleton<TJOClientCore>("TJOClientCore"),
+      FreeSingleton<TRealtimeCore>("TRealtimeCore"),
+      FreeSingleton<TMainDM>("TMainDM"),
+      FreeSingleton<TClientCoreShared>("TClientCoreShared"),
+      FreeSingleton<TMessengerMsgItemsCore>("TMessengerMsgItemsCore"),
+      FreeSingleton<TPubSubMsgManEx>("TPubSubMsgManEx"),
+      FreeSingleton<TCEFApplicationEx>("TCEFApplicationEx"),
+      {"TChromiumExList", &FreeChromiumExList},
+      FreeSingleton<TMQTTClient>("TMQTTClient"),
+      FreeSingleton<TProtoClient>("TProtoClient"),
+  };
+}
+
+TProgramEntry::TEnd TProgramEntry::Run() {
+  TEnd end = TEnd::UpdateCheckFailed;
+  if (!CheckUpdate(end)) return end;
+  if constexpr (CEFEnabled) {
+    if (!CEFApplicationEx().StartMainProcess()) {
+      LogError(kLogBrowserFailed);
+      return TEnd::BrowserFailed;
+    }
+  }
+  MainDM();
+  QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kProductTitle));
+  // The entry ends the event loop itself: the login window is the last window when it closes.
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  end = ShowLogin();
+  if (end != TEnd::MainFormClosed) return end;
+  return RunMainForm();
+}
+
+bool TProgramEntry::CheckUpdate(TEnd& end) {
+  const TServerSettings& server = ServerSettings();
+  TUpdateClient& update = TUpdateClient::Instance();
+  if (!update.Execute(server.Host, server.HttpPort, kModelRootName, kProductTitle, kClientName,
+                      TClientCore::kClientVersion, kServiceContract)) {
+    const bool connected = !FConnectionTest || FConnectionTest();
+    const char* text = connected ? kMsgUpdateCheckFailed : kMsgNoInternet;
+    TMyMessageDlg::MessageDlg(text, kMsgCaption, kEndMessageMs);
+    LogError(text);
+    end = TEnd::UpdateCheckFailed;
+    return false;
+  }
+  if (update.UpdateNeeded()) {
+    end = TEnd::UpdateNeeded;
+    return false;
+  }
+  return true;
+}
+
+// MainFormClosed stands for "go on" here.
+TProgramEntry::TEnd TProgramEntry::ShowLogin() {
+  QPointer<QDialog> login;
+  bool terminated = false;
+  // The same user logged in elsewhere while the login window shows: the client core has
+  // switched itself off, so the login cannot go on.
+  TerminateAppSubscription subscription([&](const void*, const TMsgTerminateApp&) {
+    terminated = true;
+    if (login != nullptr && login->isVisible()) login->done(mrCancel);
+  });
+  if (FWindows.LoginForm) login = FWindows.LoginForm();
+  if (login == nullptr) {
+    LogError(kLogNoLoginWindow);
+    return TEnd::NoLoginWindow;
+  }
+  if (terminated) return TEnd::LoginNotOk;
+  const int result = login->exec();
+  if (terminated || result != mrOk) return TEnd::LoginNotOk;
+  return TEnd::MainFormClosed;
+}
+
+TProgramEntry::TEnd TProgramEntry::RunMainForm() {
+  QWidget* form = FWindows.MainForm ? FWindows.MainForm() : nullptr;
+  if (form == nullptr) {
+    LogError(kLogNoMainWindow);
+    return TEnd::NoMainWindow;
+  }
+  MainFormWatch watch(form);
+  if (!form->isVisible()) form->show();
+  if (!watch.Ended()) QApplication::exec();
+  return TEnd::MainFormClosed;
+}
+
+void TProgramEntry::Halt() {
+  for (const TFinalizeStep& step : FFinalizeSteps) {
+    try {
+      if (step.Free) step.Free();
+    } catch (const std::exception& e) {
+      client_detail::LogClientException("TProgramEntry", "Halt|" + step.Name, e.what());
+    } catch (...) {
+      client_detail::LogClientException("TProgramEntry", "Halt|" + step.Name,
+                                        "unknown exception");
+    }
+  }
+  platform::FinalizeSingletons();
+}

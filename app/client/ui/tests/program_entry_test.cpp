@@ -1,0 +1,262 @@
+// The program's entry with stand-in windows (real Qt dialogs and widgets under the offscreen
+// platform) against the loopback update service: the ends before the login window, the login's
+// result, the main window's loop, the login ended by a login on another device, and the ordered
+// shut-down. The platform loop runs on the virtual clock inside Qt's event loop.
+#include "app/client/ui/program_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/client/client_core.h"
+#include "app/client/proto_client.h"
+#include "app/client/server_settings.h"
+#include "app/client/ui/main_dm.h"
+#include "app/client/tests/client_core_test_support.h"
+#include "app/client/update_client.h"
+#include "app/foundation/my_log.h"
+#include "app/foundation/ui/dialog_texts.h"
+#include "platform/dialogs.h"
+#include "platform/qt/loop_driver.h"
+#include "platform/singletons.h"
+#include "testing/peers/loopback_http_server.h"
+#include "testing/qt_app.h"
+
+TAVU_QT_TEST_APP();
+
+namespace {
+
+using tavu_testing::LoopbackHttpServer;
+using TEnd = TProgramEntry::TEnd;
+
+constexpr char kTimestampPath[] = "/_TAVU/timestamp";
+constexpr char kCheckPath[] = "/_TAVU/UpdateHttpService.CheckUpdate2";
+constexpr char kNoUpdate[] = R"({"result":[false,"","","{}"]})";
+
+class ProgramEntryTest : public client_core_test::ClientCoreTestBase {
+ protected:
+  void SetUp() override {
+    ClientCoreTestBase::SetUp();
+    ASSERT_TRUE(http_.IsRunning());
+    TServerSettings& server = ServerSettings();
+    server.Host = "127.0.0.1";
+    server.HttpPort = static_cast<uint16_t>(http_.Port());
+    TUpdateClient::Instance().SetTimeoutMs(2000);
+    TUpdateClient::Instance().SetShowUpdateForm(
+        [this](const std::string&, const std::string&, const std::string&, int64_t) {
+          ++update_forms_;
+        });
+    Serve(kTimestampPath, "135791357913");
+    Serve(kCheckPath, kNoUpdate);
+  }
+
+  void Serve(const std::string& path, std::string body, int status = 200) {
+    LoopbackHttpServer::TReply reply;
+    reply.Status = status;
+    reply.Body = std::move(body);
+    reply.ContentType = "application/json; charset=UTF-8";
+    http_.SetReply(path, reply);
+  }
+
+  // A login window that, once it shows, runs `whileShowing` and then closes with `result` unless
+  // it has closed already.
+  TEntryWindows Windows(int result, std::function<void()> whileShowing = {}) {
+    TEntryWindows windows;
+    windows.LoginForm = [this, result, whileShowing]() -> QDialog* {
+      ++login_forms_;
+      login_ = std::make_unique<QDialog>();
+      QTimer::singleShot(0, login_.get(), [this, result, whileShowing] {
+        if (whileShowing) whileShowing();
+        if (login_->isVisible()) login_->done(result);
+      });
+      return login_.get();
+    };
+    windows.MainForm = [this]() -> QWidget* {
+      ++main_forms_;
+      main_ = std::make_unique<QWidget>();
+      QTimer::singleShot(0, main_.get(), [this] {
+        main_shown_ = main_->isVisible();
+        if (main_action_) main_action_();
+      });
+      return main_.get();
+    };
+    return windows;
+  }
+
+  platform::qt::LoopDriver driver_{vloop_.Loop()};
+  LoopbackHttpServer http_;
+  std::unique_ptr<QDialog> login_;
+  std::unique_ptr<QWidget> main_;
+  std::function<void()> main_action_;
+  bool main_shown_ = false;
+  int update_forms_ = 0;
+  int login_forms_ = 0;
+  int main_forms_ = 0;
+};
+
+// ----- Before the login window -----
+
+TEST_F(ProgramEntryTest, AFailedUpdateCheckEndsWithTheMessageOfTheConnection) {
+  struct Case {
+    bool connected;
+    const char* text;
+  };
+  const Case kCases[] = {{false, "인터넷 연결을 확인할 수 없어서 프로그램을 종료합니다."},
+                         {true, "업데이트를 확인할 수 없어서 프로그램을 종료합니다."}};
+  Serve(kCheckPath, R"({"errorCode":500,"errorText":"down"})");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    const size_t before = dialogs_->Messages().size();
+    TProgramEntry entry(Windows(mrOk));
+    entry.SetConnectionTest([&] { return c.connected; });
+    EXPECT_EQ(entry.Run(), TEnd::UpdateCheckFailed);
+    const auto boxes = dialogs_->Messages();
+    ASSERT_EQ(boxes.size(), before + 1);
+    EXPECT_EQ(boxes.back().text, c.text);
+    EXPECT_EQ(boxes.back().caption, "알림");
+    EXPECT_EQ(boxes.back().timeoutMs, 2147483647);
+    EXPECT_TRUE(Logged(std::string("ERROR:") + c.text));
+  }
+  EXPECT_EQ(login_forms_, 0);
+  EXPECT_FALSE(platform::Singleton<TMainDM>::Exists());
+}
+
+TEST_F(ProgramEntryTest, AnUnreachableServiceFailsTheCheck) {
+  TServerSettings& server = ServerSettings();
+  {
+    // A port that nothing listens on any more.
+    LoopbackHttpServer gone;
+    server.HttpPort = static_cast<uint16_t>(gone.Port());
+  }
+  TProgramEntry entry(Windows(mrOk));
+  entry.SetConnectionTest([] { return true; });
+  EXPECT_EQ(entry.Run(), TEnd::UpdateCheckFailed);
+  ASSERT_EQ(dialogs_->Messages().size(), 1u);
+  EXPECT_EQ(dialogs_->Messages()[0].text, "업데이트를 확인할 수 없어서 프로그램을 종료합니다.");
+  EXPECT_EQ(login_forms_, 0);
+}
+
+TEST_F(ProgramEntryTest, AReportedUpdateEndsBeforeTheDataModuleAndTheLoginWindow) {
+  Serve(kCheckPath, R"({"result":[true,"http://127.0.0.1:1/setup.exe","","{\"UpdateFileSize\":0}"]})");
+  TProgramEntry entry(Windows(mrOk));
+  EXPECT_EQ(entry.Run(), TEnd::UpdateNeeded);
+  EXPECT_EQ(update_forms_, 1);
+  EXPECT_FALSE(platform::Singleton<TMainDM>::Exists());
+  EXPECT_EQ(login_forms_, 0);
+  EXPECT_TRUE(dialogs_->Messages().empty());
+}
+
+TEST_F(ProgramEntryTest, WithoutALoginWindowTheEntryLogsAndEnds) {
+  TProgramEntry entry(TEntryWindows{});
+  EXPECT_EQ(entry.Run(), TEnd::NoLoginWindow);
+  EXPECT_TRUE(Logged("ERROR:TProgramEntry.Run|no login window"));
+  EXPECT_TRUE(platform::Singleton<TMainDM>::Exists());
+  EXPECT_EQ(QGuiApplication::applicationDisplayName().toStdString(), "TAVU ");
+}
+
+// ----- The login window and the main window -----
+
+TEST_F(ProgramEntryTest, ALoginClosedWithoutOkNeverCreatesTheMainWindow) {
+  for (int result : {mrCancel, mrNone, mrAbort}) {
+    SCOPED_TRACE(result);
+    TProgramEntry entry(Windows(result));
+    EXPECT_EQ(entry.Run(), TEnd::LoginNotOk);
+  }
+  EXPECT_EQ(login_forms_, 3);
+  EXPECT_EQ(main_forms_, 0);
+}
+
+TEST_F(ProgramEntryTest, TheMainWindowRunsTheLoopUntilItClosesOrTheProgramEnds) {
+  bool dataModuleBeforeLogin = false;
+  TEntryWindows windows = Windows(mrOk);
+  auto login = windows.LoginForm;
+  windows.LoginForm = [&, login] {
+    dataModuleBeforeLogin = platform::Singleton<TMainDM>::Exists();
+    return login();
+  };
+  main_action_ = [this] { main_->close(); };
+  TProgramEntry entry(windows);
+  EXPECT_EQ(entry.Run(), TEnd::MainFormClosed);
+  EXPECT_TRUE(dataModuleBeforeLogin);
+  EXPECT_TRUE(main_shown_);
+  EXPECT_FALSE(main_->isVisible());
+
+  // The client core ends the program through the platform loop's Quit.
+  main_action_ = [this] { vloop_.Loop().Quit(); };
+  TProgramEntry second(Windows(mrOk));
+  EXPECT_EQ(second.Run(), TEnd::MainFormClosed);
+  EXPECT_EQ(main_forms_, 2);
+}
+
+TEST_F(ProgramEntryTest, ALoginOnAnotherDeviceEndsTheLoginWindow) {
+  // The data server's 294 arrives while the login window shows; the core switches itself off.
+  TProgramEntry entry(Windows(mrOk, [] { ClientCore().ProcessCmd(294, TJsonArray::array()); }));
+  EXPECT_EQ(entry.Run(), TEnd::LoginNotOk);
+  EXPECT_EQ(login_->result(), mrCancel);
+  EXPECT_FALSE(ClientCore().Active());
+  EXPECT_EQ(main_forms_, 0);
+  ASSERT_FALSE(dialogs_->Messages().empty());
+}
+
+// ----- Shut-down -----
+
+// A destructor that raises, as a unit's finalization may meet one.
+struct ThrowingOnDestruction {
+  ~ThrowingOnDestruction() noexcept(false) { throw std::runtime_error("boom"); }
+};
+
+TEST_F(ProgramEntryTest, HaltFreesInOrderAndGoesOnAfterAThrowingDestructor) {
+  std::vector<std::string> freed;
+  platform::Singleton<ThrowingOnDestruction>::Instance();
+  TProgramEntry entry(TEntryWindows{});
+  entry.SetFinalizeSteps({
+      {"A", [&] { freed.push_back("A"); }},
+      {"B", [] { platform::Singleton<ThrowingOnDestruction>::Free(); }},
+      {"C", [&] { freed.push_back("C"); }},
+  });
+  bool registryRan = false;
+  platform::RegisterFinalizer("last", [&] { registryRan = true; });
+  entry.Halt();
+  EXPECT_EQ(freed, (std::vector<std::string>{"A", "C"}));
+  EXPECT_FALSE(platform::Singleton<ThrowingOnDestruction>::Exists());
+  EXPECT_TRUE(Logged("Exception:TProgramEntry.Halt|B|boom"));
+  EXPECT_TRUE(registryRan);
+}
+
+TEST_F(ProgramEntryTest, HaltFreesTheClientObjectsInTheirOrder) {
+  std::vector<std::string> names;
+  for (const auto& step : TProgramEntry::DefaultFinalizeSteps()) names.push_back(step.Name);
+  const std::vector<std::string> kOrder = {
+      "TUpdateClient", "TUpdateForm",       "TProdDM",
+      "TPcAdCore",     "TTradingCore",      "TClientCore",
+      "TJOClientCore", "TRealtimeCore",     "TMainDM",
+      "TClientCoreShared", "TMessengerMsgItemsCore", "TPubSubMsgManEx",
+      "TCEFApplicationEx", "TChromiumExList",   "TMQTTClient",
+      "TProtoClient"};
+  EXPECT_EQ(names, kOrder);
+
+  // A run that reached the login window leaves the core, its transports and the data module.
+  TProgramEntry entry(Windows(mrCancel, [] { ClientCore(); }));
+  EXPECT_EQ(entry.Run(), TEnd::LoginNotOk);
+  ASSERT_TRUE(platform::Singleton<TClientCore>::Exists());
+  ASSERT_TRUE(platform::Singleton<TProtoClient>::Exists());
+  entry.Halt();
+  EXPECT_FALSE(platform::Singleton<TClientCore>::Exists());
+  EXPECT_FALSE(platform::Singleton<TProtoClient>::Exists());
+  EXPECT_FALSE(platform::Singleton<TMainDM>::Exists());
+  EXPECT_FALSE(platform::Singleton<TUpdateClient>::Exists());
+  for (const std::string& line : LogLines()) EXPECT_EQ(line.find("Exception:"), std::string::npos) << line;
+}
+
+}  // namespace

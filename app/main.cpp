@@ -1,0 +1,79 @@
+// The program Tavu: the application object first, then the platform loop inside its event loop,
+// the log, the settings and the window layer's services, then the entry. The exit code is 0 when
+// the program ended as the user or the server asked, 1 when it could not start (no update check,
+// no login or main window).
+#include <QApplication>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/client/ui/program_entry.h"
+#include "app/client/ui/update_form.h"
+#include "app/client/update_client.h"
+#include "app/forms/tavu_application.h"
+#include "app/foundation/my_log.h"
+#include "app/foundation/my_settings.h"
+#include "app/foundation/sys_utils.h"
+#include "app/foundation/ui/my_message_dlg.h"
+#include "platform/dialogs.h"
+#include "platform/message_loop.h"
+#include "platform/qt/browser.h"
+#include "platform/qt/loop_driver.h"
+#include "platform/qt/qt_dialogs.h"
+
+namespace {
+
+int ExitCode(TProgramEntry::TEnd end) {
+  switch (end) {
+    case TProgramEntry::TEnd::UpdateNeeded:
+    case TProgramEntry::TEnd::LoginNotOk:
+    case TProgramEntry::TEnd::MainFormClosed:
+      return 0;
+    case TProgramEntry::TEnd::UpdateCheckFailed:
+    case TProgramEntry::TEnd::BrowserFailed:
+    case TProgramEntry::TEnd::NoLoginWindow:
+    case TProgramEntry::TEnd::NoMainWindow:
+      break;
+  }
+  return 1;
+}
+
+void InstallServices(platform::MessageLoop& loop) {
+  InstallExceptionLogging();
+  MyLogEx();
+  MySettings();
+  SetMainLoop(&loop);
+  InstallKoreanDialogTexts();
+  platform::SetDialogs(std::make_shared<platform::qt::QtDialogs>());
+  SetWebOpener([](std::string_view url) { return platform::qt::OpenInBrowser(url); });
+  TUpdateClient::Instance().SetShowUpdateForm(
+      [](const std::string& productName, const std::string& downUrl, const std::string& noticeUrl,
+         int64_t updateFileSize) {
+        UpdateForm().ShowForm(productName, downUrl, noticeUrl, updateFileSize);
+      });
+}
+
+// The windows the forms library has so far; the login and the main window join here.
+TEntryWindows EntryWindows() { return TEntryWindows{}; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The page engine shares OpenGL contexts with the windows; it must be set before the app.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  TTavuApplication app(argc, argv);
+  int exitCode = 1;
+  {
+    platform::MessageLoop loop;
+    platform::qt::LoopDriver driver(loop);
+    InstallServices(loop);
+    TProgramEntry entry(EntryWindows());
+    exitCode = ExitCode(entry.Run());
+    entry.Halt();
+    SetMainLoop(nullptr);
+    platform::SetDialogs(nullptr);
+  }
+  return exitCode;
+}

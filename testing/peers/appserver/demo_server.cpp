@@ -1,0 +1,348 @@
+#include "testing/peers/appserver/demo_server.h"
+
+#include <MQTTClient.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "testing/peers/appserver/loopback_app_server.h"
+#include "testing/peers/loopback_http_server.h"
+
+namespace tavu_testing {
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr char kTimestampPath[] = "/_TAVU/timestamp";
+constexpr char kCheckUpdatePath[] = "/_TAVU/UpdateHttpService.CheckUpdate2";
+constexpr const char* kDataFiles[] = {"TopStock.ini",   "MobileMenu.ini", "MobileAd.ini",
+                                      "StockScore.ini", "Theme_1.ini",    "Theme_2.ini",
+                                      "Theme_3.ini",    "Theme_4.ini",    "StockComp.ini",
+                                      "PcAD.ini"};
+// The requests of the first data whose answers are lists: request code, answer code.
+constexpr std::array<std::array<int, 2>, 5> kListAnswers = {
+    {{150, 152}, {160, 162}, {200, 202}, {210, 212}, {215, 216}}};
+
+constexpr const char* kTickTopic = "smpl/sise";
+constexpr const char* kStockTopic = "CS";
+constexpr const char* kPushTopic = "/push/alluser";
+constexpr int kReconnectWaitMs = 1000;
+constexpr int kConnectTimeoutSec = 3;
+constexpr int kKeepAliveSec = 60;
+
+// 20 x 15 x 10 names, one per stock.
+constexpr const char* kNameHeads[] = {"한국", "대한", "동방", "서울", "부산", "미래", "세종",
+                                      "태평", "신성", "한빛", "대성", "동원", "삼화", "금강",
+                                      "백두", "한라", "청구", "우리", "새한", "제일"};
+constexpr const char* kNameCores[] = {"전자", "화학", "제약",   "건설", "바이오",
+                                      "산업", "통신", "에너지", "식품", "물산",
+                                      "중공업", "정밀", "소재", "기계", "해운"};
+constexpr const char* kNameTails[] = {"",       "홀딩스",     "테크",     "시스템",     "글로벌",
+                                      "엔지니어링", "솔루션", "머티리얼즈", "인더스트리", "네트웍스"};
+
+struct Stock {
+  std::string code;
+  std::string name;
+  int market = 1;  // 1 KOSPI, 2 KOSDAQ
+  int64_t basePrice = 0;
+  int64_t open = 0, high = 0, low = 0, close = 0;
+  uint64_t volume = 0, amount = 0;
+};
+
+// The stock's price unit of the exchange's tick-size table, simplified.
+int64_t PriceUnit(int64_t price) {
+  if (price < 2000) return 1;
+  if (price < 5000) return 5;
+  if (price < 20000) return 10;
+  if (price < 50000) return 50;
+  if (price < 200000) return 100;
+  return 500;
+}
+
+std::vector<Stock> MakeStocks(uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<std::string> names;
+  for (const char* head : kNameHeads) {
+    for (const char* core : kNameCores) {
+      for (const char* tail : kNameTails) names.push_back(std::string(head) + core + tail);
+    }
+  }
+  std::shuffle(names.begin(), names.end(), random);
+  std::uniform_int_distribution<int64_t> price(1000, 150000);
+  std::vector<Stock> stocks(DemoAppServer::kStockCount);
+  for (size_t i = 0; i < stocks.size(); ++i) {
+    Stock& stock = stocks[i];
+    const bool kospi = i < stocks.size() / 2;
+    const size_t n = kospi ? i : i - stocks.size() / 2;
+    char code[8];
+    std::snprintf(code, sizeof code, "%06zu", (kospi ? 0 : 200000) + (n + 1) * 10);
+    stock.code = code;
+    stock.name = names[i % names.size()];
+    stock.market = kospi ? 1 : 2;
+    const int64_t raw = price(random);
+    stock.basePrice = raw - raw % PriceUnit(raw);
+    stock.open = stock.high = stock.low = stock.close = stock.basePrice;
+  }
+  return stocks;
+}
+
+// Days since 1899-12-30 in local time, as the program's date-times.
+double NowDateTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return 25569.0 + (static_cast<double>(now) + static_cast<double>(local.tm_gmtoff)) / 86400.0;
+}
+
+std::string NowIsoUtc() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000Z", &utc);
+  return text;
+}
+
+Json Candle(const Stock& s, double time) {
+  return Json::array({time, s.open, s.high, s.low, s.close, s.volume, s.amount});
+}
+
+// The stock's data in the full form.
+Json StockData(const Stock& s, double time) {
+  const int64_t upper = s.basePrice * 13 / 10;
+  const int64_t lower = s.basePrice * 7 / 10;
+  return Json::array({s.code, s.name, Candle(s, time), s.market, s.basePrice, s.basePrice, upper,
+                      lower, false, false, false, false, false});
+}
+
+std::string MasterFrame(const std::vector<Stock>& stocks) {
+  Json master = Json::array();
+  for (const Stock& stock : stocks) master.push_back(Json::array({StockData(stock, 0)}));
+  return Json::array({27, master}).dump();
+}
+
+std::string Publish(const char* channel, int dataCmd, const Json& data) {
+  return Json::array({3, channel, dataCmd, data}).dump();
+}
+
+// The first element of the request's data, -1 without one.
+int FirstDataValue(const std::string& request) {
+  const Json frame = Json::parse(request, nullptr, /*allow_exceptions=*/false);
+  if (!frame.is_array() || frame.size() < 2 || !frame[1].is_array() || frame[1].empty() ||
+      !frame[1][0].is_number_integer()) {
+    return -1;
+  }
+  return frame[1][0].get<int>();
+}
+
+std::string LoginAnswer(const std::string& request) {
+  const Json frame = Json::parse(request, nullptr, /*allow_exceptions=*/false);
+  std::string userId;
+  if (frame.is_array() && frame.size() >= 2 && frame[1].is_array() && !frame[1].empty() &&
+      frame[1][0].is_string()) {
+    userId = frame[1][0].get<std::string>();
+  }
+  // Any user succeeds; the server keeps no password to send back.
+  return Json::array({292, Json::array({userId, "", 1, 0})}).dump();
+}
+
+}  // namespace
+
+struct DemoAppServer::State {
+  explicit State(DemoServerOptions o)
+      : options(std::move(o)), stocks(MakeStocks(options.Seed)), random(options.Seed) {}
+
+  void Publisher();
+  bool Connect(MQTTClient& client);
+  bool Send(MQTTClient client, const char* topic, const std::string& text);
+  void Tick(MQTTClient client);
+  // Waits up to `ms`; false when stopping.
+  bool Wait(int ms) {
+    std::unique_lock lock(mutex);
+    return !stopped.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
+  }
+
+  DemoServerOptions options;
+  std::vector<Stock> stocks;  // the publisher's thread only, once started
+  std::mt19937 random;        // the publisher's thread only
+  std::unique_ptr<LoopbackAppServer> app;
+  std::unique_ptr<LoopbackHttpServer> http;
+  std::thread publisher;
+  std::atomic<uint64_t> ticks{0};
+  std::atomic<bool> connected{false};
+  uint64_t pushes = 0;
+
+  std::mutex mutex;  // guards stopping
+  std::condition_variable stopped;
+  bool stopping = false;
+};
+
+bool DemoAppServer::State::Connect(MQTTClient& client) {
+  const std::string address =
+      "tcp://" + options.MQTTHost + ":" + std::to_string(options.MQTTPort);
+  std::uniform_int_distribution<int> digit(0, 9);
+  std::string clientId = "appserver_demo_";
+  for (int i = 0; i < 8; ++i) clientId += static_cast<char>('0' + digit(random));
+  if (MQTTClient_create(&client, address.c_str(), clientId.c_str(), MQTTCLIENT_PERSISTENCE_NONE,
+                        nullptr) != MQTTCLIENT_SUCCESS) {
+    return false;
+  }
+  MQTTClient_connectOptions connect = MQTTClient_connectOptions_initializer;
+  connect.keepAliveInterval = kKeepAliveSec;
+  connect.cleansession = 1;
+  connect.connectTimeout = kConnectTimeoutSec;
+  connect.username = options.MQTTUserName.c_str();
+  connect.password = options.MQTTPassword.c_str();
+  if (MQTTClient_connect(client, &connect) == MQTTCLIENT_SUCCESS) return true;
+  MQTTClient_destroy(&client);
+  client = nullptr;
+  return false;
+}
+
+bool DemoAppServer::State::Send(MQTTClient client, const char* topic, const std::string& text) {
+  MQTTClient_message message = MQTTClient_message_initializer;
+  message.payload = const_cast<char*>(text.data());
+  message.payloadlen = static_cast<int>(text.size());
+  message.qos = 0;
+  message.retained = 0;
+  return MQTTClient_publishMessage(client, topic, &message, nullptr) == MQTTCLIENT_SUCCESS;
+}
+
+void DemoAppServer::State::Tick(MQTTClient client) {
+  std::uniform_int_distribution<size_t> pick(0, stocks.size() - 1);
+  std::uniform_int_distribution<int> steps(-3, 3);
+  std::uniform_int_distribution<uint64_t> traded(1, 500);
+  const double now = NowDateTime();
+  for (int i = 0; i < options.StocksPerTick; ++i) {
+    Stock& s = stocks[pick(random)];
+    const int64_t unit = PriceUnit(s.close);
+    const int64_t moved = s.close + steps(random) * unit;
+    // Within the day's limits of 30 % around the base price.
+    s.close = std::clamp(moved, s.basePrice * 7 / 10, s.basePrice * 13 / 10);
+    s.high = std::max(s.high, s.close);
+    s.low = std::min(s.low, s.close);
+    const uint64_t volume = traded(random);
+    s.volume += volume;
+    s.amount += volume * static_cast<uint64_t>(s.close);
+    if (!Send(client, kTickTopic,
+              Publish("/sise/fast/", 40, Json::array({s.code, Candle(s, now)})))) {
+      return;
+    }
+  }
+  const uint64_t tick = ++ticks;
+  if (options.TicksPerStockChange > 0 && tick % options.TicksPerStockChange == 0) {
+    const Stock& s = stocks[pick(random)];
+    Send(client, kStockTopic, Publish(kStockTopic, 24, Json::array({1, s.code, StockData(s, now)})));
+  }
+  if (options.TicksPerPush > 0 && tick % options.TicksPerPush == 0) {
+    ++pushes;
+    Send(client, kPushTopic,
+         Publish(kPushTopic, 300,
+                 Json::array({"데모 알림", "모의 서버의 " + std::to_string(pushes) +
+                                               "번째 알림입니다."})));
+  }
+}
+
+void DemoAppServer::State::Publisher() {
+  MQTTClient client = nullptr;
+  while (true) {
+    if (client == nullptr || !MQTTClient_isConnected(client)) {
+      if (client != nullptr) MQTTClient_destroy(&client);
+      client = nullptr;
+      connected = Connect(client);
+      if (!connected) {
+        if (!Wait(kReconnectWaitMs)) break;
+        continue;
+      }
+    }
+    Tick(client);
+    if (!Wait(options.TickIntervalMs)) break;
+  }
+  connected = false;
+  if (client != nullptr) {
+    MQTTClient_disconnect(client, 1000);
+    MQTTClient_destroy(&client);
+  }
+}
+
+DemoAppServer::DemoAppServer(DemoServerOptions options)
+    : state_(std::make_unique<State>(std::move(options))) {}
+
+DemoAppServer::~DemoAppServer() {
+  {
+    std::scoped_lock lock(state_->mutex);
+    state_->stopping = true;
+  }
+  state_->stopped.notify_all();
+  if (state_->publisher.joinable()) state_->publisher.join();
+}
+
+bool DemoAppServer::Start() {
+  State& state = *state_;
+  const DemoServerOptions& options = state.options;
+  state.app = std::make_unique<LoopbackAppServer>(options.DataPort, options.MemberPort);
+  if (!state.app->IsRunning()) {
+    error_ = "the data or the member websocket could not listen on port " +
+             std::to_string(options.DataPort) + " or " + std::to_string(options.MemberPort);
+    return false;
+  }
+  state.http = std::make_unique<LoopbackHttpServer>(options.HttpPort);
+  if (!state.http->IsRunning()) {
+    error_ = "the HTTP server could not listen on port " + std::to_string(options.HttpPort);
+    return false;
+  }
+
+  const std::string master = MasterFrame(state.stocks);
+  state.app->SetDataAnswer(290, [](const std::string& request) {
+    return std::vector<std::string>{LoginAnswer(request)};
+  });
+  state.app->SetDataAnswer(26, [master](const std::string&) { return std::vector<std::string>{master}; });
+  for (const auto& [request, answer] : kListAnswers) {
+    const std::string frame = Json::array({answer, Json::array()}).dump();
+    state.app->SetDataAnswer(request, [frame](const std::string&) {
+      return std::vector<std::string>{frame};
+    });
+  }
+  state.app->SetDataAnswer(190, [](const std::string& request) {
+    const int dataId = FirstDataValue(request);
+    if (dataId < 0) return std::vector<std::string>{};
+    return std::vector<std::string>{Json::array({192, Json::array({dataId, Json::array()})}).dump()};
+  });
+
+  LoopbackHttpServer::TReply timestamp;
+  timestamp.Body = std::to_string(std::time(nullptr));
+  state.http->SetReply(kTimestampPath, timestamp);
+  LoopbackHttpServer::TReply noUpdate;
+  noUpdate.ContentType = "application/json; charset=UTF-8";
+  noUpdate.Body =
+      Json{{"result", Json::array({false, "", "", Json{{"ServerTime", NowIsoUtc()}}.dump()})}}.dump();
+  state.http->SetReply(kCheckUpdatePath, noUpdate);
+  for (const char* file : kDataFiles) state.http->ServeDataFile(file, "");
+
+  if (options.MQTTPort != 0) state.publisher = std::thread([&state] { state.Publisher(); });
+  return true;
+}
+
+uint16_t DemoAppServer::DataPort() const { return state_->app ? state_->app->Port() : 0; }
+uint16_t DemoAppServer::MemberPort() const { return state_->app ? state_->app->MemberPort() : 0; }
+uint16_t DemoAppServer::HttpPort() const {
+  return state_->http ? static_cast<uint16_t>(state_->http->Port()) : 0;
+}
+uint64_t DemoAppServer::TickCount() const { return state_->ticks; }
+bool DemoAppServer::PublisherConnected() const { return state_->connected; }
+
+std::string DemoAppServer::StockMasterFrame(uint32_t seed) { return MasterFrame(MakeStocks(seed)); }
+
+}  // namespace tavu_testing

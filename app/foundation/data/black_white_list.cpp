@@ -20,7 +20,7 @@ constexpr std::string_view kWhiteCLFile = "data\\wcl.json";
 TJsonArray ReadArrayFile(const std::filesystem::path& file) {
   std::string text;
   if (!platform::ReadTextFile(file, text)) throw EJsonConvertError("The file cannot be read");
-  TJsonArray ja = TJsonArray::parse(text);
+  TJsonArray ja = ParseJsonTextOrThrow(text);
   if (!ja.is_array()) throw EJsonConvertError("The file holds no JSON array");
   return ja;
 }

@@ -93,7 +93,7 @@ void TCustomItemsBase::Load() {
     if (!platform::FileExists(FFileName)) return;
     std::string text;
     if (!platform::ReadTextFile(FFileName, text)) return;
-    const TJsonArray ja = TJsonArray::parse(text, nullptr, /*allow_exceptions*/ false);
+    const TJsonArray ja = ParseJsonText(text);
     if (!ja.is_array()) return;
     FromJA(ja);
   } catch (...) {

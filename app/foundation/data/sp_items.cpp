@@ -272,7 +272,7 @@ void TSPItems::Load() {
   try {
     std::string text;
     if (!platform::ReadTextFile(FFileName, text)) throw std::runtime_error("Cannot read the file");
-    Replace(TJsonArray::parse(text), "TSPItems.Load|%s");
+    Replace(ParseJsonTextOrThrow(text), "TSPItems.Load|%s");
   } catch (const std::exception& e) {
     MyDebug().DebugOutput("TSPItems.Load|%s", {e.what()}, false, true, "Exception");
   }

@@ -1004,7 +1004,7 @@ void TStockThemesCore::Load() {
     if (!platform::FileExists(FFileName)) return;
     std::string text;
     if (!platform::ReadTextFile(FFileName, text)) return;
-    FromJA(TJsonArray::parse(text));
+    FromJA(ParseJsonTextOrThrow(text));
   } catch (...) {
     // A damaged file leaves the tree as it was.
   }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "app/foundation/my_log.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/text.h"
@@ -419,6 +420,19 @@ TJsonBaseObject ParseJsonText(std::string_view text, bool ignoreComments) {
 TJsonBaseObject ParseJsonTextOrThrow(std::string_view text) {
   if (!IsJsonDepthWithin(text)) throw EJsonError(kTooDeepError);
   return TJsonBaseObject::parse(text);
+}
+
+bool KeepBrokenFile(const fs::path& file, std::string_view owner, std::string_view reason) {
+  fs::path broken = file;
+  broken.replace_extension(".broken");
+  std::error_code ec;
+  fs::copy_file(file, broken, fs::copy_options::overwrite_existing, ec);
+  MyDebug().DebugOutput(platform::Format("%s.Load|%s|%s %s", std::string(owner),
+                                         std::string(reason),
+                                         ec ? "cannot keep the file as" : "file kept as",
+                                         broken.filename().string()),
+                        false, true, "Exception");
+  return !ec;
 }
 
 namespace json_util_detail {

@@ -113,6 +113,13 @@ TJsonBaseObject ParseJsonText(std::string_view text, bool ignoreComments = false
 // and EJsonError for one nested too deep.
 TJsonBaseObject ParseJsonTextOrThrow(std::string_view text);
 
+// A file of the program's that exists but could not be read whole is copied to "<name>.broken"
+// beside it, a name saves never write, and one line naming `owner` and `reason` is logged: the
+// saves after it (the file, then its one backup) cannot take what it held with them. False when
+// the copy fails.
+bool KeepBrokenFile(const std::filesystem::path& file, std::string_view owner,
+                    std::string_view reason);
+
 bool IsJsonText(std::string_view text);
 // IsJsonText and the text itself (untrimmed) starts with "[".
 bool IsJsonArrayText(std::string_view text);

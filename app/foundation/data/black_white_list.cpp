@@ -87,7 +87,7 @@ void TBlackList::Load() {
   try {
     FromJA(ReadArrayFile(FFileName));
   } catch (const std::exception& e) {
-    MyDebug().DebugOutput("TBlackList.Load|%s", {e.what()}, false, true, "Exception");
+    KeepBrokenFile(FFileName, "TBlackList", e.what());
   }
 }
 
@@ -134,7 +134,7 @@ void TWhiteCL::Load() {
   try {
     FromJA(ReadArrayFile(FFileName));
   } catch (const std::exception& e) {
-    MyDebug().DebugOutput("TWhiteCL.Load|%s", {e.what()}, false, true, "Exception");
+    KeepBrokenFile(FFileName, "TWhiteCL", e.what());
   }
 }
 

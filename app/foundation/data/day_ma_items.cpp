@@ -574,7 +574,7 @@ void TDayMAItems::Load() {
     loaded.replace_extension(".loaded");
     Save(kSaveLimitCount, loaded);
   } catch (const std::exception& e) {
-    MyDebug().DebugOutput("TDayMAItems.Load|%s", {e.what()}, false, true, "Exception");
+    KeepBrokenFile(FFileName, "TDayMAItems", e.what());
   }
 }
 

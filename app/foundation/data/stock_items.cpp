@@ -801,7 +801,7 @@ void TStockItems::Load() {
         },
         TForm::kFull, "TStockItems.Load|%s");
   } catch (const std::exception& e) {
-    MyDebug().DebugOutput("TStockItems.Load|%s", {e.what()}, false, true, "Exception");
+    KeepBrokenFile(FFileName, "TStockItems", e.what());
   }
 }
 

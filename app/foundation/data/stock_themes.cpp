@@ -1005,8 +1005,11 @@ void TStockThemesCore::Load() {
     std::string text;
     if (!platform::ReadTextFile(FFileName, text)) return;
     FromJA(ParseJsonTextOrThrow(text));
-  } catch (...) {
+  } catch (const std::exception& e) {
     // A damaged file leaves the tree as it was.
+    KeepBrokenFile(FFileName, "TStockThemesCore", e.what());
+  } catch (...) {
+    KeepBrokenFile(FFileName, "TStockThemesCore", "unknown exception");
   }
 }
 

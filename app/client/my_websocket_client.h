@@ -4,8 +4,9 @@
 // or channel event, and keeps TClientChannel, the channel ids it subscribes again after every
 // (re)connection. It lives on the user-interface thread of its loop: every operation and every
 // event runs there; the network thread only posts to that loop, through a token that the
-// destructor cuts, so nothing reaches a destroyed client. Heartbeat, connect and write time-outs
-// and the reconnect watchdog are timers of the loop. Sends while not connected are dropped.
+// destructor cuts, so nothing reaches a destroyed client. Heartbeat, connect, write and ping
+// time-outs and the reconnect watchdog are timers of the loop. Sends while not connected are
+// dropped.
 
 #include <cstdint>
 #include <functional>

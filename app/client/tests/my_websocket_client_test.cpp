@@ -320,6 +320,32 @@ TEST_F(WebSocketClientTest, AWriteThatCannotCompleteDropsTheConnection) {
   EXPECT_TRUE(Logged("TMyWebSocketClient.SendText|Write timed out"));
 }
 
+// A peer that completes the handshake and then reads without ever answering (a hung server, a
+// half-open connection) is given up once a ping goes unanswered; the watchdog connects again.
+TEST_F(WebSocketClientTest, APingLeftUnansweredGivesTheConnectionUp) {
+  server_.SetSilent(true);
+  ASSERT_TRUE(Connect());
+  server_.SetSilent(false);
+  vloop_.Advance(300s);
+  vloop_.Advance(30s);
+  // The peer also gets a real second before it counts as silent.
+  ASSERT_TRUE(tavu_testing::RunUntil(vloop_.Loop(), [&] {
+    vloop_.Advance(10ms);
+    return !client_->IsConnected();
+  }, 15s));
+  EXPECT_EQ(Events("error"), std::vector<std::string>{"error Ping timed out"});
+  EXPECT_EQ(Count("disconnect 1006"), 1u);
+  // Up to the watchdog's next tick, second by second, each attempt given its real time.
+  bool connected = false;
+  for (int i = 0; i < 11 && !connected; ++i) {
+    vloop_.Advance(1s);
+    connected = tavu_testing::RunUntil(vloop_.Loop(), [&] { return client_->IsConnected(); },
+                                       200ms);
+  }
+  ASSERT_TRUE(connected) << testing::PrintToString(events_);
+  EXPECT_EQ(Count("connect"), 2u);
+}
+
 }  // namespace
 
 namespace {

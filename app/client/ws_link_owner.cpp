@@ -41,6 +41,10 @@ void WsLinkOwner::PostToOwner(std::function<void()> fn) {
   FBridge->PostToClient([fn = std::move(fn)](WsLinkOwner&) { fn(); });
 }
 
+void WsLinkOwner::SetMaxWaitingBytes(size_t bytes) { FBridge->SetMaxWaitingBytes(bytes); }
+
+size_t WsLinkOwner::WaitingBytes() const { return FBridge->WaitingBytes(); }
+
 TWSConnection WsLinkOwner::ConnectionOf(uint64_t id) const {
   return TWSConnection{id, FHost, FPort};
 }

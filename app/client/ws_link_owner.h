@@ -8,6 +8,7 @@
 // a client that is going.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -79,6 +80,10 @@ class WsLinkOwner {
   void KillTimer(platform::TimerId& id);
   // Runs fn on the loop after the work queued meanwhile, unless the client is gone by then.
   void PostToOwner(std::function<void()> fn);
+
+  // The bound of the received bytes waiting for the loop, past which the network stops reading.
+  void SetMaxWaitingBytes(size_t bytes);
+  size_t WaitingBytes() const;
 
  private:
   using Bridge = WsLinkBridge<WsLinkOwner>;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -344,6 +345,41 @@ TEST_F(WebSocketClientTest, APingLeftUnansweredGivesTheConnectionUp) {
   }
   ASSERT_TRUE(connected) << testing::PrintToString(events_);
   EXPECT_EQ(Count("connect"), 2u);
+}
+
+// A flood while the loop is busy is held back by the network once the bytes waiting reach the
+// bound; every frame arrives afterwards, in order.
+TEST_F(WebSocketClientTest, AFloodWhileTheLoopIsBusyIsHeldBackAndNothingIsLost) {
+  constexpr size_t kLimit = 256u << 10;
+  constexpr size_t kFrames = 100;
+  const std::string filler(16u << 10, 'x');
+  client_->SetMaxWaitingBytes(kLimit);
+  ASSERT_TRUE(Connect());
+  std::vector<std::string> received;
+  client_->SetOnCmd([&](const TWSConnection&, const std::string&, const TJsonArray&, int,
+                        const TJsonArray& data) { received.push_back(data[0].get<std::string>()); });
+  for (size_t i = 0; i < kFrames; ++i) {
+    server_.SendText("[20,[\"" + std::to_string(i) + filler + "\"]]");
+  }
+  // The loop does not run: what is read waits for it, up to the bound and one frame more.
+  const auto spin = [](auto condition, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (condition()) return true;
+      std::this_thread::yield();
+    }
+    return false;
+  };
+  ASSERT_TRUE(spin([&] { return client_->WaitingBytes() >= kLimit; }, 5000ms));
+  const size_t frameBytes = filler.size() + 16;
+  EXPECT_FALSE(spin([&] { return client_->WaitingBytes() > kLimit + frameBytes; }, 500ms));
+
+  ASSERT_TRUE(WaitFor([&] { return received.size() == kFrames; }));
+  for (size_t i = 0; i < kFrames; ++i) {
+    ASSERT_EQ(received[i].substr(0, received[i].size() - filler.size()), std::to_string(i));
+  }
+  EXPECT_TRUE(client_->IsConnected());
+  EXPECT_EQ(client_->WaitingBytes(), 0u);
 }
 
 }  // namespace

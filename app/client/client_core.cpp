@@ -43,7 +43,7 @@ constexpr char kLogWSException[] = "====================> 소켓 Exception|%s";
 constexpr char kLogMQTTConnected[] = "========>%s|연결|서버=%s|포트=%d";
 constexpr char kLogMQTTDisconnected[] = "========>%s|연결끊김|서버=%s|포트=%d";
 constexpr char kLogCalcStockThemes[] = "TClientCore.DoCalcStockThemesTimer|%s";
-constexpr char kTagError[] = "Error";
+constexpr char kTagWSError[] = "Error";
 constexpr char kTagException[] = "Exception";
 constexpr char kTagMQ[] = "MQ_EX";
 constexpr char kTagCalcStockThemes[] = "오류찾기";
@@ -500,7 +500,7 @@ void TClientCore::DoWSDisconnect() {
   SendConnectionState();
 }
 
-void TClientCore::DoWSError(const std::string& error) { LogFmt(kLogWSError, {error}, kTagError); }
+void TClientCore::DoWSError(const std::string& error) { LogFmt(kLogWSError, {error}, kTagWSError); }
 
 void TClientCore::DoWSException(const std::string& message) {
   LogFmt(kLogWSException, {message}, kTagException);

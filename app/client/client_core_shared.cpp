@@ -15,7 +15,7 @@ constexpr char kTagDataItems[] = "범용데이터";
 // This object keeps no lists, so no DataId has a name here.
 constexpr char kNoDataName[] = "";
 
-int Size(const TJsonArray& ja) { return ja.is_array() ? static_cast<int>(ja.size()) : 0; }
+int ArraySize(const TJsonArray& ja) { return ja.is_array() ? static_cast<int>(ja.size()) : 0; }
 
 }  // namespace
 
@@ -31,17 +31,17 @@ void TClientCoreShared::ProcessDataItemChange(int, const std::string&, TItemChan
 
 void TClientCoreShared::ProcessDataItems(const TJsonArray& dataJA, const std::string& toChannelId,
                                          const std::string& fromChannelId) {
-  if (Size(dataJA) < 2) return;
+  if (ArraySize(dataJA) < 2) return;
   const int dataId = JsonToInt(dataJA[0]);
   const TJsonArray& itemsJA = dataJA[1];
   ProcessDataItems(dataId, itemsJA, toChannelId, fromChannelId);
-  MyDebug().DebugOutput(kLogDataItems, {kNoDataName, dataId, Size(dataJA), Size(itemsJA)}, false,
+  MyDebug().DebugOutput(kLogDataItems, {kNoDataName, dataId, ArraySize(dataJA), ArraySize(itemsJA)}, false,
                         true, {"", kTagDataItems});
 }
 
 void TClientCoreShared::ProcessDataItem(const TJsonArray& dataJA, const std::string& toChannelId,
                                         const std::string& fromChannelId) {
-  if (Size(dataJA) < 4) return;
+  if (ArraySize(dataJA) < 4) return;
   ProcessDataItem(JsonToInt(dataJA[0]), JsonToText(dataJA[1]), dataJA[2], JsonToInt(dataJA[3]),
                   toChannelId, fromChannelId);
 }
@@ -49,7 +49,7 @@ void TClientCoreShared::ProcessDataItem(const TJsonArray& dataJA, const std::str
 void TClientCoreShared::ProcessDataItemChange(const TJsonArray& dataJA,
                                               const std::string& toChannelId,
                                               const std::string& fromChannelId) {
-  if (Size(dataJA) < 4) return;
+  if (ArraySize(dataJA) < 4) return;
   ProcessDataItemChange(JsonToInt(dataJA[0]), JsonToText(dataJA[1]),
                         static_cast<TItemChangeType>(JsonToInt(dataJA[2])), dataJA[3],
                         toChannelId, fromChannelId);

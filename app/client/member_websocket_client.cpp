@@ -23,8 +23,6 @@ using client_detail::kExceptionTag;
 constexpr char kNotAnObject[] = "JSON object expected";
 constexpr char kUnknownException[] = "unknown exception";
 
-std::chrono::milliseconds Ms(int ms) { return std::chrono::milliseconds(ms); }
-
 // A message may quote what it read: that part is cut off.
 std::string What(const std::exception& e) { return client_detail::WithoutQuotedInput(e.what()); }
 
@@ -113,7 +111,7 @@ void TMyWebSocketClient::StartReconnectTimer() {
   if (!FAutoReconnectEnabled || !FActive || FReconnectTimer != 0) return;
   platform::MessageLoop* loop = Loop();
   if (loop == nullptr) return;
-  FReconnectTimer = loop->StartTimer(Ms(kReconnectIntervalMs), [this] { Reconnect(); });
+  FReconnectTimer = loop->StartTimer(std::chrono::milliseconds(kReconnectIntervalMs), [this] { Reconnect(); });
 }
 
 void TMyWebSocketClient::Reconnect() {

@@ -22,7 +22,7 @@ constexpr char kDefaultAccountPassword[] = "tavuMQ82";
 constexpr char kLogTag[] = "MQ_EX";
 using client_detail::kExceptionTag;
 constexpr char kSuccessName[] = "Success";
-constexpr char kWriteTimedOut[] = "Write timed out";
+constexpr char kMqttWriteTimedOut[] = "Write timed out";
 
 constexpr char kLogReconnectBefore[] = "[%s][%s] Reconnect|ServerHost=%s|ServerPort=%d|중지전";
 constexpr char kLogReconnectAfter[] = "[%s][%s] Reconnect|ServerHost=%s|ServerPort=%d|시작후";
@@ -34,12 +34,10 @@ constexpr char kLogDisconnect[] =
     "[%s][%s] ======>Disconnect|ServerHost=%s|ServerPort=%d|ReasonCode=%d|ReasonName=%s";
 constexpr char kLogDisconnectWatchDog[] =
     "[%s][%s] ======>Disconnect|ServerHost=%s|ServerPort=%d|WatchDogTimer.Enabled";
-constexpr char kLogError[] = "[%s][%s]======>Error|ServerHost=%s|ServerPort=%d|Error=%s";
-constexpr char kLogException[] = "[%s][%s] ======>Exception|ServerHost=%s|ServerPort=%d|E=%s";
+constexpr char kLogMqttError[] = "[%s][%s]======>Error|ServerHost=%s|ServerPort=%d|Error=%s";
+constexpr char kLogMqttException[] = "[%s][%s] ======>Exception|ServerHost=%s|ServerPort=%d|E=%s";
 constexpr char kLogWatchDogOff[] = "[%s] WatchDogTimer|Active=False|IsConnected=%d";
 constexpr char kLogWatchDogOn[] = "[%s] WatchDogTimer|Active=True|IsConnected=%d";
-
-std::chrono::milliseconds Ms(int ms) { return std::chrono::milliseconds(ms); }
 
 }  // namespace
 
@@ -218,7 +216,7 @@ void TMQTTClientBase::Reconnect(int delayMs) {
                               {c.ClassName(), c.FName, c.FServerHost, c.FServerPort}, false, true,
                               kLogTag);
       },
-      Ms(delayMs));
+      std::chrono::milliseconds(delayMs));
 }
 
 // ----- Requests -----
@@ -291,7 +289,7 @@ void TMQTTClientBase::WatchWrites() {
   platform::MessageLoop* loop = Loop();
   if (loop == nullptr) return;
   FWriteTarget = FLink->WritesQueued();
-  FWriteTimer = loop->StartTimer(Ms(kWriteTimeoutMs), [this] { OnWriteTimer(); },
+  FWriteTimer = loop->StartTimer(std::chrono::milliseconds(kWriteTimeoutMs), [this] { OnWriteTimer(); },
                                  platform::TimerKind::OneShot);
 }
 
@@ -299,7 +297,7 @@ void TMQTTClientBase::OnWriteTimer() {
   FWriteTimer = 0;
   if (FLink == nullptr) return;
   if (FLink->WritesDone() < FWriteTarget) {
-    DoError(kWriteTimedOut);
+    DoError(kMqttWriteTimedOut);
     return;
   }
   if (FLink->WritesDone() < FLink->WritesQueued()) WatchWrites();
@@ -390,7 +388,7 @@ void TMQTTClientBase::DoMQTTPublish(const std::string& topic, const std::string&
 void TMQTTClientBase::DoError(const std::string& error) {
   try {
     if (FOnError) FOnError(*this, error);
-    MyDebug().DebugOutput(kLogError, {ClassName(), FName, FServerHost, FServerPort, error}, false,
+    MyDebug().DebugOutput(kLogMqttError, {ClassName(), FName, FServerHost, FServerPort, error}, false,
                           true, kLogTag);
     StartWatchDog();
   } catch (...) {
@@ -400,7 +398,7 @@ void TMQTTClientBase::DoError(const std::string& error) {
 void TMQTTClientBase::DoException(const std::string& message) {
   try {
     if (FOnException) FOnException(*this, message);
-    MyDebug().DebugOutput(kLogException, {ClassName(), FName, FServerHost, FServerPort, message},
+    MyDebug().DebugOutput(kLogMqttException, {ClassName(), FName, FServerHost, FServerPort, message},
                           false, true, {kLogTag, kExceptionTag});
     StartWatchDog();
   } catch (...) {
@@ -429,7 +427,7 @@ void TMQTTClientBase::SetWatchDogEnabled(bool enabled) {
   }
   if (FWatchDogTimer != 0 || FIsDestroying) return;
   if (platform::MessageLoop* loop = Loop()) {
-    FWatchDogTimer = loop->StartTimer(Ms(kWatchDogIntervalMs), [this] { DoWatchdogTimer(); });
+    FWatchDogTimer = loop->StartTimer(std::chrono::milliseconds(kWatchDogIntervalMs), [this] { DoWatchdogTimer(); });
   }
 }
 

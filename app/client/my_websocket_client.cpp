@@ -52,8 +52,6 @@ std::string Base64(std::string_view bytes) {
   return out;
 }
 
-std::chrono::milliseconds Ms(int ms) { return std::chrono::milliseconds(ms); }
-
 }  // namespace
 
 // ----- TClientChannel -----
@@ -120,7 +118,7 @@ void TMyWebSocketClient::DoActivate() {
   FActive = true;
   platform::MessageLoop* loop = Loop();
   if (loop == nullptr) return;
-  FWatchdogTimer = loop->StartTimer(Ms(kWatchdogIntervalMs), [this] { CheckWatchdog(); });
+  FWatchdogTimer = loop->StartTimer(std::chrono::milliseconds(kWatchdogIntervalMs), [this] { CheckWatchdog(); });
   StartAttempt();
 }
 
@@ -348,7 +346,7 @@ void TMyWebSocketClient::WatchWrites() {
   platform::MessageLoop* loop = Loop();
   if (loop == nullptr) return;
   FWriteTarget = Link().WritesQueued();
-  FWriteTimer = loop->StartTimer(Ms(kWriteTimeoutMs), [this] { OnWriteTimer(); },
+  FWriteTimer = loop->StartTimer(std::chrono::milliseconds(kWriteTimeoutMs), [this] { OnWriteTimer(); },
                                  platform::TimerKind::OneShot);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/qt/qt_graphics.h"
+#include "platform/qt/qt_text.h"
 
 namespace platform::qt {
 
@@ -35,9 +36,6 @@ Qt::PenStyle ToQtPenStyle(TPenStyle style) {
   return Qt::SolidLine;
 }
 
-QString ToQString(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 }  // namespace
 

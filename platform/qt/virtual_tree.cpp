@@ -22,6 +22,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/qt/qt_graphics.h"
+#include "platform/qt/qt_text.h"
 
 namespace platform::qt {
 
@@ -38,7 +39,6 @@ void Guarded(const char* where, Fn&& fn) {
   platform::RunGuarded(where, std::forward<Fn>(fn));
 }
 
-QString ToQString(const std::string& text) { return QString::fromStdString(text); }
 
 QByteArray TreeId(const TVirtualStringTree* tree) {
   return QByteArray::number(reinterpret_cast<quintptr>(tree));

@@ -1,5 +1,7 @@
 #include "platform/qt/web_view.h"
 
+#include "platform/qt/qt_text.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -51,15 +53,6 @@ constexpr std::chrono::milliseconds kCacheClearSettle{250};
 
 // The channel's own object; host objects take other names.
 constexpr char kBridgeObjectName[] = "__tavuWebView";
-
-QString ToQString(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string ToStdString(const QString& text) {
-  const QByteArray utf8 = text.toUtf8();
-  return std::string(utf8.constData(), static_cast<size_t>(utf8.size()));
-}
 
 // A script's value as JSON text, the form WebView2 hands back.
 std::string ToJsonText(const QVariant& value) {

@@ -1,6 +1,7 @@
 #include "app/foundation/ui/my_message_dlg.h"
 
 #include "app/foundation/ui/message_box_type.h"
+#include "platform/qt/qt_text.h"
 #include "platform/singletons.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@
 #include <cstring>
 #include <vector>
 
+using platform::qt::ToQString;
+
 namespace {
 
 using foundation_ui::MB_ICONINFORMATION;
@@ -27,7 +30,6 @@ using foundation_ui::MB_TOPMOST;
 
 constexpr int kIconPixels = 32;
 
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QStyle::StandardPixmap PixmapOf(platform::DialogIcon icon) {
   switch (icon) {
@@ -74,7 +76,7 @@ class TopMostLowered {
 class StandardMessageDialog final : public QDialog {
  public:
   explicit StandardMessageDialog(const TMsgDlgLayout& layout) {
-    setWindowTitle(layout.caption.empty() ? QGuiApplication::applicationDisplayName() : Q(layout.caption));
+    setWindowTitle(layout.caption.empty() ? QGuiApplication::applicationDisplayName() : ToQString(layout.caption));
     auto* column = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     if (layout.icon != platform::DialogIcon::None) {
@@ -83,7 +85,7 @@ class StandardMessageDialog final : public QDialog {
       icon->setAlignment(Qt::AlignTop);
       row->addWidget(icon);
     }
-    auto* text = new QLabel(Q(layout.text), this);
+    auto* text = new QLabel(ToQString(layout.text), this);
     text->setWordWrap(true);
     text->setTextFormat(Qt::PlainText);
     row->addWidget(text, 1);
@@ -93,7 +95,7 @@ class StandardMessageDialog final : public QDialog {
     buttons->addStretch();
     for (size_t i = 0; i < layout.buttons.size(); ++i) {
       const TMsgDlgButtonLayout& entry = layout.buttons[i];
-      auto* button = new QPushButton(Q(entry.text), this);
+      auto* button = new QPushButton(ToQString(entry.text), this);
       buttons->addWidget(button);
       if (static_cast<int>(i) == layout.defaultIndex) {
         button->setDefault(true);
@@ -164,7 +166,7 @@ class KoreanDialogTranslator final : public QTranslator {
         {"Ignore", TMsgDlgBtn::mbIgnore}, {"Help", TMsgDlgBtn::mbHelp},
     };
     for (const Entry& entry : kEntries) {
-      if (std::strcmp(sourceText, entry.source) == 0) return Q(MsgDlgButtonText(entry.button));
+      if (std::strcmp(sourceText, entry.source) == 0) return ToQString(MsgDlgButtonText(entry.button));
     }
     return {};
   }

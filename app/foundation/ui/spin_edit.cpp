@@ -2,6 +2,7 @@
 
 #include "app/foundation/ui/spin_edit_text.h"
 #include "platform/format.h"
+#include "platform/qt/qt_text.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -10,9 +11,9 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+using platform::qt::ToQString;
 
-QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+namespace {
 
 int ToInt(double value) {
   if (!std::isfinite(value)) return 0;
@@ -93,13 +94,13 @@ void TSpTBXSpinEdit::TextChanged(const QString& text) {
   options_.Value = result.value;
   if (result.text == typed) return;
   reformatting_ = true;
-  edit->setText(Q(result.text));
+  edit->setText(ToQString(result.text));
   edit->setCursorPosition(result.caret);
   reformatting_ = false;
 }
 
 void TSpTBXSpinEdit::ShowText(const std::string& text) {
   QLineEdit* edit = lineEdit();
-  edit->setText(Q(text));  // an integer box reads it back through TextChanged
+  edit->setText(ToQString(text));  // an integer box reads it back through TextChanged
   edit->setCursorPosition(static_cast<int>(edit->text().size()));
 }

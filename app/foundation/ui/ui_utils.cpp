@@ -2,6 +2,7 @@
 
 #include "app/foundation/ui/label_texts.h"
 #include "app/foundation/ui/window_layout.h"
+#include "platform/qt/qt_text.h"
 
 #include <QApplication>
 #include <QColor>
@@ -17,11 +18,12 @@
 
 #include <vector>
 
+using platform::qt::ToQString;
+
 namespace {
 
 constexpr int kEditTextInset = 5;
 
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 void SetFontColour(QLabel* label, const QColor& colour) {
   QPalette palette = label->palette();
@@ -37,7 +39,7 @@ void SetLabelUpDownText(QLabel* label, int upDownCode, std::string_view text, bo
   if (label == nullptr) return;
   foundation_ui::TRgb rgb;
   if (colour && foundation_ui::UpDownColor(upDownCode, rgb)) SetFontColour(label, QColor(rgb.r, rgb.g, rgb.b));
-  const QString shown = Q(foundation_ui::LabelUpDownText(upDownCode, text, mark, emptyIfZero));
+  const QString shown = ToQString(foundation_ui::LabelUpDownText(upDownCode, text, mark, emptyIfZero));
   if (label->text() != shown) label->setText(shown);
 }
 
@@ -49,7 +51,7 @@ void SetLabelValue(QLabel* label, int upDownCode, double value, int decimals, bo
 
 void SetLabelSignedInt(QLabel* label, int value, const QColor& upColour, const QColor& downColour) {
   if (label == nullptr) return;
-  label->setText(Q(UpDownMarkOfInt(value)));
+  label->setText(ToQString(UpDownMarkOfInt(value)));
   SetFontColour(label, value >= 1 ? upColour : value < 0 ? downColour : QColor(Qt::black));
 }
 

@@ -13,7 +13,7 @@
 namespace platform::qt {
 namespace {
 
-constexpr int kGiveUpMs = 5000;  // a dialog still open by then means the test failed
+constexpr int kDialogGiveUpMs = 5000;  // a dialog still open by then means the test failed
 
 class QtDialogsTest : public ::testing::Test {
  protected:
@@ -28,7 +28,7 @@ class QtDialogsTest : public ::testing::Test {
       poll_->stop();
       std::exchange(act_, nullptr)(modal);
     });
-    // A dialog still open after kGiveUpMs is closed, and the test fails.
+    // A dialog still open after kDialogGiveUpMs is closed, and the test fails.
     safety_ = std::make_unique<QTimer>();
     safety_->setSingleShot(true);
     QObject::connect(safety_.get(), &QTimer::timeout, [this] {
@@ -43,7 +43,7 @@ class QtDialogsTest : public ::testing::Test {
   void WhenModalShown(std::function<void(QWidget*)> act) {
     act_ = std::move(act);
     poll_->start();
-    safety_->start(kGiveUpMs);
+    safety_->start(kDialogGiveUpMs);
   }
 
   int argc_ = 1;

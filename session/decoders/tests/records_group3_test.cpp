@@ -34,7 +34,7 @@ Bytes ZeroBody(int id) { return Bytes(FindRecord(id)->extent.bytes, 0); }
 
 // Marker values, each at one offset of an otherwise zero body.
 enum class SpotProbe { kAttr, kChar, kI16, kU16, kI32, kU32, kI64, kF32, kF64, kChars };
-struct Spot {
+struct Group3Spot {
   int id;
   const char16_t* field;
   const char16_t* block;
@@ -43,7 +43,7 @@ struct Spot {
   SpotProbe probe;
 };
 // clang-format off
-const Spot kSpots[] = {
+const Group3Spot kGroup3Spots[] = {
     {0xA0, u"siserate", nullptr, 0, 78, SpotProbe::kU16},
     {0xA0, u"chedebi", nullptr, 0, 88, SpotProbe::kAttr},
     {0xA0, u"FILLER2", nullptr, 0, 95, SpotProbe::kChar},
@@ -176,7 +176,7 @@ const Spot kSpots[] = {
 // clang-format on
 
 TEST(Group3RecordsTest, FieldsLieWhereTheFormatsPutThem) {
-  for (const Spot& s : kSpots) {
+  for (const Group3Spot& s : kGroup3Spots) {
     SCOPED_TRACE(Hex(s.id) + " " + platform::Utf16ToUtf8(s.field) + " at " +
                  std::to_string(s.offset));
     Bytes body = ZeroBody(s.id);

@@ -12,9 +12,6 @@
 
 namespace {
 
-[[maybe_unused]] ::testing::Environment* const kQtApp =
-    ::testing::AddGlobalTestEnvironment(new ui_test::QtAppEnvironment);
-
 // The modules are freed after each test, while the QApplication still exists.
 class DataModulesTest : public ::testing::Test {
  protected:

@@ -28,9 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using tavu_testing::LoopbackHttpServer;
 
-[[maybe_unused]] ::testing::Environment* const kQtApp =
-    ::testing::AddGlobalTestEnvironment(new ui_test::QtAppEnvironment);
-
 constexpr char kFailedText[] =
     "업데이트 파일을 정상적으로 다운로드하지 못하였습니다.\r\n잠시 후 프로그램을 재실행해주시기 "
     "바랍니다.";

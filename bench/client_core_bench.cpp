@@ -1,0 +1,170 @@
+// Frames of the data server per second through the client core: ticks (40) over a 3 000-stock
+// master and data-item changes (196) of the total-score list (DataId 22), each frame parsed,
+// classified as the data MQTT connection reads it and dispatched by ProcessChannelPublish into the
+// master and the collections, with one listener of each change message. The score list keeps 50
+// stocks, as the server's page does: each change either adds a stock or removes the one that came
+// 50 additions earlier, so that every frame changes what it reaches and is announced. The
+// reference beside it parses the same frame texts with the JSON library alone; the dispatch should
+// stay within twice its time.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/client/client_core.h"
+#include "app/client/client_messages.h"
+#include "app/client/my_protocols.h"
+#include "app/foundation/data/custom_items.h"
+#include "app/foundation/data/server_lists.h"
+#include "app/foundation/data/stock_items.h"
+#include "platform/date_time.h"
+#include "platform/message_loop.h"
+#include "platform/message_manager.h"
+#include "platform/singletons.h"
+#include "testing/temp_folder.h"
+
+namespace {
+
+constexpr int kStockCount = 3000;
+constexpr int kScoreListSize = 50;
+// Each pass gives every stock two ticks, one addition to the score list and one removal from it;
+// the list is the same after a pass as before it, so that the frames can run round and round.
+constexpr int kPairsPerPass = 2 * kStockCount;
+
+std::string Code(int i) { return std::to_string(100000 + i); }
+
+TJsonArray Master() {
+  TJsonArray master = TJsonArray::array();
+  for (int i = 0; i < kStockCount; ++i) {
+    const int sp = 1000 + i;
+    master.push_back(TJsonArray::array(
+        {Code(i), "종목" + Code(i), TJsonArray::array({0, sp, sp, sp, sp, 1, 1}), 1 + i % 2, sp, sp,
+         sp * 13 / 10, sp * 7 / 10, 0, 0, 0, 0, 0}));
+  }
+  return master;
+}
+
+// The stocks in the order in which they enter the score list.
+int ScoreStock(int turn) { return (turn % kStockCount) * 7 % kStockCount; }
+
+TJsonArray ScoreItem(int stock) { return TJsonArray::array({Code(stock), stock % kScoreListSize}); }
+
+// The list as a pass finds it: the last 50 stocks that entered.
+TJsonArray ScoreListAtPassStart() {
+  TJsonArray items = TJsonArray::array();
+  for (int turn = kStockCount - kScoreListSize; turn < kStockCount; ++turn)
+    items.push_back(ScoreItem(ScoreStock(turn)));
+  return items;
+}
+
+std::string TickText(int stock, int pass, platform::TDateTime time) {
+  const int close = 1000 + stock + pass * 5;
+  const TJsonArray candle = TJsonArray::array(
+      {time, 1000 + stock, close + 5, 990 + stock, close, 1000 + pass, int64_t{1000} * close});
+  const TJsonArray data = TJsonArray::array({Code(stock), candle});
+  return TMyProtocols::ToText(
+      TMyProtocols::NewCmdChannelPublishJA("/sise/fast/", ProtoCmd::kCheData, &data));
+}
+
+std::string ScoreChangeText(int stock, TItemChangeType changeType) {
+  const TJsonArray data =
+      TJsonArray::array({Data::Items::kStockScoreTotalDataId, Code(stock),
+                         static_cast<int>(changeType), ScoreItem(stock)});
+  return TMyProtocols::ToText(
+      TMyProtocols::NewCmdChannelPublishJA(ProtoChannel::kData, ProtoCmd::kDataItemChange, &data));
+}
+
+// Ticks and score changes alternate.
+std::vector<std::string> FrameTexts() {
+  const platform::TDateTime now = platform::Now();
+  std::vector<std::string> texts;
+  texts.reserve(2 * kPairsPerPass);
+  for (int pair = 0; pair < kPairsPerPass; ++pair) {
+    texts.push_back(TickText(pair % kStockCount, pair / kStockCount, now));
+    const int turn = pair / 2;
+    if (pair % 2 == 0) {
+      texts.push_back(ScoreChangeText(ScoreStock(turn), TItemChangeType::icAdd));
+    } else {
+      texts.push_back(ScoreChangeText(ScoreStock(turn + kStockCount - kScoreListSize),
+                                      TItemChangeType::icRemove));
+    }
+  }
+  return texts;
+}
+
+// The core on a loop of this thread that never runs, the master and the score list loaded, one
+// listener of each change message.
+class DispatchFixture {
+ public:
+  DispatchFixture() : core_(&loop_, 1) {
+    StockItems().FromJA(Master());
+    Data::Items::StockScoreTotalItems().FromJA(ScoreListAtPassStart());
+    auto& manager = platform::TMessageManager::DefaultManager();
+    itemListener_ = manager.Subscribe<TMsgCustomItemChange>(
+        [this](const void*, const TMsgCustomItemChange&) { ++changes_; });
+    tickListener_ = manager.Subscribe<TMsgCheDataRemote>(
+        [this](const void*, const TMsgCheDataRemote&) { ++changes_; });
+  }
+  ~DispatchFixture() {
+    auto& manager = platform::TMessageManager::DefaultManager();
+    manager.Unsubscribe<TMsgCustomItemChange>(itemListener_);
+    manager.Unsubscribe<TMsgCheDataRemote>(tickListener_);
+  }
+  DispatchFixture(const DispatchFixture&) = delete;
+  DispatchFixture& operator=(const DispatchFixture&) = delete;
+
+  TClientCore& Core() { return core_; }
+  int64_t Changes() const { return changes_; }
+
+ private:
+  platform::MessageLoop loop_;
+  TClientCore core_;
+  int64_t changes_ = 0;
+  platform::TMessageManager::SubscriptionId itemListener_ = 0;
+  platform::TMessageManager::SubscriptionId tickListener_ = 0;
+};
+
+void BM_DispatchFrames(benchmark::State& state) {
+  const std::vector<std::string> texts = FrameTexts();
+  tavu_testing::TempProgramFolder folder;
+  {
+    DispatchFixture fixture;
+    if (StockItems().Count() != kStockCount ||
+        Data::Items::StockScoreTotalItems().Count() != kScoreListSize) {
+      state.SkipWithError("the stock master or the score list did not load");
+    } else {
+      size_t next = 0;
+      for (auto _ : state) {
+        const TJsonArray frame = TJsonArray::parse(texts[next]);
+        const TFrameParts parts = ClassifyFrame(frame, TFrameTransport::ftDataMQTT);
+        fixture.Core().ProcessChannelPublish(parts.ChannelId, parts.DataCmd, *parts.Data);
+        next = next + 1 == texts.size() ? 0 : next + 1;
+      }
+      state.SetItemsProcessed(state.iterations());
+      // 1 when every frame reached the collections and its listener.
+      state.counters["announced"] = benchmark::Counter(
+          static_cast<double>(fixture.Changes()) / static_cast<double>(state.iterations()));
+    }
+  }
+  // The singletons go before the program folder does.
+  platform::ResetForTesting();
+}
+BENCHMARK(BM_DispatchFrames);
+
+void BM_ParseFramesOnly(benchmark::State& state) {
+  const std::vector<std::string> texts = FrameTexts();
+  size_t next = 0;
+  for (auto _ : state) {
+    const TJsonArray frame = TJsonArray::parse(texts[next]);
+    benchmark::DoNotOptimize(frame.size());
+    next = next + 1 == texts.size() ? 0 : next + 1;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ParseFramesOnly);
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <limits>
 #include <mutex>
 #include <system_error>
+#include <unordered_set>
 
 namespace platform {
 
@@ -319,12 +320,11 @@ bool IniFile::ValueExists(std::string_view section, std::string_view key) const 
 
 std::vector<std::string> IniFile::ReadSections() const {
   std::vector<std::string> names;
+  std::unordered_set<std::string> seen;  // the names listed, ASCII lower-cased
   for (const Data::Line& line : data_->lines) {
     const ParsedLine parsed = Parse(line.text);
     if (parsed.kind != LineKind::Section) continue;
-    bool seen = false;
-    for (const std::string& name : names) seen = seen || SameText(name, parsed.name);
-    if (!seen) names.emplace_back(parsed.name);
+    if (seen.insert(LowerCase(parsed.name)).second) names.emplace_back(parsed.name);
   }
   return names;
 }
@@ -340,12 +340,11 @@ std::vector<std::pair<std::string, std::string>> IniFile::ReadSectionValues(
   std::vector<std::pair<std::string, std::string>> values;
   const size_t header = data_->FindSection(section);
   if (header == kNone) return values;
+  std::unordered_set<std::string> seen;  // the keys listed, ASCII lower-cased
   for (size_t i = header + 1, end = data_->SectionEnd(header); i < end; ++i) {
     const ParsedLine parsed = Parse(data_->lines[i].text);
     if (parsed.kind != LineKind::Key) continue;
-    bool seen = false;
-    for (const auto& entry : values) seen = seen || SameText(entry.first, parsed.name);
-    if (!seen) values.emplace_back(parsed.name, parsed.value);
+    if (seen.insert(LowerCase(parsed.name)).second) values.emplace_back(parsed.name, parsed.value);
   }
   return values;
 }

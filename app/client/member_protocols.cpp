@@ -584,7 +584,7 @@ bool LooksLikeRecord(std::string_view text) {
 
 // A record carried as text: redacted inside; a text that does not parse is not kept.
 std::string RedactedRecordText(const std::string& text) {
-  const auto parsed = TJsonBaseObject::parse(text, nullptr, /*allow_exceptions=*/false);
+  const auto parsed = ParseJsonText(text);
   if (parsed.is_discarded()) return platform::Format(kUnreadable, static_cast<int>(text.size()));
   TJsonBaseObject copy = parsed;
   RedactInPlace(copy);
@@ -621,7 +621,7 @@ std::string RedactedJsonText(const TJsonBaseObject& jb) {
 }
 
 std::string RedactedFrameText(std::string_view text) {
-  const auto parsed = TJsonBaseObject::parse(text, nullptr, /*allow_exceptions=*/false);
+  const auto parsed = ParseJsonText(text);
   if (parsed.is_discarded()) return platform::Format(kUnreadable, static_cast<int>(text.size()));
   return RedactedJsonText(parsed);
 }

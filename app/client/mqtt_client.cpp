@@ -6,6 +6,7 @@
 
 #include "app/client/exception_log.h"
 #include "app/client/my_protocols.h"
+#include "app/foundation/json_util.h"
 #include "app/foundation/my_log.h"
 #include "platform/message_manager.h"
 #include "platform/singletons.h"
@@ -47,7 +48,7 @@ void TMQTTClient::DoMQTTPublish(const std::string& topic, const std::string& tex
   if (IsDestroying() || !IsConnected() || !IsFrameText(text)) return;
   TJsonArray frame;
   try {
-    frame = TJsonArray::parse(text);
+    frame = ParseJsonTextOrThrow(text);
   } catch (const std::exception& e) {
     client_detail::LogClientException(ClassName(), "DoMessage|Outer", e.what());
     return;

@@ -83,7 +83,8 @@ class TMQTTClientBase::Bridge final
     Queue({MqttEvent::kFailed, id, 0, std::move(error), {}});
   }
   void OnLinkMessage(uint64_t id, std::string topic, std::string payload) override {
-    Queue({MqttEvent::kMessage, id, 0, std::move(topic), std::move(payload)});
+    const size_t bytes = topic.size() + payload.size();
+    Queue({MqttEvent::kMessage, id, 0, std::move(topic), std::move(payload)}, bytes);
   }
   void OnLinkClosed(uint64_t id, int reasonCode, std::string reasonName) override {
     Queue({MqttEvent::kClosed, id, reasonCode, std::move(reasonName), {}});

@@ -6,6 +6,7 @@
 
 #include "app/client/exception_log.h"
 #include "app/client/my_protocols.h"
+#include "app/foundation/json_util.h"
 #include "app/foundation/my_log.h"
 
 namespace {
@@ -37,7 +38,7 @@ void TMQTTCmdClient::ProcessPublish(const std::string& topic, const std::string&
   if (!IsFrameText(text)) return;
   TJsonArray frame;
   try {
-    frame = TJsonArray::parse(text);
+    frame = ParseJsonTextOrThrow(text);
   } catch (const std::exception& e) {
     client_detail::LogClientException(ClassName(), "ProcessPublish|Outer", e.what());
     return;

@@ -1,6 +1,7 @@
 #include "app/client/my_protocols.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
@@ -34,6 +35,17 @@ TJsonArray CheDataJA(const Data::Types::TNetCheData& cheData) {
   return ja;
 }
 
+// A code of a frame: a value outside int would wrap onto another code, so the frame is malformed.
+int FrameCode(const TJsonArray& value) {
+  const bool tooLarge = value.is_number_unsigned() &&
+                        value.get<uint64_t>() > static_cast<uint64_t>(INT32_MAX);
+  const int64_t wide = tooLarge ? 0 : JsonToInt64(value);
+  if (tooLarge || wide < INT32_MIN || wide > INT32_MAX) {
+    throw EJsonConvertError("Frame value " + JsonToText(value) + " is outside the integer range");
+  }
+  return static_cast<int>(wide);
+}
+
 }  // namespace
 
 // ----- Classification -----
@@ -43,7 +55,7 @@ bool IsFrameText(std::string_view text) { return IsJsonArrayText(text); }
 TFrameParts ClassifyFrame(const TJsonArray& frame, TFrameTransport transport) {
   TFrameParts parts;
   if (!frame.is_array() || frame.size() < 2) return parts;
-  const int code = JsonToInt(frame[0]);
+  const int code = FrameCode(frame[0]);
   const size_t count = frame.size();
   const auto asCommand = [&] {
     parts.Kind = TFrameKind::fkCommand;
@@ -54,7 +66,7 @@ TFrameParts ClassifyFrame(const TJsonArray& frame, TFrameTransport transport) {
     parts.Kind = TFrameKind::fkChannel;
     parts.Cmd = code;
     parts.ChannelId = JsonToText(frame[1]);
-    parts.DataCmd = JsonToInt(frame[2]);
+    parts.DataCmd = FrameCode(frame[2]);
     parts.Data = &ArrayElement(frame, 3);
   };
   const bool isChannelCmd = code >= ProtoCmd::kChannelSubscribe && code <= ProtoCmd::kChannelPublish;
@@ -80,8 +92,8 @@ TFrameParts ClassifyFrame(const TJsonArray& frame, TFrameTransport transport) {
         } else if (count >= 7) {
           asChannel();
           parts.Kind = TFrameKind::fkChannelEx;
-          parts.WParam = JsonToInt(frame[4]);
-          parts.LParam = JsonToInt(frame[5]);
+          parts.WParam = FrameCode(frame[4]);
+          parts.LParam = FrameCode(frame[5]);
           parts.ParamText = JsonToText(frame[6]);
         }
       } else if (code > 0) {

@@ -136,7 +136,8 @@ struct TFrameParts {
 bool IsFrameText(std::string_view text);
 
 // Classifies a parsed frame. Raises EJsonConvertError when an element is not of its kind (a data
-// element that is no array, a code that is no number): the frame is malformed.
+// element that is no array, a code that is no number or lies outside int): the frame is
+// malformed.
 TFrameParts ClassifyFrame(const TJsonArray& frame, TFrameTransport transport);
 
 // A date-time value of a frame: the local value written as UTC text

@@ -8,6 +8,7 @@
 
 #include "app/client/exception_log.h"
 #include "app/client/my_protocols.h"
+#include "app/foundation/json_util.h"
 #include "app/client/ws_link.h"
 #include "app/foundation/my_log.h"
 
@@ -223,7 +224,7 @@ void TMyWebSocketClient::ProcessRecvText(const TWSConnection& connection, const 
   if (!IsFrameText(text)) return;
   TJsonArray frame;
   try {
-    frame = TJsonArray::parse(text);
+    frame = ParseJsonTextOrThrow(text);
   } catch (const std::exception& e) {
     LogException("ProcessRecvText", e.what());
     return;

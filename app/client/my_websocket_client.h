@@ -4,8 +4,9 @@
 // or channel event, and keeps TClientChannel, the channel ids it subscribes again after every
 // (re)connection. It lives on the user-interface thread of its loop: every operation and every
 // event runs there; the network thread only posts to that loop, through a token that the
-// destructor cuts, so nothing reaches a destroyed client. Heartbeat, connect and write time-outs
-// and the reconnect watchdog are timers of the loop. Sends while not connected are dropped.
+// destructor cuts, so nothing reaches a destroyed client. Heartbeat, connect, write and ping
+// time-outs and the reconnect watchdog are timers of the loop. Sends while not connected are
+// dropped; received frames waiting for a busy loop are bounded by holding the network back.
 
 #include <cstdint>
 #include <functional>
@@ -107,6 +108,11 @@ class TMyWebSocketClient : private client_detail::WsLinkOwner {
   bool IsConnected() const { return FIsConnected; }
   bool IsReconnecting() const { return FIsReconnecting; }
   TClientChannel& ClientChannel() { return FClientChannel; }
+
+  // The received bytes that may wait for a busy loop before the network stops reading
+  // (client_detail::kDefaultMaxWaitingBytes unless set), and those waiting now.
+  using WsLinkOwner::SetMaxWaitingBytes;
+  using WsLinkOwner::WaitingBytes;
 
   const std::string& ServerHost() const { return FServerHost; }
   void SetServerHost(std::string value) { FServerHost = std::move(value); }

@@ -38,11 +38,13 @@ bool IsQuietEnd(const beast::error_code& ec) {
 struct WsLink::Impl {
   class Session;
 
-  explicit Impl(std::shared_ptr<WsLinkSink> s, std::shared_ptr<std::atomic<uint64_t>> done)
-      : sink(std::move(s)), writes_done(std::move(done)) {}
+  Impl(std::shared_ptr<WsLinkSink> s, std::shared_ptr<std::atomic<uint64_t>> done,
+       std::shared_ptr<std::atomic<uint64_t>> received)
+      : sink(std::move(s)), writes_done(std::move(done)), frames_received(std::move(received)) {}
 
   std::shared_ptr<WsLinkSink> sink;
   std::shared_ptr<std::atomic<uint64_t>> writes_done;
+  std::shared_ptr<std::atomic<uint64_t>> frames_received;
   asio::io_context io;
   asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
 
@@ -156,6 +158,10 @@ class WsLink::Impl::Session : public std::enable_shared_from_this<Session> {
     beast::error_code ignored;
     beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ignored);
     ws_.read_message_max(kMaxMessageBytes);
+    ws_.control_callback([received = impl_.frames_received](websocket::frame_type kind,
+                                                            beast::string_view) {
+      if (kind == websocket::frame_type::pong) received->fetch_add(1, std::memory_order_acq_rel);
+    });
     ws_.set_option(websocket::stream_base::decorator(
         [auth = settings_.Authorization](websocket::request_type& request) {
           request.set(http::field::user_agent, kUserAgent);
@@ -194,6 +200,7 @@ class WsLink::Impl::Session : public std::enable_shared_from_this<Session> {
       ReportClosed(ec == websocket::error::closed ? ReceivedCloseCode() : kAbnormalClosure);
       return End();
     }
+    impl_.frames_received->fetch_add(1, std::memory_order_acq_rel);
     std::string payload = beast::buffers_to_string(buffer_.data());
     buffer_.consume(buffer_.size());
     if (ws_.got_text()) {
@@ -268,8 +275,9 @@ class WsLink::Impl::Session : public std::enable_shared_from_this<Session> {
 };
 
 WsLink::WsLink(std::shared_ptr<WsLinkSink> sink)
-    : writes_done_(std::make_shared<std::atomic<uint64_t>>(0)) {
-  impl_ = std::make_unique<Impl>(std::move(sink), writes_done_);
+    : writes_done_(std::make_shared<std::atomic<uint64_t>>(0)),
+      frames_received_(std::make_shared<std::atomic<uint64_t>>(0)) {
+  impl_ = std::make_unique<Impl>(std::move(sink), writes_done_, frames_received_);
 }
 
 WsLink::~WsLink() {

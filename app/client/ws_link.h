@@ -61,6 +61,9 @@ class WsLink {
   // compares them.
   uint64_t WritesQueued() const { return writes_queued_.load(std::memory_order_acquire); }
   uint64_t WritesDone() const { return writes_done_->load(std::memory_order_acquire); }
+  // Pongs and messages received so far, on any connection: the owner's ping time-out watches
+  // that the peer still answers.
+  uint64_t FramesReceived() const { return frames_received_->load(std::memory_order_acquire); }
 
  private:
   struct Impl;
@@ -68,6 +71,7 @@ class WsLink {
   std::atomic<uint64_t> next_id_{1};
   std::atomic<uint64_t> writes_queued_{0};
   std::shared_ptr<std::atomic<uint64_t>> writes_done_;
+  std::shared_ptr<std::atomic<uint64_t>> frames_received_;
 };
 
 }  // namespace client_detail

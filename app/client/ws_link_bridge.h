@@ -34,10 +34,12 @@ class WsLinkBridge final : public WsLinkSink, public LoopBridge<Owner, WsLinkEve
     this->Queue({WsLinkEvent::kFailed, id, 0, std::move(error)});
   }
   void OnLinkText(uint64_t id, std::string text) override {
-    this->Queue({WsLinkEvent::kText, id, 0, std::move(text)});
+    const size_t bytes = text.size();
+    this->Queue({WsLinkEvent::kText, id, 0, std::move(text)}, bytes);
   }
   void OnLinkBinary(uint64_t id, std::string data) override {
-    this->Queue({WsLinkEvent::kBinary, id, 0, std::move(data)});
+    const size_t bytes = data.size();
+    this->Queue({WsLinkEvent::kBinary, id, 0, std::move(data)}, bytes);
   }
   void OnLinkError(uint64_t id, std::string error) override {
     this->Queue({WsLinkEvent::kError, id, 0, std::move(error)});

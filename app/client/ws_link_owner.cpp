@@ -24,6 +24,7 @@ WsLinkOwner::WsLinkOwner(platform::MessageLoop* loop, std::string deliverName,
 WsLinkOwner::~WsLinkOwner() {
   KillTimer(FConnectTimer);
   KillTimer(FHeartbeatTimer);
+  KillTimer(FPingTimer);
   FBridge->Detach();
   FLink.reset();  // joins the network thread
 }
@@ -39,6 +40,10 @@ void WsLinkOwner::KillTimer(platform::TimerId& id) {
 void WsLinkOwner::PostToOwner(std::function<void()> fn) {
   FBridge->PostToClient([fn = std::move(fn)](WsLinkOwner&) { fn(); });
 }
+
+void WsLinkOwner::SetMaxWaitingBytes(size_t bytes) { FBridge->SetMaxWaitingBytes(bytes); }
+
+size_t WsLinkOwner::WaitingBytes() const { return FBridge->WaitingBytes(); }
 
 TWSConnection WsLinkOwner::ConnectionOf(uint64_t id) const {
   return TWSConnection{id, FHost, FPort};
@@ -59,6 +64,7 @@ void WsLinkOwner::StartLinkAttempt(WsLinkSettings settings, int connectTimeoutMs
 
 void WsLinkOwner::CloseLink(uint16_t code) {
   KillTimer(FConnectTimer);
+  KillTimer(FPingTimer);
   if (FAttemptId != 0) {
     FLink->Abort(FAttemptId);
     FAttemptId = 0;
@@ -69,6 +75,7 @@ void WsLinkOwner::CloseLink(uint16_t code) {
 
 void WsLinkOwner::AbortLink() {
   KillTimer(FConnectTimer);
+  KillTimer(FPingTimer);
   if (FAttemptId != 0) FLink->Abort(FAttemptId);
   if (FConnectionId != 0) FLink->Abort(FConnectionId);
   FAttemptId = 0;
@@ -93,11 +100,39 @@ void WsLinkOwner::OnLinkConnected(uint64_t id) {
   FConnectionId = id;
   if (platform::MessageLoop* loop = Loop()) {
     KillTimer(FHeartbeatTimer);
-    FHeartbeatTimer = loop->StartTimer(Ms(FHeartbeatIntervalMs), [this] {
-      if (FConnectionId != 0) FLink->Ping(FConnectionId);
-    });
+    FHeartbeatTimer = loop->StartTimer(Ms(FHeartbeatIntervalMs), [this] { OnHeartbeat(); });
   }
   OnLinkOpened(ConnectionOf(id));
+}
+
+void WsLinkOwner::OnHeartbeat() {
+  if (FConnectionId == 0) return;
+  FLink->Ping(FConnectionId);
+  // A ping already waiting for its answer keeps its own deadline.
+  if (FPingTimer != 0) return;
+  FFramesAtPing = FLink->FramesReceived();
+  FPingSentAt = std::chrono::steady_clock::now();
+  StartPingTimer(FConnectionId, kPingTimeoutMs);
+}
+
+void WsLinkOwner::StartPingTimer(uint64_t connectionId, int delayMs) {
+  platform::MessageLoop* loop = Loop();
+  if (loop == nullptr) return;
+  FPingTimer = loop->StartTimer(
+      Ms(delayMs), [this, connectionId] { OnPingTimeout(connectionId); },
+      platform::TimerKind::OneShot);
+}
+
+void WsLinkOwner::OnPingTimeout(uint64_t connectionId) {
+  FPingTimer = 0;
+  if (connectionId != FConnectionId || FLink->FramesReceived() != FFramesAtPing) return;
+  if (std::chrono::steady_clock::now() - FPingSentAt < Ms(kPingRealWaitMs)) {
+    return StartPingTimer(connectionId, kPingRealWaitMs);
+  }
+  // Given up like a write that cannot complete: the end follows from the network thread, and
+  // the client's reconnect rule connects again.
+  AbortLink();
+  OnLinkFailure(ConnectionOf(connectionId), kPingTimedOut);
 }
 
 void WsLinkOwner::OnLinkFailed(uint64_t id, const std::string& error) {
@@ -126,6 +161,7 @@ void WsLinkOwner::OnLinkClosed(uint64_t id, int code) {
   if (id != FConnectionId) return;
   FConnectionId = 0;
   KillTimer(FHeartbeatTimer);
+  KillTimer(FPingTimer);
   OnLinkEnded(ConnectionOf(id), code);
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // The part of a websocket client that drives its library link (folder-internal), shared by the
 // data and the member websocket clients: the attempt under way and the open connection with their
-// ids, the connect time-out and the heartbeat ping, all on the client's UI loop. Events of an
+// ids, the connect time-out, the heartbeat ping and its answer time-out, all on the client's UI
+// loop. Events of an
 // attempt or connection given up meanwhile are dropped; the rest reach the client's overrides on
 // its loop. The destructor cuts the token to the network thread and joins it, so nothing reaches
 // a client that is going.
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +27,13 @@ class WsLinkBridge;
 class WsLinkOwner {
  public:
   static constexpr char kConnectTimedOut[] = "Connect timed out";
+  static constexpr char kPingTimedOut[] = "Ping timed out";
+  // A heartbeat ping followed by neither its pong nor any message within this time gives the
+  // connection up: a hung peer or a half-open connection looks connected otherwise.
+  static constexpr int kPingTimeoutMs = 30000;
+  // The peer also gets this much real time: a loop clock that ran ahead (a virtual one) must not
+  // outrun the network. The check is made again after it.
+  static constexpr int kPingRealWaitMs = 1000;
 
   WsLinkOwner(const WsLinkOwner&) = delete;
   WsLinkOwner& operator=(const WsLinkOwner&) = delete;
@@ -34,7 +44,8 @@ class WsLinkOwner {
   WsLinkOwner(platform::MessageLoop* loop, std::string deliverName, int heartbeatIntervalMs);
   virtual ~WsLinkOwner();
 
-  // The current attempt opened (the heartbeat runs from now on).
+  // The current attempt opened (the heartbeat runs from now on). A ping left unanswered is
+  // reported as OnLinkFailure(kPingTimedOut) and the connection aborted; OnLinkEnded follows.
   virtual void OnLinkOpened(const TWSConnection& connection) = 0;
   // The current attempt ended before it opened: refused, failed or timed out.
   virtual void OnLinkAttemptFailed(const TWSConnection& connection, const std::string& error) = 0;
@@ -70,11 +81,18 @@ class WsLinkOwner {
   // Runs fn on the loop after the work queued meanwhile, unless the client is gone by then.
   void PostToOwner(std::function<void()> fn);
 
+  // The bound of the received bytes waiting for the loop, past which the network stops reading.
+  void SetMaxWaitingBytes(size_t bytes);
+  size_t WaitingBytes() const;
+
  private:
   using Bridge = WsLinkBridge<WsLinkOwner>;
   friend Bridge;
 
   void OnConnectTimeout(uint64_t attemptId);
+  void OnHeartbeat();
+  void StartPingTimer(uint64_t connectionId, int delayMs);
+  void OnPingTimeout(uint64_t connectionId);
   // From the bridge.
   void OnLinkConnected(uint64_t id);
   void OnLinkFailed(uint64_t id, const std::string& error);
@@ -93,6 +111,9 @@ class WsLinkOwner {
   uint64_t FConnectionId = 0;  // the open connection, 0 when none
   platform::TimerId FConnectTimer = 0;
   platform::TimerId FHeartbeatTimer = 0;
+  platform::TimerId FPingTimer = 0;
+  uint64_t FFramesAtPing = 0;  // the link's FramesReceived when the unanswered ping went
+  std::chrono::steady_clock::time_point FPingSentAt;
 };
 
 }  // namespace client_detail

@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "app/foundation/my_log.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/text.h"
@@ -15,13 +16,13 @@ namespace {
 
 constexpr int kIndent = 2;
 constexpr const char* kParseError = "Error parsing JSON string";
+constexpr const char* kTooDeepError = "The JSON document nests too deep";
 // TDateTime of 0001-01-01 and of 9999-12-31 24:00.
 constexpr double kMinDateTime = -693593.0;
 constexpr double kMaxDateTime = 2958466.0;
 
 std::optional<TJsonBaseObject> TryParse(std::string_view text) {
-  TJsonBaseObject jb = TJsonBaseObject::parse(text, nullptr, /*allow_exceptions=*/false,
-                                              /*ignore_comments=*/true);
+  TJsonBaseObject jb = ParseJsonText(text, /*ignoreComments=*/true);
   if (jb.is_discarded()) return std::nullopt;
   return jb;
 }
@@ -379,6 +380,59 @@ bool IsJsonText(std::string_view text) { return TJsonUtil::IsJson(text); }
 
 bool IsJsonArrayText(std::string_view text) {
   return IsJsonText(text) && !text.empty() && text.front() == '[';
+}
+
+bool IsJsonDepthWithin(std::string_view text, int maxDepth) {
+  int depth = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    switch (text[i]) {
+      case '"':
+        for (++i; i < text.size() && text[i] != '"'; ++i) {
+          if (text[i] == '\\') ++i;
+        }
+        break;
+      case '/':
+        if (text.compare(i, 2, "//") == 0 || text.compare(i, 2, "/*") == 0) {
+          i = text[i + 1] == '/' ? text.find('\n', i) : text.find("*/", i + 2);
+          if (i == std::string_view::npos) return true;
+        }
+        break;
+      case '[':
+      case '{':
+        if (++depth > maxDepth) return false;
+        break;
+      case ']':
+      case '}':
+        --depth;
+        break;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+TJsonBaseObject ParseJsonText(std::string_view text, bool ignoreComments) {
+  if (!IsJsonDepthWithin(text)) return TJsonBaseObject(TJsonBaseObject::value_t::discarded);
+  return TJsonBaseObject::parse(text, nullptr, /*allow_exceptions=*/false, ignoreComments);
+}
+
+TJsonBaseObject ParseJsonTextOrThrow(std::string_view text) {
+  if (!IsJsonDepthWithin(text)) throw EJsonError(kTooDeepError);
+  return TJsonBaseObject::parse(text);
+}
+
+bool KeepBrokenFile(const fs::path& file, std::string_view owner, std::string_view reason) {
+  fs::path broken = file;
+  broken.replace_extension(".broken");
+  std::error_code ec;
+  fs::copy_file(file, broken, fs::copy_options::overwrite_existing, ec);
+  MyDebug().DebugOutput(platform::Format("%s.Load|%s|%s %s", std::string(owner),
+                                         std::string(reason),
+                                         ec ? "cannot keep the file as" : "file kept as",
+                                         broken.filename().string()),
+                        false, true, "Exception");
+  return !ec;
 }
 
 namespace json_util_detail {

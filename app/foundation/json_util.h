@@ -100,6 +100,26 @@ class TJsonUtil {
   static std::string ToText(const TJsonBaseObject& jb, bool pretty = false);
 };
 
+// Files and frames nest a handful of levels. A document nested deeper counts as one that does
+// not parse: every later copy, dump or destruction of it would recurse once per level.
+inline constexpr int kMaxJsonDepth = 100;
+// No array or object of the text lies more than maxDepth levels deep (texts and comments are
+// skipped; nothing else is checked).
+bool IsJsonDepthWithin(std::string_view text, int maxDepth = kMaxJsonDepth);
+// The parse of every document read from disk or received: discarded when the text does not parse
+// or nests deeper than kMaxJsonDepth; comments are accepted when said. Never throws.
+TJsonBaseObject ParseJsonText(std::string_view text, bool ignoreComments = false);
+// The same, strict; raises the document library's parse error for a text that does not parse
+// and EJsonError for one nested too deep.
+TJsonBaseObject ParseJsonTextOrThrow(std::string_view text);
+
+// A file of the program's that exists but could not be read whole is copied to "<name>.broken"
+// beside it, a name saves never write, and one line naming `owner` and `reason` is logged: the
+// saves after it (the file, then its one backup) cannot take what it held with them. False when
+// the copy fails.
+bool KeepBrokenFile(const std::filesystem::path& file, std::string_view owner,
+                    std::string_view reason);
+
 bool IsJsonText(std::string_view text);
 // IsJsonText and the text itself (untrimmed) starts with "[".
 bool IsJsonArrayText(std::string_view text);

@@ -122,8 +122,7 @@ std::optional<TJsonObject> ParseSettingsFile(const fs::path& file) {
     }
     bytes = platform::Utf16ToUtf8(units);
   }
-  TJsonObject jo = TJsonObject::parse(bytes, nullptr, /*allow_exceptions=*/false,
-                                      /*ignore_comments=*/true);
+  TJsonObject jo = ParseJsonText(bytes, /*ignoreComments=*/true);
   if (jo.is_discarded() || !jo.is_object()) return std::nullopt;
   return jo;
 }

@@ -1,6 +1,8 @@
-// Feeds arbitrary bytes as a frame of the data server: the text check, the classification of all
-// three transports, and the client core's dispatch of the command or channel publish that the
-// data websocket and the data MQTT connection read from it, on a core with an empty master.
+// Feeds arbitrary bytes as a frame of the data server: the text check, the parse with its depth
+// limit, the classification of all three transports, the command and channel handlers of the
+// data websocket and both MQTT clients, and the client core's dispatch of the command or channel
+// publish that the data websocket and the data MQTT connection read from it, on a core with an
+// empty master.
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
@@ -14,7 +16,11 @@
 #include <vector>
 
 #include "app/client/client_core.h"
+#include "app/client/mqtt_client.h"
+#include "app/client/mqtt_cmd_client.h"
 #include "app/client/my_protocols.h"
+#include "app/client/my_websocket_client.h"
+#include "app/foundation/json_util.h"
 #include "app/foundation/data/stock_items.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -35,6 +41,30 @@ class SilentDialogs final : public platform::IDialogs {
   bool InputQuery(const std::string&, const std::string&, std::string&) override { return true; }
 };
 
+// The clients' own handlers, reached as the network thread's frames reach them.
+class FuzzWebSocketClient final : public TMyWebSocketClient {
+ public:
+  using TMyWebSocketClient::TMyWebSocketClient;
+  void Receive(const std::string& text, const TJsonArray& frame) {
+    ProcessProtocol(TWSConnection{1, "127.0.0.1", 1}, text, frame);
+  }
+};
+
+class FuzzMqttClient final : public TMQTTClient {
+ public:
+  using TMQTTClient::TMQTTClient;
+  void Receive(const std::string& text, const TJsonArray& frame) { ProcessProtocolJA(text, frame); }
+};
+
+class FuzzMqttCmdClient final : public TMQTTCmdClient {
+ public:
+  using TMQTTCmdClient::TMQTTCmdClient;
+  void Receive(const std::string& text, const TJsonArray& frame) { ProcessProtocolJA(text, frame); }
+};
+
+// What a handler may do with the data it is handed: walk it and write it again.
+void TouchData(const TJsonArray& data) { TJsonUtil::ToText(data); }
+
 // The core lives for the whole run; its transports are never activated and its loop never runs,
 // so no timer fires and nothing reaches the network.
 struct Harness {
@@ -43,10 +73,20 @@ struct Harness {
     if (mkdtemp(folder) != nullptr) platform::SetProgramFolder(folder);
     platform::SetDialogs(std::make_shared<SilentDialogs>());
     core = std::make_unique<TClientCore>(&loop, 0);
+    ws.SetOnCmdChannelPublish([](const TWSConnection&, const std::string&, const TJsonArray&,
+                                 const std::string&, int, const TJsonArray& data) {
+      TouchData(data);
+    });
+    cmd.SetOnChannelPublishEx([](const std::string&, const std::string&, const TJsonArray&,
+                                 const std::string&, int, const TJsonArray& data, int, int,
+                                 const std::string&) { TouchData(data); });
   }
 
   platform::MessageLoop loop;
   std::unique_ptr<TClientCore> core;
+  FuzzWebSocketClient ws{&loop};
+  FuzzMqttClient mqtt{&loop};
+  FuzzMqttCmdClient cmd{&loop};
 };
 
 template <class Fn>
@@ -83,8 +123,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Harness harness;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   if (!IsFrameText(text)) return 0;
-  const auto frame = TJsonArray::parse(text, nullptr, /*allow_exceptions=*/false);
+  // As the clients parse: a document nested too deep is dropped like one that does not parse.
+  const TJsonArray frame = ParseJsonText(text);
   if (!frame.is_array()) return 0;
+  const std::string frameText(text);
+  Tolerate([&] { harness.ws.Receive(frameText, frame); });
+  harness.mqtt.Receive(frameText, frame);
+  harness.cmd.Receive(frameText, frame);
+  // The subscriptions that frames ask for stay registered; a long run keeps their number bounded.
+  if (harness.ws.ClientChannel().Count() > 1000) harness.ws.ClientChannel().Clear();
 
   Tolerate([&] { ClassifyFrame(frame, TFrameTransport::ftMQTTCommand); });
   Dispatch(*harness.core, frame, TFrameTransport::ftWebSocket);

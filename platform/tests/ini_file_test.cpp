@@ -159,6 +159,29 @@ TEST_F(IniFileTest, IniFileListsSectionsAndKeysOnce) {
   EXPECT_TRUE(ini.ReadSection("Missing").empty());
 }
 
+// Every name is compared with the names already listed: a file of many keys and sections must
+// still be listed in one pass, first spelling and order kept.
+TEST_F(IniFileTest, ManyKeysAndSectionsAreListedInOnePass) {
+  constexpr int kCount = 100000;
+  std::string bytes = "[Big]\r\n";
+  for (int i = 0; i < kCount; ++i) bytes += "Key" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+  bytes += "KEY7=again\r\nkey99999=again\r\n";
+  for (int i = 0; i < kCount; ++i) bytes += "[S" + std::to_string(i) + "]\r\n";
+  bytes += "[BIG]\r\n[s5]\r\n";
+  Put(bytes);
+
+  IniFile ini(file_);
+  const auto values = ini.ReadSectionValues("big");
+  ASSERT_EQ(values.size(), static_cast<size_t>(kCount));
+  EXPECT_EQ(values[7], (std::pair<std::string, std::string>{"Key7", "7"}));
+  EXPECT_EQ(values.back(), (std::pair<std::string, std::string>{"Key99999", "99999"}));
+  const auto sections = ini.ReadSections();
+  ASSERT_EQ(sections.size(), static_cast<size_t>(kCount + 1));
+  EXPECT_EQ(sections.front(), "Big");
+  EXPECT_EQ(sections[6], "S5");
+  EXPECT_EQ(sections.back(), "S99999");
+}
+
 TEST_F(IniFileTest, WritesChangeOnlyTheirLineAndKeepCp949) {
   struct Case {
     const char* what;

@@ -64,7 +64,7 @@ std::string ExpertChannelUrl(std::string_view expId) {
 bool DecodeMsgWebMessage(std::string_view message, TJsonObject& object) {
   const std::optional<std::string> decoded = Base64Decode(platform::Trim(message));
   if (!decoded || !TJsonUtil::IsJsonObject(*decoded)) return false;
-  TJsonObject parsed = TJsonObject::parse(*decoded, nullptr, /*allow_exceptions*/ false);
+  TJsonObject parsed = ParseJsonText(*decoded);
   if (!parsed.is_object()) return false;
   object = std::move(parsed);
   return true;

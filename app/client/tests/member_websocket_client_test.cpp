@@ -107,6 +107,23 @@ TEST_F(MemberWebSocketTest, ActivatingTwiceConnectsOnceOnTheMemberPath) {
   EXPECT_TRUE(WaitFor([&] { return server_.MemberPingCount() == 1; }));
 }
 
+// A member peer that reads without answering is given up once a ping goes unanswered, and the
+// reconnect timer connects again.
+TEST_F(MemberWebSocketTest, APingLeftUnansweredGivesTheConnectionUp) {
+  server_.SetMemberSilent(true);
+  ASSERT_TRUE(Connect());
+  server_.SetMemberSilent(false);
+  vloop_.Advance(330s);
+  // The peer also gets a real second before it counts as silent.
+  ASSERT_TRUE(tavu_testing::RunUntil(vloop_.Loop(), [&] {
+    vloop_.Advance(10ms);
+    return !client_->IsConnected();
+  }, 15s)) << testing::PrintToString(events_);
+  EXPECT_EQ(Events("disconnect"), std::vector<std::string>{"disconnect 1006"});
+  vloop_.Advance(5s);
+  ASSERT_TRUE(WaitFor([&] { return client_->IsConnected(); }));
+}
+
 TEST_F(MemberWebSocketTest, ServerSubscriptionsAreSentOnceAndAgainAfterAReconnect) {
   ASSERT_TRUE(Connect());
   ServerSends(12, "X");

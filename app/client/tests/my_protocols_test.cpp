@@ -119,6 +119,14 @@ TEST(FrameClassification, MalformedFramesRaise) {
       // Command 1 on the data MQTT connection: its data element is the channel id.
       {R"([1,"CS",0,[]])", TFrameTransport::ftDataMQTT},
       {R"([3,"CS",24,[],"w",2,"p"])", TFrameTransport::ftMQTTCommand},
+      // Values outside int would otherwise wrap onto real codes (3, 1, 296, 22).
+      {R"([4294967299,"CS",0,[]])", TFrameTransport::ftWebSocket},
+      {R"([4294967297,"X",0,[]])", TFrameTransport::ftWebSocket},
+      {R"([-4294967000,[]])", TFrameTransport::ftWebSocket},
+      {R"([3,"CS",4294967318,[]])", TFrameTransport::ftWebSocket},
+      {R"([18446744073709551615,[]])", TFrameTransport::ftDataMQTT},
+      {R"([3,"CS",24,[],4294967296,2,"p"])", TFrameTransport::ftMQTTCommand},
+      {R"([3,"CS",24,[],1,"-2147483649","p"])", TFrameTransport::ftMQTTCommand},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.frame);

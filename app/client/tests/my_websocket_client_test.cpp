@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -318,6 +319,67 @@ TEST_F(WebSocketClientTest, AWriteThatCannotCompleteDropsTheConnection) {
   ASSERT_TRUE(WaitDisconnected());
   EXPECT_EQ(Count("disconnect 1006"), 1u);
   EXPECT_TRUE(Logged("TMyWebSocketClient.SendText|Write timed out"));
+}
+
+// A peer that completes the handshake and then reads without ever answering (a hung server, a
+// half-open connection) is given up once a ping goes unanswered; the watchdog connects again.
+TEST_F(WebSocketClientTest, APingLeftUnansweredGivesTheConnectionUp) {
+  server_.SetSilent(true);
+  ASSERT_TRUE(Connect());
+  server_.SetSilent(false);
+  vloop_.Advance(300s);
+  vloop_.Advance(30s);
+  // The peer also gets a real second before it counts as silent.
+  ASSERT_TRUE(tavu_testing::RunUntil(vloop_.Loop(), [&] {
+    vloop_.Advance(10ms);
+    return !client_->IsConnected();
+  }, 15s));
+  EXPECT_EQ(Events("error"), std::vector<std::string>{"error Ping timed out"});
+  EXPECT_EQ(Count("disconnect 1006"), 1u);
+  // Up to the watchdog's next tick, second by second, each attempt given its real time.
+  bool connected = false;
+  for (int i = 0; i < 11 && !connected; ++i) {
+    vloop_.Advance(1s);
+    connected = tavu_testing::RunUntil(vloop_.Loop(), [&] { return client_->IsConnected(); },
+                                       200ms);
+  }
+  ASSERT_TRUE(connected) << testing::PrintToString(events_);
+  EXPECT_EQ(Count("connect"), 2u);
+}
+
+// A flood while the loop is busy is held back by the network once the bytes waiting reach the
+// bound; every frame arrives afterwards, in order.
+TEST_F(WebSocketClientTest, AFloodWhileTheLoopIsBusyIsHeldBackAndNothingIsLost) {
+  constexpr size_t kLimit = 256u << 10;
+  constexpr size_t kFrames = 100;
+  const std::string filler(16u << 10, 'x');
+  client_->SetMaxWaitingBytes(kLimit);
+  ASSERT_TRUE(Connect());
+  std::vector<std::string> received;
+  client_->SetOnCmd([&](const TWSConnection&, const std::string&, const TJsonArray&, int,
+                        const TJsonArray& data) { received.push_back(data[0].get<std::string>()); });
+  for (size_t i = 0; i < kFrames; ++i) {
+    server_.SendText("[20,[\"" + std::to_string(i) + filler + "\"]]");
+  }
+  // The loop does not run: what is read waits for it, up to the bound and one frame more.
+  const auto spin = [](auto condition, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (condition()) return true;
+      std::this_thread::yield();
+    }
+    return false;
+  };
+  ASSERT_TRUE(spin([&] { return client_->WaitingBytes() >= kLimit; }, 5000ms));
+  const size_t frameBytes = filler.size() + 16;
+  EXPECT_FALSE(spin([&] { return client_->WaitingBytes() > kLimit + frameBytes; }, 500ms));
+
+  ASSERT_TRUE(WaitFor([&] { return received.size() == kFrames; }));
+  for (size_t i = 0; i < kFrames; ++i) {
+    ASSERT_EQ(received[i].substr(0, received[i].size() - filler.size()), std::to_string(i));
+  }
+  EXPECT_TRUE(client_->IsConnected());
+  EXPECT_EQ(client_->WaitingBytes(), 0u);
 }
 
 }  // namespace

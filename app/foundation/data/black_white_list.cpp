@@ -20,7 +20,7 @@ constexpr std::string_view kWhiteCLFile = "data\\wcl.json";
 TJsonArray ReadArrayFile(const std::filesystem::path& file) {
   std::string text;
   if (!platform::ReadTextFile(file, text)) throw EJsonConvertError("The file cannot be read");
-  TJsonArray ja = TJsonArray::parse(text);
+  TJsonArray ja = ParseJsonTextOrThrow(text);
   if (!ja.is_array()) throw EJsonConvertError("The file holds no JSON array");
   return ja;
 }
@@ -87,7 +87,7 @@ void TBlackList::Load() {
   try {
     FromJA(ReadArrayFile(FFileName));
   } catch (const std::exception& e) {
-    MyDebug().DebugOutput("TBlackList.Load|%s", {e.what()}, false, true, "Exception");
+    KeepBrokenFile(FFileName, "TBlackList", e.what());
   }
 }
 
@@ -134,7 +134,7 @@ void TWhiteCL::Load() {
   try {
     FromJA(ReadArrayFile(FFileName));
   } catch (const std::exception& e) {
-    MyDebug().DebugOutput("TWhiteCL.Load|%s", {e.what()}, false, true, "Exception");
+    KeepBrokenFile(FFileName, "TWhiteCL", e.what());
   }
 }
 

@@ -89,16 +89,22 @@ std::string TCustomItemsBase::ToJson(bool compact) const { return Dump(ToJA(), c
 
 void TCustomItemsBase::Load() {
   std::scoped_lock lock(FLock);
+  if (!platform::FileExists(FFileName)) return;
+  const char* damage = nullptr;
   try {
-    if (!platform::FileExists(FFileName)) return;
     std::string text;
-    if (!platform::ReadTextFile(FFileName, text)) return;
-    const TJsonArray ja = TJsonArray::parse(text, nullptr, /*allow_exceptions*/ false);
-    if (!ja.is_array()) return;
-    FromJA(ja);
+    const TJsonArray ja = platform::ReadTextFile(FFileName, text) ? ParseJsonText(text)
+                                                                  : TJsonArray();
+    if (!ja.is_array()) {
+      damage = "the file holds no JSON array";
+    } else if (!FromJA(ja)) {
+      damage = "an element cannot be read";
+    }
   } catch (...) {
-    // A damaged file or a raising listener: the collection keeps what it had reached.
+    damage = "the file cannot be read";
   }
+  // The collection keeps what it had reached; the file is kept for the user.
+  if (damage != nullptr) KeepBrokenFile(FFileName, ClassName(), damage);
 }
 
 bool TCustomItemsBase::Save(bool compact) {

@@ -232,7 +232,8 @@ class TCustomItemsBase {
   virtual void SendMsgItemsLoaded() = 0;
 
   // Reads FileName into FromJA when the file exists; every failure is swallowed and the
-  // collection keeps what it had reached.
+  // collection keeps what it had reached. A file that does not read whole is kept aside first
+  // (KeepBrokenFile), since the next saves replace it and its backup.
   virtual void Load();
   // Writes the file (the previous one becomes the single ".backup"); failures are logged, leave
   // IsChanged set and answer false.

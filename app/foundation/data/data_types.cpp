@@ -315,7 +315,7 @@ void TNetCheData::FromJA(const TJsonArray& ja) {
 void TNetCheData::FromJson(std::string_view jsonText) {
   Clear();
   if (!TJsonUtil::IsJsonArray(jsonText)) return;
-  const TJsonArray ja = TJsonArray::parse(jsonText, nullptr, /*allow_exceptions*/ false);
+  const TJsonArray ja = ParseJsonText(jsonText);
   if (ja.is_discarded()) throw EJsonConvertError("Invalid JSON text");
   FromJA(ja);
 }

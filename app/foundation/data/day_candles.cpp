@@ -708,7 +708,7 @@ void TDayCandlesCore::LoadOld() {
   MyDebug().DebugOutput("====>일봉 불러오기 시작", false, true, "");
   std::string text;
   if (!platform::ReadTextFile(FFileName, text)) throw std::runtime_error("Cannot read the file");
-  const TJsonObject jo = TJsonObject::parse(text, nullptr, /*allow_exceptions*/ false);
+  const TJsonObject jo = ParseJsonText(text);
   if (!jo.is_object()) throw EJsonConvertError("The file holds no object");
   for (const auto& [stockCode, candlesJA] : jo.items()) ReadSeries(stockCode, candlesJA);
   MyDebug().DebugOutput("====>일봉 불러오기 완료", false, true, "");
@@ -732,7 +732,7 @@ void TDayCandlesCore::LoadNew() {
     try {
       std::string text;
       if (!platform::ReadTextFile(file, text)) throw std::runtime_error("Cannot read the file");
-      const TJsonObject jo = TJsonObject::parse(text, nullptr, /*allow_exceptions*/ false);
+      const TJsonObject jo = ParseJsonText(text);
       if (!jo.is_object()) throw EJsonConvertError("The file holds no object");
       const auto member = jo.find(stockCode);
       if (member == jo.end()) throw EJsonConvertError("No member " + stockCode);

@@ -566,7 +566,7 @@ void TDayMAItems::Load() {
     if (!platform::FileExists(FFileName)) return;
     std::string text;
     if (!platform::ReadTextFile(FFileName, text)) throw EJsonConvertError("Cannot read the file");
-    const TJsonArray ja = TJsonArray::parse(text, nullptr, /*allow_exceptions*/ false);
+    const TJsonArray ja = ParseJsonText(text);
     if (ja.is_discarded()) throw EJsonConvertError("Invalid JSON text");
     if (!ja.is_array()) throw EJsonConvertError("The file holds no array");
     FromJA(ja);
@@ -574,7 +574,7 @@ void TDayMAItems::Load() {
     loaded.replace_extension(".loaded");
     Save(kSaveLimitCount, loaded);
   } catch (const std::exception& e) {
-    MyDebug().DebugOutput("TDayMAItems.Load|%s", {e.what()}, false, true, "Exception");
+    KeepBrokenFile(FFileName, "TDayMAItems", e.what());
   }
 }
 

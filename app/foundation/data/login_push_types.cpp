@@ -11,7 +11,7 @@
 namespace {
 
 TJsonBaseObject ParseOrRaise(std::string_view text) {
-  TJsonBaseObject parsed = TJsonBaseObject::parse(text, nullptr, /*allow_exceptions*/ false);
+  TJsonBaseObject parsed = ParseJsonText(text);
   if (parsed.is_discarded()) throw EJsonConvertError("Invalid JSON text");
   return parsed;
 }
@@ -176,7 +176,7 @@ std::string TLoginRespWS::ToJson() const { return TJsonUtil::ToText(ToJA()); }
 
 std::string TLoginRespWS::ExtraJsonText() const {
   try {
-    const TJsonObject jo = TJsonObject::parse(ExtraJson, nullptr, /*allow_exceptions*/ false);
+    const TJsonObject jo = ParseJsonText(ExtraJson);
     if (!jo.is_object()) return {};
     return TJsonUtil::ToText(jo);
   } catch (...) {

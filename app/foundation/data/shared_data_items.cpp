@@ -72,7 +72,7 @@ std::string MemberText(const TJsonObject& jo, const char* key) {
 template <class Record>
 bool ParseRecords(std::string_view json, std::vector<Record>& out) {
   if (!TJsonUtil::IsJsonArray(json)) return false;
-  TJsonArray ja = TJsonArray::parse(json, nullptr, /*allow_exceptions*/ false);
+  TJsonArray ja = ParseJsonText(json);
   if (!ja.is_array()) return false;
   std::vector<Record> records;
   records.reserve(ja.size());

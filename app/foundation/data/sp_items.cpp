@@ -212,7 +212,9 @@ bool TSPItems::Replace(const TJsonArray& ja, const char* failureFormat) {
     FIsLoaded = true;
   } catch (const std::exception& e) {
     ok = false;
-    MyDebug().DebugOutput(failureFormat, {e.what()}, false, true, "Exception");
+    if (failureFormat != nullptr) {
+      MyDebug().DebugOutput(failureFormat, {e.what()}, false, true, "Exception");
+    }
   } catch (...) {
     ok = false;
   }
@@ -272,9 +274,12 @@ void TSPItems::Load() {
   try {
     std::string text;
     if (!platform::ReadTextFile(FFileName, text)) throw std::runtime_error("Cannot read the file");
-    Replace(TJsonArray::parse(text), "TSPItems.Load|%s");
+    // The file is kept aside below, with one line for both.
+    if (!Replace(ParseJsonTextOrThrow(text), nullptr)) {
+      KeepBrokenFile(FFileName, "TSPItems", "an element cannot be read");
+    }
   } catch (const std::exception& e) {
-    MyDebug().DebugOutput("TSPItems.Load|%s", {e.what()}, false, true, "Exception");
+    KeepBrokenFile(FFileName, "TSPItems", e.what());
   }
   FDisableEvent = false;
 }

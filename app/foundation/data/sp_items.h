@@ -154,7 +154,7 @@ class TSPItems {
   void RemoveLocked(const TSPItemPtr& item);
   // IsChanged, OnItemChange, TMsgSPItemChange; nothing while DisableEvent.
   void Announce(TItemChangeType changeType, const TSPItemPtr& item);
-  // FromJA; a failure is logged with failureFormat.
+  // FromJA; a failure is logged with failureFormat (not at all for null).
   bool Replace(const TJsonArray& ja, const char* failureFormat);
   bool WriteFile();
   std::vector<TSPItemPtr> Snapshot() const;

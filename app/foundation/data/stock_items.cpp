@@ -192,7 +192,7 @@ TStockItems::TStockItems() : FFileName(platform::ProgramFile("data\\stocks.json"
     if (!platform::FileExists(whiteList)) return;
     std::string text;
     if (!platform::ReadTextFile(whiteList, text)) return;
-    const TJsonArray ja = TJsonArray::parse(text, nullptr, /*allow_exceptions*/ false);
+    const TJsonArray ja = ParseJsonText(text);
     if (!ja.is_array()) return;
     for (const TJsonArray& element : ja) {
       try {
@@ -793,6 +793,7 @@ void TStockItems::Load() {
     Replace(
         [&text](const TElementSink& sink) {
           ElementReader reader(sink);
+          if (!IsJsonDepthWithin(text)) throw EJsonConvertError("The file nests too deep");
           if (!TJsonArray::sax_parse(text, &reader) || !reader.IsArray()) {
             throw EJsonConvertError(reader.Error().empty() ? "The file holds no array"
                                                            : reader.Error());
@@ -800,7 +801,7 @@ void TStockItems::Load() {
         },
         TForm::kFull, "TStockItems.Load|%s");
   } catch (const std::exception& e) {
-    MyDebug().DebugOutput("TStockItems.Load|%s", {e.what()}, false, true, "Exception");
+    KeepBrokenFile(FFileName, "TStockItems", e.what());
   }
 }
 

@@ -1004,9 +1004,12 @@ void TStockThemesCore::Load() {
     if (!platform::FileExists(FFileName)) return;
     std::string text;
     if (!platform::ReadTextFile(FFileName, text)) return;
-    FromJA(TJsonArray::parse(text));
-  } catch (...) {
+    FromJA(ParseJsonTextOrThrow(text));
+  } catch (const std::exception& e) {
     // A damaged file leaves the tree as it was.
+    KeepBrokenFile(FFileName, "TStockThemesCore", e.what());
+  } catch (...) {
+    KeepBrokenFile(FFileName, "TStockThemesCore", "unknown exception");
   }
 }
 

@@ -75,6 +75,26 @@ TEST(JsonText, DecodeIsLenientAndWritesCompactWithoutEscapes) {
   }
 }
 
+// Brackets inside texts and comments are no nesting; one level past the limit makes the document
+// one that does not parse.
+TEST(JsonText, DocumentsNestedPastTheLimitDoNotParse) {
+  const auto nested = [](int depth) {
+    return std::string(depth - 1, '[') + "{\"a\":1}" + std::string(depth - 1, ']');
+  };
+  EXPECT_TRUE(ParseJsonText(nested(kMaxJsonDepth)).is_array());
+  EXPECT_TRUE(ParseJsonText(nested(kMaxJsonDepth + 1)).is_discarded());
+  EXPECT_THROW(ParseJsonTextOrThrow(nested(kMaxJsonDepth + 1)), EJsonError);
+  EXPECT_THROW(JsonToRecord<TOrderLine>(nested(100000)), EJsonError);
+  EXPECT_EQ(TJsonUtil::DecodeJsonText(nested(kMaxJsonDepth + 1)), "");
+
+  const std::string deepText = "[\"" + std::string(500, '[') + "\\\"{\"]";
+  EXPECT_TRUE(ParseJsonText(deepText).is_array());
+  const std::string deepComment = "[1, /* " + std::string(500, '{') + " */ 2 // [[[[\n]";
+  EXPECT_TRUE(ParseJsonText(deepComment, /*ignoreComments=*/true).is_array());
+  EXPECT_TRUE(IsJsonDepthWithin("[[[]]]", 3));
+  EXPECT_FALSE(IsJsonDepthWithin("[[[]]]", 2));
+}
+
 TEST(JsonDocument, GetJAReplacesNullAndGetJOAddsAMissingObject) {
   TJsonObject jo = TJsonObject::parse(R"({"list":null,"text":"x","child":{"n":1}})");
 

@@ -341,6 +341,27 @@ TEST_F(SettingsTest, BrokenFileRunsOnTheBackupAndIsMovedAsideNotOverIt) {
   EXPECT_EQ(Open()->StockInfoWidth(), 410);
 }
 
+// Another module's key nested thousands deep would be copied and saved back at every start: the
+// file counts as broken, and the values come from the backup.
+TEST_F(SettingsTest, DeeplyNestedFileIsKeptAsideLikeABrokenOne) {
+  {
+    auto s = Open();
+    s->SetStockInfoWidth(401);
+    ASSERT_TRUE(s->SaveToFile());
+    ASSERT_TRUE(s->SaveToFile());
+  }
+  const std::string deep = R"({"StockInfoWidth": 999, "OtherModule": )" +
+                           std::string(10000, '[') + std::string(10000, ']') + "}";
+  WriteFile(deep);
+
+  auto s = Open();
+  EXPECT_EQ(s->StockInfoWidth(), 401);
+  ASSERT_TRUE(s->SaveToFile());
+  EXPECT_EQ(ReadText(Broken()), deep);
+  EXPECT_LT(fs::file_size(File()), 10000u);
+  EXPECT_LT(fs::file_size(Backup()), 10000u);
+}
+
 TEST_F(SettingsTest, BrokenFileAndBrokenBackupGiveDefaults) {
   WriteFile("not json");
   ASSERT_TRUE(platform::WriteTextFile(Backup(), "[1, 2]"));  // JSON, but no object

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <array>
 #include <deque>
 #include <list>
 #include <map>
@@ -81,6 +82,7 @@ struct LoopbackAppServer::State : std::enable_shared_from_this<LoopbackAppServer
     std::atomic<bool> refuse_new{false};
     std::atomic<bool> stall_handshake{false};
     std::atomic<bool> pause_reading{false};
+    std::atomic<bool> silent{false};
 
     // Network state, touched on the io thread only.
     std::list<std::shared_ptr<Session>> sessions;  // handshake done or under way
@@ -201,9 +203,19 @@ class LoopbackAppServer::State::Session : public std::enable_shared_from_this<Se
         std::scoped_lock lock(self->state_->records_mutex);
         ++self->endpoint_.open_count;
       }
+      if (self->endpoint_.silent) return self->ReadSilently();
       if (!self->writes_.empty()) self->WriteNext();
       self->Read();
     });
+  }
+
+  // Below the websocket layer: nothing is parsed, so nothing is answered.
+  void ReadSilently() {
+    beast::get_lowest_layer(ws_).async_read_some(
+        asio::buffer(silent_buffer_), [self = shared_from_this()](beast::error_code ec, size_t) {
+          if (ec) return self->End();
+          self->ReadSilently();
+        });
   }
 
   void Read() {
@@ -270,6 +282,7 @@ class LoopbackAppServer::State::Session : public std::enable_shared_from_this<Se
   beast::flat_buffer read_buffer_;
   http::request<http::string_body> request_;
   std::deque<std::shared_ptr<const std::string>> writes_;
+  std::array<char, 4096> silent_buffer_;
   size_t index_ = 0;
   bool open_ = false;
   bool closing_ = false;
@@ -460,6 +473,10 @@ void LoopbackAppServer::SetStallHandshake(bool stall) {
     state->data.stalled.clear();
   });
 }
+
+void LoopbackAppServer::SetSilent(bool silent) { state_->data.silent = silent; }
+
+void LoopbackAppServer::SetMemberSilent(bool silent) { state_->member.silent = silent; }
 
 void LoopbackAppServer::SetPauseReading(bool pause) {
   state_->data.pause_reading = pause;

@@ -86,6 +86,9 @@ class LoopbackAppServer {
   void SetStallHandshake(bool stall);
   // While set, the open connections stop reading, so the client's writes back up.
   void SetPauseReading(bool pause);
+  // While set, a new connection completes its handshake and then reads every byte without
+  // answering anything, pings included: a hung peer, or a connection whose other end is gone.
+  void SetSilent(bool silent);
 
   // ----- The member websocket -----
   uint16_t MemberPort() const { return member_port_; }
@@ -107,6 +110,7 @@ class LoopbackAppServer {
   void CloseMemberConnections(uint16_t code = 1000);
   void DropMemberConnections();
   void SetMemberRefuseNew(bool refuse);
+  void SetMemberSilent(bool silent);
 
   // {"c":code,"s":0,"w":0,"l":0,"t":text,"d":data,"u":"","g":""}; no "d" without data.
   static std::string MemberFrame(int code, std::string_view text = {},

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "app/foundation/data/json_convert.h"
+#include "app/foundation/my_log.h"
 #include "app/foundation/data/tests/records_test_support.h"
 #include "platform/files.h"
 #include "testing/temp_folder.h"
@@ -416,6 +419,59 @@ TEST_F(CustomItemsTest, SaveKeepsExactlyOneBackupOfThePreviousFile) {
   EXPECT_TRUE(reloaded.CheckSave(false));
   EXPECT_FALSE(reloaded.IsChanged());
   EXPECT_TRUE(reloaded.CheckSave(false)) << "nothing to write";
+}
+
+// A list file that exists but cannot be read whole is kept where saves never write, so the two
+// saves after it (file, then backup) cannot take the user's rows with them.
+TEST_F(CustomItemsTest, DamagedFileIsKeptAsideOnceAndSurvivesTheSaves) {
+  std::string rows;
+  for (int i = 0; i < 50; ++i) {
+    rows += (i ? "," : "") + std::string(R"([")") + "K" + std::to_string(i) + R"(","A",1])";
+  }
+  const std::string whole = "[" + rows + "]";
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case kCases[] = {
+      {"cut", whole.substr(0, whole.size() - 5)},
+      {"element of another kind", R"([["K0","A",1],["K1",["x"],2],["K2","B",3]])"},
+      {"garbage", "\x01\x02 not json"},
+      {"object", R"({"K0":["K0","A",1]})"},
+  };
+  // The logger calls back on its own thread.
+  std::mutex logMutex;  // guards log
+  std::vector<std::string> log;
+  MyDebug().SetOnLog([&](TMyLog*, int, std::string_view message, std::string_view) {
+    std::scoped_lock lock(logMutex);
+    log.emplace_back(message);
+  });
+  const auto keptLines = [&] {
+    MyLogEx().Flush();
+    std::scoped_lock lock(logMutex);
+    const auto kept = std::count_if(log.begin(), log.end(), [](const std::string& line) {
+      return line.find("9001.broken") != std::string::npos;
+    });
+    log.clear();
+    return kept;
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TTestItems list;
+    const fs::path broken = folder_.Path() / "data" / "9001.broken";
+    fs::remove(broken);
+    ASSERT_TRUE(platform::ForceDirectories(list.FileName().parent_path()));
+    ASSERT_TRUE(platform::WriteFileAtomic(list.FileName(), c.text));
+
+    list.Load();
+    Put(list, "NEW", "N", 1);
+    ASSERT_TRUE(list.Save(true));
+    ASSERT_TRUE(list.Save(true));
+    EXPECT_EQ(ReadFile(broken), c.text);
+    EXPECT_EQ(keptLines(), 1);
+  }
+  MyDebug().SetOnLog({});
+  MyLogEx().Flush();
 }
 
 TEST_F(CustomItemsTest, FailedSaveIsRetriedByTheNextCheckSave) {

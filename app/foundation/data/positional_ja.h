@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/foundation/data/flat_element.h"
 #include "app/foundation/data/json_convert.h"
 #include "app/foundation/json_types.h"
 #include "app/foundation/json_util.h"
@@ -42,6 +43,29 @@ inline uint32_t DayU(const TJsonArray& ja, size_t i) {
 // array); anything else raises.
 inline const TJsonArray& Nested(const TJsonArray& ja, size_t i) {
   const TJsonArray& element = ja[i];
+  if (!element.is_array() && !element.is_null()) {
+    throw EJsonConvertError("Invalid JSON cast of " + std::string(element.type_name()) +
+                            " to array");
+  }
+  return element;
+}
+
+// The same reads of an element streamed from a list file (flat_element.h).
+inline size_t Count(const TFlatValue& ja) { return ja.size(); }
+inline std::string Text(const TFlatValue& ja, size_t i) { return JsonToText(ja[i]); }
+inline int32_t Int(const TFlatValue& ja, size_t i) { return JsonToInt(ja[i]); }
+inline int64_t Whole(const TFlatValue& ja, size_t i) { return JsonToInt64(ja[i]); }
+inline uint64_t UInt64(const TFlatValue& ja, size_t i) { return JsonToUInt64(ja[i]); }
+inline double Float(const TFlatValue& ja, size_t i) { return JsonToFloat(ja[i]); }
+inline platform::TDateTime DateTime(const TFlatValue& ja, size_t i) {
+  return JsonToDateTime(ja[i]);
+}
+inline bool Bool(const TFlatValue& ja, size_t i) { return JsonToBool(ja[i]); }
+inline uint32_t DayU(const TFlatValue& ja, size_t i) {
+  return static_cast<uint32_t>(JsonToInt(ja[i]));
+}
+inline TFlatValue Nested(const TFlatValue& ja, size_t i) {
+  const TFlatValue element = ja[i];
   if (!element.is_array() && !element.is_null()) {
     throw EJsonConvertError("Invalid JSON cast of " + std::string(element.type_name()) +
                             " to array");

@@ -5,67 +5,6 @@
 
 namespace Data::Types {
 
-TFlatKind TFlatValue::Kind() const {
-  return element_ == nullptr ? TFlatKind::Null : element_->nodes_[index_].kind;
-}
-
-size_t TFlatValue::size() const {
-  return is_array() ? element_->nodes_[index_].count : 0;
-}
-
-TFlatValue TFlatValue::operator[](size_t i) const {
-  if (i >= size()) return TFlatValue();
-  const TFlatElement::Node& node = element_->nodes_[index_];
-  return TFlatValue(element_, element_->children_[node.first + i]);
-}
-
-const char* TFlatValue::type_name() const {
-  switch (Kind()) {
-    case TFlatKind::Null: return "null";
-    case TFlatKind::Boolean: return "boolean";
-    case TFlatKind::Integer:
-    case TFlatKind::Unsigned:
-    case TFlatKind::Float: return "number";
-    case TFlatKind::String: return "string";
-    case TFlatKind::Array: return "array";
-    case TFlatKind::Object: return "object";
-  }
-  return "null";
-}
-
-bool TFlatValue::Boolean() const { return Kind() == TFlatKind::Boolean && element_->nodes_[index_].boolean; }
-
-int64_t TFlatValue::Integer() const {
-  switch (Kind()) {
-    case TFlatKind::Integer: return element_->nodes_[index_].integer;
-    case TFlatKind::Unsigned: return static_cast<int64_t>(element_->nodes_[index_].unsigned_);
-    case TFlatKind::Float: return static_cast<int64_t>(element_->nodes_[index_].real);
-    default: return 0;
-  }
-}
-
-uint64_t TFlatValue::Unsigned() const {
-  switch (Kind()) {
-    case TFlatKind::Integer: return static_cast<uint64_t>(element_->nodes_[index_].integer);
-    case TFlatKind::Unsigned: return element_->nodes_[index_].unsigned_;
-    case TFlatKind::Float: return static_cast<uint64_t>(element_->nodes_[index_].real);
-    default: return 0;
-  }
-}
-
-double TFlatValue::Float() const {
-  switch (Kind()) {
-    case TFlatKind::Integer: return static_cast<double>(element_->nodes_[index_].integer);
-    case TFlatKind::Unsigned: return static_cast<double>(element_->nodes_[index_].unsigned_);
-    case TFlatKind::Float: return element_->nodes_[index_].real;
-    default: return 0;
-  }
-}
-
-std::string_view TFlatValue::Text() const {
-  return Kind() == TFlatKind::String ? element_->nodes_[index_].text : std::string_view();
-}
-
 // Builds each element of the top-level array into one reused TFlatElement and hands it over when
 // it is complete. Objects are kept as values of their own kind without their members: the
 // positional readers only ever reject them.

@@ -16,36 +16,7 @@ namespace Data::Types {
 
 enum class TFlatKind : uint8_t { Null, Boolean, Integer, Unsigned, Float, String, Array, Object };
 
-class TFlatElement;
-
-class TFlatValue {
- public:
-  TFlatValue() = default;  // null
-
-  TFlatKind Kind() const;
-  bool is_array() const { return Kind() == TFlatKind::Array; }
-  bool is_null() const { return Kind() == TFlatKind::Null; }
-  // The elements of an array; 0 for anything else.
-  size_t size() const;
-  bool empty() const { return size() == 0; }
-  // Element i of an array; null outside the array.
-  TFlatValue operator[](size_t i) const;
-  // The name the JSON library gives the kind ("number", "array", ...), for the same error texts.
-  const char* type_name() const;
-
-  bool Boolean() const;
-  int64_t Integer() const;
-  uint64_t Unsigned() const;
-  double Float() const;  // any number
-  std::string_view Text() const;
-
- private:
-  friend class TFlatElement;
-  TFlatValue(const TFlatElement* element, uint32_t index) : element_(element), index_(index) {}
-
-  const TFlatElement* element_ = nullptr;
-  uint32_t index_ = 0;
-};
+class TFlatValue;
 
 // The storage of one element: its values in document order; an array lists its children.
 class TFlatElement {
@@ -63,7 +34,7 @@ class TFlatElement {
     uint32_t count = 0;  // an array's elements
   };
 
-  TFlatValue Root() const { return TFlatValue(this, 0); }
+  TFlatValue Root() const;
 
  private:
   friend class TFlatValue;
@@ -72,6 +43,56 @@ class TFlatElement {
   std::vector<Node> nodes_;
   std::vector<uint32_t> children_;
 };
+
+class TFlatValue {
+ public:
+  TFlatValue() = default;  // null
+
+  TFlatKind Kind() const { return node_ == nullptr ? TFlatKind::Null : node_->kind; }
+  bool is_array() const { return Kind() == TFlatKind::Array; }
+  bool is_null() const { return Kind() == TFlatKind::Null; }
+  // The elements of an array; 0 for anything else.
+  size_t size() const { return is_array() ? node_->count : 0; }
+  bool empty() const { return size() == 0; }
+  // Element i of an array; null outside the array.
+  TFlatValue operator[](size_t i) const {
+    if (i >= size()) return TFlatValue();
+    return TFlatValue(element_, &element_->nodes_[element_->children_[node_->first + i]]);
+  }
+  // The name the JSON library gives the kind ("number", "array", ...), for the same error texts.
+  const char* type_name() const {
+    switch (Kind()) {
+      case TFlatKind::Null: return "null";
+      case TFlatKind::Boolean: return "boolean";
+      case TFlatKind::Integer:
+      case TFlatKind::Unsigned:
+      case TFlatKind::Float: return "number";
+      case TFlatKind::String: return "string";
+      case TFlatKind::Array: return "array";
+      case TFlatKind::Object: return "object";
+    }
+    return "null";
+  }
+
+  // The value of its own kind; false, 0 or empty for a value of another kind.
+  bool Boolean() const { return Kind() == TFlatKind::Boolean && node_->boolean; }
+  int64_t Integer() const { return Kind() == TFlatKind::Integer ? node_->integer : 0; }
+  uint64_t Unsigned() const { return Kind() == TFlatKind::Unsigned ? node_->unsigned_ : 0; }
+  double Float() const { return Kind() == TFlatKind::Float ? node_->real : 0; }
+  std::string_view Text() const {
+    return Kind() == TFlatKind::String ? node_->text : std::string_view();
+  }
+
+ private:
+  friend class TFlatElement;
+  TFlatValue(const TFlatElement* element, const TFlatElement::Node* node)
+      : element_(element), node_(node) {}
+
+  const TFlatElement* element_ = nullptr;
+  const TFlatElement::Node* node_ = nullptr;
+};
+
+inline TFlatValue TFlatElement::Root() const { return TFlatValue(this, &nodes_[0]); }
 
 // Reads the JSON text of `text` (changed in place: strings are unescaped where they stand) and
 // hands every element of its top-level array to `sink`, in order, as it is read. Returns false on

@@ -6,6 +6,7 @@
 #include <exception>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <type_traits>
 #include <unordered_set>
 #include <utility>
 
@@ -81,19 +82,6 @@ bool WriteZip(const fs::path& zipFile, const std::string& entryName, const std::
     return false;
   }
   return true;
-}
-
-// How a held or new item reads an element of each form; a streamed element is always full.
-bool ReadForm(TStockItem& item, const TJsonArray& element, int form) {
-  switch (form) {
-    case 0: return item.FromJA(element);
-    case 1: return item.FromSimpleJA(element);
-    default: return item.FromCompactJA(element);
-  }
-}
-
-bool ReadForm(TStockItem& item, const Data::Types::TFlatValue& element, int) {
-  return item.FromJA(element);
 }
 
 }  // namespace
@@ -255,7 +243,17 @@ template <class Element>
 TStockItemPtr TStockItems::ReadInto(const std::string& stockCode, const Element& element,
                                     TForm form) {
   const auto read = [&](TStockItem& item) {
-    if (!ReadForm(item, element, static_cast<int>(form))) throw EJsonConvertError("The element of " + stockCode + " could not be read");
+    bool ok = false;
+    if constexpr (std::is_same_v<Element, TJsonArray>) {
+      switch (form) {
+        case TForm::kFull: ok = item.FromJA(element); break;
+        case TForm::kSimple: ok = item.FromSimpleJA(element); break;
+        case TForm::kCompact: ok = item.FromCompactJA(element); break;
+      }
+    } else {
+      ok = item.FromJA(element);  // a streamed element is always full
+    }
+    if (!ok) throw EJsonConvertError("The element of " + stockCode + " could not be read");
   };
 
   std::scoped_lock lock(FLock);

@@ -401,7 +401,7 @@ TEST_F(StockItemsTest, LoadReadsTheFileAsTheDocumentOfItsText) {
       R"(["005930","삼성\u0041\n",[45000,"50000",49000,50000.0,55000,1000,"2000"],1,"50000",)"
       R"(50000,55000.9,-35000,true,"false",0,"1",null,)" + tail;
   const std::string wide =
-      R"(["000660","SK",[45000,1,2,3,4,18446744073709551615,1e3],2,1,2,3,4,0,0,0,0,0,)" + tail;
+      R"(["000660","SK",[45000,1,2,3,4,18446744073709551615,1e3],2,1,2,1e300,4,0,0,0,0,0,)" + tail;
   const struct Case {
     const char* name;
     std::string text;

@@ -425,11 +425,13 @@ class BareLibrarySubscriber {
     mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
     mosquitto_connect_v5_callback_set(
         client_, [](mosquitto*, void* self, int rc, int, const mosquitto_property*) {
-          static_cast<BareLibrarySubscriber*>(self)->Signal([&](auto& me) { me.connected_ = rc == 0; });
+          auto& me = *static_cast<BareLibrarySubscriber*>(self);
+          me.Signal([&](auto& subscriber) { subscriber.connected_ = rc == 0; });
         });
     mosquitto_subscribe_v5_callback_set(
         client_, [](mosquitto*, void* self, int, int, const int*, const mosquitto_property*) {
-          static_cast<BareLibrarySubscriber*>(self)->Signal([](auto& me) { me.subscribed_ = true; });
+          auto& me = *static_cast<BareLibrarySubscriber*>(self);
+          me.Signal([](auto& subscriber) { subscriber.subscribed_ = true; });
         });
     mosquitto_message_v5_callback_set(
         client_, [](mosquitto*, void* self, const mosquitto_message* message,

@@ -98,7 +98,7 @@ int64_t FloatToInt64(const Scalar& value, double f) {
   return static_cast<int64_t>(std::trunc(f));
 }
 
-std::string TextOf(const Scalar& value) {
+std::string ScalarToText(const Scalar& value) {
   switch (value.kind) {
     case TFlatKind::Null: return {};
     case TFlatKind::String: return std::string(value.text);
@@ -110,7 +110,7 @@ std::string TextOf(const Scalar& value) {
   }
 }
 
-int64_t Int64Of(const Scalar& value) {
+int64_t ScalarToInt64(const Scalar& value) {
   switch (value.kind) {
     case TFlatKind::Null: return 0;
     case TFlatKind::Boolean: return value.boolean ? 1 : 0;
@@ -126,7 +126,7 @@ int64_t Int64Of(const Scalar& value) {
   }
 }
 
-uint64_t UInt64Of(const Scalar& value) {
+uint64_t ScalarToUInt64(const Scalar& value) {
   if (value.kind == TFlatKind::Unsigned) return value.unsigned_;
   if (value.kind == TFlatKind::String) {
     // The unsigned range above INT64_MAX arrives only as plain digits.
@@ -135,10 +135,10 @@ uint64_t UInt64Of(const Scalar& value) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
     if (error == std::errc() && end == text.data() + text.size()) return out;
   }
-  return static_cast<uint64_t>(Int64Of(value));
+  return static_cast<uint64_t>(ScalarToInt64(value));
 }
 
-double FloatOf(const Scalar& value) {
+double ScalarToFloat(const Scalar& value) {
   switch (value.kind) {
     case TFlatKind::Null: return 0;
     case TFlatKind::Boolean: return value.boolean ? 1 : 0;
@@ -154,7 +154,7 @@ double FloatOf(const Scalar& value) {
   }
 }
 
-bool BoolOf(const Scalar& value) {
+bool ScalarToBool(const Scalar& value) {
   switch (value.kind) {
     case TFlatKind::Null: return false;
     case TFlatKind::Boolean: return value.boolean;
@@ -173,7 +173,7 @@ bool BoolOf(const Scalar& value) {
   }
 }
 
-platform::TDateTime DateTimeOf(const Scalar& value) {
+platform::TDateTime ScalarToDateTime(const Scalar& value) {
   switch (value.kind) {
     case TFlatKind::Null: return 0;
     case TFlatKind::Boolean: return value.boolean ? 1 : 0;
@@ -193,20 +193,22 @@ platform::TDateTime DateTimeOf(const Scalar& value) {
 
 }  // namespace
 
-std::string JsonToText(const TJsonBaseObject& value) { return TextOf(ScalarOf(value)); }
-int64_t JsonToInt64(const TJsonBaseObject& value) { return Int64Of(ScalarOf(value)); }
+std::string JsonToText(const TJsonBaseObject& value) { return ScalarToText(ScalarOf(value)); }
+int64_t JsonToInt64(const TJsonBaseObject& value) { return ScalarToInt64(ScalarOf(value)); }
 int32_t JsonToInt(const TJsonBaseObject& value) { return static_cast<int32_t>(JsonToInt64(value)); }
-uint64_t JsonToUInt64(const TJsonBaseObject& value) { return UInt64Of(ScalarOf(value)); }
-double JsonToFloat(const TJsonBaseObject& value) { return FloatOf(ScalarOf(value)); }
-bool JsonToBool(const TJsonBaseObject& value) { return BoolOf(ScalarOf(value)); }
+uint64_t JsonToUInt64(const TJsonBaseObject& value) { return ScalarToUInt64(ScalarOf(value)); }
+double JsonToFloat(const TJsonBaseObject& value) { return ScalarToFloat(ScalarOf(value)); }
+bool JsonToBool(const TJsonBaseObject& value) { return ScalarToBool(ScalarOf(value)); }
 platform::TDateTime JsonToDateTime(const TJsonBaseObject& value) {
-  return DateTimeOf(ScalarOf(value));
+  return ScalarToDateTime(ScalarOf(value));
 }
 
-std::string JsonToText(const TFlatValue& value) { return TextOf(ScalarOf(value)); }
-int64_t JsonToInt64(const TFlatValue& value) { return Int64Of(ScalarOf(value)); }
+std::string JsonToText(const TFlatValue& value) { return ScalarToText(ScalarOf(value)); }
+int64_t JsonToInt64(const TFlatValue& value) { return ScalarToInt64(ScalarOf(value)); }
 int32_t JsonToInt(const TFlatValue& value) { return static_cast<int32_t>(JsonToInt64(value)); }
-uint64_t JsonToUInt64(const TFlatValue& value) { return UInt64Of(ScalarOf(value)); }
-double JsonToFloat(const TFlatValue& value) { return FloatOf(ScalarOf(value)); }
-bool JsonToBool(const TFlatValue& value) { return BoolOf(ScalarOf(value)); }
-platform::TDateTime JsonToDateTime(const TFlatValue& value) { return DateTimeOf(ScalarOf(value)); }
+uint64_t JsonToUInt64(const TFlatValue& value) { return ScalarToUInt64(ScalarOf(value)); }
+double JsonToFloat(const TFlatValue& value) { return ScalarToFloat(ScalarOf(value)); }
+bool JsonToBool(const TFlatValue& value) { return ScalarToBool(ScalarOf(value)); }
+platform::TDateTime JsonToDateTime(const TFlatValue& value) {
+  return ScalarToDateTime(ScalarOf(value));
+}

@@ -5,6 +5,8 @@
 // it is never the slowest part. Two references beside them: a subscriber of the same kind,
 // reading bytes only, shows what the broker itself delivers on this machine, and a bare peer in
 // the broker's place shows what paho and the hand-over to the loop sustain on their own.
+// The baseline of the client's link is a bare libmosquitto subscriber in the same program: the
+// library's own network thread with only a counter in its message callback.
 
 #include <benchmark/benchmark.h>
 
@@ -16,13 +18,16 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 
+#include <mosquitto.h>
 #include <nlohmann/json.hpp>
 
 #include "app/client/mqtt_client.h"
@@ -409,6 +414,104 @@ void BM_MqttBrokerToRawSocket(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kBatch));
 }
 BENCHMARK(BM_MqttBrokerToRawSocket)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A bare libmosquitto subscriber: MQTT 5, the library's network thread, a counter in the message
+// callback and a wake-up only when a batch is complete.
+class BareLibrarySubscriber {
+ public:
+  BareLibrarySubscriber() {
+    mosquitto_lib_init();
+    client_ = mosquitto_new("BENCHLIB", true, this);
+    mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+    mosquitto_connect_v5_callback_set(
+        client_, [](mosquitto*, void* self, int rc, int, const mosquitto_property*) {
+          auto& me = *static_cast<BareLibrarySubscriber*>(self);
+          me.Signal([&](auto& subscriber) { subscriber.connected_ = rc == 0; });
+        });
+    mosquitto_subscribe_v5_callback_set(
+        client_, [](mosquitto*, void* self, int, int, const int*, const mosquitto_property*) {
+          auto& me = *static_cast<BareLibrarySubscriber*>(self);
+          me.Signal([](auto& subscriber) { subscriber.subscribed_ = true; });
+        });
+    mosquitto_message_v5_callback_set(
+        client_, [](mosquitto*, void* self, const mosquitto_message* message,
+                    const mosquitto_property*) {
+          auto& me = *static_cast<BareLibrarySubscriber*>(self);
+          benchmark::DoNotOptimize(message->payloadlen);
+          const size_t now = me.received_.fetch_add(1, std::memory_order_relaxed) + 1;
+          if (now == me.target_.load(std::memory_order_relaxed)) me.Signal([](auto&) {});
+        });
+  }
+  ~BareLibrarySubscriber() {
+    mosquitto_disconnect(client_);
+    mosquitto_loop_stop(client_, false);
+    mosquitto_destroy(client_);
+    mosquitto_lib_cleanup();
+  }
+
+  bool Start(uint16_t port, const std::string& user, const std::string& password) {
+    mosquitto_username_pw_set(client_, user.c_str(), password.c_str());
+    if (mosquitto_connect_bind_v5(client_, "127.0.0.1", port, 300, nullptr, nullptr) !=
+            MOSQ_ERR_SUCCESS ||
+        mosquitto_loop_start(client_) != MOSQ_ERR_SUCCESS) {
+      return false;
+    }
+    if (!WaitFor([this] { return connected_; })) return false;
+    mosquitto_subscribe_v5(client_, nullptr, kTopic, 0, 0, nullptr);
+    return WaitFor([this] { return subscribed_; });
+  }
+
+  // Waits until `count` more messages have come.
+  bool Receive(size_t count) {
+    const size_t target = target_.load() + count;
+    target_ = target;
+    return WaitFor([&] { return received_.load() >= target; });
+  }
+
+ private:
+  template <class Fn>
+  void Signal(Fn change) {
+    std::scoped_lock lock(mutex_);
+    change(*this);
+    changed_.notify_all();
+  }
+  template <class Pred>
+  bool WaitFor(Pred done) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, kBatchLimit, done);
+  }
+
+  mosquitto* client_ = nullptr;
+  std::mutex mutex_;  // guards connected_ and subscribed_, and orders the wake-ups
+  std::condition_variable changed_;
+  bool connected_ = false;
+  bool subscribed_ = false;
+  std::atomic<size_t> received_{0};
+  std::atomic<size_t> target_{0};
+};
+
+void BM_MqttBrokerToBareLibrary(benchmark::State& state) {
+  auto source = std::make_unique<BrokerSource>();
+  BrokerSource& broker = *source;
+  Setup setup(std::move(source));
+  BareLibrarySubscriber subscriber;
+  if (!setup.Start() ||
+      !subscriber.Start(broker.Port(), broker.Account().UserName, broker.Account().Password)) {
+    state.SkipWithError("mosquitto did not start");
+    return;
+  }
+  for (auto _ : state) {
+    std::thread publishing = setup.PublishBatch();
+    const bool complete = subscriber.Receive(kBatch);
+    publishing.join();
+    if (!complete) {
+      state.SkipWithError("frames were lost");
+      break;
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kBatch));
+}
+BENCHMARK(BM_MqttBrokerToBareLibrary)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MqttBrokerToPublishEvent(benchmark::State& state) {
   RunReceive<TMQTTClientBase>(state, std::make_unique<BrokerSource>(), CountPublishEvents);

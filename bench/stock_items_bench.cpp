@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <new>
 #include <nlohmann/json.hpp>
+#include <rapidjson/reader.h>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,31 @@ void BM_LoadMaster(benchmark::State& state) {
   state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(file));
 }
 
+// The same file through RapidJSON's SAX reader alone, with a handler that only counts the values:
+// the floor under any load built on it.
+void BM_ParseMasterBare(benchmark::State& state) {
+  std::string text;
+  if (!platform::ReadTextFile(MasterFile(), text)) {
+    state.SkipWithError("the master file was not read");
+    return;
+  }
+  struct Counter : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Counter> {
+    bool Default() {
+      ++values;
+      return true;
+    }
+    int64_t values = 0;
+  };
+  for (auto _ : state) {
+    Counter counter;
+    rapidjson::Reader reader;
+    rapidjson::StringStream stream(text.c_str());
+    if (!reader.Parse(stream, counter)) state.SkipWithError("the master file did not parse");
+    benchmark::DoNotOptimize(counter.values);
+  }
+  state.counters["file_bytes"] = static_cast<double>(text.size());
+}
+
 // Runs first, in a fresh process: each stock's moving-average item (kept process-wide) is
 // created by its load and counted with the master.
 void BM_MasterMemory(benchmark::State& state) {
@@ -250,6 +276,7 @@ void BM_SaveMaster(benchmark::State& state) {
 }
 BENCHMARK(BM_MasterMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadMaster)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseMasterBare)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TickWithOneListener);
 BENCHMARK(BM_SaveMaster)->Unit(benchmark::kMillisecond);
 

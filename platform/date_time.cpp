@@ -148,6 +148,30 @@ int64_t LocalLinearOfUnixMs(int64_t unixMs) {
   return LinearOfUnixMs(localSeconds * kMsPerSecond + FloorMod(unixMs, kMsPerSecond));
 }
 
+// LocalLinearOfUnixMs for the present, which changes and updates lists many times a second: the
+// zone's offset is looked up once a minute (offsets change on whole minutes) and again whenever
+// tzset has installed another zone.
+int64_t LocalLinearOfNowMs(int64_t unixMs) {
+  struct Offset {
+    int64_t minute = INT64_MIN;
+    long gmtoff = 0;
+    long zone = 0;
+    const char* names[2] = {nullptr, nullptr};
+  };
+  thread_local Offset cached;
+  unixMs = ClampMs(unixMs);
+  if (unixMs < 0) return LocalLinearOfUnixMs(unixMs);
+  const int64_t minute = unixMs / kMsPerMinute;
+  if (minute != cached.minute || timezone != cached.zone || tzname[0] != cached.names[0] ||
+      tzname[1] != cached.names[1]) {
+    const time_t seconds = static_cast<time_t>(unixMs / kMsPerSecond);
+    struct tm local {};
+    if (localtime_r(&seconds, &local) == nullptr) return LocalLinearOfUnixMs(unixMs);
+    cached = Offset{minute, local.tm_gmtoff, timezone, {tzname[0], tzname[1]}};
+  }
+  return LinearOfUnixMs(unixMs + static_cast<int64_t>(cached.gmtoff) * kMsPerSecond);
+}
+
 // UTC instant (Unix milliseconds) of a local wall time given as linear milliseconds. A wall time
 // that a clock change skips or repeats is resolved as mktime does.
 int64_t UnixMsOfLocalLinear(int64_t linear) {
@@ -318,7 +342,7 @@ int SecondOfTheDay(TDateTime value) {
   return (p.hour * 60 + p.minute) * 60 + p.second;
 }
 
-TDateTime Now() { return SystemTimeToDateTime(SystemNow()); }
+TDateTime Now() { return FromLinearMs(LocalLinearOfNowMs(UnixMsOfSystemTime(SystemNow()))); }
 
 TDateTime Date() { return DateOf(Now()); }
 

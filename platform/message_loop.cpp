@@ -69,8 +69,11 @@ MessageLoop* MessageLoop::Current() { return t_current_loop; }
 
 void MessageLoop::Post(Task task) {
   std::scoped_lock lock(mutex_);
+  // A queue with work in it has its wake-up on the way, or a loop that is still taking work: a
+  // burst of posts costs one wake-up.
+  const bool was_empty = posted_.empty();
   posted_.push_back({Key{clock_.Monotonic(), next_sequence_++}, std::move(task)});
-  WakeLocked();
+  if (was_empty || sleeping_) WakeLocked();
 }
 
 void MessageLoop::PostDelayed(Task task, Duration delay) {
@@ -145,10 +148,19 @@ void MessageLoop::Run() {
     if (earliest && earliest->due <= now) continue;
     const uint64_t seen = next_sequence_;
     auto something_new = [&] { return quit_ || next_sequence_ != seen; };
-    if (!earliest || !clock_.AdvancesByItself()) {
-      work_arrived_.wait(lock, something_new);
-    } else {
-      work_arrived_.wait_for(lock, earliest->due - now, something_new);
+    const bool timed = earliest && clock_.AdvancesByItself();
+    const auto until = std::chrono::steady_clock::now() +
+                       (timed ? earliest->due - now : Duration::zero());
+    // A post wakes the loop only while sleeping_ is set; whoever wakes it clears the flag.
+    while (!something_new()) {
+      sleeping_ = true;
+      if (!timed) {
+        work_arrived_.wait(lock);
+      } else if (work_arrived_.wait_until(lock, until) == std::cv_status::timeout) {
+        sleeping_ = false;
+        break;
+      }
+      sleeping_ = false;
     }
   }
   std::scoped_lock lock(mutex_);
@@ -240,7 +252,10 @@ bool MessageLoop::TakeDue(Duration now, uint64_t limit, Task& out) {
 
 // Under mutex_, so that a thread that posts is done with the loop once it releases the lock.
 void MessageLoop::WakeLocked() {
-  work_arrived_.notify_all();
+  if (sleeping_) {
+    sleeping_ = false;
+    work_arrived_.notify_one();  // only the loop thread waits here
+  }
   if (wake_) wake_();
 }
 

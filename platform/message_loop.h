@@ -71,9 +71,11 @@ class MessageLoop final : public ClockListener {
   std::optional<Duration> NextDeadline() override;
   void RunDue() override { ProcessDue(); }
 
-  // Called from any thread whenever work is queued or the loop is asked to quit; a driver that
-  // runs the loop inside another event loop wakes that loop here. It runs under the loop's lock
-  // and must not call the loop. Set it on the loop thread.
+  // Called from any thread when work is queued into an empty queue, when a timer or delayed work
+  // is added and when the loop is asked to quit; a driver that runs the loop inside another event
+  // loop wakes that loop here. While the queue holds work no further call comes: the driver's
+  // ProcessDue and NextDeadline take it from there. It runs under the loop's lock and must not
+  // call the loop. Set it on the loop thread.
   void SetWakeUp(std::function<void()> wake);
 
   // Called once from the destructor, before pending work is dropped (the window registry forgets
@@ -118,6 +120,7 @@ class MessageLoop final : public ClockListener {
   std::map<Key, Scheduled> scheduled_;       // delayed work and timers
   std::unordered_map<TimerId, Key> timers_;  // active timers and where they wait
   bool quit_ = false;
+  bool sleeping_ = false;  // Run() waits on work_arrived_
   std::function<void()> wake_;
   std::vector<std::function<void()>> destruction_hooks_;
 };

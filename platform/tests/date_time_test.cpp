@@ -306,5 +306,17 @@ TEST_F(DateTimeSeoulTest, Iso8601RoundTripsExactlyToTheMillisecond) {
   }
 }
 
+// Now keeps the zone's offset for a minute; a zone installed meanwhile must show at once.
+TEST(DateTimeNow, FollowsAZoneChangeWithinTheMinute) {
+  std::optional<ScopedTimeZone> zone;
+  zone.emplace("UTC0");
+  const TDateTime utc = Now();
+  zone.emplace("KST-9");
+  const TDateTime seoul = Now();
+  zone.reset();
+  EXPECT_NEAR((seoul - utc) * 24, 9.0, 0.01);
+  EXPECT_NEAR(SystemTimeToDateTime(SystemNow()), Now(), 0.01 / 24);
+}
+
 }  // namespace
 }  // namespace platform

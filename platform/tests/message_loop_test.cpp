@@ -175,5 +175,51 @@ TEST(MessageLoopRealClock, RunWaitsForADelayedTask) {
   EXPECT_GE(clock.Monotonic() - start, Duration(5ms));
 }
 
+TEST_F(MessageLoopTest, ABurstOfPostsCostsTheDriverOneWakeUp) {
+  int wake_ups = 0;
+  loop_.SetWakeUp([&] { ++wake_ups; });
+  wake_ups = 0;
+  int ran = 0;
+  std::thread poster([&] {
+    for (int i = 0; i < 1000; ++i) loop_.Post([&] { ++ran; });
+  });
+  poster.join();
+  EXPECT_EQ(wake_ups, 1);
+  vloop_.RunPending();
+  EXPECT_EQ(ran, 1000);
+  // The queue is empty again: the next post wakes the driver again.
+  loop_.Post([&] { ++ran; });
+  EXPECT_EQ(wake_ups, 2);
+  // Timers and delayed work change the next deadline, so they always wake it.
+  loop_.PostDelayed([] {}, 10ms);
+  EXPECT_EQ(wake_ups, 3);
+  loop_.SetWakeUp(nullptr);
+}
+
+TEST(MessageLoopRealClock, PostToASleepingLoopRunsAtOnce) {
+  RealClock clock;
+  MessageLoop loop(clock);
+  constexpr int kRounds = 200;
+  std::atomic<int> ran{0};
+  std::atomic<bool> gave_up{false};
+  // A lost wake-up would leave the loop asleep until this safety net.
+  loop.PostDelayed([&] {
+    gave_up = true;
+    loop.Quit();
+  }, 10s);
+  std::thread poster([&] {
+    for (int round = 0; round < kRounds && !gave_up; ++round) {
+      loop.Post([&] { ran.fetch_add(1); });
+      // The loop has gone back to sleep, or is on its way, before the next post.
+      while (ran.load() == round && !gave_up) std::this_thread::yield();
+    }
+    loop.Post([&] { loop.Quit(); });
+  });
+  loop.Run();
+  poster.join();
+  EXPECT_FALSE(gave_up);
+  EXPECT_EQ(ran.load(), kRounds);
+}
+
 }  // namespace
 }  // namespace platform

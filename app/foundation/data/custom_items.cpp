@@ -28,6 +28,20 @@ std::string Dump(const TJsonArray& ja, bool compact) { return TJsonUtil::ToText(
 
 }  // namespace
 
+TItemChangeJA::TItemChangeJA(TItemChangeJA&&) noexcept = default;
+
+TItemChangeJA::~TItemChangeJA() = default;
+
+const TJsonArray& TItemChangeJA::Get() const {
+  if (FJA != nullptr) return *FJA;
+  FOwned = std::make_unique<TJsonArray>(TJsonArray::array());
+  if (FWriter != nullptr) FWriter(FData, *FOwned);
+  FJA = FOwned.get();
+  return *FJA;
+}
+
+std::string TItemChangeJA::dump() const { return Get().dump(); }
+
 namespace custom_items_detail {
 
 JsonArrayBox::JsonArrayBox() : ja_(std::make_unique<TJsonArray>(TJsonArray::array())) {}

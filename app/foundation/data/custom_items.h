@@ -41,6 +41,29 @@
 #include "platform/exceptions.h"
 #include "platform/message_manager.h"
 
+// The array form of the item a change message is about. Most receivers look only at the DataId,
+// so a list's message writes the array on its first read, from the item, and keeps it for the
+// rest of the delivery. Read on the thread that delivers the message.
+class TItemChangeJA {
+ public:
+  using TWriter = void (*)(const void* data, TJsonArray& ja);
+
+  explicit TItemChangeJA(const TJsonArray& ja) : FJA(&ja) {}
+  TItemChangeJA(const void* data, TWriter writer) : FData(data), FWriter(writer) {}
+  TItemChangeJA(TItemChangeJA&&) noexcept;
+  ~TItemChangeJA();
+
+  const TJsonArray& Get() const;
+  operator const TJsonArray&() const { return Get(); }
+  std::string dump() const;
+
+ private:
+  const void* FData = nullptr;
+  TWriter FWriter = nullptr;
+  mutable const TJsonArray* FJA = nullptr;
+  mutable std::unique_ptr<TJsonArray> FOwned;
+};
+
 // A change of one item. The message does not own ItemJA: it lives only while the message is
 // delivered, so a receiver copies what it keeps.
 class TMsgCustomItemChange : public platform::TMessageBase {
@@ -48,11 +71,17 @@ class TMsgCustomItemChange : public platform::TMessageBase {
   TMsgCustomItemChange(int dataId, std::string itemId, TItemChangeType changeType,
                        const TJsonArray& itemJA)
       : DataId(dataId), ItemId(std::move(itemId)), ChangeType(changeType), ItemJA(itemJA) {}
+  TMsgCustomItemChange(int dataId, std::string itemId, TItemChangeType changeType,
+                       TItemChangeJA itemJA)
+      : DataId(dataId),
+        ItemId(std::move(itemId)),
+        ChangeType(changeType),
+        ItemJA(std::move(itemJA)) {}
 
   int DataId;
   std::string ItemId;
   TItemChangeType ChangeType;
-  const TJsonArray& ItemJA;
+  const TItemChangeJA ItemJA;
 };
 
 // Whole-list messages; their value is the DataId.
@@ -759,9 +788,11 @@ class TCustomItemsWithMsg : public TCustomItems<T, Traits> {
     if (item) SendMsgItemChange(changeType, item->Data());
   }
   void SendMsgItemChange(TItemChangeType changeType, const T& data) override {
-    custom_items_detail::JsonArrayBox box;
-    Base::ItemToJA(data, box.Get());
-    const TMsgCustomItemChange message(this->DataId(), Base::ItemKey(data), changeType, box.Get());
+    const TMsgCustomItemChange message(
+        this->DataId(), Base::ItemKey(data), changeType,
+        TItemChangeJA(&data, [](const void* item, TJsonArray& ja) {
+          Base::ItemToJA(*static_cast<const T*>(item), ja);
+        }));
     platform::TMessageManager::DefaultManager().SendMessage(this->Sender(), message);
   }
   // These three are sent whatever DisableEvent says.

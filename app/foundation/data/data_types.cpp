@@ -77,8 +77,8 @@ std::string IsoUtcText(TDateTime local) {
   return platform::DateToISO8601(platform::LocalToUniversal(local), /*inputIsUTC*/ true);
 }
 
-template <class Cross>
-void CrossFromJA(Cross& cross, const TJsonArray& ja) {
+template <class Cross, class JA>
+void CrossFromJA(Cross& cross, const JA& ja) {
   if (Count(ja) < 2) return;
   cross.MA5x20DateU = DayU(ja, 0);
   cross.MA5x20C = Int(ja, 1);
@@ -139,7 +139,11 @@ void TCandle::Clear(int stdPrice) {
   V = M = 0;
 }
 
-void TCandle::FromJA(const TJsonArray& ja) {
+void TCandle::FromJA(const TJsonArray& ja) { ReadJA(ja); }
+void TCandle::FromJA(const TFlatValue& ja) { ReadJA(ja); }
+
+template <class JA>
+void TCandle::ReadJA(const JA& ja) {
   const size_t count = Count(ja);
   if (count < 6) return;
   const uint64_t heldV = V;
@@ -336,7 +340,11 @@ std::string TNetCheData::ToJson() const { return Compact(ToJA()); }
 
 // ----- TStockData -----
 
-void TStockData::FromJA(const TJsonArray& ja) {
+void TStockData::FromJA(const TJsonArray& ja) { ReadJA(ja); }
+void TStockData::FromJA(const TFlatValue& ja) { ReadJA(ja); }
+
+template <class JA>
+void TStockData::ReadJA(const JA& ja) {
   Clear();
   if (Count(ja) < 13) return;
   try {
@@ -447,7 +455,11 @@ bool TStockData::IsCloseChanged(uint32_t maxIntervalMs, uint32_t intervalMs) con
 
 // ----- TStockExtra -----
 
-void TStockExtra::FromJA(const TJsonArray& ja) {
+void TStockExtra::FromJA(const TJsonArray& ja) { ReadJA(ja); }
+void TStockExtra::FromJA(const TFlatValue& ja) { ReadJA(ja); }
+
+template <class JA>
+void TStockExtra::ReadJA(const JA& ja) {
   Clear();
   const size_t count = Count(ja);
   try {
@@ -526,7 +538,11 @@ std::string TStockExtra::ToSimpleJson() const { return Compact(ToSimpleJA()); }
 
 // ----- TNewHighPriceData -----
 
-void TNewHighPriceData::FromJA(const TJsonArray& ja) {
+void TNewHighPriceData::FromJA(const TJsonArray& ja) { ReadJA(ja); }
+void TNewHighPriceData::FromJA(const TFlatValue& ja) { ReadJA(ja); }
+
+template <class JA>
+void TNewHighPriceData::ReadJA(const JA& ja) {
   const size_t count = Count(ja);
   if (count < 4) return;
   W26 = Int(ja, 0);
@@ -586,6 +602,7 @@ bool TNewHighPriceData::IsSame(const TNewHighPriceData& other) const {
 // ----- TGoldenCrossData, TDeadCrossData -----
 
 void TGoldenCrossData::FromJA(const TJsonArray& ja) { CrossFromJA(*this, ja); }
+void TGoldenCrossData::FromJA(const TFlatValue& ja) { CrossFromJA(*this, ja); }
 void TGoldenCrossData::ToJA(TJsonArray& ja) const { CrossToJA(*this, ja); }
 TJsonArray TGoldenCrossData::ToJA() const {
   TJsonArray ja = TJsonArray::array();
@@ -595,6 +612,7 @@ TJsonArray TGoldenCrossData::ToJA() const {
 TDateTime TGoldenCrossData::MA5x20Date() const { return UnixSecToDateTime(MA5x20DateU); }
 
 void TDeadCrossData::FromJA(const TJsonArray& ja) { CrossFromJA(*this, ja); }
+void TDeadCrossData::FromJA(const TFlatValue& ja) { CrossFromJA(*this, ja); }
 void TDeadCrossData::ToJA(TJsonArray& ja) const { CrossToJA(*this, ja); }
 TJsonArray TDeadCrossData::ToJA() const {
   TJsonArray ja = TJsonArray::array();

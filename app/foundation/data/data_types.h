@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/foundation/data/flat_element.h"
 #include "app/foundation/json_types.h"
 #include "platform/date_time.h"
 
@@ -108,6 +109,9 @@ struct TCandle {
   // stamps too, then stamps a change of a held non-zero V or a held positive C with the current
   // local time. Raises on a wrong element kind.
   void FromJA(const TJsonArray& ja);
+  void FromJA(const TFlatValue& ja);  // an element streamed from a list file
+  template <class JA>
+  void ReadJA(const JA& ja);  // both forms of FromJA
   void ToJA(TJsonArray& ja) const;
   TJsonArray ToJA() const;
   std::string ToJson() const;
@@ -238,6 +242,9 @@ struct TStockData {
   // Every reader clears the record first and swallows a failed read, keeping what was read. The
   // full and simple forms need 13 elements; the compact reader reads S from a non-empty array.
   void FromJA(const TJsonArray& ja);
+  void FromJA(const TFlatValue& ja);  // an element streamed from a list file
+  template <class JA>
+  void ReadJA(const JA& ja);  // both forms of FromJA
   void FromSimpleJA(const TJsonArray& ja) { FromJA(ja); }
   void FromCompactJA(const TJsonArray& ja);
   void ToJA(TJsonArray& ja) const;
@@ -290,6 +297,9 @@ struct TStockExtra {
   void Clear() { *this = TStockExtra(); }
   // Both readers clear first and swallow a failed read, keeping what was read.
   void FromJA(const TJsonArray& ja);
+  void FromJA(const TFlatValue& ja);  // an element streamed from a list file
+  template <class JA>
+  void ReadJA(const JA& ja);  // both forms of FromJA
   void FromSimpleJA(const TJsonArray& ja);
   void ToJA(TJsonArray& ja) const;
   TJsonArray ToJA() const;
@@ -325,6 +335,9 @@ struct TNewHighPriceData {
   // Needs 4 elements (else untouched); does not clear. Elements 0-3, then 4-7 with more than 7,
   // 8-15 with more than 15, 16-17 with 18 or more. Raises on a wrong element kind.
   void FromJA(const TJsonArray& ja);
+  void FromJA(const TFlatValue& ja);  // an element streamed from a list file
+  template <class JA>
+  void ReadJA(const JA& ja);  // both forms of FromJA
   void ToJA(TJsonArray& ja) const;
   TJsonArray ToJA() const;
   // The first 16 fields; the 260-week pair is not compared.
@@ -338,6 +351,7 @@ struct TGoldenCrossData {
 
   // Needs 2 elements, else untouched. Raises on a wrong element kind.
   void FromJA(const TJsonArray& ja);
+  void FromJA(const TFlatValue& ja);  // an element streamed from a list file
   void ToJA(TJsonArray& ja) const;
   TJsonArray ToJA() const;
   TDateTime MA5x20Date() const;
@@ -349,6 +363,7 @@ struct TDeadCrossData {
   int MA5x20C = 0;
 
   void FromJA(const TJsonArray& ja);
+  void FromJA(const TFlatValue& ja);  // an element streamed from a list file
   void ToJA(TJsonArray& ja) const;
   TJsonArray ToJA() const;
   TDateTime MA5x20Date() const;
@@ -423,6 +438,9 @@ struct TSPData {
   void Clear(std::string stockCode = {});
   // Needs more than 5 elements, else untouched; does not clear; R from a seventh.
   void FromJA(const TJsonArray& ja);
+  void FromJA(const TFlatValue& ja);  // an element streamed from a list file
+  template <class JA>
+  void ReadJA(const JA& ja);  // both forms of FromJA
   // Needs more than 4 elements, else untouched; does not clear; R with more than 5, FI .. CR with
   // more than 15.
   void FromSimpleJA(const TJsonArray& ja);
@@ -533,6 +551,9 @@ struct TFinanceDataDetail {
   // Needs more than 4 elements, else untouched; does not clear; ends with ExecCalc and
   // UpdateProps. Raises on a wrong element kind.
   void FromJA(const TJsonArray& ja);
+  void FromJA(const TFlatValue& ja);  // an element streamed from a list file
+  template <class JA>
+  void ReadJA(const JA& ja);  // both forms of FromJA
   void ToJA(TJsonArray& ja) const;
   TJsonArray ToJA() const;
   std::string ToJson() const;
@@ -571,6 +592,9 @@ struct TFinanceData {
   // under "Exception" and ends the reading. Then CheckConsecutiveLoss, ExecCalc, SortArrays.
   // A wrong PeriodType or a detail list that is no array raises.
   void FromJA(const TJsonArray& ja);
+  void FromJA(const TFlatValue& ja);  // an element streamed from a list file
+  template <class JA>
+  void ReadJA(const JA& ja);  // both forms of FromJA
   // Always all ten details, empty ones included.
   void ToJA(TJsonArray& ja) const;
   TJsonArray ToJA() const;
@@ -609,6 +633,9 @@ struct TStockFinanceData {
 
   // Needs 11 elements, else untouched. Raises on a wrong element kind.
   void FromJA(const TJsonArray& ja);
+  void FromJA(const TFlatValue& ja);  // an element streamed from a list file
+  template <class JA>
+  void ReadJA(const JA& ja);  // both forms of FromJA
   // Needs 6 elements, else untouched; the other fields keep their values.
   void FromSimpleJA(const TJsonArray& ja);
   void ToJA(TJsonArray& ja) const;
@@ -633,6 +660,9 @@ struct TStockScoreData {
   void Clear() { *this = TStockScoreData(); }
   // Needs 2 elements, else untouched; does not clear; 2-4 with more than 4, 5 with 6 or more.
   void FromJA(const TJsonArray& ja);
+  void FromJA(const TFlatValue& ja);  // an element streamed from a list file
+  template <class JA>
+  void ReadJA(const JA& ja);  // both forms of FromJA
   void ToJA(TJsonArray& ja) const;
   TJsonArray ToJA() const;
   std::string ToJson() const;

@@ -47,7 +47,10 @@ constexpr double TJisuSPData::*kJisuValues[] = {
     &TJisuSPData::volume,   &TJisuSPData::money,
 };
 
-double WholeAsDouble(const TJsonArray& ja, size_t i) { return static_cast<double>(Whole(ja, i)); }
+template <class JA>
+double WholeAsDouble(const JA& ja, size_t i) {
+  return static_cast<double>(Whole(ja, i));
+}
 
 std::vector<std::string> SplitAt(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -89,7 +92,11 @@ void TSPData::Clear(std::string stockCode) {
   S = std::move(stockCode);
 }
 
-void TSPData::FromJA(const TJsonArray& ja) {
+void TSPData::FromJA(const TJsonArray& ja) { ReadJA(ja); }
+void TSPData::FromJA(const TFlatValue& ja) { ReadJA(ja); }
+
+template <class JA>
+void TSPData::ReadJA(const JA& ja) {
   const size_t count = Count(ja);
   if (count <= 5) return;
   S = Text(ja, 0);
@@ -325,7 +332,11 @@ void TJisuSPData::ProcessUpdateTime(const TJisuSPData& old) {
 
 // ----- TFinanceDataDetail -----
 
-void TFinanceDataDetail::FromJA(const TJsonArray& ja) {
+void TFinanceDataDetail::FromJA(const TJsonArray& ja) { ReadJA(ja); }
+void TFinanceDataDetail::FromJA(const TFlatValue& ja) { ReadJA(ja); }
+
+template <class JA>
+void TFinanceDataDetail::ReadJA(const JA& ja) {
   const size_t count = Count(ja);
   if (count <= 4) return;
   Idx = Int(ja, 0);
@@ -431,11 +442,15 @@ void TFinanceData::Clear() {
   FIsIsConsecutiveLoss = false;
 }
 
-void TFinanceData::FromJA(const TJsonArray& ja) {
+void TFinanceData::FromJA(const TJsonArray& ja) { ReadJA(ja); }
+void TFinanceData::FromJA(const TFlatValue& ja) { ReadJA(ja); }
+
+template <class JA>
+void TFinanceData::ReadJA(const JA& ja) {
   if (Count(ja) < 2) return;
   Clear();
   PeriodType = static_cast<TFinanceDataPeriodType>(Int(ja, 0));
-  const TJsonArray& details = Nested(ja, 1);
+  const auto& details = Nested(ja, 1);
   const size_t count = std::min(Count(details), static_cast<size_t>(kValueCount));
   for (size_t i = 0; i < count; ++i) {
     try {
@@ -560,7 +575,11 @@ bool TFinanceData::IsSame(const TFinanceData& other) const {
 
 // ----- TStockFinanceData -----
 
-void TStockFinanceData::FromJA(const TJsonArray& ja) {
+void TStockFinanceData::FromJA(const TJsonArray& ja) { ReadJA(ja); }
+void TStockFinanceData::FromJA(const TFlatValue& ja) { ReadJA(ja); }
+
+template <class JA>
+void TStockFinanceData::ReadJA(const JA& ja) {
   if (Count(ja) < 11) return;
   SPLS = Float(ja, 0);
   DEBT = Float(ja, 1);
@@ -622,7 +641,11 @@ bool TStockFinanceData::IsSame(const TStockFinanceData& other) const {
 
 // ----- TStockScoreData -----
 
-void TStockScoreData::FromJA(const TJsonArray& ja) {
+void TStockScoreData::FromJA(const TJsonArray& ja) { ReadJA(ja); }
+void TStockScoreData::FromJA(const TFlatValue& ja) { ReadJA(ja); }
+
+template <class JA>
+void TStockScoreData::ReadJA(const JA& ja) {
   const size_t count = Count(ja);
   if (count < 2) return;
   ChartScore = Float(ja, 0);

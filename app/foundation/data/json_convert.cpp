@@ -5,20 +5,86 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "app/foundation/data/flat_element.h"
 #include "platform/format.h"
 #include "platform/text.h"
 
 namespace {
 
+using Data::Types::TFlatKind;
+using Data::Types::TFlatValue;
 using value_t = nlohmann::ordered_json::value_t;
 
-[[noreturn]] void CastFailed(const TJsonBaseObject& value, std::string_view to) {
-  throw EJsonConvertError("Invalid JSON cast of " + std::string(value.type_name()) + " to " +
+// One value of either form the readers take, a JSON document or a flat element's view, as the
+// conversions see it.
+struct Scalar {
+  TFlatKind kind = TFlatKind::Null;
+  bool boolean = false;
+  int64_t integer = 0;
+  uint64_t unsigned_ = 0;
+  double real = 0;
+  std::string_view text;
+  const char* type_name = "null";
+};
+
+Scalar ScalarOf(const TJsonBaseObject& value) {
+  Scalar s;
+  s.type_name = value.type_name();
+  switch (value.type()) {
+    case value_t::null: s.kind = TFlatKind::Null; break;
+    case value_t::boolean:
+      s.kind = TFlatKind::Boolean;
+      s.boolean = value.get<bool>();
+      break;
+    case value_t::number_integer:
+      s.kind = TFlatKind::Integer;
+      s.integer = value.get<int64_t>();
+      break;
+    case value_t::number_unsigned:
+      s.kind = TFlatKind::Unsigned;
+      s.unsigned_ = value.get<uint64_t>();
+      break;
+    case value_t::number_float:
+      s.kind = TFlatKind::Float;
+      s.real = value.get<double>();
+      break;
+    case value_t::string:
+      s.kind = TFlatKind::String;
+      s.text = value.get_ref<const std::string&>();
+      break;
+    case value_t::array: s.kind = TFlatKind::Array; break;
+    default: s.kind = TFlatKind::Object; break;  // objects, and what no positional form holds
+  }
+  return s;
+}
+
+Scalar ScalarOf(const TFlatValue& value) {
+  Scalar s;
+  s.kind = value.Kind();
+  s.type_name = value.type_name();
+  s.boolean = value.Boolean();
+  s.integer = value.Integer();
+  s.unsigned_ = value.Unsigned();
+  s.real = value.Float();
+  s.text = value.Text();
+  return s;
+}
+
+[[noreturn]] void CastFailed(const Scalar& value, std::string_view to) {
+  throw EJsonConvertError("Invalid JSON cast of " + std::string(value.type_name) + " to " +
                           std::string(to));
 }
 
+double NumberOf(const Scalar& value) {
+  switch (value.kind) {
+    case TFlatKind::Integer: return static_cast<double>(value.integer);
+    case TFlatKind::Unsigned: return static_cast<double>(value.unsigned_);
+    default: return value.real;
+  }
+}
+
 // Whole numbers of a text: the strict integer form first, then a float cut toward zero.
-bool TextToInt64(const std::string& text, int64_t& out) {
+bool TextToInt64(std::string_view text, int64_t& out) {
   if (platform::TryStrToInt64(text, out)) return true;
   double f = 0;
   if (!platform::TryStrToFloat(text, f)) return false;
@@ -27,132 +93,122 @@ bool TextToInt64(const std::string& text, int64_t& out) {
   return true;
 }
 
-int64_t FloatToInt64(const TJsonBaseObject& value, double f) {
+int64_t FloatToInt64(const Scalar& value, double f) {
   if (!std::isfinite(f) || std::fabs(f) >= 9.2e18) CastFailed(value, "integer");
   return static_cast<int64_t>(std::trunc(f));
 }
 
-}  // namespace
-
-std::string JsonToText(const TJsonBaseObject& value) {
-  switch (value.type()) {
-    case value_t::null:
-      return {};
-    case value_t::string:
-      return value.get_ref<const std::string&>();
-    case value_t::boolean:
-      return value.get<bool>() ? "true" : "false";
-    case value_t::number_integer:
-      return std::to_string(value.get<int64_t>());
-    case value_t::number_unsigned:
-      return std::to_string(value.get<uint64_t>());
-    case value_t::number_float:
-      return platform::FloatToStr(value.get<double>());
-    default:
-      CastFailed(value, "text");
+std::string ScalarToText(const Scalar& value) {
+  switch (value.kind) {
+    case TFlatKind::Null: return {};
+    case TFlatKind::String: return std::string(value.text);
+    case TFlatKind::Boolean: return value.boolean ? "true" : "false";
+    case TFlatKind::Integer: return std::to_string(value.integer);
+    case TFlatKind::Unsigned: return std::to_string(value.unsigned_);
+    case TFlatKind::Float: return platform::FloatToStr(value.real);
+    default: CastFailed(value, "text");
   }
 }
 
-int64_t JsonToInt64(const TJsonBaseObject& value) {
-  switch (value.type()) {
-    case value_t::null:
-      return 0;
-    case value_t::boolean:
-      return value.get<bool>() ? 1 : 0;
-    case value_t::number_integer:
-      return value.get<int64_t>();
-    case value_t::number_unsigned:
-      return static_cast<int64_t>(value.get<uint64_t>());
-    case value_t::number_float:
-      return FloatToInt64(value, value.get<double>());
-    case value_t::string: {
+int64_t ScalarToInt64(const Scalar& value) {
+  switch (value.kind) {
+    case TFlatKind::Null: return 0;
+    case TFlatKind::Boolean: return value.boolean ? 1 : 0;
+    case TFlatKind::Integer: return value.integer;
+    case TFlatKind::Unsigned: return static_cast<int64_t>(value.unsigned_);
+    case TFlatKind::Float: return FloatToInt64(value, value.real);
+    case TFlatKind::String: {
       int64_t out = 0;
-      if (!TextToInt64(value.get_ref<const std::string&>(), out)) CastFailed(value, "integer");
+      if (!TextToInt64(value.text, out)) CastFailed(value, "integer");
       return out;
     }
-    default:
-      CastFailed(value, "integer");
+    default: CastFailed(value, "integer");
   }
 }
 
-int32_t JsonToInt(const TJsonBaseObject& value) { return static_cast<int32_t>(JsonToInt64(value)); }
-
-uint64_t JsonToUInt64(const TJsonBaseObject& value) {
-  if (value.is_number_unsigned()) return value.get<uint64_t>();
-  if (value.is_string()) {
+uint64_t ScalarToUInt64(const Scalar& value) {
+  if (value.kind == TFlatKind::Unsigned) return value.unsigned_;
+  if (value.kind == TFlatKind::String) {
     // The unsigned range above INT64_MAX arrives only as plain digits.
-    const std::string& text = value.get_ref<const std::string&>();
+    const std::string_view text = value.text;
     uint64_t out = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
     if (error == std::errc() && end == text.data() + text.size()) return out;
   }
-  return static_cast<uint64_t>(JsonToInt64(value));
+  return static_cast<uint64_t>(ScalarToInt64(value));
 }
 
-double JsonToFloat(const TJsonBaseObject& value) {
-  switch (value.type()) {
-    case value_t::null:
-      return 0;
-    case value_t::boolean:
-      return value.get<bool>() ? 1 : 0;
-    case value_t::number_integer:
-    case value_t::number_unsigned:
-    case value_t::number_float:
-      return value.get<double>();
-    case value_t::string: {
+double ScalarToFloat(const Scalar& value) {
+  switch (value.kind) {
+    case TFlatKind::Null: return 0;
+    case TFlatKind::Boolean: return value.boolean ? 1 : 0;
+    case TFlatKind::Integer:
+    case TFlatKind::Unsigned:
+    case TFlatKind::Float: return NumberOf(value);
+    case TFlatKind::String: {
       double out = 0;
-      if (!platform::TryStrToFloat(value.get_ref<const std::string&>(), out)) {
-        CastFailed(value, "float");
-      }
+      if (!platform::TryStrToFloat(value.text, out)) CastFailed(value, "float");
       return out;
     }
-    default:
-      CastFailed(value, "float");
+    default: CastFailed(value, "float");
   }
 }
 
-bool JsonToBool(const TJsonBaseObject& value) {
-  switch (value.type()) {
-    case value_t::null:
-      return false;
-    case value_t::boolean:
-      return value.get<bool>();
-    case value_t::number_integer:
-    case value_t::number_unsigned:
-    case value_t::number_float:
-      return value.get<double>() != 0;
-    case value_t::string: {
-      const std::string& text = value.get_ref<const std::string&>();
+bool ScalarToBool(const Scalar& value) {
+  switch (value.kind) {
+    case TFlatKind::Null: return false;
+    case TFlatKind::Boolean: return value.boolean;
+    case TFlatKind::Integer:
+    case TFlatKind::Unsigned:
+    case TFlatKind::Float: return NumberOf(value) != 0;
+    case TFlatKind::String: {
+      const std::string_view text = value.text;
       if (text.empty() || platform::SameText(text, "false")) return false;
       if (platform::SameText(text, "true")) return true;
       double out = 0;
       if (!platform::TryStrToFloat(text, out)) CastFailed(value, "Boolean");
       return out != 0;
     }
-    default:
-      CastFailed(value, "Boolean");
+    default: CastFailed(value, "Boolean");
   }
 }
 
-platform::TDateTime JsonToDateTime(const TJsonBaseObject& value) {
-  switch (value.type()) {
-    case value_t::null:
-      return 0;
-    case value_t::boolean:
-      return value.get<bool>() ? 1 : 0;
-    case value_t::number_integer:
-    case value_t::number_unsigned:
-    case value_t::number_float:
-      return value.get<double>();
-    case value_t::string: {
+platform::TDateTime ScalarToDateTime(const Scalar& value) {
+  switch (value.kind) {
+    case TFlatKind::Null: return 0;
+    case TFlatKind::Boolean: return value.boolean ? 1 : 0;
+    case TFlatKind::Integer:
+    case TFlatKind::Unsigned:
+    case TFlatKind::Float: return NumberOf(value);
+    case TFlatKind::String: {
       platform::TDateTime out = 0;
-      if (!platform::TryISO8601ToDate(value.get_ref<const std::string&>(), out,
-                                      /*returnUTC*/ false)) {
+      if (!platform::TryISO8601ToDate(value.text, out, /*returnUTC*/ false)) {
         CastFailed(value, "date-time");
       }
       return out;
     }
-    default:
-      CastFailed(value, "date-time");
+    default: CastFailed(value, "date-time");
   }
+}
+
+}  // namespace
+
+std::string JsonToText(const TJsonBaseObject& value) { return ScalarToText(ScalarOf(value)); }
+int64_t JsonToInt64(const TJsonBaseObject& value) { return ScalarToInt64(ScalarOf(value)); }
+int32_t JsonToInt(const TJsonBaseObject& value) { return static_cast<int32_t>(JsonToInt64(value)); }
+uint64_t JsonToUInt64(const TJsonBaseObject& value) { return ScalarToUInt64(ScalarOf(value)); }
+double JsonToFloat(const TJsonBaseObject& value) { return ScalarToFloat(ScalarOf(value)); }
+bool JsonToBool(const TJsonBaseObject& value) { return ScalarToBool(ScalarOf(value)); }
+platform::TDateTime JsonToDateTime(const TJsonBaseObject& value) {
+  return ScalarToDateTime(ScalarOf(value));
+}
+
+std::string JsonToText(const TFlatValue& value) { return ScalarToText(ScalarOf(value)); }
+int64_t JsonToInt64(const TFlatValue& value) { return ScalarToInt64(ScalarOf(value)); }
+int32_t JsonToInt(const TFlatValue& value) { return static_cast<int32_t>(JsonToInt64(value)); }
+uint64_t JsonToUInt64(const TFlatValue& value) { return ScalarToUInt64(ScalarOf(value)); }
+double JsonToFloat(const TFlatValue& value) { return ScalarToFloat(ScalarOf(value)); }
+bool JsonToBool(const TFlatValue& value) { return ScalarToBool(ScalarOf(value)); }
+platform::TDateTime JsonToDateTime(const TFlatValue& value) {
+  return ScalarToDateTime(ScalarOf(value));
 }

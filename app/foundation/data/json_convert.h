@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/foundation/data/flat_element.h"
 #include "app/foundation/json_types.h"
 #include "platform/date_time.h"
 
@@ -29,3 +30,12 @@ bool JsonToBool(const TJsonBaseObject& value);
 // A number is the date-time value itself; a text is ISO 8601, a time with a zone designator
 // converted to local time.
 platform::TDateTime JsonToDateTime(const TJsonBaseObject& value);
+
+// The same reads of a value of a streamed list file's element (flat_element.h).
+std::string JsonToText(const Data::Types::TFlatValue& value);
+int32_t JsonToInt(const Data::Types::TFlatValue& value);
+int64_t JsonToInt64(const Data::Types::TFlatValue& value);
+uint64_t JsonToUInt64(const Data::Types::TFlatValue& value);
+double JsonToFloat(const Data::Types::TFlatValue& value);
+bool JsonToBool(const Data::Types::TFlatValue& value);
+platform::TDateTime JsonToDateTime(const Data::Types::TFlatValue& value);

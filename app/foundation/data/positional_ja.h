@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/foundation/data/flat_element.h"
 #include "app/foundation/data/json_convert.h"
 #include "app/foundation/json_types.h"
 #include "app/foundation/json_util.h"
@@ -15,7 +16,10 @@
 namespace Data::Types::positional {
 
 // Elements of an array; 0 for a value that is no array.
-inline size_t Count(const TJsonArray& ja) { return ja.is_array() ? ja.size() : 0; }
+template <class JA>
+size_t Count(const JA& ja) {
+  return ja.is_array() ? ja.size() : 0;
+}
 
 // A writer's target: null becomes an empty array; false for anything else that is no array.
 inline bool ArrayTarget(TJsonArray& ja) {
@@ -23,25 +27,48 @@ inline bool ArrayTarget(TJsonArray& ja) {
   return ja.is_array();
 }
 
-inline std::string Text(const TJsonArray& ja, size_t i) { return JsonToText(ja[i]); }
-inline int32_t Int(const TJsonArray& ja, size_t i) { return JsonToInt(ja[i]); }
+// The element reads. Each takes a document's array or an element streamed from a list file
+// (flat_element.h), as Count and Nested do.
+template <class JA>
+std::string Text(const JA& ja, size_t i) {
+  return JsonToText(ja[i]);
+}
+template <class JA>
+int32_t Int(const JA& ja, size_t i) {
+  return JsonToInt(ja[i]);
+}
 // A whole number for a 64-bit or floating field.
-inline int64_t Whole(const TJsonArray& ja, size_t i) { return JsonToInt64(ja[i]); }
-inline uint64_t UInt64(const TJsonArray& ja, size_t i) { return JsonToUInt64(ja[i]); }
-inline double Float(const TJsonArray& ja, size_t i) { return JsonToFloat(ja[i]); }
-inline platform::TDateTime DateTime(const TJsonArray& ja, size_t i) {
+template <class JA>
+int64_t Whole(const JA& ja, size_t i) {
+  return JsonToInt64(ja[i]);
+}
+template <class JA>
+uint64_t UInt64(const JA& ja, size_t i) {
+  return JsonToUInt64(ja[i]);
+}
+template <class JA>
+double Float(const JA& ja, size_t i) {
+  return JsonToFloat(ja[i]);
+}
+template <class JA>
+platform::TDateTime DateTime(const JA& ja, size_t i) {
   return JsonToDateTime(ja[i]);
 }
-inline bool Bool(const TJsonArray& ja, size_t i) { return JsonToBool(ja[i]); }
+template <class JA>
+bool Bool(const JA& ja, size_t i) {
+  return JsonToBool(ja[i]);
+}
 // Day seconds are unsigned 32-bit; the low 32 bits of the number carry them.
-inline uint32_t DayU(const TJsonArray& ja, size_t i) {
+template <class JA>
+uint32_t DayU(const JA& ja, size_t i) {
   return static_cast<uint32_t>(JsonToInt(ja[i]));
 }
 
 // A nested positional array: the element itself when it is an array or null (null reads as no
-// array); anything else raises.
-inline const TJsonArray& Nested(const TJsonArray& ja, size_t i) {
-  const TJsonArray& element = ja[i];
+// array); anything else raises. A reference into a document, a view of a streamed element.
+template <class JA>
+auto Nested(const JA& ja, size_t i) -> decltype(ja[i]) {
+  decltype(ja[i]) element = ja[i];
   if (!element.is_array() && !element.is_null()) {
     throw EJsonConvertError("Invalid JSON cast of " + std::string(element.type_name()) +
                             " to array");

@@ -349,7 +349,11 @@ TJsonArray TStockItem::ToJA() const {
 
 std::string TStockItem::ToJson() const { return pos::Compact(ToJA()); }
 
-bool TStockItem::FromJA(const TJsonArray& ja) {
+bool TStockItem::FromJA(const TJsonArray& ja) { return ReadJA(ja); }
+bool TStockItem::FromJA(const Data::Types::TFlatValue& ja) { return ReadJA(ja); }
+
+template <class JA>
+bool TStockItem::ReadJA(const JA& ja) {
   // A shorter array would leave the stock without code and name.
   if (pos::Count(ja) < kFullStockDataCount) return false;
   std::scoped_lock lock(FLock);
@@ -358,7 +362,7 @@ bool TStockItem::FromJA(const TJsonArray& ja) {
   try {
     const size_t count = std::min(ja.size(), kFullFormCount);
     for (size_t i = kFullStockDataCount; i < count; ++i) {
-      const TJsonArray& sub = pos::Nested(ja, i);
+      const auto& sub = pos::Nested(ja, i);
       switch (i) {
         case 13: FNewHighPriceData.FromJA(sub); break;
         case 14: FStockExtra.FromJA(sub); break;

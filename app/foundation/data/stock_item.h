@@ -123,6 +123,8 @@ class TStockItem {
   // replaced and each later record present is read; false when one of them could not be read
   // (what was read before it stays).
   bool FromJA(const TJsonArray& ja);
+  // The same of an element streamed from the master file.
+  bool FromJA(const Data::Types::TFlatValue& ja);
   // Simple: [stock data, extras, investor flows, stock finance, new-high, scores].
   void ToSimpleJA(TJsonArray& ja) const;
   TJsonArray ToSimpleJA() const;
@@ -183,6 +185,8 @@ class TStockItem {
   double CandleTopTailPercent() const;
 
  private:
+  template <class JA>
+  bool ReadJA(const JA& ja);  // both forms of FromJA
   friend class TStockItems;
 
   TCandleValueType WeekHighType(int high, uint32_t highDateU) const;

@@ -6,12 +6,14 @@
 #include <exception>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <type_traits>
 #include <unordered_set>
 #include <utility>
 
 #include "app/foundation/app_messages.h"
 #include "app/foundation/data/black_white_list.h"
 #include "app/foundation/data/data_messages.h"
+#include "app/foundation/data/flat_element.h"
 #include "app/foundation/data/json_convert.h"
 #include "app/foundation/data/positional_ja.h"
 #include "app/foundation/json_util.h"
@@ -82,108 +84,6 @@ bool WriteZip(const fs::path& zipFile, const std::string& entryName, const std::
   return true;
 }
 
-// Reads a JSON array element by element: each element of the top-level array is built as its
-// own document and handed over, then dropped.
-class ElementReader {
- public:
-  using string_t = TJsonArray::string_t;
-  using binary_t = TJsonArray::binary_t;
-
-  explicit ElementReader(const TStockItems::TElementSink& sink) : sink_(sink) {}
-
-  bool IsArray() const { return isArray_; }
-  const std::string& Error() const { return error_; }
-
-  bool null() { return Put(nullptr); }
-  bool boolean(bool value) { return Put(value); }
-  bool number_integer(TJsonArray::number_integer_t value) { return Put(value); }
-  bool number_unsigned(TJsonArray::number_unsigned_t value) { return Put(value); }
-  bool number_float(TJsonArray::number_float_t value, const string_t&) { return Put(value); }
-  bool string(string_t& value) { return Put(std::move(value)); }
-  bool binary(binary_t&) { return false; }
-  bool start_object(std::size_t) { return Open(TJsonArray::object()); }
-  bool key(string_t& value) {
-    key_ = std::move(value);
-    return true;
-  }
-  bool end_object() { return Close(); }
-  bool start_array(std::size_t) {
-    if (depth_ == 0) {
-      isArray_ = true;
-      ++depth_;
-      return true;
-    }
-    return Open(TJsonArray::array());
-  }
-  bool end_array() {
-    if (depth_ == 1 && open_.empty()) {
-      --depth_;
-      return true;
-    }
-    return Close();
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
-    error_ = e.what();
-    return false;
-  }
-
- private:
-  // A value at the top level is no array; at depth 1 it is a whole element.
-  template <class V>
-  bool Put(V&& value) {
-    if (depth_ == 0) return true;
-    if (open_.empty()) {
-      const TJsonArray element(std::forward<V>(value));
-      sink_(element);
-      return true;
-    }
-    TJsonArray& parent = *open_.back();
-    if (parent.is_object()) {
-      parent[key_] = std::forward<V>(value);
-    } else {
-      parent.push_back(std::forward<V>(value));
-    }
-    return true;
-  }
-
-  bool Open(TJsonArray value) {
-    if (depth_ == 0) return true;
-    ++depth_;
-    if (open_.empty()) {
-      element_ = std::move(value);
-      open_.push_back(&element_);
-      return true;
-    }
-    TJsonArray& parent = *open_.back();
-    if (parent.is_object()) {
-      open_.push_back(&(parent[key_] = std::move(value)));
-    } else {
-      parent.push_back(std::move(value));
-      open_.push_back(&parent.back());
-    }
-    return true;
-  }
-
-  bool Close() {
-    if (depth_ == 0) return true;
-    --depth_;
-    open_.pop_back();
-    if (open_.empty()) {
-      sink_(element_);
-      element_ = nullptr;
-    }
-    return true;
-  }
-
-  const TStockItems::TElementSink& sink_;
-  int depth_ = 0;
-  bool isArray_ = false;
-  std::string error_;
-  string_t key_;
-  TJsonArray element_;
-  std::vector<TJsonArray*> open_;  // the containers being filled, innermost last
-};
-
 }  // namespace
 
 TStockItems::TStockItems() : FFileName(platform::ProgramFile("data\\stocks.json")) {
@@ -247,21 +147,13 @@ bool TStockItems::FromJA(const TJsonArray& ja) { return Replace(ja, TForm::kFull
 bool TStockItems::FromSimpleJA(const TJsonArray& ja) { return Replace(ja, TForm::kSimple); }
 bool TStockItems::FromCompactA(const TJsonArray& ja) { return Replace(ja, TForm::kCompact); }
 
-bool TStockItems::Replace(const TJsonArray& ja, TForm form) {
-  if (!ja.is_array()) return false;
-  return Replace(
-      [&ja](const TElementSink& sink) {
-        for (const TJsonArray& element : ja) sink(element);
-      },
-      form, "TStockItems.FromJA|%s");
-}
-
-bool TStockItems::Replace(const TElementSource& source, TForm form, const char* failureFormat) {
+template <class Source>
+bool TStockItems::Replace(const Source& source, TForm form, const char* failureFormat) {
   const platform::TDateTime stamp = platform::Now();
   const std::vector<TStockItemPtr> marked = NamedSnapshot();
   for (const TStockItemPtr& item : marked) item->SetTimeStamp(0);
   try {
-    source([&](const TJsonArray& element) { ApplyElement(element, form, stamp); });
+    source([&](const auto& element) { ApplyElement(element, form, stamp); });
   } catch (const std::exception& e) {
     // The items not reached keep their data: nothing is swept.
     for (const TStockItemPtr& item : marked) {
@@ -301,6 +193,23 @@ bool TStockItems::Replace(const TElementSource& source, TForm form, const char* 
   return true;
 }
 
+bool TStockItems::Replace(const TJsonArray& ja, TForm form) {
+  if (!ja.is_array()) return false;
+  return Replace(
+      [&ja](const auto& sink) {
+        for (const TJsonArray& element : ja) sink(element);
+      },
+      form, "TStockItems.FromJA|%s");
+}
+
+void TStockItems::ApplyElement(const Data::Types::TFlatValue& element, TForm,
+                               platform::TDateTime stamp) {
+  if (!element.is_array() || element.size() < kFullFormMinCount) return;
+  const std::string code = pos::Text(element, 0);
+  if (!IsStockCodeLength(code)) return;
+  ReadInto(code, element, TForm::kFull)->SetTimeStamp(stamp);
+}
+
 void TStockItems::ApplyElement(const TJsonArray& element, TForm form, platform::TDateTime stamp) {
   std::string code;
   switch (form) {
@@ -330,14 +239,19 @@ void TStockItems::ApplyElement(const TJsonArray& element, TForm form, platform::
   item->SetTimeStamp(stamp);
 }
 
-TStockItemPtr TStockItems::ReadInto(const std::string& stockCode, const TJsonArray& element,
+template <class Element>
+TStockItemPtr TStockItems::ReadInto(const std::string& stockCode, const Element& element,
                                     TForm form) {
   const auto read = [&](TStockItem& item) {
     bool ok = false;
-    switch (form) {
-      case TForm::kFull: ok = item.FromJA(element); break;
-      case TForm::kSimple: ok = item.FromSimpleJA(element); break;
-      case TForm::kCompact: ok = item.FromCompactJA(element); break;
+    if constexpr (std::is_same_v<Element, TJsonArray>) {
+      switch (form) {
+        case TForm::kFull: ok = item.FromJA(element); break;
+        case TForm::kSimple: ok = item.FromSimpleJA(element); break;
+        case TForm::kCompact: ok = item.FromCompactJA(element); break;
+      }
+    } else {
+      ok = item.FromJA(element);  // a streamed element is always full
     }
     if (!ok) throw EJsonConvertError("The element of " + stockCode + " could not be read");
   };
@@ -789,14 +703,15 @@ void TStockItems::Load() {
       bool& flag;
       ~Restore() { flag = false; }
     } restore{FDisableEvent};
-    // The file is read one stock at a time: the whole document is never held at once.
+    // The file is streamed one stock at a time: no document is built, neither of the whole
+    // file nor of a stock.
     Replace(
-        [&text](const TElementSink& sink) {
-          ElementReader reader(sink);
+        [&text](const auto& sink) {
           if (!IsJsonDepthWithin(text)) throw EJsonConvertError("The file nests too deep");
-          if (!TJsonArray::sax_parse(text, &reader) || !reader.IsArray()) {
-            throw EJsonConvertError(reader.Error().empty() ? "The file holds no array"
-                                                           : reader.Error());
+          bool isArray = false;
+          std::string error;
+          if (!Data::Types::ReadFlatElements(text, sink, isArray, error) || !isArray) {
+            throw EJsonConvertError(error.empty() ? "The file holds no array" : error);
           }
         },
         TForm::kFull, "TStockItems.Load|%s");

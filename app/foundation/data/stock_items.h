@@ -40,10 +40,6 @@ class TStockItems {
   using TIterStockItemOrder =
       std::function<void(const TStockItemPtr& item, int index, bool& stop, int count)>;
   using TCallbackTryGetStockCode = std::function<void(const std::string& stockCode)>;
-  // The elements of a master, one at a time; a source may raise to stop the replacement.
-  using TElementSink = std::function<void(const TJsonArray& element)>;
-  using TElementSource = std::function<void(const TElementSink& sink)>;
-
   // The file is "data/stocks.json" in the program folder of the moment; the white list of
   // consecutive-loss stocks is read from "data/wcl.json" when it exists.
   TStockItems();
@@ -176,11 +172,16 @@ class TStockItems {
   // Finds the item of the code, placeholders included.
   TStockItemPtr FindAny(const std::string& stockCode) const;
   bool Replace(const TJsonArray& ja, TForm form);
-  // The common frame of the master readers over the elements a source hands to its sink.
-  bool Replace(const TElementSource& source, TForm form, const char* failureFormat);
+  // The common frame of the master readers over the elements a source hands to the sink it is
+  // given: a document's elements, or those streamed from the file.
+  template <class Source>
+  bool Replace(const Source& source, TForm form, const char* failureFormat);
   void ApplyElement(const TJsonArray& element, TForm form, platform::TDateTime stamp);
+  // A full element streamed from the file.
+  void ApplyElement(const Data::Types::TFlatValue& element, TForm form, platform::TDateTime stamp);
   // The element read into the held item of its code (naming a placeholder) or a new one.
-  TStockItemPtr ReadInto(const std::string& stockCode, const TJsonArray& element, TForm form);
+  template <class Element>
+  TStockItemPtr ReadInto(const std::string& stockCode, const Element& element, TForm form);
   void AddLocked(const TStockItemPtr& item);
   void RemoveLocked(const TStockItemPtr& item);
   // Files the item under its current name in the name dictionary (not an empty name).

@@ -53,5 +53,34 @@ TEST(LoopDriverTest, RunsPostedWorkTimersAndQuitInsideTheQtLoop) {
   EXPECT_NE(std::find(log.begin(), log.end(), "three ticks"), log.end());
 }
 
+// Posts that come while the loop is busy wake Qt once; the rest are taken by the same pump or the
+// deadline timer it arms.
+TEST(LoopDriverTest, RunsEveryPostOfABurstFromAnotherThread) {
+  int argc = 1;
+  char name[] = "loop_driver_test";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  RealClock clock;
+  MessageLoop loop(clock);
+  LoopDriver driver(loop);
+
+  bool gave_up = false;
+  QTimer::singleShot(kGiveUpMs, [&] {
+    gave_up = true;
+    app.quit();
+  });
+  constexpr int kPosts = 20000;
+  int ran = 0;
+  std::thread poster([&] {
+    for (int i = 0; i < kPosts; ++i) loop.Post([&] { ++ran; });
+    loop.Post([&] { loop.Quit(); });
+  });
+  app.exec();
+  poster.join();
+
+  EXPECT_FALSE(gave_up);
+  EXPECT_EQ(ran, kPosts);
+}
+
 }  // namespace
 }  // namespace platform::qt

@@ -391,6 +391,61 @@ TEST_F(StockItemsTest, DamagedFileIsLoggedAndSweepsNothing) {
   EXPECT_TRUE(items.Exists("035420"));
 }
 
+// The file is streamed without a document; what it reads, and where it stops, must be what the
+// same text gives as a document.
+TEST_F(StockItemsTest, LoadReadsTheFileAsTheDocumentOfItsText) {
+  const std::string tail =
+      R"([55000,20458,56000,20459],[1,2,"x"],[],["005930",45000,1,2,3,4],[20458,50000],)"
+      R"([1,2,3,4,5,6,7,8,9,10,11],[20440,1],[1,2]])";
+  const std::string odd =
+      R"(["005930","삼성\u0041\n",[45000,"50000",49000,50000.0,55000,1000,"2000"],1,"50000",)"
+      R"(50000,55000.9,-35000,true,"false",0,"1",null,)" + tail;
+  const std::string wide =
+      R"(["000660","SK",[45000,1,2,3,4,18446744073709551615,1e3],2,1,2,1e300,4,0,0,0,0,0,)" + tail;
+  const struct Case {
+    const char* name;
+    std::string text;
+  } kCases[] = {
+      {"whole", Master({kSamsung, kHynix}).dump()},
+      {"texts, floats and nulls in numbers", "[" + odd + "]"},
+      {"unsigned range and exponents", "[" + wide + "]"},
+      {"a short element is skipped", R"([["005930","A",[],1,2,3,4,5,6,7,8,9],)" + wide + "]"},
+      {"an object for a record stops the load",
+       "[" + wide + R"(,["035420","N",[],1,2,3,4,5,6,7,8,9,0,[],{"a":[1]}]])"},
+      {"an object for the code stops the load", R"([[{"a":1},"N",[],1,2,3,4,5,6,7,8,9,0]])"},
+      {"scalars and objects between stocks", "[1,\"x\",{\"k\":[2]},null," + wide + "]"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TStockItems fromDocument;
+    const bool documentOk = fromDocument.FromJA(TJsonArray::parse(c.text));
+    const size_t logged = Logs("Exception").size();
+    WriteFile("data\\stocks.json", c.text);
+    TStockItems fromFile;
+    fromFile.Load();
+    EXPECT_EQ(fromFile.ToJA().dump(), fromDocument.ToJA().dump());
+    EXPECT_EQ(fromFile.IsLoaded(), documentOk);
+    ASSERT_EQ(Logs("Exception").size(), documentOk ? logged : logged + 1);
+    if (!documentOk) {
+      const std::string& document = Logs("Exception")[logged - 1];
+      const std::string& file = Logs("Exception").back();
+      EXPECT_EQ(file.substr(file.find('|')), document.substr(document.find('|')));
+    }
+  }
+}
+
+// A file nested far deeper than any master is damaged, not a crash.
+TEST_F(StockItemsTest, LoadOfADeeplyNestedFileIsLogged) {
+  WriteFile("data\\stocks.json", std::string(200000, '[') + std::string(200000, ']'));
+  TStockItems items;
+  items.Load();
+  EXPECT_EQ(items.Count(), 0);
+  EXPECT_TRUE(Logs("Exception").empty());
+  WriteFile("data\\stocks.json", std::string(200000, '['));
+  items.Load();
+  EXPECT_EQ(Logs("Exception").size(), 1u);
+}
+
 TEST_F(StockItemsTest, CheckSaveKeepsTheChangedFlagWhenNothingWasWritten) {
   TStockItems items;
   ASSERT_TRUE(items.FromJA(Master({kSamsung})));

@@ -1,0 +1,152 @@
+#include "app/foundation/data/flat_element.h"
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
+
+namespace Data::Types {
+
+// Builds each element of the top-level array into one reused TFlatElement and hands it over when
+// it is complete. Objects are kept as values of their own kind without their members: the
+// positional readers only ever reject them.
+class FlatElementHandler
+    : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, FlatElementHandler> {
+ public:
+  explicit FlatElementHandler(const std::function<void(const TFlatValue&)>& sink) : sink_(sink) {}
+
+  bool IsArray() const { return is_array_; }
+
+  bool Null() { return Add(Leaf(TFlatKind::Null)); }
+  bool Bool(bool value) {
+    TFlatElement::Node node = Leaf(TFlatKind::Boolean);
+    node.boolean = value;
+    return Add(node);
+  }
+  bool Int(int value) { return Int64(value); }
+  bool Uint(unsigned value) { return Uint64(value); }
+  bool Int64(int64_t value) {
+    if (value >= 0) return Uint64(static_cast<uint64_t>(value));
+    TFlatElement::Node node = Leaf(TFlatKind::Integer);
+    node.integer = value;
+    return Add(node);
+  }
+  bool Uint64(uint64_t value) {
+    TFlatElement::Node node = Leaf(TFlatKind::Unsigned);
+    node.unsigned_ = value;
+    return Add(node);
+  }
+  bool Double(double value) {
+    TFlatElement::Node node = Leaf(TFlatKind::Float);
+    node.real = value;
+    return Add(node);
+  }
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    TFlatElement::Node node = Leaf(TFlatKind::String);
+    node.text = std::string_view(text, length);
+    return Add(node);
+  }
+  bool StartObject() {
+    if (skipping_ > 0 || depth_ == 0) {
+      ++skipping_;
+      return true;
+    }
+    Add(Leaf(TFlatKind::Object));
+    skipping_ = 1;
+    return true;
+  }
+  bool Key(const char*, rapidjson::SizeType, bool) { return true; }
+  bool EndObject(rapidjson::SizeType) {
+    if (--skipping_ > 0 || depth_ == 0) return true;
+    if (open_.empty()) Hand();  // the element was this object
+    return true;
+  }
+  bool StartArray() {
+    if (skipping_ > 0) {
+      ++skipping_;
+      return true;
+    }
+    if (depth_ == 0) {
+      is_array_ = true;
+      depth_ = 1;
+      return true;
+    }
+    Add(Leaf(TFlatKind::Array));
+    open_.push_back({Last(), static_cast<uint32_t>(pending_.size())});
+    ++depth_;
+    return true;
+  }
+  bool EndArray(rapidjson::SizeType) {
+    if (skipping_ > 0) {
+      --skipping_;
+      return true;
+    }
+    if (--depth_ == 0) return true;  // the end of the top-level array
+    const Open open = open_.back();
+    open_.pop_back();
+    TFlatElement::Node& node = element_.nodes_[open.node];
+    node.first = static_cast<uint32_t>(element_.children_.size());
+    node.count = static_cast<uint32_t>(pending_.size() - open.pending);
+    element_.children_.insert(element_.children_.end(), pending_.begin() + open.pending,
+                              pending_.end());
+    pending_.resize(open.pending);
+    if (open_.empty()) Hand();
+    return true;
+  }
+
+ private:
+  struct Open {
+    uint32_t node;     // the array's node
+    uint32_t pending;  // where its children start in pending_
+  };
+
+  static TFlatElement::Node Leaf(TFlatKind kind) {
+    TFlatElement::Node node;
+    node.kind = kind;
+    return node;
+  }
+
+  uint32_t Last() const { return static_cast<uint32_t>(element_.nodes_.size() - 1); }
+
+  // A value at the top level is no element; at depth 1 it begins one (a scalar is a whole one).
+  // Always true: the reading goes on.
+  bool Add(const TFlatElement::Node& node) {
+    if (skipping_ > 0 || depth_ == 0) return true;
+    if (open_.empty()) {
+      element_.nodes_.clear();
+      element_.children_.clear();
+      pending_.clear();
+    }
+    element_.nodes_.push_back(node);
+    if (!open_.empty()) pending_.push_back(Last());
+    const bool container = node.kind == TFlatKind::Array || node.kind == TFlatKind::Object;
+    if (open_.empty() && !container) Hand();
+    return true;
+  }
+
+  void Hand() { sink_(element_.Root()); }
+
+  const std::function<void(const TFlatValue&)>& sink_;
+  TFlatElement element_;
+  std::vector<uint32_t> pending_;  // children of the open arrays, innermost last
+  std::vector<Open> open_;         // the arrays being read, innermost last
+  int depth_ = 0;                  // array depth; 1 inside the top-level array
+  int skipping_ = 0;               // object depth being skipped
+  bool is_array_ = false;
+};
+
+bool ReadFlatElements(std::string& text, const std::function<void(const TFlatValue&)>& sink,
+                      bool& isArray, std::string& error) {
+  FlatElementHandler handler(sink);
+  rapidjson::Reader reader;
+  rapidjson::InsituStringStream stream(text.data());
+  constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag |
+                              rapidjson::kParseFullPrecisionFlag |
+                              rapidjson::kParseValidateEncodingFlag;
+  const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, handler);
+  isArray = handler.IsArray();
+  if (result) return true;
+  error = std::string("parse error at byte ") + std::to_string(result.Offset()) + ": " +
+          rapidjson::GetParseError_En(result.Code());
+  return false;
+}
+
+}  // namespace Data::Types

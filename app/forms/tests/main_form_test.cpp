@@ -55,7 +55,8 @@ class MainFormTest : public forms_test::FormsTest {
     user.ExpId = expIds;
     ExtraDataCore().SetUserInfoData(user);
   }
-  static void Send(const platform::TMessageBase& message) {
+  template <class M>
+  static void Send(const M& message) {
     platform::TMessageManager::DefaultManager().SendMessage(nullptr, message);
   }
   bool Called(const std::string& call) const {
@@ -75,8 +76,8 @@ TEST_F(MainFormTest, HotkeyPressedInAnotherWindowReachesItsActionWhileTheMainWin
   QApplication::sendEvent(&other, &f2);
   EXPECT_EQ(calls_, std::vector<std::string>{"TSPLogicForm()"});
   QKeyEvent ctrlShiftF8(QEvent::KeyPress, Qt::Key_F8, Qt::ControlModifier | Qt::ShiftModifier);
-  QApplication::sendEvent(&other, &ctrlShiftF8);
-  EXPECT_TRUE(Called("acTestCtrlShiftF8"));
+  QApplication::sendEvent(&other, &ctrlShiftF8);  // saves the open windows
+  EXPECT_EQ(MySettings().OpenFormsJA()->dump(), R"(["VPLogicForm"])");
 
   calls_.clear();
   form.setEnabled(false);
@@ -172,7 +173,9 @@ TEST_F(MainFormTest, MessengerMessagesPopUpAndSoundOnlyForTheUsersChannels) {
     msg.InfoData.ChId = c.chId;
     Send(TMsgMessengerMsgAdded(msg));
     EXPECT_EQ(!calls_.empty(), c.popsUp);
-    if (c.popsUp) EXPECT_EQ(calls_[0].rfind("TMsgForm([1,[\"CP1\",\"E1\"", 0), 0u) << calls_[0];
+    if (c.popsUp) {
+      EXPECT_EQ(calls_[0].rfind("TMsgForm([1,[\"CP1\",\"E1\"", 0), 0u) << calls_[0];
+    }
     EXPECT_EQ(sounds, c.sounds ? 1 : 0);
   }
 }
@@ -181,6 +184,9 @@ TEST_F(MainFormTest, LiveStreamChangesRaiseAToastOnlyForTheUsersLiveStreams) {
   SetUser("E1");
   TMainForm& form = MainForm();
   (void)form;
+  FormRegistry().Bind("TNotiPushForm",
+                      {[this](const std::string& arg) { calls_.push_back("TNotiPushForm(" + arg + ")"); },
+                       {}, {}, {}, {}});
   struct Case {
     const char* item;
     TItemChangeType change;

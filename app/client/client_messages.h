@@ -96,6 +96,12 @@ class TMsgStockCodeChanged : public platform::TMessage<std::string> {
   using TMessage::TMessage;
 };
 
+// The user clicked a push toast; the value is the toast's notice.
+class TMsgNotiPushClick : public platform::TMessage<TPushMsgInfo> {
+ public:
+  using TMessage::TMessage;
+};
+
 // An order window submitted an account password; sent with that window as the sender, so the
 // other order window knows it is not its own.
 class TMsgAcctNoPwdChanged : public platform::TMessageBase {};

@@ -31,6 +31,13 @@ bool TFormRegistry::Open(std::string_view windowClass, const std::string& arg) c
   return true;
 }
 
+bool TFormRegistry::IsShowing(std::string_view windowClass, const std::string& arg) const {
+  const TScreenBinding* binding = Binding(windowClass);
+  if (binding == nullptr || !binding->IsShowing) return false;
+  const auto isShowing = binding->IsShowing;
+  return isShowing(arg);
+}
+
 std::string TFormRegistry::WindowClassOf(const QWidget& form) const {
   for (const auto& [windowClass, binding] : FBindings) {
     if (binding.IsInstance && binding.IsInstance(form)) return windowClass;

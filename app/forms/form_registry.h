@@ -23,6 +23,8 @@ struct TScreenBinding {
   std::function<std::string(const QWidget& form)> Kind;
   // The expert id of a messenger window.
   std::function<std::string(const QWidget& form)> Id;
+  // Whether the window that Open(arg) would show is showing; false when not set.
+  std::function<bool(const std::string& arg)> IsShowing;
 };
 
 // A binding for the window class Form, its kind and id read from the window itself.
@@ -54,6 +56,8 @@ class TFormRegistry {
 
   // Opens the screen; false when it is not built. The opener's exceptions reach the caller.
   bool Open(std::string_view windowClass, const std::string& arg) const;
+  // Whether the screen's window for arg is showing; false when it is not built.
+  bool IsShowing(std::string_view windowClass, const std::string& arg) const;
   // The window class of a bound screen that the window belongs to; empty when none.
   std::string WindowClassOf(const QWidget& form) const;
 

@@ -76,5 +76,16 @@ inline constexpr int kDelayedReopenMs = 10000;
 
 std::span<const TTokenRule> TokenRules();
 
+// Screens that only the main window's messages open, beside those of the actions, with the
+// argument their openers get:
+//   TPushNoticeForm  the push as a JSON object {"GroupName","Title","PushTime","BodyText"}
+//                    (PushTime a day number)
+//   TPushListForm    "" (the push history)
+//   TChartForm       a stock code
+//   TNotiPushForm    a TPushMsgInfo as JSON (a push toast)
+// and with an expert id: TLiveStreamForm, TTopPicksForm, TStockCompForm ("" for none). TMsgForm
+// takes an expert id (its expert window), or [MsgType, TCPExpertData array] as JSON for the
+// window of that channel; its IsShowing takes the same JSON.
+
 // Binds the opener of every screen built so far in FormRegistry().
 void BindBuiltScreens();

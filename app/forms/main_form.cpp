@@ -1,0 +1,668 @@
+#include "app/forms/main_form.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWindow>
+
+#include <nlohmann/json.hpp>
+
+#include <exception>
+#include <string_view>
+
+#include "app/client/client_core.h"
+#include "app/client/client_dialogs.h"
+#include "app/client/client_messages.h"
+#include "app/client/jo_client_core.h"
+#include "app/client/member_protocols.h"
+#include "app/client/messenger/messenger_settings.h"
+#include "app/client/messenger/messenger_types.h"
+#include "app/client/messenger/messenger_utils.h"
+#include "app/client/mqtt_client.h"
+#include "app/client/pc_ad_core.h"
+#include "app/client/proto_client.h"
+#include "app/client/ui/main_dm.h"
+#include "app/client/ui/prod_dm.h"
+#include "app/forms/form_accessor.h"
+#include "app/forms/form_registry.h"
+#include "app/forms/main_action_list.h"
+#include "app/forms/open_forms.h"
+#include "app/forms/tavu_application.h"
+#include "app/foundation/data/custom_items.h"
+#include "app/foundation/data/shared_data_items.h"
+#include "app/foundation/data/stock_items.h"
+#include "app/foundation/data/user_info.h"
+#include "app/foundation/event_bus_ex.h"
+#include "app/foundation/my_log.h"
+#include "app/foundation/my_settings.h"
+#include "app/foundation/sys_utils.h"
+#include "app/foundation/ui/form_size_pos_qt.h"
+#include "app/foundation/ui/ui_utils.h"
+#include "platform/files.h"
+#include "platform/format.h"
+#include "platform/text.h"
+
+namespace {
+
+namespace SDI = Shared::Data::Items;
+
+constexpr char kExpertWord[] = "전문가";
+constexpr char kNotRegisteredFormat[] = "%s가 등록되어 있지 않습니다.";
+constexpr char kExpertNotRegisteredFormat[] = "%s %s가 등록되어 있지 않습니다.";
+constexpr char kLiveStreamTitleFormat[] = "[%s] 라이브 방송";
+constexpr char kStockHistoryFile[] = "data/stock_history_main.data";
+
+constexpr int kCompanyListDataId = 168;
+constexpr int kExpertListDataId = 172;
+constexpr int kKWFilterListDataId = 240;
+constexpr int kLiveStreamDataId = 246;
+
+// The messenger menu's item ids.
+constexpr int kMenuItemLiveStream = 0;
+constexpr int kMenuItemTopPicks = 1;
+constexpr int kMenuItemStockComp = 2;
+constexpr int kMenuItemChannel = 4;
+
+// The partner image list's images.
+constexpr int kPartnerImage = 0;
+constexpr int kTopTargetImage = 1;
+constexpr int kStockCompImage = 2;
+constexpr int kKWFilterImage = 3;
+constexpr int kMessengerImage = 4;
+constexpr int kPartnerHomeImage = 5;
+
+QString Hex(unsigned rgb) { return QColor(QRgb(rgb)).name(); }
+
+QString ButtonStyle(unsigned color) {
+  return QString("QPushButton,QToolButton{background-color:%1;color:white;border:none;"
+                 "border-radius:3px;padding:0 6px;}"
+                 "QPushButton:disabled,QToolButton:disabled{background-color:#C8C8C8;}")
+      .arg(Hex(color));
+}
+
+void LogDebug(std::string_view format, std::string_view value) {
+  MyDebug().DebugOutput(format, {value}, false, true, "DEBUG");
+}
+
+QIcon PartnerIcon(int index) {
+  const QPixmap* image = MainDM().PartnerImageList().Image(index);
+  return image != nullptr ? QIcon(*image) : QIcon();
+}
+
+std::string MessengerArg(TMessengerMsgType msgType, const SDI::TCPExpertData& data) {
+  TJsonArray arg = TJsonArray::array();
+  arg.push_back(static_cast<int>(msgType));
+  arg.push_back(data.ToJA());
+  return arg.dump();
+}
+
+template <class M, class Fn>
+std::pair<std::type_index, platform::TMessageManager::SubscriptionId> SubscribeTo(Fn&& handler) {
+  const auto id = platform::TMessageManager::DefaultManager().Subscribe<M>(
+      [handler = std::forward<Fn>(handler)](const void*, const M& message) { handler(message); });
+  return {typeid(M), id};
+}
+
+}  // namespace
+
+std::string KivoHTSMenItemTypeText(TKivoHTSMenItemType type) {
+  static constexpr const char* kTexts[] = {"파트너",       "TOP공략주", "종목압축",  "파트너 브리핑",
+                                           "종목검색",     "파트너 홈", "라이브방송"};
+  return kTexts[static_cast<int>(type)];
+}
+
+TKivoHTSMenuItem::TKivoHTSMenuItem(TKivoHTSMenItemType menuType, const QString& caption,
+                                   QObject* parent)
+    : QAction(caption, parent), FMenuType(menuType) {}
+
+// ----- Creation -----
+
+TMainForm::TMainForm(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+  setObjectName(kFormName);
+  setAttribute(Qt::WA_DeleteOnClose);
+  setAutoFillBackground(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, QColor(QRgb(kFormColor)));
+  setPalette(palette);
+  resize(kClientWidth, kClientHeight);
+  BuildUI();
+
+  // FormCreate
+  foundation_ui::LoadFormSizePos(this, kFormName, MySettings().FormsJO(), true);
+  FNewFormWidth = width();
+  InitUI();
+  ApplyStayOnTop();
+  ClientCore().SetActive(true);
+  MySettings().SetStockInfoTabIdx(0);
+  FStockCodeMRUFileName = (platform::ProgramFolder() / kStockHistoryFile).string();
+  PcAdCore().Execute();
+  FSearchStockSeparator->setVisible(true);
+  MainActionList().Action("acShowSearchStock")->setVisible(true);
+  StartMessenger();
+  SubscribeMessages();
+  EventBusEx().Subscribe<Protocols::TSelectUserInfoResp>(
+      this, [this](const TEventBusEx<Protocols::TSelectUserInfoResp>&) { UpdateExpertsButton(); });
+  BindOwnActions();
+  if (TTavuApplication* app = TTavuApplication::Instance()) {
+    // The hotkeys act in every window while the main window is enabled.
+    app->SetHotkeyHook([form = QPointer<TMainForm>(this)](const QKeyEvent& key) {
+      if (!form || !form->isEnabled()) return false;
+      return MainActionList().ExecuteShortcut(QKeySequence(key.keyCombination()));
+    });
+  }
+  LayoutBar();
+}
+
+TMainForm::~TMainForm() {
+  Destroy();
+  if (TTavuApplication* app = TTavuApplication::Instance()) app->SetHotkeyHook({});
+}
+
+void TMainForm::BuildUI() {
+  FMainPanel = new QWidget(this);
+  FMainPanel->setObjectName("MainPanel");
+  FMainPanel->setGeometry(0, 0, kClientWidth, kClientHeight);
+  FMainPanel->installEventFilter(this);
+
+  FLogoImage = new QLabel(FMainPanel);
+  FLogoImage->setObjectName("LogoImage");
+  FLogoImage->setFixedSize(114, 29);
+  FLogoImage->installEventFilter(this);
+
+  // The stock box with its history comes with the chart windows.
+  auto* stockBox = new QWidget(FMainPanel);
+  stockBox->setObjectName("StockComboBox");
+  stockBox->setFixedSize(150, kButtonHeight);
+  FBarButtons.push_back(stockBox);
+  auto* searchStock = new QPushButton(FMainPanel);
+  searchStock->setObjectName("SearchStockButton");
+  searchStock->setFixedSize(kButtonHeight, kButtonHeight);
+  FBarButtons.push_back(searchStock);
+
+  FTradingPopupMenu = NewMenu("TradingPopupMenu", {"acShowTavuForm", "acShowSimplorOrder"});
+  FTreeMapChartPopupMenu =
+      NewMenu("TreeMapChartPopupMenu", {"acShowTreeMapChartA", "acShowTreeMapChartB"});
+  FStockThemesPopupMenu = NewMenu(
+      "StockThemesPopupMenu",
+      {"acMCBriefing", "-", "acShowStockTheme1", "acShowStockTheme2", "acShowStockTheme3",
+       "acShowStockTheme4", "-", "acShowCRRank", "acShowHPriceForm", "acShowRealtimeVI", "-",
+       "acShowSearchStock"});
+  FSearchStockSeparator = FStockThemesPopupMenu->actions().at(10);
+  FIndexChartPopupMenu =
+      NewMenu("IndexChartPopupMenu", {"acIndexMChart", "-", "acIndexChartKospi",
+                                      "acIndexChartKosdaq", "-", "acShowTopMarketCapForm"});
+  FTopPicksPopupMenu =
+      NewMenu("TopPicksPopupMenu", {"acXPBriefing", "acShowLiveStream", "-", "acTarvelnLogic",
+                                    "acShowExpert", "acShowStockComp"});
+
+  AddMenuButton("TradingButton", "트레이딩", 80, FTradingPopupMenu, "acShowTavuTrading", true);
+  AddMenuButton("rkGlassButton5", "증시전광판▼", 90, FTreeMapChartPopupMenu, nullptr, false);
+  BindToAction(AddBarButton("TotalPickupsButton", "종합포착", kButtonColor, 70),
+               "acShowTotalPickups");
+  BindToAction(AddBarButton("SPLogicButton", "수급포착", kButtonColor, 70), "acShowSPLogicForm");
+  BindToAction(AddBarButton("VPLogicButton", "차트포착", kButtonColor, 70), "acShowVPLogicForm");
+  BindToAction(AddBarButton("rkGlassButton4", "실적포착", kButtonColor, 70),
+               "acShowPerfGoldLogicForm");
+  BindToAction(AddBarButton("rkGlassButton3", "종목점수", kButtonColor, 70), "acShowStockScore");
+  AddMenuButton("MenuListButton", "시장분석▼", 80, FStockThemesPopupMenu, nullptr, false);
+  AddMenuButton("rkGlassButton2", "지수분석▼", 80, FIndexChartPopupMenu, nullptr, false);
+  BindToAction(AddBarButton("rkGlassButton6", "관심종목", kButtonColor, 70),
+               "acShowWatchStocksForm");
+  FExpertsButton = AddMenuButton("ExpertsButton", "전문가▼", 70, FTopPicksPopupMenu, nullptr, false);
+  BindToAction(AddBarButton("MyMenuButton", "마이메뉴", kMyMenuButtonColor, 70), "acMyPage");
+
+  auto addRight = [this](const char* name) {
+    auto* button = new QPushButton(FMainPanel);
+    button->setObjectName(name);
+    button->setFlat(true);
+    button->setFixedSize(kButtonHeight, kButtonHeight);
+    FRightButtons.push_back(button);
+    return button;
+  };
+  connect(addRight("NoticeViewButton"), &QPushButton::clicked, this,
+          [] { FormRegistry().Open("TPushListForm", ""); });
+  connect(addRight("PngSpeedButton2"), &QPushButton::clicked, this, [] {
+    for (QWidget* form : ScreenForms()) form->showMinimized();
+  });
+  connect(addRight("PngSpeedButton1"), &QPushButton::clicked, this, [this] { close(); });
+}
+
+QPushButton* TMainForm::AddBarButton(const char* name, const char* caption, unsigned color,
+                                     int width) {
+  auto* button = new QPushButton(QString::fromUtf8(caption), FMainPanel);
+  button->setObjectName(name);
+  button->setStyleSheet(ButtonStyle(color));
+  button->setFixedSize(width, kButtonHeight);
+  FBarButtons.push_back(button);
+  return button;
+}
+
+QToolButton* TMainForm::AddMenuButton(const char* name, const char* caption, int width,
+                                      QMenu* menu, const char* actionName, bool splitButton) {
+  auto* button = new QToolButton(FMainPanel);
+  button->setObjectName(name);
+  button->setText(QString::fromUtf8(caption));
+  button->setStyleSheet(ButtonStyle(kButtonColor));
+  button->setFixedSize(width, kButtonHeight);
+  button->setMenu(menu);
+  button->setPopupMode(splitButton ? QToolButton::MenuButtonPopup : QToolButton::InstantPopup);
+  if (actionName != nullptr) BindToAction(button, actionName);
+  FBarButtons.push_back(button);
+  return button;
+}
+
+void TMainForm::BindToAction(QAbstractButton* button, const char* actionName) {
+  QAction* action = MainActionList().Action(actionName);
+  if (action == nullptr) return;
+  const auto follow = [button, action] { button->setEnabled(action->isEnabled()); };
+  follow();
+  connect(action, &QAction::changed, button, follow);
+  connect(button, &QAbstractButton::clicked, action, [action] {
+    if (action->isEnabled()) action->trigger();
+  });
+}
+
+QMenu* TMainForm::NewMenu(const char* name, const std::vector<const char*>& actionNames) {
+  auto* menu = new QMenu(this);
+  menu->setObjectName(name);
+  for (const char* actionName : actionNames) {
+    if (std::string_view(actionName) == "-") {
+      menu->addSeparator();
+    } else if (QAction* action = MainActionList().Action(actionName)) {
+      menu->addAction(action);
+    }
+  }
+  return menu;
+}
+
+void TMainForm::LayoutBar() {
+  int x = 4;
+  FLogoImage->move(x, (kClientHeight - FLogoImage->height()) / 2);
+  x += FLogoImage->width() + 6;
+  for (QWidget* button : FBarButtons) {
+    if (button->isHidden()) continue;
+    x += kButtonMargin;
+    button->move(x, (kClientHeight - kButtonHeight) / 2);
+    x += button->width() + kButtonMargin;
+  }
+  int right = width() - 4;
+  for (auto it = FRightButtons.rbegin(); it != FRightButtons.rend(); ++it) {
+    right -= (*it)->width();
+    (*it)->move(right, (kClientHeight - kButtonHeight) / 2);
+    right -= 2;
+  }
+  FMainPanel->setGeometry(0, 0, width(), kClientHeight);
+}
+
+void TMainForm::InitUI() {
+  TMainActionList& actions = MainActionList();
+  actions.Action("acShowBusinessCategory")->setEnabled(false);
+  setWindowTitle(QString::fromUtf8(kCaption));
+  FSearchStockSeparator->setVisible(false);
+  actions.Action("acShowSearchStock")->setVisible(false);
+}
+
+void TMainForm::ApplyStayOnTop() {
+  const bool onTop = MySettings().MenubarStayOnTopEnabled();
+  if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop) return;
+  const bool wasVisible = isVisible();
+  setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+  if (wasVisible) show();
+}
+
+void TMainForm::BindOwnActions() {
+  TMainActionList& actions = MainActionList();
+  const auto nothing = [] {};
+  for (const char* name : {"acStockMenus", "acShowIndexChart", "acTarvelnLogic",
+                           "acShowKWFilterStockAdminForm", "acShowBusinessCategory"}) {
+    actions.SetHandler(name, nothing);
+  }
+  actions.SetHandler("acShowExpert", [this] { ShowExpert(); });
+  actions.SetHandler("acShowLiveStream", [this] { ShowLiveStream(); });
+  actions.SetHandler("acMCBriefing", [this] { ShowMCBriefing(); });
+  actions.SetHandler("acXPBriefing",
+                     [this] { ShowXPBriefing(ExtraDataCore().UserInfoData().ExpId); });
+  actions.SetHandler("acTest2", [this] { CheckKivoHTSPartnerMenuUI(); });
+  actions.SetHandler("acTestCtrlShiftF7", [] { LoadOpenedForms(); });
+  actions.SetHandler("acTestCtrlShiftF8", [] { SaveOpenedForms(); });
+  actions.SetHandler("acTestSound", [this] { PlayMessengerSound(); });
+}
+
+void TMainForm::StartMessenger() {
+  MessengerSettings().InitFromMySettings();
+}
+
+void TMainForm::SubscribeMessages() {
+  FSubscriptions.push_back(
+      SubscribeTo<TMsgTerminateApp>([this](const TMsgTerminateApp&) { close(); }));
+  FSubscriptions.push_back(SubscribeTo<TMsgPush>([this](const TMsgPush& m) { DoMsgPush(m); }));
+  FSubscriptions.push_back(SubscribeTo<TMsgMessengerMsgAdded>(
+      [this](const TMsgMessengerMsgAdded& m) { DoMsgMessengerMsgAdded(m.Value()); }));
+  FSubscriptions.push_back(SubscribeTo<TMsgCustomItemsLoaded>(
+      [this](const TMsgCustomItemsLoaded& m) { DoMsgCustomItemsLoaded(m.Value()); }));
+  FSubscriptions.push_back(
+      SubscribeTo<TMsgStockLink>([this](const TMsgStockLink& m) { DoMsgStockLink(m.Value()); }));
+  FSubscriptions.push_back(SubscribeTo<TMsgNotiPushClick>(
+      [this](const TMsgNotiPushClick& m) { DoMsgNotiPushClick(m.Value()); }));
+  FSubscriptions.push_back(SubscribeTo<TMsgCustomItemChange>(
+      [this](const TMsgCustomItemChange& m) { DoMsgCustomItemChange(m); }));
+  FSubscriptions.push_back(SubscribeTo<TMsgMessengerMenuItem>([this](const TMsgMessengerMenuItem& m) {
+    DoMsgMessengerMenuItem(m.Value().MenuItemId, m.Value().ExpId);
+  }));
+}
+
+void TMainForm::UnsubscribeMessages() {
+  for (const auto& [type, id] : FSubscriptions) {
+    platform::TMessageManager::DefaultManager().Unsubscribe(type, id);
+  }
+  FSubscriptions.clear();
+}
+
+// ----- Show, close, destruction -----
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (FShown) return;
+  FShown = true;
+  PcAdCore().SetActive(true);
+  UpdateExpertsButton();
+  ApplyProductUI();
+  ScheduleLoadOpenedForms();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  SaveOpenedForms();
+  QWidget::closeEvent(event);
+}
+
+void TMainForm::Destroy() {
+  if (FDestroyed) return;
+  FDestroyed = true;
+  foundation_ui::SaveFormSizePos(this, kFormName, MySettings().FormsJO());
+  MySettings().SaveToFile();
+  UnsubscribeMessages();
+  EventBusEx().Unregister(this);
+  PcAdCore().Stop();
+  ProtoClient().SendLogout(ClientCore().UserId());
+  // After the logout frame has gone out with the current message.
+  AsyncCallEx(0, [] { ProtoClient().SetActive(false); });
+  CloseOtherForms(this);
+  try {
+    MQTTClient().SetActive(false);
+  } catch (const std::exception& e) {
+    LogDebug("MainForm|Destroy|%s", e.what());
+  }
+}
+
+// ----- The bar -----
+
+QWidget* TMainForm::ExpertsButton() const { return FExpertsButton; }
+
+void TMainForm::UpdateExpertsButton() {
+  const bool visible = ExtraDataCore().UserInfoData().ExistsExpId();
+  FExpertsButton->setVisible(visible);
+  const int hiddenWidth = FExpertsButton->width() + 2 * kButtonMargin;
+  resize(visible ? FNewFormWidth : FNewFormWidth - hiddenWidth, kClientHeight);
+  LayoutBar();
+}
+
+void TMainForm::ApplyProductUI() {
+  if (const QPixmap* image = ProdDM().GetImage(TProdType::ptTavu, 1)) {
+    FLogoImage->setPixmap(image->scaled(FLogoImage->size(), Qt::KeepAspectRatio,
+                                        Qt::SmoothTransformation));
+  }
+  TMainActionList& actions = MainActionList();
+  actions.Action("acShowTotalPickups")->setText(QString::fromUtf8("종합포착"));
+  actions.Action("acShowStockComp")->setText(QString::fromUtf8("종목압축"));
+  actions.Action("acShowExpert")->setVisible(true);
+  actions.Action("acShowLiveStream")->setVisible(true);
+  actions.Action("acTarvelnLogic")->setVisible(false);
+}
+
+void TMainForm::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && windowHandle() != nullptr) {
+    windowHandle()->startSystemMove();
+    event->accept();
+    return;
+  }
+  QWidget::mousePressEvent(event);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  // The bar's panels and the logo drag the window.
+  if ((watched == FMainPanel || watched == FLogoImage) &&
+      event->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && windowHandle() != nullptr) {
+    windowHandle()->startSystemMove();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// ----- Actions that depend on the user -----
+
+void TMainForm::ShowExpert() {
+  const std::string& expId = ExtraDataCore().UserInfoData().ExpId;
+  if (expId.empty()) {
+    client_detail::ShowInformation(platform::Format(kNotRegisteredFormat, kExpertWord));
+    return;
+  }
+  FormRegistry().Open("TTopPicksForm", expId);
+}
+
+void TMainForm::ShowLiveStream() {
+  const std::string& expId = ExtraDataCore().UserInfoData().ExpId;
+  if (!expId.empty()) FormRegistry().Open("TLiveStreamForm", expId);
+}
+
+void TMainForm::ShowMCBriefing() {
+  const auto company = SDI::CompanyItems().Item(JOClientCore().MyCpId());
+  if (!company) return;
+  SDI::TCPExpertData data;
+  data.Clear();
+  data.CpId = company->Data().Id;
+  data.CpName = company->Data().Name;
+  data.IconLink = company->Data().IconLink;
+  FormRegistry().Open("TMsgForm", MessengerArg(TMessengerMsgType::mtMarketConditions, data));
+}
+
+void TMainForm::ShowXPBriefing(const std::string& expId) {
+  SDI::TCPExpertData data;
+  data.Clear();
+  data.ExpId = expId;
+  if (const auto expert = SDI::ExpertExItems().Item(expId)) {
+    data.ExpName = expert->Data().ExpName;
+    data.IconLink = expert->Data().IconLink;
+  }
+  FormRegistry().Open("TMsgForm", MessengerArg(TMessengerMsgType::mtExpert, data));
+}
+
+void TMainForm::PlayMessengerSound() { MySettings().PlaySound(kMessengerSoundFile); }
+
+// ----- The partner-expert menu -----
+
+void TMainForm::CheckKivoHTSPartnerMenuUI() {
+  if (FIsKivoHTSPartnetMenusProcessed) return;
+  const bool expertsLoaded = SDI::ExpertExItems().IsLoaded();
+  const bool filtersLoaded = SDI::KWFilterItems().IsLoaded();
+  MyDebug().DebugOutput("=====>ExpertExItems.IsLoaded=%d|WFilterItems.IsLoaded=%d",
+                        {static_cast<int>(expertsLoaded), static_cast<int>(filtersLoaded)}, false,
+                        true, "DEBUG");
+  if (!expertsLoaded || !filtersLoaded) return;
+  FIsKivoHTSPartnetMenusProcessed = true;
+
+  const TUserInfoData& userInfo = ExtraDataCore().UserInfoData();
+  ProtoClient().SendCmdKWFilterStockItemsReq(userInfo.ExpIdArray());
+
+  // The design-time entries are the main window's actions: they stay in the action list.
+  FTopPicksPopupMenu->clear();
+  const std::string cpId = JOClientCore().MyCpId();
+  const std::string cpName = SDI::CompanyItems().NameById(cpId);
+  const auto filters = SDI::KWFilterItems().ToArray();
+  for (const std::string& expId : userInfo.ExpIdArraySortedByExpName()) {
+    const auto expert = SDI::ExpertExItems().Item(expId);
+    if (!expert) continue;
+    const SDI::TExpertExData& data = expert->Data();
+    auto* partner = new TKivoHTSMenuItem(
+        TKivoHTSMenItemType::kmtPartner,
+        QString::fromStdString(data.ExpName + " " + kExpertWord), FTopPicksPopupMenu);
+    partner->setIcon(PartnerIcon(kPartnerImage));
+    auto* subMenu = new QMenu(FTopPicksPopupMenu);
+    subMenu->setObjectName(QString::fromStdString("PartnerMenu_" + expId));
+    partner->setMenu(subMenu);
+    FTopPicksPopupMenu->addAction(partner);
+
+    auto addItem = [&](TKivoHTSMenItemType type, const QString& caption, int image) {
+      auto* item = new TKivoHTSMenuItem(type, caption, subMenu);
+      item->FExpId = expId;
+      item->FCpId = cpId;
+      item->FCpName = cpName;
+      item->setIcon(PartnerIcon(image));
+      connect(item, &QAction::triggered, this, [this, item] { DoKivoHTSExpertMenuClick(item); });
+      subMenu->addAction(item);
+      return item;
+    };
+    auto typeCaption = [](TKivoHTSMenItemType type) {
+      return QString::fromStdString(KivoHTSMenItemTypeText(type));
+    };
+    addItem(TKivoHTSMenItemType::kmtMessenger, typeCaption(TKivoHTSMenItemType::kmtMessenger),
+            kMessengerImage);
+    addItem(TKivoHTSMenItemType::kmtTopTargetStocks,
+            typeCaption(TKivoHTSMenItemType::kmtTopTargetStocks), kTopTargetImage);
+    addItem(TKivoHTSMenItemType::kmtStockComp, typeCaption(TKivoHTSMenItemType::kmtStockComp),
+            kStockCompImage);
+    for (const auto& filter : filters) {
+      if (filter->Data().ExpId != expId) continue;
+      TKivoHTSMenuItem* item =
+          addItem(TKivoHTSMenItemType::kmtKWFilter,
+                  QString::fromStdString(filter->Data().FilterName), kKWFilterImage);
+      item->FKWFilterId = filter->Data().FilterId;
+      item->FKWFilterName = filter->Data().FilterName;
+    }
+    subMenu->addSeparator();
+    if (!data.ExpHomeUrl.empty()) {
+      TKivoHTSMenuItem* home =
+          addItem(TKivoHTSMenItemType::kmtPartnerHome,
+                  typeCaption(TKivoHTSMenItemType::kmtPartnerHome), kPartnerHomeImage);
+      home->FExpHomeUrl = data.ExpHomeUrl;
+      subMenu->setDefaultAction(home);
+    }
+  }
+}
+
+bool TMainForm::CheckExpId(const std::string& expId) {
+  if (!expId.empty()) return true;
+  client_detail::ShowInformation(platform::Format(
+      kExpertNotRegisteredFormat, SDI::ExpertExItems().ExpName(expId), kExpertWord));
+  return false;
+}
+
+void TMainForm::DoKivoHTSExpertMenuClick(TKivoHTSMenuItem* item) {
+  switch (item->FMenuType) {
+    case TKivoHTSMenItemType::kmtTopTargetStocks:
+      if (CheckExpId(item->FExpId)) FormRegistry().Open("TTopPicksForm", item->FExpId);
+      return;
+    case TKivoHTSMenItemType::kmtStockComp:
+      if (CheckExpId(item->FExpId)) FormRegistry().Open("TStockCompForm", item->FExpId);
+      return;
+    case TKivoHTSMenItemType::kmtMessenger:
+      if (CheckExpId(item->FExpId)) ShowXPBriefing(item->FExpId);
+      return;
+    default:  // partner, condition-search filters and the partner home open nothing
+      return;
+  }
+}
+
+// ----- Messages -----
+
+void TMainForm::DoMsgPush(const TMsgPush& msg) {
+  const nlohmann::json push = {{"GroupName", msg.GroupName},
+                               {"Title", platform::Trim(msg.Title)},
+                               {"PushTime", msg.PushTime},
+                               {"BodyText", platform::Trim(msg.BodyText)}};
+  FormRegistry().Open("TPushNoticeForm", push.dump());
+}
+
+void TMainForm::DoMsgMessengerMsgAdded(const TMessengerMsg& msg) {
+  const TMessengerMsgInfo& info = msg.InfoData;
+  if (info.MsgType == TMessengerMsgType::mtMarketConditions &&
+      info.CpId != JOClientCore().MyCpId()) {
+    return;
+  }
+  if (info.MsgType == TMessengerMsgType::mtExpert &&
+      !ExtraDataCore().UserInfoData().ExistsExpId(info.ChId)) {
+    return;
+  }
+  const bool autoPopup = MessengerSettings().IsAutoPopupEnabled(info.CpId, info.ChId);
+  const bool sound = MessengerSettings().IsSoundAlarmEnabled(info.CpId, info.ChId);
+  const SDI::TCPExpertData key = SDI::CPExpertItems().GetCPExpertData(info.CpId, info.ChId);
+  if (!key.IsValid()) return;
+  const std::string arg = MessengerArg(info.MsgType, key);
+  if (autoPopup) FormRegistry().Open("TMsgForm", arg);
+  if (sound && FormRegistry().IsShowing("TMsgForm", arg)) PlayMessengerSound();
+}
+
+void TMainForm::DoMsgCustomItemsLoaded(int dataId) {
+  if (dataId == kExpertListDataId || dataId == kKWFilterListDataId) CheckKivoHTSPartnerMenuUI();
+}
+
+void TMainForm::DoMsgStockLink(const std::string& text) {
+  if (StockItems().IsStockCode(text)) FormRegistry().Open("TChartForm", text);
+}
+
+void TMainForm::DoMsgNotiPushClick(const TPushMsgInfo& info) {
+  FormRegistry().Open("TLiveStreamForm", info.ExpId);
+  LogDebug("===============> DoMsgNotiPushClick|%s", info.ToJson(true));
+}
+
+void TMainForm::DoMsgCustomItemChange(const TMsgCustomItemChange& msg) {
+  if (msg.DataId != kLiveStreamDataId || SDI::LiveStreamItems().IsLoading()) return;
+  if (msg.ChangeType != TItemChangeType::icAdd && msg.ChangeType != TItemChangeType::icUpdate) {
+    return;
+  }
+  SDI::TLiveStreamData stream;
+  stream.FromJA(msg.ItemJA);
+  if (stream.State != SDI::TLiveStreamState::lsLive ||
+      !ExtraDataCore().UserInfoData().ExistsExpId(stream.ExpId)) {
+    return;
+  }
+  TPushMsgInfo push;
+  push.Clear();
+  push.MsgType = TPushMsgType::pmtLiveStream;
+  push.Title = platform::Format(kLiveStreamTitleFormat, stream.ExpName);
+  push.Msg = stream.Title;
+  push.ExpId = stream.ExpId;
+  push.ExpName = stream.ExpName;
+  FormRegistry().Open("TNotiPushForm", push.ToJson(true));
+}
+
+void TMainForm::DoMsgMessengerMenuItem(int menuItemId, const std::string& expId) {
+  switch (menuItemId) {
+    case kMenuItemLiveStream:
+      FormRegistry().Open("TLiveStreamForm", expId);
+      return;
+    case kMenuItemTopPicks:
+      FormRegistry().Open("TTopPicksForm", expId);
+      return;
+    case kMenuItemStockComp:
+      FormRegistry().Open("TStockCompForm", expId);
+      return;
+    case kMenuItemChannel: {
+      const std::string url = ExpertChannelUrl(expId);
+      if (!url.empty()) RunProgram(url);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+TMainForm* ExistingMainForm() { return ExistingForm<TMainForm>(); }
+
+TMainForm& MainForm() { return SingleForm<TMainForm>(); }

@@ -3,6 +3,8 @@
 // the program ended as the user or the server asked, 1 when it could not start (no update check,
 // no login or main window).
 #include <QApplication>
+#include <QDialog>
+#include <QWidget>
 
 #include <cstdint>
 #include <memory>
@@ -12,6 +14,9 @@
 #include "app/client/ui/program_entry.h"
 #include "app/client/ui/update_form.h"
 #include "app/client/update_client.h"
+#include "app/forms/forms_entry.h"
+#include "app/forms/login_form_ex.h"
+#include "app/forms/main_form.h"
 #include "app/forms/tavu_application.h"
 #include "app/foundation/my_log.h"
 #include "app/foundation/my_settings.h"
@@ -55,8 +60,16 @@ void InstallServices(platform::MessageLoop& loop) {
       });
 }
 
-// The windows the forms library has so far; the login and the main window join here.
-TEntryWindows EntryWindows() { return TEntryWindows{}; }
+// The window layer's login window and main window.
+TEntryWindows EntryWindows() {
+  TEntryWindows windows;
+  windows.LoginForm = [] { return static_cast<QDialog*>(&LoginFormEx()); };
+  windows.MainForm = [] {
+    ShowMainForm();
+    return static_cast<QWidget*>(ExistingMainForm());
+  };
+  return windows;
+}
 
 }  // namespace
 

@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,11 +17,8 @@ namespace {
 constexpr int kStockCount = 2500;
 constexpr int kMsgCount = 1000;
 
-std::string StockCode(int i) {
-  char code[8];
-  std::snprintf(code, sizeof code, "%06d", 100000 + i);
-  return code;
-}
+// Six digits for every i below kStockCount.
+std::string StockCode(int i) { return std::to_string(100000 + i); }
 std::string StockName(int i) { return "종목" + std::to_string(i) + "전자"; }
 
 void BM_ChannelPageCalls(benchmark::State& state) {

@@ -21,6 +21,8 @@ std::string ServerRoot() {
 
 }  // namespace
 
+std::string AppServerURL(std::string_view path) { return ServerRoot() + std::string(path); }
+
 std::string LiveStreamPageURL() {
   return ServerRoot() + kLiveStreamPath + platform::FormatDateTime(kMinuteStamp, platform::Now());
 }

@@ -3,7 +3,10 @@
 // ServerSettings() (":port" only when it is not 80). User-interface thread (ServerSettings()).
 
 #include <string>
+#include <string_view>
 
+// "http://<host>" followed by path.
+std::string AppServerURL(std::string_view path);
 // "http://<host>/TAVU/LiveStream/index.html?YYYYMMDDHHNN" with the current local time, so the
 // address changes every minute.
 std::string LiveStreamPageURL();

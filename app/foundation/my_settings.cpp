@@ -1,4 +1,5 @@
 #include "app/foundation/my_settings.h"
+#include "app/foundation/settings_pass_phrase.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -247,6 +248,8 @@ void SetSettingsSoundPlayer(TSettingsSoundPlayer player) {
   std::scoped_lock lock(g_setup_mutex);
   g_sound_player = std::move(player);
 }
+
+std::string SettingsPassPhrase() { return CurrentPassPhrase(); }
 
 void TMySettings::SetPassPhrase(std::string passPhrase) {
   std::scoped_lock lock(g_setup_mutex);

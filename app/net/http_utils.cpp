@@ -311,12 +311,14 @@ THttpResult HttpGetFile(const std::string& url, std::string* content, std::strin
   return response.result;
 }
 
-bool HttpUrlExists(const std::string& url) {
+THttpResult HttpHead(const std::string& url) {
   TRequest request;
   request.url = url;
   request.method = TRequest::Method::Head;
-  return Perform(request).result.IsOk();
+  return Perform(request).result;
 }
+
+bool HttpUrlExists(const std::string& url) { return HttpHead(url).IsOk(); }
 
 THttpResult HttpPostFile(const std::string& url, const THttpHeaders& headers,
                          const std::filesystem::path& file, const std::string& userName,

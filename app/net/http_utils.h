@@ -52,6 +52,8 @@ THttpResult HttpGetStream(const std::string& url, std::string* content, const st
 THttpResult HttpGetFile(const std::string& url, std::string* content, std::string& fileName,
                         const std::string& referer);
 
+// One HEAD.
+THttpResult HttpHead(const std::string& url);
 // One HEAD: true exactly when an answer with status 200 arrives.
 bool HttpUrlExists(const std::string& url);
 

@@ -5,6 +5,7 @@
 
 #include "app/client/messenger/messenger_types.h"
 #include "app/foundation/my_settings.h"
+#include "app/foundation/settings_pass_phrase.h"
 #include "platform/message_manager.h"
 #include "platform/singletons.h"
 
@@ -13,6 +14,9 @@ namespace {
 constexpr const char* kForms = "Forms";
 constexpr const char* kSoundAlarms = "SoundAlarms";
 constexpr const char* kAutoPopup = "AutoPopup";
+constexpr const char* kUpload = "Upload";
+constexpr const char* kUploadUserName = "UserName";
+constexpr const char* kUploadPassword = "Password";
 
 // The member as an object, made (or made again, over another kind) when it is not one.
 TJsonObject* EnsureObject(TJsonObject& parent, const char* name) {
@@ -92,6 +96,30 @@ void TMessengerSettings::SetAutoPopupEnabled(std::string_view cpId, std::string_
 }
 
 TJsonObject* TMessengerSettings::FormsJO() const { return Section(kForms); }
+
+TMessengerUploadAccount TMessengerSettings::UploadAccount() const {
+  TMessengerUploadAccount account{kDefaultUploadUserName, kDefaultUploadPassword};
+  TJsonObject* jo = FSource ? FSource() : nullptr;
+  if (jo == nullptr || !jo->is_object()) return account;
+  const auto upload = jo->find(kUpload);
+  if (upload == jo->end() || !upload->is_object()) return account;
+  const auto userName = upload->find(kUploadUserName);
+  const auto password = upload->find(kUploadPassword);
+  if (userName == upload->end() || !userName->is_string() || password == upload->end() ||
+      !password->is_string()) {
+    return account;
+  }
+  account.UserName = userName->get<std::string>();
+  account.Password = DecryptString(password->get<std::string>(), SettingsPassPhrase());
+  return account;
+}
+
+void TMessengerSettings::SetUploadAccount(const TMessengerUploadAccount& account) {
+  TJsonObject* upload = Section(kUpload);
+  if (upload == nullptr) return;
+  (*upload)[kUploadUserName] = account.UserName;
+  (*upload)[kUploadPassword] = EncryptString(account.Password, SettingsPassPhrase());
+}
 
 void TMessengerSettings::SaveSettings() const {
   if (!FSaveProc) return;

@@ -14,8 +14,17 @@
 
 #include "app/foundation/json_types.h"
 
+// Who uploads the administrators' pictures and documents to the application server.
+struct TMessengerUploadAccount {
+  std::string UserName;
+  std::string Password;
+};
+
 class TMessengerSettings {
  public:
+  // The deployment's upload account unless the settings name another.
+  static constexpr const char* kDefaultUploadUserName = "tvup";
+  static constexpr const char* kDefaultUploadPassword = "u8#k2q";
   // Answers the "Messenger" object, or null.
   using TJsonObjectSource = std::function<TJsonObject*()>;
   using TSaveProc = std::function<void()>;
@@ -39,6 +48,12 @@ class TMessengerSettings {
 
   // The "Forms" object, null while unbound. Valid until the settings document changes shape.
   TJsonObject* FormsJO() const;
+
+  // "Upload": {"UserName", "Password"}, the password enciphered like the user's passwords (a
+  // password that does not decipher reads as empty). The defaults while unbound or unset.
+  TMessengerUploadAccount UploadAccount() const;
+  // Nothing while unbound; does not save.
+  void SetUploadAccount(const TMessengerUploadAccount& account);
 
   // Calls the save callback; an exception in it is swallowed.
   void SaveSettings() const;

@@ -112,4 +112,25 @@ TEST(MessengerSettingsTest, BoundToMySettingsItSavesThroughTheSaveMessage) {
   platform::ResetForTesting();
 }
 
+TEST(MessengerSettingsTest, TheUploadAccountIsStoredEnciphered) {
+  TMessengerSettings settings;
+  const TMessengerUploadAccount defaults = settings.UploadAccount();
+  EXPECT_EQ(defaults.UserName, TMessengerSettings::kDefaultUploadUserName);
+  EXPECT_EQ(defaults.Password, TMessengerSettings::kDefaultUploadPassword);
+  EXPECT_EQ(defaults.UserName.size(), 4u);
+  EXPECT_EQ(defaults.Password.size(), 6u);
+
+  TJsonObject messenger = TJsonObject::object();
+  settings.Init(&messenger, nullptr);
+  EXPECT_EQ(settings.UploadAccount().UserName, TMessengerSettings::kDefaultUploadUserName);
+  settings.SetUploadAccount({"abcd", "secr3t"});
+  EXPECT_EQ(messenger["Upload"]["UserName"], "abcd");
+  EXPECT_EQ(messenger.dump().find("secr3t"), std::string::npos);
+  EXPECT_EQ(settings.UploadAccount().Password, "secr3t");
+
+  // A password enciphered under another pass phrase reads as empty.
+  messenger["Upload"]["Password"] = EncryptString("secr3t", "another phrase");
+  EXPECT_EQ(settings.UploadAccount().Password, "");
+}
+
 }  // namespace

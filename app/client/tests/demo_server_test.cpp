@@ -1,20 +1,32 @@
 // The client core against the loopback application server's demo mode and a real mosquitto: any
-// user logs in, the generated master arrives whole, and ticks, stock changes and pushes come over
-// the broker. The demo's data come from its seed.
+// user logs in, the generated master and the first lists arrive whole, and ticks, stock changes
+// and pushes come over the broker. The demo's data come from its seed.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/client/client_core.h"
 #include "app/client/client_messages.h"
 #include "app/client/mqtt_client.h"
 #include "app/client/mqtt_client_base.h"
+#include "app/client/proto_client.h"
 #include "app/client/server_settings.h"
 #include "app/client/tests/client_core_test_support.h"
+#include "app/foundation/data/custom_items.h"
+#include "app/foundation/data/index_day_charts.h"
+#include "app/foundation/data/logic_items.h"
+#include "app/foundation/data/server_lists.h"
+#include "app/foundation/data/shared_data_items.h"
+#include "app/foundation/data/shared_lists.h"
 #include "app/foundation/data/stock_items.h"
+#include "app/foundation/data/stock_themes.h"
+#include "platform/date_time.h"
 #include "testing/mosquitto_broker.h"
+#include "testing/peers/appserver/demo_lists.h"
 #include "testing/peers/appserver/demo_server.h"
 #include "testing/run_until.h"
 
@@ -38,6 +50,8 @@ class DemoServerTest : public ClientCoreTestBase {
     options.TickIntervalMs = 20;
     options.TicksPerStockChange = 2;
     options.TicksPerPush = 5;
+    // The lists dated by the core's clock, so that none lies in its future.
+    options.Today = platform::Now();
     demo_ = std::make_unique<tavu_testing::DemoAppServer>(options);
     ASSERT_TRUE(demo_->Start()) << demo_->Error();
     TServerSettings& settings = ServerSettings();
@@ -70,7 +84,7 @@ TEST_F(DemoServerTest, AnyUserLogsInAndReceivesTheMasterTicksAndPushes) {
   const auto pushes = Count<TMsgPush>();
   TClientCore& core = MakeCore();
   LoginWindowPart login(core);
-  ASSERT_TRUE(WaitFor([] { return JOClientCore().IsConnected(); }));
+  ASSERT_TRUE(WaitFor([] { return JOClientCore().IsConnected() && ProtoClient().IsConnected(); }));
   login.PostLogin("demo-user-7");
   ASSERT_TRUE(WaitFor([&] {
     return login.Closed && StockItems().Count() == tavu_testing::DemoAppServer::kStockCount &&
@@ -88,6 +102,95 @@ TEST_F(DemoServerTest, AnyUserLogsInAndReceivesTheMasterTicksAndPushes) {
 
   ASSERT_TRUE(WaitFor([&] { return ticked.size() >= 10 && *pushes > 0; }));
   for (const std::string& code : ticked) EXPECT_TRUE(StockItems().Find(code)) << code;
+}
+
+// The lists of the first data and of the staged data-item requests, each where the core keeps it.
+TEST_F(DemoServerTest, TheFirstListsArriveInTheirCollections) {
+  namespace DI = Data::Items;
+  namespace DIS = Data::Items::Shared;
+  namespace SDI = Shared::Data::Items;
+  const std::pair<const char*, TCustomItemsBase*> kLists[] = {
+      {"152", &DI::SPLogicItems()},
+      {"162", &DI::VPLogicItems()},
+      {"212", &DI::CRRankLogicItems()},
+      {"216", &DI::VolRankLogicItems()},
+      {"192/22", &DI::StockScoreTotalItems()},
+      {"192/24", &DI::StockScoreChartItems()},
+      {"192/26", &DI::StockScoreSPItems()},
+      {"192/28", &DI::StockScoreChangeItems()},
+      {"192/30", &DI::TopSPFKItems()},
+      {"192/32", &DI::TopSPFItems()},
+      {"192/34", &DI::TopSPKItems()},
+      {"192/60", &SDI::ExpertItems()},
+      {"192/80", &DI::KospiIndexChartItems()},
+      {"192/82", &DI::KosdaqIndexChartItems()},
+      {"192/90", &DI::CompositeIndexItems()},
+      {"192/108", &DI::UpjongItems()},
+      {"192/136", &DIS::SearchKeywordHistoryItems()},
+      {"192/140", &DIS::TopDeclineStockItems()},
+      {"192/150", &DIS::PerfGoldLogicItems()},
+      {"192/152", &DIS::PFTurnAroundLogicItems()},
+      {"192/154", &DIS::TopBizProfitsItems()},
+      {"192/156", &DIS::RealtimeVIItems()},
+      {"192/160", &SDI::TopMarketCapItemsAll()},
+      {"192/162", &SDI::TopMarketCapItemsKospi()},
+      {"192/164", &SDI::TopMarketCapItemsKosdaq()},
+      {"192/200", &DIS::TodayCompIndexItems()},
+      {"192/202", &DI::KospiStockIndexDataItems()},
+      {"192/204", &DI::KosdaqStockIndexDataItems()},
+      {"192/226", &SDI::TotalPickUpItems()},
+      {"192/228", &SDI::TarvelnItems()},
+      {"192/230", &SDI::TarvelnHistoryItems()},
+      {"192/232", &SDI::IndexSPMChartItemsKospi()},
+      {"192/234", &SDI::IndexSPMChartItemsKosdaq()},
+  };
+  const auto allArrived = [&] {
+    for (const auto& [answer, list] : kLists) {
+      if (list->Count() == 0) return false;
+    }
+    return StockThemesCore().ThemeCount() > 0;
+  };
+  TClientCore& core = MakeCore();
+  LoginWindowPart login(core);
+  ASSERT_TRUE(WaitFor([] { return JOClientCore().IsConnected() && ProtoClient().IsConnected(); }));
+  login.PostLogin("demo-user-7");
+  ASSERT_TRUE(WaitFor([&] {
+    return login.Closed && StockItems().Count() == tavu_testing::DemoAppServer::kStockCount;
+  }));
+  // The requests go out in the steps of the core's timer, five and the one that stops it.
+  constexpr int kRequestSteps = 6;
+  for (int step = 0; step < kRequestSteps; ++step) {
+    vloop_.Advance(std::chrono::milliseconds(TClientCore::kReqSequenceIntervalMs));
+  }
+  const bool arrived = WaitFor(allArrived);
+  for (const auto& [answer, list] : kLists) EXPECT_GT(list->Count(), 0) << answer;
+  EXPECT_GT(StockThemesCore().ThemeCount(), 0) << "202";
+  ASSERT_TRUE(arrived);
+
+  // The lists name the demo's stocks.
+  DI::SPLogicItems().Iterate([](const DI::TSPLogicItems::ItemPtr& item, bool&) {
+    EXPECT_TRUE(StockItems().Find(item->Data().FStockCode)) << item->Data().FStockCode;
+  });
+}
+
+TEST(DemoServerData, TheSameSeedGivesTheSameLists) {
+  using tavu_testing::DemoDataItemsAnswer;
+  using tavu_testing::DemoListAnswer;
+  const std::vector<tavu_testing::DemoListStock> stocks = {
+      {"000010", 1, 10000}, {"000020", 1, 52000}, {"200010", 2, 3100}, {"200020", 2, 870}};
+  constexpr double kToday = 46000;
+  for (int request : {150, 160, 200, 210, 215}) {
+    SCOPED_TRACE(request);
+    const auto first = DemoListAnswer(request, stocks, 7, kToday);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first, DemoListAnswer(request, stocks, 7, kToday));
+  }
+  EXPECT_NE(DemoListAnswer(150, stocks, 7, kToday), DemoListAnswer(150, stocks, 8, kToday));
+  EXPECT_FALSE(DemoListAnswer(151, stocks, 7, kToday));
+  EXPECT_EQ(DemoDataItemsAnswer(156, stocks, 7, kToday),
+            DemoDataItemsAnswer(156, stocks, 7, kToday));
+  // A DataId without a generator gets an empty list.
+  EXPECT_EQ(DemoDataItemsAnswer(9999, stocks, 7, kToday), "[192,[9999,[]]]");
 }
 
 TEST(DemoServerData, TheSameSeedGivesTheSameMaster) {

@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/peers/appserver/demo_lists.h"
 #include "testing/peers/appserver/loopback_app_server.h"
 #include "testing/peers/loopback_http_server.h"
 
@@ -31,9 +31,8 @@ constexpr const char* kDataFiles[] = {"TopStock.ini",   "MobileMenu.ini", "Mobil
                                       "StockScore.ini", "Theme_1.ini",    "Theme_2.ini",
                                       "Theme_3.ini",    "Theme_4.ini",    "StockComp.ini",
                                       "PcAD.ini"};
-// The requests of the first data whose answers are lists: request code, answer code.
-constexpr std::array<std::array<int, 2>, 5> kListAnswers = {
-    {{150, 152}, {160, 162}, {200, 202}, {210, 212}, {215, 216}}};
+// The requests of the first data whose answers are lists (demo_lists.h generates them).
+constexpr int kListRequests[] = {150, 160, 200, 210, 215};
 
 constexpr const char* kTickTopic = "smpl/sise";
 constexpr const char* kStockTopic = "CS";
@@ -96,6 +95,13 @@ std::vector<Stock> MakeStocks(uint32_t seed) {
     stock.open = stock.high = stock.low = stock.close = stock.basePrice;
   }
   return stocks;
+}
+
+std::vector<DemoListStock> ListStocks(const std::vector<Stock>& stocks) {
+  std::vector<DemoListStock> listed;
+  listed.reserve(stocks.size());
+  for (const Stock& stock : stocks) listed.push_back({stock.code, stock.market, stock.basePrice});
+  return listed;
 }
 
 // Days since 1899-12-30 in local time, as the program's date-times.
@@ -309,16 +315,20 @@ bool DemoAppServer::Start() {
     return std::vector<std::string>{LoginAnswer(request)};
   });
   state.app->SetDataAnswer(26, [master](const std::string&) { return std::vector<std::string>{master}; });
-  for (const auto& [request, answer] : kListAnswers) {
-    const std::string frame = Json::array({answer, Json::array()}).dump();
-    state.app->SetDataAnswer(request, [frame](const std::string&) {
-      return std::vector<std::string>{frame};
+  // The answers run on the server's thread: they read a copy of the stocks made here.
+  auto listStocks = std::make_shared<const std::vector<DemoListStock>>(ListStocks(state.stocks));
+  const uint32_t seed = options.Seed;
+  const double fixedToday = options.Today;
+  const auto today = [fixedToday] { return fixedToday != 0 ? fixedToday : NowDateTime(); };
+  for (int request : kListRequests) {
+    state.app->SetDataAnswer(request, [request, listStocks, seed, today](const std::string&) {
+      return std::vector<std::string>{*DemoListAnswer(request, *listStocks, seed, today())};
     });
   }
-  state.app->SetDataAnswer(190, [](const std::string& request) {
+  state.app->SetDataAnswer(190, [listStocks, seed, today](const std::string& request) {
     const int dataId = FirstDataValue(request);
     if (dataId < 0) return std::vector<std::string>{};
-    return std::vector<std::string>{Json::array({192, Json::array({dataId, Json::array()})}).dump()};
+    return std::vector<std::string>{DemoDataItemsAnswer(dataId, *listStocks, seed, today())};
   });
 
   LoopbackHttpServer::TReply timestamp;

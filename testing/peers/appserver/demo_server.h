@@ -1,11 +1,11 @@
 #pragma once
 // The loopback application server in its demo mode: the data and the member websocket answer a
 // program as the maker's server would (any user logs in; a generated stock master of about 3 000
-// KOSPI and KOSDAQ stocks with Korean names; empty lists for the first requests), the HTTP server
-// answers the update service ("no update") and the data files, and a publisher on the MQTT
-// broker sends moving ticks, stock changes and now and then a push. Everything generated comes
-// from one seed, so two runs with the same seed send the same data. Started by Start, stopped by
-// the destructor; one publisher thread of its own besides the servers' threads.
+// KOSPI and KOSDAQ stocks with Korean names; short generated lists for the first requests), the
+// HTTP server answers the update service ("no update") and the data files, and a publisher on the
+// MQTT broker sends moving ticks, stock changes and now and then a push. Everything generated
+// comes from one seed, so two runs with the same seed send the same data. Started by Start,
+// stopped by the destructor; one publisher thread of its own besides the servers' threads.
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +24,8 @@ struct DemoServerOptions {
   std::string MQTTUserName = "tavu";
   std::string MQTTPassword;
   uint32_t Seed = 1;
+  // The day the generated lists are dated, as the program's date-time; 0: the machine's today.
+  double Today = 0;
   // How often ticks go out, and how many stocks move on each.
   int TickIntervalMs = 250;
   int StocksPerTick = 20;

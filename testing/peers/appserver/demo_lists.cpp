@@ -1,0 +1,487 @@
+#include "testing/peers/appserver/demo_lists.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <random>
+
+namespace tavu_testing {
+
+namespace {
+
+using Json = nlohmann::json;
+using Stocks = std::vector<DemoListStock>;
+
+// How many records a generated list holds.
+constexpr size_t kListLength = 20;
+constexpr int kIndexChartDays = 20;
+constexpr int kIndexDays = 5;
+// The visible flag of a logic result; every other field a set of bits.
+constexpr int kVisible = 1;
+
+// The generator's own stream: one per list, so that one list does not move another.
+std::mt19937 ListRandom(uint32_t seed, int listCode) {
+  std::seed_seq sequence{seed, static_cast<uint32_t>(listCode)};
+  return std::mt19937(sequence);
+}
+
+// `count` different stocks, in a random order.
+std::vector<const DemoListStock*> Pick(const Stocks& stocks, std::mt19937& random,
+                                       size_t count = kListLength) {
+  std::vector<const DemoListStock*> all;
+  all.reserve(stocks.size());
+  for (const DemoListStock& stock : stocks) all.push_back(&stock);
+  std::shuffle(all.begin(), all.end(), random);
+  all.resize(std::min(count, all.size()));
+  return all;
+}
+
+int64_t Between(std::mt19937& random, int64_t low, int64_t high) {
+  return std::uniform_int_distribution<int64_t>(low, high)(random);
+}
+
+std::string FormatDateTime(double dateTime, const char* format) {
+  const auto seconds = static_cast<std::time_t>(std::llround((dateTime - 25569.0) * 86400.0));
+  std::tm time{};
+  gmtime_r(&seconds, &time);
+  char text[32];
+  std::strftime(text, sizeof text, format, &time);
+  return text;
+}
+// "YYYY-MM-DD" of a date-time's day.
+std::string DateText(double dateTime) { return FormatDateTime(std::floor(dateTime), "%Y-%m-%d"); }
+// The date-time as an ISO 8601 text, read as UTC.
+std::string IsoText(double dateTime) {
+  return FormatDateTime(dateTime, "%Y-%m-%dT%H:%M:%S.000Z");
+}
+// "HH" separator "MM"
+std::string ClockText(int hours, int minutes, const char* separator) {
+  const auto twoDigits = [](int value) {
+    return std::string(1, static_cast<char>('0' + value / 10 % 10)) +
+           static_cast<char>('0' + value % 10);
+  };
+  return twoDigits(hours) + separator + twoDigits(minutes);
+}
+// The day's time at `minutes` after 09:00, the market's opening.
+double MarketTime(double today, int minutes) {
+  constexpr double kOpening = 9.0 / 24.0;
+  return std::floor(today) + kOpening + minutes / (24.0 * 60.0);
+}
+
+// ----- Records -----
+
+// [code, date, F + K, F, K, M, R]
+Json SPData(const DemoListStock& stock, std::mt19937& random, double today) {
+  const int64_t foreign = Between(random, -50000, 50000);
+  const int64_t institutions = Between(random, -50000, 50000);
+  const int64_t retail = -(foreign + institutions);
+  return Json::array({stock.code, std::floor(today), foreign + institutions, foreign, institutions,
+                      retail, Between(random, 0, 1000)});
+}
+
+// [FilterTypes, ExcludeTypes, CondExitTypes, WhiteListTypes, IsVisible]
+Json LogicResult(std::mt19937& random) {
+  return Json::array({1 << Between(random, 0, 3), 0, 0, 0, kVisible});
+}
+
+// ----- Lists of the first data -----
+
+Json SPLogicItems(const Stocks& stocks, std::mt19937& random, double today) {
+  Json items = Json::array();
+  for (const DemoListStock* stock : Pick(stocks, random)) {
+    items.push_back(Json::array({stock->code, SPData(*stock, random, today), LogicResult(random)}));
+  }
+  return items;
+}
+
+Json VPLogicItems(const Stocks& stocks, std::mt19937& random, double) {
+  Json items = Json::array();
+  for (const DemoListStock* stock : Pick(stocks, random)) {
+    items.push_back(Json::array({stock->code, LogicResult(random)}));
+  }
+  return items;
+}
+
+// [[code], ...]
+Json CodeItems(const Stocks& stocks, std::mt19937& random, double) {
+  Json items = Json::array();
+  for (const DemoListStock* stock : Pick(stocks, random)) items.push_back(Json::array({stock->code}));
+  return items;
+}
+
+// Theme groups: [Id, Name, ThemesType, [[ThemeId, [[code], ...]], ...], MarketCaps].
+Json StockThemes(const Stocks& stocks, std::mt19937& random, double) {
+  struct Group {
+    const char* id;
+    const char* name;
+    int themesType;  // 1 themes, 2 sectors, 3 bio
+    const char* themes[3];
+  };
+  static constexpr Group kGroups[] = {
+      {"T1", "신성장 테마", 1, {"이차전지", "반도체 장비", "인공지능"}},
+      {"B1", "업종", 2, {"조선", "건설", "유통"}},
+      {"V1", "바이오", 3, {"신약 개발", "진단 키트", "의료 기기"}},
+  };
+  constexpr size_t kStocksPerTheme = 5;
+  Json groups = Json::array();
+  for (const Group& group : kGroups) {
+    Json themes = Json::array();
+    for (const char* theme : group.themes) {
+      Json members = Json::array();
+      for (const DemoListStock* stock : Pick(stocks, random, kStocksPerTheme)) {
+        members.push_back(Json::array({stock->code}));
+      }
+      themes.push_back(Json::array({theme, members}));
+    }
+    groups.push_back(Json::array({group.id, group.name, group.themesType, themes, 0}));
+  }
+  return groups;
+}
+
+// ----- Data-item lists -----
+
+// [code, rank]
+Json RankItems(const Stocks& stocks, std::mt19937& random, double) {
+  Json items = Json::array();
+  int rank = 0;
+  for (const DemoListStock* stock : Pick(stocks, random)) {
+    items.push_back(Json::array({stock->code, ++rank}));
+  }
+  return items;
+}
+
+// The two markets' composite indexes and a few sectors:
+// [Upcode, O, H, L, C, T, CR, CH, UpName, V].
+struct Sector {
+  int market;
+  const char* code;
+  const char* name;
+  int64_t level;
+};
+constexpr Sector kSectors[] = {
+    {1, "001", "종합(KOSPI)", 2600}, {1, "005", "음식료품", 3900}, {1, "013", "전기전자", 24000},
+    {2, "201", "종합(KOSDAQ)", 850}, {2, "224", "제약", 9800},    {2, "229", "IT 부품", 1500},
+};
+
+Json CompositeIndexItems(const Stocks&, std::mt19937& random, double today) {
+  Json items = Json::array();
+  for (const Sector& sector : kSectors) {
+    const double base = static_cast<double>(sector.level);
+    const double close = base * (1.0 + static_cast<double>(Between(random, -200, 200)) / 10000.0);
+    const double high = std::max(base, close) * 1.003;
+    const double low = std::min(base, close) * 0.997;
+    const double change = close - base;
+    items.push_back(Json::array({sector.code, base, high, low, close, today, change / base * 100.0,
+                                 change, sector.name,
+                                 static_cast<double>(Between(random, 100000, 900000))}));
+  }
+  return items;
+}
+
+// [MarketType, Code, Name]
+Json UpjongItems(const Stocks&, std::mt19937&, double) {
+  Json items = Json::array();
+  for (const Sector& sector : kSectors) {
+    items.push_back(Json::array({sector.market, sector.code, sector.name}));
+  }
+  return items;
+}
+
+// A market's index over the last days: [[T, O, H, L, C, V, M]] per day.
+Json IndexChartItems(std::mt19937& random, double today, int64_t level) {
+  Json items = Json::array();
+  int64_t close = level;
+  for (int day = kIndexChartDays; day > 0; --day) {
+    const int64_t open = close;
+    close = std::max<int64_t>(1, open + Between(random, -level / 50, level / 50));
+    const uint64_t volume = static_cast<uint64_t>(Between(random, 100000, 900000));
+    items.push_back(Json::array({Json::array({std::floor(today) - day, open,
+                                              std::max(open, close) + level / 200,
+                                              std::min(open, close) - level / 200, close, volume,
+                                              volume * static_cast<uint64_t>(close)})}));
+  }
+  return items;
+}
+Json KospiIndexChart(const Stocks&, std::mt19937& random, double today) {
+  return IndexChartItems(random, today, kSectors[0].level);
+}
+Json KosdaqIndexChart(const Stocks&, std::mt19937& random, double today) {
+  return IndexChartItems(random, today, kSectors[3].level);
+}
+
+// A market's indicators of the last days: [MarketType, DateText, Jisu, Debi, DebiRate, Volume,
+// Money, Inmoney1 .. Inmoney8].
+Json StockIndexItems(std::mt19937& random, double today, const Sector& index) {
+  Json items = Json::array();
+  for (int day = kIndexDays; day > 0; --day) {
+    const double level = static_cast<double>(index.level + Between(random, -50, 50));
+    const double change = static_cast<double>(Between(random, -30, 30));
+    Json item = Json::array({index.market, DateText(std::floor(today) - day), level, change,
+                             change / level * 100.0, Between(random, 100000, 900000),
+                             static_cast<double>(Between(random, 1000000, 9000000))});
+    for (int group = 0; group < 8; ++group) item.push_back(Between(random, 1, 100000));
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+Json KospiStockIndex(const Stocks&, std::mt19937& random, double today) {
+  return StockIndexItems(random, today, kSectors[0]);
+}
+Json KosdaqStockIndex(const Stocks&, std::mt19937& random, double today) {
+  return StockIndexItems(random, today, kSectors[3]);
+}
+
+// [Upcode, UpName, jisu, debi, debipercent, volume, volrate, cntup, cnthigh, cntsame, cntdown,
+// cntlow, cntjong, fore, ki]
+Json TodayCompIndexItems(const Stocks&, std::mt19937& random, double) {
+  Json items = Json::array();
+  for (const Sector& sector : kSectors) {
+    const double level = static_cast<double>(sector.level);
+    const double change = static_cast<double>(Between(random, -30, 30));
+    Json item = Json::array({sector.code, sector.name, level + change, change,
+                             change / level * 100.0,
+                             static_cast<double>(Between(random, 100000, 900000)),
+                             static_cast<double>(Between(random, 50, 150))});
+    for (int count = 0; count < 6; ++count) item.push_back(Between(random, 0, 500));
+    item.push_back(Between(random, -5000, 5000));
+    item.push_back(Between(random, -5000, 5000));
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+// [TimeStamp (ISO 8601 UTC), Keyword, ResultCount, UserId, [codes]]
+Json SearchKeywordHistoryItems(const Stocks& stocks, std::mt19937& random, double today) {
+  static constexpr const char* kKeywords[] = {"반도체", "이차전지", "바이오", "조선", "배당"};
+  constexpr size_t kResults = 5;
+  Json items = Json::array();
+  int minutes = 0;
+  for (const char* keyword : kKeywords) {
+    Json codes = Json::array();
+    for (const DemoListStock* stock : Pick(stocks, random, kResults)) codes.push_back(stock->code);
+    minutes += static_cast<int>(Between(random, 1, 30));
+    items.push_back(Json::array({IsoText(MarketTime(today, minutes)), keyword, codes.size(),
+                                 "demo-user", codes}));
+  }
+  return items;
+}
+
+// [StockCode, DataType (0 quarter, 1 year), LogicIdx]: the result-surge and turnaround picks.
+Json PerfLogicItems(const Stocks& stocks, std::mt19937& random, double) {
+  Json items = Json::array();
+  int index = 0;
+  for (const DemoListStock* stock : Pick(stocks, random)) {
+    items.push_back(Json::array({stock->code, Between(random, 0, 1), ++index}));
+  }
+  return items;
+}
+
+// [StockCode, [Idx, DateText, SalesAmt, BizProfit, NetProfit, BizProfitPercnt, BizProfitCR,
+// IsForecast]]
+Json TopBizProfitsItems(const Stocks& stocks, std::mt19937& random, double today) {
+  Json items = Json::array();
+  const std::string quarter = FormatDateTime(std::floor(today) - 90, "%Y/%m");
+  for (const DemoListStock* stock : Pick(stocks, random)) {
+    const double sales = static_cast<double>(Between(random, 1000, 90000));
+    const double profit = sales * static_cast<double>(Between(random, 1, 30)) / 100.0;
+    items.push_back(Json::array(
+        {stock->code, Json::array({0, quarter, sales, profit, profit * 0.8, profit / sales * 100.0,
+                                   static_cast<double>(Between(random, 1, 200)), 0})}));
+  }
+  return items;
+}
+
+// [StockCode, VIType, VIPrice, VIDispRate, Price, CH, CR, StdPrice, time in, time out]
+Json RealtimeVIItems(const Stocks& stocks, std::mt19937& random, double) {
+  Json items = Json::array();
+  for (const DemoListStock* stock : Pick(stocks, random)) {
+    const int64_t base = stock->basePrice;
+    const int64_t price = base + base * Between(random, -10, 10) / 100;
+    const int minute = static_cast<int>(Between(random, 0, 50));
+    const std::string timeIn = ClockText(10, minute, ":") + ":00";
+    const std::string timeOut = ClockText(10, minute + 2, ":") + ":00";
+    items.push_back(Json::array({stock->code, Between(random, 0, 1), price,
+                                 static_cast<double>(Between(random, 20, 100)) / 10.0, price,
+                                 price - base, static_cast<double>(price - base) / base * 100.0,
+                                 base, timeIn, timeOut}));
+  }
+  return items;
+}
+
+// [FId, FName, FLink, FTopPicksJson ([[StockCode, LossCutPrice], ...] as text), FIdx]
+Json ExpertItems(const Stocks& stocks, std::mt19937& random, double) {
+  static constexpr const char* kExperts[] = {"김현수", "이정민", "박서연", "최동욱"};
+  constexpr size_t kPicks = 3;
+  Json items = Json::array();
+  int index = 0;
+  for (const char* expert : kExperts) {
+    Json picks = Json::array();
+    for (const DemoListStock* stock : Pick(stocks, random, kPicks)) {
+      picks.push_back(Json::array({stock->code, stock->basePrice * 9 / 10}));
+    }
+    ++index;
+    items.push_back(Json::array({"EXP" + std::to_string(index), expert, "", picks.dump(), index}));
+  }
+  return items;
+}
+
+// [StockCode, MarketCap, No], largest first.
+Json TopMarketCapItems(const Stocks& stocks, std::mt19937& random, int market) {
+  std::vector<const DemoListStock*> picked;
+  for (const DemoListStock* stock : Pick(stocks, random, stocks.size())) {
+    if (market == 0 || stock->market == market) picked.push_back(stock);
+    if (picked.size() == kListLength) break;
+  }
+  std::vector<uint64_t> caps;
+  for (size_t i = 0; i < picked.size(); ++i) {
+    caps.push_back(static_cast<uint64_t>(Between(random, 1000, 500000)) * 100000000u);
+  }
+  std::sort(caps.rbegin(), caps.rend());
+  Json items = Json::array();
+  for (size_t i = 0; i < picked.size(); ++i) {
+    items.push_back(Json::array({picked[i]->code, caps[i], static_cast<int>(i) + 1}));
+  }
+  return items;
+}
+Json TopMarketCapAll(const Stocks& stocks, std::mt19937& random, double) {
+  return TopMarketCapItems(stocks, random, 0);
+}
+Json TopMarketCapKospi(const Stocks& stocks, std::mt19937& random, double) {
+  return TopMarketCapItems(stocks, random, 1);
+}
+Json TopMarketCapKosdaq(const Stocks& stocks, std::mt19937& random, double) {
+  return TopMarketCapItems(stocks, random, 2);
+}
+
+// [StockCode, Idx, IsSP, IsChart, IsPerf]
+Json TotalPickUpItems(const Stocks& stocks, std::mt19937& random, double) {
+  Json items = Json::array();
+  int index = 0;
+  for (const DemoListStock* stock : Pick(stocks, random)) {
+    items.push_back(Json::array({stock->code, ++index, Between(random, 0, 1),
+                                 Between(random, 0, 1), Between(random, 0, 1)}));
+  }
+  return items;
+}
+
+// [StockCode, SignalTime, SignalPrice, SignalStdPrice, UnSignalTime]; null: still signalled.
+Json TarvelnItems(const Stocks& stocks, std::mt19937& random, double today) {
+  Json items = Json::array();
+  for (const DemoListStock* stock : Pick(stocks, random)) {
+    const int minutes = static_cast<int>(Between(random, 0, 300));
+    const int64_t price = stock->basePrice + stock->basePrice * Between(random, 0, 5) / 100;
+    items.push_back(Json::array(
+        {stock->code, IsoText(MarketTime(today, minutes)), price, stock->basePrice, nullptr}));
+  }
+  return items;
+}
+
+// [StockCode, SignalType (0 signalled, 1 no longer), SignalTime, SignalPrice, SignalStdPrice]
+Json TarvelnHistoryItems(const Stocks& stocks, std::mt19937& random, double today) {
+  Json items = Json::array();
+  for (const DemoListStock* stock : Pick(stocks, random)) {
+    const int minutes = static_cast<int>(Between(random, 0, 300));
+    const int64_t price = stock->basePrice + stock->basePrice * Between(random, 0, 5) / 100;
+    items.push_back(Json::array({stock->code, Between(random, 0, 1),
+                                 IsoText(MarketTime(today, minutes)), price, stock->basePrice}));
+  }
+  return items;
+}
+
+// A market's investor flows through the day, every ten minutes: [Time ("HHMM"), fore, ant,
+// gigwan] and ten zeros.
+Json IndexSPMChartItems(const Stocks&, std::mt19937& random, double) {
+  constexpr int kPoints = 12;
+  constexpr int kOtherSeries = 10;
+  Json items = Json::array();
+  int fore = 0;
+  int gigwan = 0;
+  for (int point = 0; point < kPoints; ++point) {
+    const int minutes = 9 * 60 + point * 10;
+    const std::string time = ClockText(minutes / 60, minutes % 60, "");
+    fore += static_cast<int>(Between(random, -300, 300));
+    gigwan += static_cast<int>(Between(random, -300, 300));
+    Json item = Json::array({time, fore, -(fore + gigwan), gigwan});
+    for (int i = 0; i < kOtherSeries; ++i) item.push_back(0);
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+// ----- The tables -----
+
+using Generator = Json (*)(const Stocks& stocks, std::mt19937& random, double today);
+
+struct ListAnswer {
+  int request;
+  int answer;
+  Generator generate;
+};
+constexpr ListAnswer kListAnswers[] = {
+    {150, 152, &SPLogicItems}, {160, 162, &VPLogicItems}, {200, 202, &StockThemes},
+    {210, 212, &CodeItems},    {215, 216, &CodeItems},
+};
+
+struct DataItemsList {
+  int dataId;
+  Generator generate;
+};
+constexpr DataItemsList kDataItemsLists[] = {
+    {22, &RankItems},                   // stock scores: total
+    {24, &RankItems},                   // chart
+    {26, &RankItems},                   // investor flows
+    {28, &RankItems},                   // change
+    {30, &CodeItems},                   // top buys of foreigners and institutions
+    {32, &CodeItems},                   // of foreigners
+    {34, &CodeItems},                   // of institutions
+    {60, &ExpertItems},                 // experts and their top picks
+    {80, &KospiIndexChart},             // the markets' day charts
+    {82, &KosdaqIndexChart},
+    {90, &CompositeIndexItems},         // composite and sector indexes
+    {108, &UpjongItems},                // sectors
+    {136, &SearchKeywordHistoryItems},  // keyword searches
+    {140, &CodeItems},                  // top decliners
+    {150, &PerfLogicItems},             // result surges
+    {152, &PerfLogicItems},             // turnarounds
+    {154, &TopBizProfitsItems},         // top operating profits
+    {156, &RealtimeVIItems},            // volatility interruptions
+    {160, &TopMarketCapAll},            // top market capitalisation
+    {162, &TopMarketCapKospi},
+    {164, &TopMarketCapKosdaq},
+    {200, &TodayCompIndexItems},        // today's index summary
+    {202, &KospiStockIndex},            // the markets' indicators
+    {204, &KosdaqStockIndex},
+    {226, &TotalPickUpItems},           // total picks
+    {228, &TarvelnItems},               // signals
+    {230, &TarvelnHistoryItems},        // their history
+    {232, &IndexSPMChartItems},         // the markets' investor flows through the day
+    {234, &IndexSPMChartItems},
+};
+
+}  // namespace
+
+std::optional<std::string> DemoListAnswer(int requestCode, const Stocks& stocks, uint32_t seed,
+                                          double today) {
+  for (const ListAnswer& list : kListAnswers) {
+    if (list.request != requestCode) continue;
+    std::mt19937 random = ListRandom(seed, list.answer);
+    return Json::array({list.answer, list.generate(stocks, random, today)}).dump();
+  }
+  return std::nullopt;
+}
+
+std::string DemoDataItemsAnswer(int dataId, const Stocks& stocks, uint32_t seed, double today) {
+  constexpr int kDataItems = 192;
+  Json items = Json::array();
+  for (const DataItemsList& list : kDataItemsLists) {
+    if (list.dataId != dataId) continue;
+    std::mt19937 random = ListRandom(seed, dataId);
+    items = list.generate(stocks, random, today);
+    break;
+  }
+  return Json::array({kDataItems, Json::array({dataId, items})}).dump();
+}
+
+}  // namespace tavu_testing

@@ -1,0 +1,29 @@
+#pragma once
+// The lists the demo server answers with: the logic, theme and ranking lists of the first data
+// and the data-item lists of the staged requests, each a short list over the demo's stocks in the
+// record form the program reads. The same seed and day give the same lists. No state, any thread.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavu_testing {
+
+struct DemoListStock {
+  std::string code;
+  int market = 1;  // 1 KOSPI, 2 KOSDAQ
+  int64_t basePrice = 0;
+};
+
+// The frame that answers a list request ([answer code, list]); none for a code without a list.
+// `today` is the day as the program's date-time (days since 1899-12-30).
+std::optional<std::string> DemoListAnswer(int requestCode, const std::vector<DemoListStock>& stocks,
+                                          uint32_t seed, double today);
+
+// The answer to a data-items request of a DataId ([192, [DataId, items]]); an empty list for a
+// DataId the demo generates nothing for.
+std::string DemoDataItemsAnswer(int dataId, const std::vector<DemoListStock>& stocks,
+                                uint32_t seed, double today);
+
+}  // namespace tavu_testing

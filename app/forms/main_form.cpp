@@ -20,7 +20,10 @@
 #include "app/client/client_messages.h"
 #include "app/client/jo_client_core.h"
 #include "app/client/member_protocols.h"
+#include "app/client/messenger/messenger_client.h"
+#include "app/client/messenger/messenger_mqtt_client.h"
 #include "app/client/messenger/messenger_settings.h"
+#include "app/client/messenger/messenger_messages.h"
 #include "app/client/messenger/messenger_types.h"
 #include "app/client/messenger/messenger_utils.h"
 #include "app/client/mqtt_client.h"
@@ -336,6 +339,16 @@ void TMainForm::BindOwnActions() {
 
 void TMainForm::StartMessenger() {
   MessengerSettings().InitFromMySettings();
+  TMessengerClient& client = MessengerClient();
+  // The messenger signs in with the member login the member-service client keeps.
+  client.SetOnConnect([](TMessengerClientBase& c) { c.SendLogin(JOClientCore().LoginReq()); });
+  client.SetOnLogin([](const Protocols::TLoginReq&, const Protocols::TLoginResp& resp) {
+    if (!resp.IsLoginSuccess()) return;
+    MessengerClient().SendReqCompanyList();
+    MessengerClient().SendReqExpertList();
+  });
+  client.SetActive(true);
+  MessengerMQTTClient().SetActive(true);
 }
 
 void TMainForm::SubscribeMessages() {
@@ -343,7 +356,7 @@ void TMainForm::SubscribeMessages() {
       SubscribeTo<TMsgTerminateApp>([this](const TMsgTerminateApp&) { close(); }));
   FSubscriptions.push_back(SubscribeTo<TMsgPush>([this](const TMsgPush& m) { DoMsgPush(m); }));
   FSubscriptions.push_back(SubscribeTo<TMsgMessengerMsgAdded>(
-      [this](const TMsgMessengerMsgAdded& m) { DoMsgMessengerMsgAdded(m.Value()); }));
+      [this](const TMsgMessengerMsgAdded& m) { DoMsgMessengerMsgAdded(m.Value2); }));
   FSubscriptions.push_back(SubscribeTo<TMsgCustomItemsLoaded>(
       [this](const TMsgCustomItemsLoaded& m) { DoMsgCustomItemsLoaded(m.Value()); }));
   FSubscriptions.push_back(

@@ -1,12 +1,21 @@
 #include "app/forms/screen_table.h"
 
 #include <algorithm>
+#include <exception>
 #include <iterator>
+#include <string>
 
+#include "app/client/messenger/messenger_types.h"
+#include "app/client/messenger/ui/msg_form.h"
+#include "app/client/messenger/ui/msg_form_core.h"
 #include "app/forms/form_registry.h"
 #include "app/forms/menus_form.h"
+#include "app/foundation/data/shared_data_items.h"
+#include "app/foundation/json_types.h"
 
 namespace {
+
+namespace Items = Shared::Data::Items;
 
 using enum TActionExec;
 
@@ -126,8 +135,53 @@ std::span<const TSaveRuleInfo> SaveRuleInfos() { return kSaveRules; }
 
 std::span<const TTokenRule> TokenRules() { return kTokenRules; }
 
+namespace {
+
+// A messenger window's argument in the form [MsgType, TCPExpertData array]; false for any other
+// text (an expert id).
+bool ReadMessengerChannel(const std::string& arg, TMessengerMsgType& type,
+                          Items::TCPExpertData& data) {
+  if (arg.empty() || arg.front() != '[') return false;
+  const TJsonArray ja = TJsonArray::parse(arg, nullptr, false);
+  if (!ja.is_array() || ja.size() < 2 || !ja[0].is_number_integer() || !ja[1].is_array()) {
+    return false;
+  }
+  try {
+    data.FromJA(ja[1]);
+  } catch (const std::exception&) {
+    return false;
+  }
+  type = static_cast<TMessengerMsgType>(ja[0].get<int>());
+  return true;
+}
+
+TScreenBinding MessengerBinding() {
+  TScreenBinding binding = ScreenBinding<TMsgForm>(
+      [](const std::string& arg) {
+        TMessengerMsgType type = TMessengerMsgType::mtNone;
+        Items::TCPExpertData data;
+        if (ReadMessengerChannel(arg, type, data)) {
+          MsgFormCore().ShowForm(false, type, data);
+        } else if (!arg.empty()) {
+          MsgFormCore().ShowExpForm(arg);
+        }
+      },
+      [](const TMsgForm& form) { return std::to_string(static_cast<int>(form.MessengerMsgType())); },
+      [](const TMsgForm& form) { return form.ExpId(); });
+  binding.IsShowing = [](const std::string& arg) {
+    TMessengerMsgType type = TMessengerMsgType::mtExpert;
+    Items::TCPExpertData data;
+    if (!ReadMessengerChannel(arg, type, data)) data.ExpId = arg;
+    return MsgFormCore().IsFormShowing(false, type, data);
+  };
+  return binding;
+}
+
+}  // namespace
+
 void BindBuiltScreens() {
   TFormRegistry& registry = FormRegistry();
   registry.Bind("TMenusForm",
                 ScreenBinding<TMenusForm>([](const std::string&) { MenusForm().ShowForm(); }));
+  registry.Bind("TMsgForm", MessengerBinding());
 }

@@ -190,12 +190,6 @@ class TMsgStockLink : public platform::TMessage<std::string> {
   using TMessage::TMessage;
 };
 
-// A message arrived on a channel of the messenger.
-class TMsgMessengerMsgAdded : public platform::TMessage<TMessengerMsg> {
- public:
-  using TMessage::TMessage;
-};
-
 // The user chose an item of an expert's menu.
 class TMsgMessengerMenuItem : public platform::TMessage<TMessengerMenuItemData> {
  public:

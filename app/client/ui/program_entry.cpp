@@ -15,7 +15,10 @@
 #include "app/client/client_messages.h"
 #include "app/client/exception_log.h"
 #include "app/client/jo_client_core.h"
+#include "app/client/messenger/messenger_client.h"
+#include "app/client/messenger/messenger_mqtt_client.h"
 #include "app/client/messenger/messenger_msg_items_core.h"
+#include "app/client/messenger/ui/msg_form_core.h"
 #include "app/client/mqtt_client.h"
 #include "app/client/pc_ad_core.h"
 #include "app/client/proto_client.h"
@@ -110,14 +113,15 @@ TProgramEntry::TProgramEntry(TEntryWindows windows)
 TProgramEntry::~TProgramEntry() = default;
 
 std::vector<TProgramEntry::TFinalizeStep> TProgramEntry::DefaultFinalizeSteps() {
-  // The messenger's window core, client and MQTT client take their places (after TProdDM,
-  // before TPcAdCore, after TTradingCore) when they exist.
   return {
       FreeSingleton<TUpdateClient>("TUpdateClient"),
       FreeSingleton<TUpdateForm>("TUpdateForm"),
       FreeSingleton<TProdDM>("TProdDM"),
+      FreeSingleton<TMsgFormCore>("TMsgFormCore"),
+      FreeSingleton<TMessengerClient>("TMessengerClient"),
       FreeSingleton<TPcAdCore>("TPcAdCore"),
       FreeSingleton<TTradingCore>("TTradingCore"),
+      FreeSingleton<TMessengerMQTTClient>("TMessengerMQTTClient"),
       FreeSingleton<TClientCore>("TClientCore"),
       FreeSingleton<TJOClientCore>("TJOClientCore"),
       FreeSingleton<TRealtimeCore>("TRealtimeCore"),

@@ -18,6 +18,7 @@
 
 #include "app/client/client_messages.h"
 #include "app/client/messenger/messenger_settings.h"
+#include "app/client/messenger/messenger_messages.h"
 #include "app/client/messenger/messenger_types.h"
 #include "app/client/proto_client.h"
 #include "app/client/server_settings.h"
@@ -171,7 +172,7 @@ TEST_F(MainFormTest, MessengerMessagesPopUpAndSoundOnlyForTheUsersChannels) {
     msg.InfoData.MsgType = c.type;
     msg.InfoData.CpId = c.cpId;
     msg.InfoData.ChId = c.chId;
-    Send(TMsgMessengerMsgAdded(msg));
+    Send(TMsgMessengerMsgAdded(msg.InfoData.ChId, msg));
     EXPECT_EQ(!calls_.empty(), c.popsUp);
     if (c.popsUp) {
       EXPECT_EQ(calls_[0].rfind("TMsgForm([1,[\"CP1\",\"E1\"", 0), 0u) << calls_[0];

@@ -26,12 +26,14 @@ constexpr TServerListInfo kDailySeriesLists[] = {
      &ListAccessor<&DailyJisuSPItems>},
 };
 
-const TServerListInfo& Row(int dataId) {
+const TServerListInfo& DailyRow(int dataId) {
   const TServerListInfo* row = FindListRow(kDailySeriesLists, dataId);
   return row != nullptr ? *row : kDailySeriesLists[0];
 }
-std::string NameOf(int dataId) { return std::string(Row(dataId).DataName); }
-std::filesystem::path FileOf(int dataId) { return platform::ProgramFile(Row(dataId).FileName); }
+std::string DailyNameOf(int dataId) { return std::string(DailyRow(dataId).DataName); }
+std::filesystem::path DailyFileOf(int dataId) {
+  return platform::ProgramFile(DailyRow(dataId).FileName);
+}
 
 constexpr const char* kExceptionTag = "Exception";
 constexpr const char* kKospiSectorCode = "01";
@@ -360,8 +362,8 @@ bool TDailyJisuSPTraits::IsSame(const TDailyJisuSPData& a, const TDailyJisuSPDat
 // ----- Lists -----
 
 TDailySPItems::TDailySPItems()
-    : TCustomItemsWithMsg(kDailySPDataId, NameOf(kDailySPDataId), kNoItemLimit) {
-  SetFileName(FileOf(kDailySPDataId));
+    : TCustomItemsWithMsg(kDailySPDataId, DailyNameOf(kDailySPDataId), kNoItemLimit) {
+  SetFileName(DailyFileOf(kDailySPDataId));
 }
 
 void TDailySPItems::ItemToJAEx(const std::string& stockCode, TJsonArray& resultJA,
@@ -396,7 +398,7 @@ TDailySPItems::ItemPtr TDailySPItems::AddOrUpdateFromSPData(
 }
 
 TSPDetailItems::TSPDetailItems()
-    : TCustomItemsWithMsg(kSPDetailDataId, NameOf(kSPDetailDataId), kNoItemLimit) {}
+    : TCustomItemsWithMsg(kSPDetailDataId, DailyNameOf(kSPDetailDataId), kNoItemLimit) {}
 
 TSPDetailItems::ItemPtr TSPDetailItems::AddOrUpdateEx(const std::string& stockCode,
                                                       const std::vector<TSPDetail>& arrays) {
@@ -407,7 +409,7 @@ TSPDetailItems::ItemPtr TSPDetailItems::AddOrUpdateEx(const std::string& stockCo
 }
 
 TExtChartItems::TExtChartItems()
-    : TCustomItemsWithMsg(kExtChartDataId, NameOf(kExtChartDataId), kNoItemLimit) {}
+    : TCustomItemsWithMsg(kExtChartDataId, DailyNameOf(kExtChartDataId), kNoItemLimit) {}
 
 TExtChartItems::ItemPtr TExtChartItems::AddOrUpdateEx(const std::string& stockCode,
                                                       const std::vector<TExtChartValue>& arrays) {
@@ -418,8 +420,8 @@ TExtChartItems::ItemPtr TExtChartItems::AddOrUpdateEx(const std::string& stockCo
 }
 
 TDailyJisuSPItems::TDailyJisuSPItems()
-    : TCustomItemsWithMsg(kDailyJisuSPDataId, NameOf(kDailyJisuSPDataId), kNoItemLimit) {
-  SetFileName(FileOf(kDailyJisuSPDataId));
+    : TCustomItemsWithMsg(kDailyJisuSPDataId, DailyNameOf(kDailyJisuSPDataId), kNoItemLimit) {
+  SetFileName(DailyFileOf(kDailyJisuSPDataId));
 }
 
 void TDailyJisuSPItems::ItemToJAEx(const std::string& upjongCode, TJsonArray& resultJA,

@@ -17,12 +17,14 @@ constexpr TServerListInfo kLogicLists[] = {
     {kVPLogicDataId, "차트급소", "data\\VPLogic.json", kNoItemLimit, &ListAccessor<&VPLogicItems>},
 };
 
-const TServerListInfo& Row(int dataId) {
+const TServerListInfo& LogicRow(int dataId) {
   const TServerListInfo* row = FindListRow(kLogicLists, dataId);
   return row != nullptr ? *row : kLogicLists[0];
 }
-std::string NameOf(int dataId) { return std::string(Row(dataId).DataName); }
-std::filesystem::path FileOf(int dataId) { return platform::ProgramFile(Row(dataId).FileName); }
+std::string LogicNameOf(int dataId) { return std::string(LogicRow(dataId).DataName); }
+std::filesystem::path LogicFileOf(int dataId) {
+  return platform::ProgramFile(LogicRow(dataId).FileName);
+}
 
 void SendToDefault(const void* sender, const platform::TMessageBase& message) {
   platform::TMessageManager::DefaultManager().SendMessage(sender, message);
@@ -70,8 +72,8 @@ TSPLogicData TSPLogicTraits::FromJA(const TJsonArray& ja) {
 // ----- Lists -----
 
 TVPLogicItems::TVPLogicItems()
-    : TCustomItems(kVPLogicDataId, NameOf(kVPLogicDataId), kNoItemLimit) {
-  SetFileName(FileOf(kVPLogicDataId));
+    : TCustomItems(kVPLogicDataId, LogicNameOf(kVPLogicDataId), kNoItemLimit) {
+  SetFileName(LogicFileOf(kVPLogicDataId));
 }
 
 // The overridden announcement must still reach the final removals.
@@ -87,8 +89,8 @@ void TVPLogicItems::EndUpdate() { SendToDefault(Sender(), TMsgVPLogicItemsEndUpd
 void TVPLogicItems::SendMsgItemsLoaded() { SendToDefault(Sender(), TMsgVPLogicItemsLoaded()); }
 
 TSPLogicItems::TSPLogicItems()
-    : TCustomItems(kSPLogicDataId, NameOf(kSPLogicDataId), kNoItemLimit) {
-  SetFileName(FileOf(kSPLogicDataId));
+    : TCustomItems(kSPLogicDataId, LogicNameOf(kSPLogicDataId), kNoItemLimit) {
+  SetFileName(LogicFileOf(kSPLogicDataId));
 }
 
 TSPLogicItems::~TSPLogicItems() { DestroyItems(); }

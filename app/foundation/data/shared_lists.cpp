@@ -40,12 +40,12 @@ constexpr TServerListInfo kSharedLists[] = {
      &ListAccessor<&TodayCompIndexItems>},
 };
 
-const TServerListInfo& Row(int dataId) {
+const TServerListInfo& SharedRow(int dataId) {
   const TServerListInfo* row = FindListRow(kSharedLists, dataId);
   return row != nullptr ? *row : kSharedLists[0];
 }
-std::string NameOf(int dataId) { return std::string(Row(dataId).DataName); }
-int MaxOf(int dataId) { return Row(dataId).MaxItemCount; }
+std::string SharedNameOf(int dataId) { return std::string(SharedRow(dataId).DataName); }
+int MaxOf(int dataId) { return SharedRow(dataId).MaxItemCount; }
 
 constexpr const char* kKeyTimeFormat = "YYYY-MM-DD HH:NN:SS";
 // The career text counts from this character on (1-based) in the compare text of an officer.
@@ -480,22 +480,23 @@ TRealtimeVIData TRealtimeVITraits::FromJA(const TJsonArray& ja) {
 // ----- Lists -----
 
 TSearchKeywordHistoryItems::TSearchKeywordHistoryItems()
-    : TCustomItemsWithMsg(kSearchKeywordHistoryDataId, NameOf(kSearchKeywordHistoryDataId),
+    : TCustomItemsWithMsg(kSearchKeywordHistoryDataId, SharedNameOf(kSearchKeywordHistoryDataId),
                           MaxOf(kSearchKeywordHistoryDataId)) {}
 
 TTopDeclineStockItems::TTopDeclineStockItems()
-    : TCustomItemsWithMsg(kTopDeclineStockDataId, NameOf(kTopDeclineStockDataId),
+    : TCustomItemsWithMsg(kTopDeclineStockDataId, SharedNameOf(kTopDeclineStockDataId),
                           MaxOf(kTopDeclineStockDataId)) {}
 
 TExecutivesItems::TExecutivesItems()
-    : TCustomItemsWithMsg(kExecutivesDataId, NameOf(kExecutivesDataId), MaxOf(kExecutivesDataId)) {}
+    : TCustomItemsWithMsg(kExecutivesDataId, SharedNameOf(kExecutivesDataId),
+                          MaxOf(kExecutivesDataId)) {}
 
 TMajorStockHolderItems::TMajorStockHolderItems()
-    : TCustomItemsWithMsg(kMajorStockHolderDataId, NameOf(kMajorStockHolderDataId),
+    : TCustomItemsWithMsg(kMajorStockHolderDataId, SharedNameOf(kMajorStockHolderDataId),
                           MaxOf(kMajorStockHolderDataId)) {}
 
 TPerfGoldLogicItems::TPerfGoldLogicItems()
-    : TCustomItemsWithMsg(kPerfGoldLogicDataId, NameOf(kPerfGoldLogicDataId),
+    : TCustomItemsWithMsg(kPerfGoldLogicDataId, SharedNameOf(kPerfGoldLogicDataId),
                           MaxOf(kPerfGoldLogicDataId)) {}
 
 std::string TPerfGoldLogicItems::Key(const std::string& stockCode,
@@ -504,15 +505,16 @@ std::string TPerfGoldLogicItems::Key(const std::string& stockCode,
 }
 
 TPFTurnAroundLogicItems::TPFTurnAroundLogicItems()
-    : TCustomItemsWithMsg(kPFTurnAroundLogicDataId, NameOf(kPFTurnAroundLogicDataId),
+    : TCustomItemsWithMsg(kPFTurnAroundLogicDataId, SharedNameOf(kPFTurnAroundLogicDataId),
                           MaxOf(kPFTurnAroundLogicDataId)) {}
 
 TTopBizProfitsItems::TTopBizProfitsItems()
-    : TCustomItemsWithMsg(kTopBizProfitsDataId, NameOf(kTopBizProfitsDataId),
+    : TCustomItemsWithMsg(kTopBizProfitsDataId, SharedNameOf(kTopBizProfitsDataId),
                           MaxOf(kTopBizProfitsDataId)) {}
 
 TRealtimeVIItems::TRealtimeVIItems()
-    : TCustomItemsWithMsg(kRealtimeVIDataId, NameOf(kRealtimeVIDataId), MaxOf(kRealtimeVIDataId)) {}
+    : TCustomItemsWithMsg(kRealtimeVIDataId, SharedNameOf(kRealtimeVIDataId),
+                          MaxOf(kRealtimeVIDataId)) {}
 
 std::string TRealtimeVIItems::ItemKeyEx(const ItemPtr& item) {
   return item ? ItemKeyEx(item->Data()) : std::string();
@@ -527,7 +529,7 @@ std::string TRealtimeVIItems::ItemKeyEx(const std::string& stockCode, TRealtimeV
 }
 
 TTodayCompIndexItems::TTodayCompIndexItems()
-    : TCustomItemsWithMsg(kTodayCompIndexDataId, NameOf(kTodayCompIndexDataId),
+    : TCustomItemsWithMsg(kTodayCompIndexDataId, SharedNameOf(kTodayCompIndexDataId),
                           MaxOf(kTodayCompIndexDataId)) {}
 
 // ----- Process-wide lists -----

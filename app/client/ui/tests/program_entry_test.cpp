@@ -238,11 +238,12 @@ TEST_F(ProgramEntryTest, HaltFreesTheClientObjectsInTheirOrder) {
   std::vector<std::string> names;
   for (const auto& step : TProgramEntry::DefaultFinalizeSteps()) names.push_back(step.Name);
   const std::vector<std::string> kOrder = {
-      "TUpdateClient", "TUpdateForm",       "TProdDM",
-      "TPcAdCore",     "TTradingCore",      "TClientCore",
-      "TJOClientCore", "TRealtimeCore",     "TMainDM",
+      "TUpdateClient",     "TUpdateForm",      "TProdDM",
+      "TMsgFormCore",      "TMessengerClient", "TPcAdCore",
+      "TTradingCore",      "TMessengerMQTTClient", "TClientCore",
+      "TJOClientCore",     "TRealtimeCore",    "TMainDM",
       "TClientCoreShared", "TMessengerMsgItemsCore", "TPubSubMsgManEx",
-      "TCEFApplicationEx", "TChromiumExList",   "TMQTTClient",
+      "TCEFApplicationEx", "TChromiumExList",  "TMQTTClient",
       "TProtoClient"};
   EXPECT_EQ(names, kOrder);
 

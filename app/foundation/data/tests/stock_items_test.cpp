@@ -438,12 +438,13 @@ TEST_F(StockItemsTest, LoadReadsTheFileAsTheDocumentOfItsText) {
 TEST_F(StockItemsTest, LoadOfADeeplyNestedFileIsLogged) {
   WriteFile("data\\stocks.json", std::string(200000, '[') + std::string(200000, ']'));
   TStockItems items;
+  // Nested past the depth limit, the file does not parse: logged, never a crash.
   items.Load();
   EXPECT_EQ(items.Count(), 0);
-  EXPECT_TRUE(Logs("Exception").empty());
+  EXPECT_EQ(Logs("Exception").size(), 1u);
   WriteFile("data\\stocks.json", std::string(200000, '['));
   items.Load();
-  EXPECT_EQ(Logs("Exception").size(), 1u);
+  EXPECT_EQ(Logs("Exception").size(), 2u);
 }
 
 TEST_F(StockItemsTest, CheckSaveKeepsTheChangedFlagWhenNothingWasWritten) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/brokers/open_api_brokers.h"
 #include "app/client/ui/program_entry.h"
 #include "app/client/ui/update_form.h"
 #include "app/client/update_client.h"
@@ -50,6 +51,7 @@ void InstallServices(platform::MessageLoop& loop) {
   MyLogEx();
   MySettings();
   SetMainLoop(&loop);
+  OpenApi::Brokers::RegisterBrokerCores();
   InstallKoreanDialogTexts();
   platform::SetDialogs(std::make_shared<platform::qt::QtDialogs>());
   SetWebOpener([](std::string_view url) { return platform::qt::OpenInBrowser(url); });

@@ -9,9 +9,11 @@ int64_t ToMicros(SystemTime t) {
   return std::chrono::duration_cast<Duration>(t.time_since_epoch()).count();
 }
 
+// Never destroyed: loops and timers of objects freed at exit (after exit() from a library's error
+// path too) still read it.
 RealClock& TheRealClock() {
-  static RealClock clock;
-  return clock;
+  static RealClock* const clock = new RealClock;
+  return *clock;
 }
 
 std::atomic<Clock*> g_default_clock{nullptr};

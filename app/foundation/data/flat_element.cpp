@@ -3,6 +3,8 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
+#include "app/foundation/json_util.h"
+
 namespace Data::Types {
 
 // Builds each element of the top-level array into one reused TFlatElement and hands it over when
@@ -14,6 +16,7 @@ class FlatElementHandler
   explicit FlatElementHandler(const std::function<void(const TFlatValue&)>& sink) : sink_(sink) {}
 
   bool IsArray() const { return is_array_; }
+  bool TooDeep() const { return too_deep_; }
 
   bool Null() { return Add(Leaf(TFlatKind::Null)); }
   bool Bool(bool value) {
@@ -44,7 +47,14 @@ class FlatElementHandler
     node.text = std::string_view(text, length);
     return Add(node);
   }
+  // A document nested past the depth limit of the program's JSON files ends the parse.
+  bool Nest() {
+    if (depth_ + skipping_ < kMaxJsonDepth) return true;
+    too_deep_ = true;
+    return false;
+  }
   bool StartObject() {
+    if (!Nest()) return false;
     if (skipping_ > 0 || depth_ == 0) {
       ++skipping_;
       return true;
@@ -60,6 +70,7 @@ class FlatElementHandler
     return true;
   }
   bool StartArray() {
+    if (!Nest()) return false;
     if (skipping_ > 0) {
       ++skipping_;
       return true;
@@ -129,6 +140,7 @@ class FlatElementHandler
   std::vector<uint32_t> pending_;  // children of the open arrays, innermost last
   std::vector<Open> open_;         // the arrays being read, innermost last
   int depth_ = 0;                  // array depth; 1 inside the top-level array
+  bool too_deep_ = false;
   int skipping_ = 0;               // object depth being skipped
   bool is_array_ = false;
 };
@@ -144,6 +156,10 @@ bool ReadFlatElements(std::string& text, const std::function<void(const TFlatVal
   const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, handler);
   isArray = handler.IsArray();
   if (result) return true;
+  if (handler.TooDeep()) {
+    error = "The file nests too deep";
+    return false;
+  }
   error = std::string("parse error at byte ") + std::to_string(result.Offset()) + ": " +
           rapidjson::GetParseError_En(result.Code());
   return false;

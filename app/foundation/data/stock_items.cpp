@@ -707,7 +707,6 @@ void TStockItems::Load() {
     // file nor of a stock.
     Replace(
         [&text](const auto& sink) {
-          if (!IsJsonDepthWithin(text)) throw EJsonConvertError("The file nests too deep");
           bool isArray = false;
           std::string error;
           if (!Data::Types::ReadFlatElements(text, sink, isArray, error) || !isArray) {

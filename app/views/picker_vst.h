@@ -35,8 +35,8 @@ class TPickerVST : public TVSTBase {
     if (FVST == nullptr) return;
     BeginUpdate();
     FVST->SetFocusedNode(nullptr);
+    FVST->ClearSelection();
     for (PVirtualNode node = FVST->GetFirst(); node != nullptr; node = FVST->GetNext(node)) {
-      FVST->SetSelected(node, false);
       const bool hide = !FFilterText.empty() && !Matches(node);
       if (FVST->IsFiltered(node) != hide) FVST->SetIsFiltered(node, hide);
     }

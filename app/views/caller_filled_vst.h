@@ -48,21 +48,37 @@ struct TCallerFilledColumns {
                           const std::string& cellText);
 };
 
+// How a member follows its collection and what it does to the designed header.
+struct TCallerFilledSettings {
+  int DataId = 0;
+  // The header's sort when SetsSort; otherwise the design's stays.
+  bool SetsSort = true;
+  TVSTBase::TColumnIndex SortColumn = platform::qt::NoColumn;
+  TVSTBase::TSortDirection SortDirection = TVSTBase::TSortDirection::sdAscending;
+  // The debug columns run from 9 to this one.
+  TVSTBase::TColumnIndex LastDebugColumn = 35;
+  // The collection's begin and end of an update reach the tree.
+  bool FollowsUpdateBrackets = true;
+  int AutoRefreshSortIntervalMs = 10000;
+};
+
 template <class TNode>
 class TCallerFilledVST : public TVSTBase {
  public:
-  static constexpr int kAutoRefreshSortIntervalMs = 10000;
   static constexpr int kAutoRefreshIntervalMs = 500;
   static constexpr int kFilterDelayMs = 1000;
   static constexpr TColumnIndex kFirstDebugColumn = 9;
-  static constexpr TColumnIndex kLastDebugColumn = 35;
   static constexpr TColumnIndex kExcludeFilterColumn = 27;
 
-  TCallerFilledVST(TVirtualStringTree* vst, const char* where, int dataId,
-                   TColumnIndex sortColumnIdx, TSortDirection sortDirection)
-      : TVSTBase(vst), FWhere(where), FDataId(dataId), FSubscriptions(where) {
-    Subscribe();
-    SetAutoRefreshSortInterval(kAutoRefreshSortIntervalMs);
+  TCallerFilledVST(TVirtualStringTree* vst, const char* where,
+                   const TCallerFilledSettings& settings)
+      : TVSTBase(vst),
+        FWhere(where),
+        FDataId(settings.DataId),
+        FLastDebugColumn(settings.LastDebugColumn),
+        FSubscriptions(where) {
+    Subscribe(settings.FollowsUpdateBrackets);
+    SetAutoRefreshSortInterval(settings.AutoRefreshSortIntervalMs);
     SetAutoSortEnabled(true);
     SetAutoRefreshInterval(kAutoRefreshIntervalMs);
     SetAutoRefreshEnabled(true);
@@ -73,9 +89,9 @@ class TCallerFilledVST : public TVSTBase {
       FFilterTimer->SetEnabled(false);
       Filter();
     });
-    if (FVST != nullptr) {
-      FVST->Header().SetSortColumn(sortColumnIdx);
-      FVST->Header().SetSortDirection(sortDirection);
+    if (FVST != nullptr && settings.SetsSort) {
+      FVST->Header().SetSortColumn(settings.SortColumn);
+      FVST->Header().SetSortDirection(settings.SortDirection);
     }
     ApplyDebugHeaderVisible();
   }
@@ -184,6 +200,7 @@ class TCallerFilledVST : public TVSTBase {
   virtual void RunLoadProc() = 0;
   // An add or update of the followed collection's item.
   virtual void ApplyItemChange(const TMsgCustomItemChange& message) = 0;
+  virtual void ApplyItemRemoval(const TMsgCustomItemChange& message) { Remove(message.ItemId); }
   virtual void RaiseClick(const TNode& row, bool isManual) = 0;
 
   // The keyed add of the family: null for a code the master does not name.
@@ -337,6 +354,7 @@ class TCallerFilledVST : public TVSTBase {
   bool FShowFilteredNodes = false;
   int FFilteredCount = 0;
   int FDataId;
+  TColumnIndex FLastDebugColumn;
   std::unique_ptr<platform::Timer> FFilterTimer;
   TStockListOptions FColumnOptions;  // no cross-list marker
   TMessageSubscriptions FSubscriptions;
@@ -348,10 +366,10 @@ class TCallerFilledVST : public TVSTBase {
     if (row != nullptr) RaiseClick(*row, isManual);
   }
   void ApplyDebugHeaderVisible() {
-    for (TColumnIndex column = kFirstDebugColumn; column <= kLastDebugColumn; ++column)
+    for (TColumnIndex column = kFirstDebugColumn; column <= FLastDebugColumn; ++column)
       ChangeColumnVisible(column, FDebugHeaderVisible);
   }
-  void Subscribe() {
+  void Subscribe(bool followsUpdateBrackets) {
     FSubscriptions.Add<TMsgStockItemChange>([this](const TMsgStockItemChange& m) {
       if (m.ChangeType != TItemChangeType::icRemove || !m.StockItem) return;
       const std::string code = m.StockItem->StockCode();
@@ -363,16 +381,19 @@ class TCallerFilledVST : public TVSTBase {
     FSubscriptions.Add<TMsgCustomItemsLoaded>([this](const TMsgCustomItemsLoaded& m) {
       if (m.Value() == FDataId) LoadData();
     });
-    FSubscriptions.Add<TMsgCustomItemsBeginUpdate>([this](const TMsgCustomItemsBeginUpdate& m) {
-      if (m.Value() == FDataId) BeginUpdate();
-    });
-    FSubscriptions.Add<TMsgCustomItemsEndUpdate>([this](const TMsgCustomItemsEndUpdate& m) {
-      if (m.Value() == FDataId) EndUpdate();
-    });
+    if (followsUpdateBrackets) {
+      FSubscriptions.Add<TMsgCustomItemsBeginUpdate>(
+          [this](const TMsgCustomItemsBeginUpdate& m) {
+            if (m.Value() == FDataId) BeginUpdate();
+          });
+      FSubscriptions.Add<TMsgCustomItemsEndUpdate>([this](const TMsgCustomItemsEndUpdate& m) {
+        if (m.Value() == FDataId) EndUpdate();
+      });
+    }
     FSubscriptions.Add<TMsgCustomItemChange>([this](const TMsgCustomItemChange& m) {
       if (m.DataId != FDataId) return;
       if (m.ChangeType == TItemChangeType::icRemove) {
-        Remove(m.ItemId);
+        ApplyItemRemoval(m);
         return;
       }
       ApplyItemChange(m);

@@ -4,7 +4,8 @@ namespace Client::VST::CustomStock {
 
 TCustomStockVST::TCustomStockVST(TVirtualStringTree* vst, int dataId, TColumnIndex sortColumnIdx,
                                  TSortDirection sortDirection, TLoadProc loadProc)
-    : TCallerFilledVST(vst, "TCustomStockVST", dataId, sortColumnIdx, sortDirection),
+    : TCallerFilledVST(vst, "TCustomStockVST",
+                       {.DataId = dataId, .SortColumn = sortColumnIdx, .SortDirection = sortDirection}),
       FLoadProc(std::move(loadProc)) {}
 
 TCustomStockVST::~TCustomStockVST() { BeginDestroy(); }

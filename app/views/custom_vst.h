@@ -100,7 +100,8 @@ class TCustomVST final : public TCallerFilledVST<TCustomNodeData<T>> {
   TCustomVST(TVSTBase::TVirtualStringTree* vst, int dataId, TColumnIndex sortColumnIdx,
              TVSTBase::TSortDirection sortDirection, TVSTEvents vstEvents, TLoadProc loadProc,
              TCustomItemChangeProc customItemChangeProc)
-      : Base(vst, "TCustomVST", dataId, sortColumnIdx, sortDirection),
+      : Base(vst, "TCustomVST",
+             {.DataId = dataId, .SortColumn = sortColumnIdx, .SortDirection = sortDirection}),
         FLoadProc(std::move(loadProc)),
         FCustomItemChangeProc(std::move(customItemChangeProc)),
         FVSTEvents(std::move(vstEvents)) {}

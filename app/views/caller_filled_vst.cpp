@@ -38,6 +38,15 @@ int TCallerFilledColumns::Compare(const TStockItem& a, const TStockItem& b,
   return x < y ? -1 : (x > y ? 1 : 0);
 }
 
+int TCallerFilledColumns::CompareTotalScores(const TStockItem& a, const TStockItem& b) {
+  const double x = a.StockScoreData().TotalScore();
+  const double y = b.StockScoreData().TotalScore();
+  if (x != y) return x < y ? -1 : 1;
+  const double p = a.ChangeRatePercnt();
+  const double q = b.ChangeRatePercnt();
+  return p < q ? -1 : (p > q ? 1 : 0);
+}
+
 void TCallerFilledColumns::PaintNameText(TVSTBase::TCanvas* canvas, const TStockItem& stock,
                                          platform::TDateTime highlightTimeStamp) {
   if (canvas == nullptr) return;

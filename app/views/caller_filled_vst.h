@@ -39,6 +39,8 @@ struct TCallerFilledColumns {
   }
   static std::string CellText(const TStockItem& stock, TVSTBase::TColumnIndex column);
   static int Compare(const TStockItem& a, const TStockItem& b, TVSTBase::TColumnIndex column);
+  // By the total score, equal scores by the change rate (the expert lists' score columns).
+  static int CompareTotalScores(const TStockItem& a, const TStockItem& b);
   // Column 0: the market's colour, managed or halted, else a trading state in grey; bold; the
   // fading highlight.
   static void PaintNameText(TVSTBase::TCanvas* canvas, const TStockItem& stock,

@@ -8,13 +8,6 @@ namespace {
 
 int CompareValues(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
-// By the total score, equal scores by the change rate.
-int CompareScores(const TStockItem& a, const TStockItem& b) {
-  const int result =
-      CompareValues(a.StockScoreData().TotalScore(), b.StockScoreData().TotalScore());
-  return result != 0 ? result : CompareValues(a.ChangeRatePercnt(), b.ChangeRatePercnt());
-}
-
 }  // namespace
 
 TTopPicksVST::TTopPicksVST(TVirtualStringTree* vst)
@@ -99,7 +92,9 @@ void TTopPicksVST::VSTCompareNodes(TBaseVirtualTree*, PVirtualNode node1, PVirtu
   if (row1 == nullptr || row2 == nullptr) return;
   switch (column) {
     case kTotalScoreColumn:
-    case kScoreColumn: result = CompareScores(*row1->StockItem, *row2->StockItem); return;
+    case kScoreColumn:
+      result = TCallerFilledColumns::CompareTotalScores(*row1->StockItem, *row2->StockItem);
+      return;
     case 34:
     case 35:
     case 37: return;

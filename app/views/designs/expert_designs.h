@@ -8,3 +8,5 @@ class TVirtualStringTree;
 }
 
 void DesignTopPicksVST(platform::qt::TVirtualStringTree& tree);
+// The composition window's tree: the same columns without "순번", sorted by "등락률" descending.
+void DesignStockCompVST(platform::qt::TVirtualStringTree& tree);

@@ -19,6 +19,7 @@
 #include "app/foundation/app_messages.h"
 #include "app/foundation/data/custom_items.h"
 #include "app/foundation/data/stock_items.h"
+#include "app/views/header_sort_cycle.h"
 #include "app/views/message_subscriptions.h"
 #include "app/views/stock_list_columns.h"
 #include "app/views/vst_base.h"
@@ -48,6 +49,25 @@ struct TCallerFilledColumns {
   // The cell's text as its hint; column 0 adds the trading state "[...]".
   static std::string Hint(const TStockItem& stock, TVSTBase::TColumnIndex column,
                           const std::string& cellText);
+  // One filter pass over the rows that stockOf(node) gives a stock: a row is hidden when the
+  // text is set, filtered rows are not shown and neither code nor upper-cased name holds it.
+  template <class StockOf>
+  static void FilterRows(TVSTBase::TVirtualStringTree& tree, const std::string& filterText,
+                         bool showFilteredNodes, StockOf stockOf, int& filtered, int& shown) {
+    filtered = 0;
+    shown = 0;
+    for (auto node = tree.GetFirst(); node != nullptr; node = tree.GetNext(node)) {
+      const TStockItem* stock = stockOf(node);
+      if (stock == nullptr) continue;
+      bool hide = false;
+      if (!filterText.empty() && !showFilteredNodes) {
+        hide = stock->StockCode().find(filterText) == std::string::npos &&
+               platform::UpperCase(stock->StockName()).find(filterText) == std::string::npos;
+      }
+      if (tree.IsFiltered(node) != hide) tree.SetIsFiltered(node, hide);
+      ++(hide ? filtered : shown);
+    }
+  }
 };
 
 // How a member follows its collection and what it does to the designed header.
@@ -158,22 +178,13 @@ class TCallerFilledVST : public TVSTBase {
   void Filter() {
     if (FVST == nullptr) return;
     BeginUpdate();
-    int filtered = 0;
-    int shown = 0;
-    for (PVirtualNode node = FVST->GetFirst(); node != nullptr; node = FVST->GetNext(node)) {
-      const TNode* row = Row(node);
-      if (row == nullptr || !row->StockItem) continue;
-      bool hide = false;
-      if (!FFilterText.empty() && !FShowFilteredNodes) {
-        hide = row->StockItem->StockCode().find(FFilterText) == std::string::npos &&
-               platform::UpperCase(row->StockItem->StockName()).find(FFilterText) ==
-                   std::string::npos;
-      }
-      if (FVST->IsFiltered(node) != hide) FVST->SetIsFiltered(node, hide);
-      ++(hide ? filtered : shown);
-    }
-    FFilteredCount = filtered;
-    FNormalVisibleCount = shown;
+    TCallerFilledColumns::FilterRows(
+        *FVST, FFilterText, FShowFilteredNodes,
+        [this](PVirtualNode node) {
+          const TNode* row = FullRow(node);
+          return row ? row->StockItem.get() : nullptr;
+        },
+        FFilteredCount, FNormalVisibleCount);
     EndUpdate();
   }
   void FilterDelayed() {
@@ -304,17 +315,7 @@ class TCallerFilledVST : public TVSTBase {
   void VSTHeaderClick(TVTHeader* sender, const TVTHeaderHitInfo& hitInfo) override {
     TVSTBase::VSTHeaderClick(sender, hitInfo);
     if (FVST == nullptr) return;
-    TVTHeader& header = FVST->Header();
-    // Ascending, descending, no sort column.
-    if (hitInfo.Column != header.SortColumn()) {
-      header.SetSortColumn(hitInfo.Column);
-      header.SetSortDirection(TSortDirection::sdAscending);
-    } else if (header.SortDirection() == TSortDirection::sdAscending) {
-      header.SetSortDirection(TSortDirection::sdDescending);
-    } else {
-      header.SetSortColumn(platform::qt::NoColumn);
-      header.SetSortDirection(TSortDirection::sdAscending);
-    }
+    CycleHeaderSort(FVST->Header(), hitInfo.Column, false);
     SortVST(false);
   }
   void VSTBeforeCellPaint(TBaseVirtualTree*, TCanvas* targetCanvas, PVirtualNode node,

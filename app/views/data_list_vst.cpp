@@ -1,5 +1,6 @@
 #include "app/views/data_list_vst.h"
 
+#include "app/views/header_sort_cycle.h"
 #include "platform/exceptions.h"
 #include "platform/qt/virtual_tree.h"
 #include "platform/text.h"
@@ -66,17 +67,7 @@ void TDataListVST::ToggleShowFilteredNodes() {
 void TDataListVST::VSTHeaderClick(TVTHeader* sender, const TVTHeaderHitInfo& hitInfo) {
   TVSTBase::VSTHeaderClick(sender, hitInfo);
   if (FVST == nullptr) return;
-  TVTHeader& header = FVST->Header();
-  // Ascending, descending, no sort column.
-  if (hitInfo.Column != header.SortColumn()) {
-    header.SetSortColumn(hitInfo.Column);
-    header.SetSortDirection(TSortDirection::sdAscending);
-  } else if (header.SortDirection() == TSortDirection::sdAscending) {
-    header.SetSortDirection(TSortDirection::sdDescending);
-  } else {
-    header.SetSortColumn(platform::qt::NoColumn);
-    header.SetSortDirection(TSortDirection::sdAscending);
-  }
+  CycleHeaderSort(FVST->Header(), hitInfo.Column, false);
   SortVST(true);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "app/views/header_sort_cycle.h"
 #include "app/views/vst_base.h"
 #include "platform/qt/virtual_tree.h"
 #include "platform/text.h"
@@ -96,17 +97,7 @@ class TPickerVST : public TVSTBase {
   void VSTHeaderClick(TVTHeader* sender, const TVTHeaderHitInfo& hitInfo) override {
     TVSTBase::VSTHeaderClick(sender, hitInfo);
     if (FVST == nullptr) return;
-    TVTHeader& header = FVST->Header();
-    // Descending, ascending, no sort column.
-    if (hitInfo.Column != header.SortColumn()) {
-      header.SetSortColumn(hitInfo.Column);
-      header.SetSortDirection(TSortDirection::sdDescending);
-    } else if (header.SortDirection() == TSortDirection::sdDescending) {
-      header.SetSortDirection(TSortDirection::sdAscending);
-    } else {
-      header.SetSortColumn(platform::qt::NoColumn);
-      header.SetSortDirection(TSortDirection::sdDescending);
-    }
+    CycleHeaderSort(FVST->Header(), hitInfo.Column, true);
     SortVST(true);
   }
   void VSTNodeClick(TBaseVirtualTree* sender, const THitInfo&) override {

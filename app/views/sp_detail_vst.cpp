@@ -23,15 +23,8 @@ bool IsInvestorColumn(int column) { return column >= 1 && column <= 16; }
 }  // namespace
 
 TSPDetailVST::TSPDetailVST(TVirtualStringTree* vst) : TStockKeyedVST(vst, "TSPDetailVST", false) {
-  FSubscriptions.Add<TMsgCustomItemChange>([this](const TMsgCustomItemChange& m) {
-    if (m.DataId != Data::Items::kSPDetailDataId || FStockCode.empty() || m.ItemId != FStockCode)
-      return;
-    if (m.ChangeType == TItemChangeType::icRemove) {
-      ClearEx();
-      return;
-    }
-    AddOrUpdate(Data::Items::SPDetailItems().Item(FStockCode), false);
-  });
+  FollowItemChanges(Data::Items::kSPDetailDataId, &Data::Items::SPDetailItems,
+                    [this](const auto& item) { AddOrUpdate(item, false); });
   FSubscriptions.Add<TMsgSPDetailReceived>([this](const TMsgSPDetailReceived& m) {
     if (!FStockCode.empty() && m.Value().StockCode == FStockCode) LoadData();
   });

@@ -5,6 +5,7 @@
 #include "app/client/client_messages.h"
 #include "app/foundation/app_messages.h"
 #include "app/views/caller_filled_vst.h"
+#include "app/views/header_sort_cycle.h"
 #include "platform/exceptions.h"
 #include "platform/qt/virtual_tree.h"
 #include "platform/text.h"
@@ -238,22 +239,14 @@ void TStockCompVST::FilterDelayed() {
 void TStockCompVST::Filter() {
   if (FVST == nullptr) return;
   BeginUpdate();
-  int filtered = 0;
-  int shown = 0;
-  for (PVirtualNode node = FVST->GetFirst(); node != nullptr; node = FVST->GetNext(node)) {
-    const TNodeData* row = StockRow(node);
-    if (row == nullptr) continue;  // title rows are never hidden
-    bool hide = false;
-    if (!FFilterText.empty() && !FShowFilteredNodes) {
-      hide = row->StockItem->StockCode().find(FFilterText) == std::string::npos &&
-             platform::UpperCase(row->StockItem->StockName()).find(FFilterText) ==
-                 std::string::npos;
-    }
-    if (FVST->IsFiltered(node) != hide) FVST->SetIsFiltered(node, hide);
-    ++(hide ? filtered : shown);
-  }
-  FFilteredCount = filtered;
-  FNormalVisibleCount = shown;
+  // Title rows are never hidden nor counted.
+  TCallerFilledColumns::FilterRows(
+      *FVST, FFilterText, FShowFilteredNodes,
+      [this](PVirtualNode node) {
+        const TNodeData* row = StockRow(node);
+        return row ? row->StockItem.get() : nullptr;
+      },
+      FFilteredCount, FNormalVisibleCount);
   EndUpdate();
 }
 
@@ -297,17 +290,7 @@ void TStockCompVST::VSTFreeNode(TBaseVirtualTree*, PVirtualNode node) {
 void TStockCompVST::VSTHeaderClick(TVTHeader* sender, const TVTHeaderHitInfo& hitInfo) {
   TVSTBase::VSTHeaderClick(sender, hitInfo);
   if (FVST == nullptr) return;
-  TVTHeader& header = FVST->Header();
-  // Ascending, descending, no sort column.
-  if (hitInfo.Column != header.SortColumn()) {
-    header.SetSortColumn(hitInfo.Column);
-    header.SetSortDirection(TSortDirection::sdAscending);
-  } else if (header.SortDirection() == TSortDirection::sdAscending) {
-    header.SetSortDirection(TSortDirection::sdDescending);
-  } else {
-    header.SetSortColumn(platform::qt::NoColumn);
-    header.SetSortDirection(TSortDirection::sdAscending);
-  }
+  CycleHeaderSort(FVST->Header(), hitInfo.Column, false);
   SortVST(false);
 }
 

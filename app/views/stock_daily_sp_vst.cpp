@@ -7,15 +7,8 @@ namespace Client::VST {
 
 TStockDailySPVST::TStockDailySPVST(TVirtualStringTree* vst)
     : TStockKeyedVST(vst, "TStockDailySPVST", false) {
-  FSubscriptions.Add<TMsgCustomItemChange>([this](const TMsgCustomItemChange& m) {
-    if (m.DataId != Data::Items::kDailySPDataId || FStockCode.empty() || m.ItemId != FStockCode)
-      return;
-    if (m.ChangeType == TItemChangeType::icRemove) {
-      ClearEx();
-      return;
-    }
-    AddOrUpdate(Data::Items::DailySPItems().Item(FStockCode), false);
-  });
+  FollowItemChanges(Data::Items::kDailySPDataId, &Data::Items::DailySPItems,
+                    [this](const auto& item) { AddOrUpdate(item, false); });
   FSubscriptions.Add<TMsgCustomItemsLoaded>([this](const TMsgCustomItemsLoaded& m) {
     if (m.Value() == Data::Items::kDailySPDataId) LoadData();
   });

@@ -12,6 +12,7 @@
 
 #include "app/client/client_messages.h"
 #include "app/foundation/app_messages.h"
+#include "app/foundation/data/custom_items.h"
 #include "app/foundation/data/stock_items.h"
 #include "app/views/keyed_data_vst.h"
 
@@ -54,6 +55,21 @@ class TStockKeyedVST : public TKeyedDataVST<TNode, TKey> {
   }
 
  protected:
+  // A pushed change of the own stock's item in the collection of dataId: an add or update hands
+  // the collection's item to add (not as a batch), a removal empties the list.
+  template <class Items, class Add>
+  void FollowItemChanges(int dataId, Items& (*items)(), Add add) {
+    this->FSubscriptions.template Add<TMsgCustomItemChange>(
+        [this, dataId, items, add](const TMsgCustomItemChange& m) {
+          if (m.DataId != dataId || FStockCode.empty() || m.ItemId != FStockCode) return;
+          if (m.ChangeType == TItemChangeType::icRemove) {
+            ClearEx();
+            return;
+          }
+          add(items().Item(FStockCode));
+        });
+  }
+
   std::string FStockCode;
   TStockItemPtr FStockItem;
 };

@@ -40,9 +40,7 @@ TJsonArray BizProfitsJA(const std::string& code, double bizProfit, const char* p
       {code, TJsonArray::array({0, period, 1000.0, bizProfit, 10.0, 0, 0, 0})});
 }
 
-void Send(const platform::TMessageBase& message) {
-  platform::TMessageManager::DefaultManager().SendMessage(nullptr, message);
-}
+using views_test::Send;
 
 class CustomVSTTest : public views_test::ViewsTest {
  protected:

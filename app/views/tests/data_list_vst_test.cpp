@@ -41,9 +41,7 @@ const std::vector<TestStock> kDataStocks = {
     {.Code = "066570", .Name = "LG전자", .Close = 9800},
 };
 
-void Send(const platform::TMessageBase& message) {
-  platform::TMessageManager::DefaultManager().SendMessage(nullptr, message);
-}
+using views_test::Send;
 
 // One period: [Idx, DateText, SalesAmt, BizProfit, NetProfit, BizProfitPercnt, BizProfitCR,
 // IsForecast].

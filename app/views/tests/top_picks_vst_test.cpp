@@ -29,9 +29,7 @@ TJsonArray PickJA(const std::string& expId, const std::string& code, int stopLos
   return TJsonArray::array({expId, code, "", stopLoss, 1});
 }
 
-void Send(const platform::TMessageBase& message) {
-  platform::TMessageManager::DefaultManager().SendMessage(nullptr, message);
-}
+using views_test::Send;
 
 class TopPicksVSTTest : public views_test::ViewsTest {
  protected:

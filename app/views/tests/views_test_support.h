@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/foundation/json_types.h"
+#include "platform/message_manager.h"
 #include "platform/qt/loop_driver.h"
 #include "testing/temp_folder.h"
 #include "testing/virtual_loop.h"
@@ -35,6 +36,11 @@ struct TestStock {
 TJsonArray StockJA(const TestStock& stock);
 // [code, [S, T, FK, F, K, M, R], [filter, exclude, cond-exit, white-list, visible]].
 TJsonArray SPLogicJA(const std::string& code, double f, double k, double m, int filterBits = 1);
+
+// The message to every receiver of the default manager, as a collection announces it.
+inline void Send(const platform::TMessageBase& message) {
+  platform::TMessageManager::DefaultManager().SendMessage(nullptr, message);
+}
 
 class ViewsTest : public ::testing::Test {
  protected:

@@ -212,9 +212,10 @@ void MqttLink::Service() {
   int rc = MOSQ_ERR_SUCCESS;
   const short events = ready > 0 ? fds[1].revents : 0;
   if ((events & (POLLIN | POLLERR | POLLHUP)) != 0) {
-    for (int i = 0; i < kReadBurst && rc == MOSQ_ERR_SUCCESS && c->state != LinkState::kClosed; ++i) {
+    for (int i = 0; i < kReadBurst; ++i) {
       const uint64_t before = c->messages;
       rc = mosquitto_loop_read(c->client, 1);
+      if (rc != MOSQ_ERR_SUCCESS || c->state == LinkState::kClosed) break;
       if (c->messages == before) break;  // nothing more waits
     }
   }
@@ -289,7 +290,9 @@ void MqttLink::Refused(uint64_t id, const char* request, int rc) {
 }
 
 MqttLink::Connection* MqttLink::Acknowledged(uint64_t id) const {
-  if (current_ == nullptr || current_->id != id || current_->state != LinkState::kConnected) return nullptr;
+  if (current_ == nullptr || current_->id != id || current_->state != LinkState::kConnected) {
+    return nullptr;
+  }
   return current_.get();
 }
 

@@ -256,10 +256,9 @@ std::unique_ptr<DemoPublisherConnection> DemoAppServer::State::Connect() {
   std::string clientId = "appserver_demo_";
   for (int i = 0; i < 8; ++i) clientId += static_cast<char>('0' + digit(random));
   auto connection = std::make_unique<DemoPublisherConnection>();
-  if (!connection->Open(options, clientId, std::chrono::seconds(kConnectTimeoutSec), kKeepAliveSec)) {
-    return nullptr;
-  }
-  return connection;
+  const bool opened =
+      connection->Open(options, clientId, std::chrono::seconds(kConnectTimeoutSec), kKeepAliveSec);
+  return opened ? std::move(connection) : nullptr;
 }
 
 void DemoAppServer::State::Tick(DemoPublisherConnection& connection) {

@@ -1,10 +1,10 @@
 // Received messages per second on the data account's MQTT connection: 200-byte frames from a
-// local publisher through mosquitto and paho's threads to the loop, once to the base client's
-// publish event and once through parsing and classification to the data client's
+// local publisher through mosquitto and the link's network thread to the loop, once to the base
+// client's publish event and once through parsing and classification to the data client's
 // channel-publish event. The publisher writes ready-made MQTT packets on a socket of its own, so
 // it is never the slowest part. Two references beside them: a subscriber of the same kind,
 // reading bytes only, shows what the broker itself delivers on this machine, and a bare peer in
-// the broker's place shows what paho and the hand-over to the loop sustain on their own.
+// the broker's place shows what the link and the hand-over to the loop sustain on their own.
 // The baseline of the client's link is a bare libmosquitto subscriber in the same program: the
 // library's own network thread with only a counter in its message callback.
 
@@ -200,7 +200,7 @@ class BrokerSource final : public FrameSource {
 
 // A bare MQTT peer in the broker's place: it accepts one client, acknowledges its connect and
 // subscriptions, drops whatever else comes and writes the frames it is given. It shows what
-// paho and the hand-over to the loop sustain when the broker does not set the pace.
+// the link and the hand-over to the loop sustain when the broker does not set the pace.
 class BareSource final : public FrameSource {
  public:
   ~BareSource() override {

@@ -1,21 +1,23 @@
 #pragma once
 // The MQTT library connection under TMQTTClientBase (folder-internal): MQTT 5 over plain TCP
-// with paho, one paho client per connection attempt (a client identifier is fixed for the life of
-// a paho client, and every connect needs a new one). A worker thread of the link creates,
-// connects, disconnects and frees the paho clients and issues the requests, in the order they were
-// asked for, so no caller ever waits on paho and nothing calls paho from inside a paho callback.
-// Paho's callbacks run on paho's threads and only hand their event to the sink. The link keeps no
-// timers: watchdog and write time-out belong to the owner. Operations are safe from any thread.
+// with libmosquitto, one library client per connection attempt (a client identifier is fixed for
+// the life of a library client, and every connect needs a new one). One thread of the link owns
+// the library clients: it creates, connects, disconnects and frees them, issues the requests in
+// the order they were asked for and does the network work, waiting in poll on the connection's
+// socket and a wake-up of its own. No caller ever waits on the library, and the library's
+// callbacks, which run on that thread, only record their event and hand it to the sink; nothing
+// calls the library from inside them. The link keeps no timers of the owner's clock: the
+// watchdog and the write time-out belong to the owner; only the attempt's connect time-out is
+// the link's own. Operations are safe from any thread.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace client_detail {
 
@@ -29,7 +31,8 @@ struct MqttLinkSettings {
   int KeepAliveSec = 0;
 };
 
-// Called on paho's threads or the link's worker; `id` is the attempt of Connect.
+// Called on the link's thread; `id` is the attempt of Connect. A sink may make the thread wait
+// (to hold the network back); the link's callers never wait for it.
 class MqttLinkSink {
  public:
   virtual ~MqttLinkSink() = default;
@@ -42,7 +45,7 @@ class MqttLinkSink {
   // An acknowledged connection ended: the broker's DISCONNECT (its reason), the loss of the
   // connection, or the owner's Disconnect (reason code 0).
   virtual void OnLinkClosed(uint64_t id, int reasonCode, std::string reasonName) = 0;
-  // The library raised while the link worked for attempt `id`.
+  // The library refused a request, or raised, while the link worked for attempt `id`.
   virtual void OnLinkException(uint64_t id, std::string message) = 0;
 };
 
@@ -53,7 +56,8 @@ class MqttLink {
   static constexpr char kNormalDisconnection[] = "Normal disconnection";
 
   explicit MqttLink(std::shared_ptr<MqttLinkSink> sink);
-  // Disconnects, frees the paho client and joins the worker; the sink is not called after it.
+  // Does what was asked before, disconnects, frees the library client and joins the thread; the
+  // sink is not called after it. A sink that holds the thread back must let it go first.
   ~MqttLink();
   MqttLink(const MqttLink&) = delete;
   MqttLink& operator=(const MqttLink&) = delete;
@@ -72,31 +76,37 @@ class MqttLink {
   // Publishes handed to Publish, and those written to the connection or dropped since; the
   // owner's write time-out compares them.
   uint64_t WritesQueued() const { return writes_queued_.load(std::memory_order_acquire); }
-  uint64_t WritesDone() const;
+  uint64_t WritesDone() const { return writes_done_.load(std::memory_order_acquire); }
 
  private:
-  struct Shared;
   struct Connection;
+  using Job = std::function<void()>;
 
-  void Queue(std::function<void()> job);
+  void Queue(Job job);
+  void Wake();
+  // The link's thread only, from here on.
   void Run();
-  // Worker only.
+  void RunJob(Job& job);
+  // Waits for the socket, a wake-up or the next time of the connection, and does the network
+  // work that is due.
+  void Service();
   void DoConnect(uint64_t id, const MqttLinkSettings& settings);
-  void StartAttempt(uint64_t id, const MqttLinkSettings& settings);
   void DropCurrent();
   Connection* Acknowledged(uint64_t id) const;
+  void Refused(uint64_t id, const char* request, int rc);
 
-  std::shared_ptr<Shared> shared_;
+  std::shared_ptr<MqttLinkSink> sink_;
   std::atomic<uint64_t> next_id_{1};
   std::atomic<uint64_t> writes_queued_{0};
+  std::atomic<uint64_t> writes_done_{0};
+  int wake_fd_ = -1;  // an eventfd: jobs have come, or the link stops
 
   std::mutex mutex_;  // guards jobs_ and stopping_
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> jobs_;
+  std::vector<Job> jobs_;
   bool stopping_ = false;
 
-  std::unique_ptr<Connection> current_;  // worker only
-  std::thread worker_;
+  std::unique_ptr<Connection> current_;  // the link's thread only
+  std::thread thread_;
 };
 
 }  // namespace client_detail

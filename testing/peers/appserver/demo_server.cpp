@@ -1,7 +1,6 @@
 #include "testing/peers/appserver/demo_server.h"
 
-#include <MQTTClient.h>
-
+#include <mosquitto.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -164,6 +164,63 @@ std::string LoginAnswer(const std::string& request) {
   return Json::array({292, Json::array({userId, "", 1, 0})}).dump();
 }
 
+// The publisher's connection to the broker (MQTT 3.1.1, clean session), used from the publisher's
+// thread only: the library's reads, writes and keep-alive happen in Service, between ticks.
+class DemoPublisherConnection {
+ public:
+  DemoPublisherConnection() {
+    static const int initialized = mosquitto_lib_init();
+    (void)initialized;
+  }
+  ~DemoPublisherConnection() {
+    if (client_ == nullptr) return;
+    if (acknowledged_ == 0 && !lost_) mosquitto_disconnect(client_);
+    mosquitto_destroy(client_);
+  }
+  DemoPublisherConnection(const DemoPublisherConnection&) = delete;
+  DemoPublisherConnection& operator=(const DemoPublisherConnection&) = delete;
+
+  // Connects and waits for the broker's acknowledgement, at most `timeout`.
+  bool Open(const DemoServerOptions& options, const std::string& clientId,
+            std::chrono::seconds timeout, int keepAliveSec) {
+    client_ = mosquitto_new(clientId.c_str(), true, this);
+    if (client_ == nullptr) return false;
+    mosquitto_connect_callback_set(client_, [](mosquitto*, void* self, int rc) {
+      static_cast<DemoPublisherConnection*>(self)->acknowledged_ = rc;
+    });
+    mosquitto_disconnect_callback_set(client_, [](mosquitto*, void* self, int) {
+      static_cast<DemoPublisherConnection*>(self)->lost_ = true;
+    });
+    if (mosquitto_username_pw_set(client_, options.MQTTUserName.c_str(),
+                                  options.MQTTPassword.c_str()) != MOSQ_ERR_SUCCESS ||
+        mosquitto_connect(client_, options.MQTTHost.c_str(), options.MQTTPort, keepAliveSec) !=
+            MOSQ_ERR_SUCCESS) {
+      return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (acknowledged_ < 0 && !lost_ && std::chrono::steady_clock::now() < deadline) {
+      if (mosquitto_loop(client_, 100, 1) != MOSQ_ERR_SUCCESS) lost_ = true;
+    }
+    return acknowledged_ == 0 && !lost_;
+  }
+
+  bool Send(const char* topic, const std::string& text) {
+    return mosquitto_publish(client_, nullptr, topic, static_cast<int>(text.size()), text.data(),
+                             0, false) == MOSQ_ERR_SUCCESS;
+  }
+
+  // Does the network work that waits without waiting itself; false once the connection is gone.
+  bool Service() {
+    if (!lost_ && mosquitto_loop(client_, 0, 1) != MOSQ_ERR_SUCCESS) lost_ = true;
+    return !lost_;
+  }
+
+ private:
+  mosquitto* client_ = nullptr;
+  int acknowledged_ = -1;  // the acknowledgement's code, -1 before it
+  bool lost_ = false;
+};
+
 }  // namespace
 
 struct DemoAppServer::State {
@@ -171,9 +228,8 @@ struct DemoAppServer::State {
       : options(std::move(o)), stocks(MakeStocks(options.Seed)), random(options.Seed) {}
 
   void Publisher();
-  bool Connect(MQTTClient& client);
-  bool Send(MQTTClient client, const char* topic, const std::string& text);
-  void Tick(MQTTClient client);
+  std::unique_ptr<DemoPublisherConnection> Connect();
+  void Tick(DemoPublisherConnection& connection);
   // Waits up to `ms`; false when stopping.
   bool Wait(int ms) {
     std::unique_lock lock(mutex);
@@ -195,38 +251,17 @@ struct DemoAppServer::State {
   bool stopping = false;
 };
 
-bool DemoAppServer::State::Connect(MQTTClient& client) {
-  const std::string address =
-      "tcp://" + options.MQTTHost + ":" + std::to_string(options.MQTTPort);
+std::unique_ptr<DemoPublisherConnection> DemoAppServer::State::Connect() {
   std::uniform_int_distribution<int> digit(0, 9);
   std::string clientId = "appserver_demo_";
   for (int i = 0; i < 8; ++i) clientId += static_cast<char>('0' + digit(random));
-  if (MQTTClient_create(&client, address.c_str(), clientId.c_str(), MQTTCLIENT_PERSISTENCE_NONE,
-                        nullptr) != MQTTCLIENT_SUCCESS) {
-    return false;
-  }
-  MQTTClient_connectOptions connect = MQTTClient_connectOptions_initializer;
-  connect.keepAliveInterval = kKeepAliveSec;
-  connect.cleansession = 1;
-  connect.connectTimeout = kConnectTimeoutSec;
-  connect.username = options.MQTTUserName.c_str();
-  connect.password = options.MQTTPassword.c_str();
-  if (MQTTClient_connect(client, &connect) == MQTTCLIENT_SUCCESS) return true;
-  MQTTClient_destroy(&client);
-  client = nullptr;
-  return false;
+  auto connection = std::make_unique<DemoPublisherConnection>();
+  const bool opened =
+      connection->Open(options, clientId, std::chrono::seconds(kConnectTimeoutSec), kKeepAliveSec);
+  return opened ? std::move(connection) : nullptr;
 }
 
-bool DemoAppServer::State::Send(MQTTClient client, const char* topic, const std::string& text) {
-  MQTTClient_message message = MQTTClient_message_initializer;
-  message.payload = const_cast<char*>(text.data());
-  message.payloadlen = static_cast<int>(text.size());
-  message.qos = 0;
-  message.retained = 0;
-  return MQTTClient_publishMessage(client, topic, &message, nullptr) == MQTTCLIENT_SUCCESS;
-}
-
-void DemoAppServer::State::Tick(MQTTClient client) {
+void DemoAppServer::State::Tick(DemoPublisherConnection& connection) {
   std::uniform_int_distribution<size_t> pick(0, stocks.size() - 1);
   std::uniform_int_distribution<int> steps(-3, 3);
   std::uniform_int_distribution<uint64_t> traded(1, 500);
@@ -242,7 +277,7 @@ void DemoAppServer::State::Tick(MQTTClient client) {
     const uint64_t volume = traded(random);
     s.volume += volume;
     s.amount += volume * static_cast<uint64_t>(s.close);
-    if (!Send(client, kTickTopic,
+    if (!connection.Send(kTickTopic,
               Publish("/sise/fast/", 40, Json::array({s.code, Candle(s, now)})))) {
       return;
     }
@@ -250,11 +285,11 @@ void DemoAppServer::State::Tick(MQTTClient client) {
   const uint64_t tick = ++ticks;
   if (options.TicksPerStockChange > 0 && tick % options.TicksPerStockChange == 0) {
     const Stock& s = stocks[pick(random)];
-    Send(client, kStockTopic, Publish(kStockTopic, 24, Json::array({1, s.code, StockData(s, now)})));
+    connection.Send(kStockTopic, Publish(kStockTopic, 24, Json::array({1, s.code, StockData(s, now)})));
   }
   if (options.TicksPerPush > 0 && tick % options.TicksPerPush == 0) {
     ++pushes;
-    Send(client, kPushTopic,
+    connection.Send(kPushTopic,
          Publish(kPushTopic, 300,
                  Json::array({"데모 알림", "모의 서버의 " + std::to_string(pushes) +
                                                "번째 알림입니다."})));
@@ -262,25 +297,22 @@ void DemoAppServer::State::Tick(MQTTClient client) {
 }
 
 void DemoAppServer::State::Publisher() {
-  MQTTClient client = nullptr;
+  std::unique_ptr<DemoPublisherConnection> connection;
   while (true) {
-    if (client == nullptr || !MQTTClient_isConnected(client)) {
-      if (client != nullptr) MQTTClient_destroy(&client);
-      client = nullptr;
-      connected = Connect(client);
+    if (connection == nullptr || !connection->Service()) {
+      connection = Connect();
+      connected = connection != nullptr;
       if (!connected) {
         if (!Wait(kReconnectWaitMs)) break;
         continue;
       }
     }
-    Tick(client);
+    Tick(*connection);
     if (!Wait(options.TickIntervalMs)) break;
   }
   connected = false;
-  if (client != nullptr) {
-    MQTTClient_disconnect(client, 1000);
-    MQTTClient_destroy(&client);
-  }
+  // Says goodbye to the broker and frees the library client.
+  connection.reset();
 }
 
 DemoAppServer::DemoAppServer(DemoServerOptions options)

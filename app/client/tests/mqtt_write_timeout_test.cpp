@@ -1,7 +1,4 @@
-// The write time-out of the MQTT client against a broker that stops reading. A program of its
-// own: the MQTT library of Debian 12 loses the publishes it never wrote when such a client is
-// freed (its own fault, fixed in later releases), and the suppression of that leak must not cover
-// the other MQTT tests.
+// The write time-out of the MQTT client against a broker that stops reading.
 
 #include <gtest/gtest.h>
 
@@ -9,8 +6,6 @@
 
 #include "app/client/mqtt_client_base.h"
 #include "app/client/tests/mqtt_test_support.h"
-
-extern "C" const char* __lsan_default_suppressions() { return "leak:libpaho-mqtt3as\n"; }
 
 namespace {
 

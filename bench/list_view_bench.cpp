@@ -198,12 +198,13 @@ void BM_FilterPass(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterPass)->Unit(benchmark::kMillisecond);
 
-// The ladder over the broker core for no broker, whose tradable list holds the one stock.
+// The ladder over the broker core for no broker, whose tradable list holds the one stock; on the
+// stock list's loop (the thread's loop, where the ladder's timer runs).
 struct LadderUnderLoad {
   static constexpr int kBookChangesPerSecond = 200;
   static constexpr const char* kCode = "005930";
 
-  LadderUnderLoad() {
+  explicit LadderUnderLoad(tavu_testing::VirtualLoop& loop) : loop(loop) {
     auto* core = OpenApi::Core::Factory::TOpenApiCoreMan::Instance().OpenApiCore(
         OpenApi::Types::TOpenApiType::oatNone, OpenApi::Types::TOpenApiServerType::stProd);
     auto item = std::make_shared<OpenApi::Data::TradeItems::TTradeItem>();
@@ -251,8 +252,7 @@ struct LadderUnderLoad {
     QCoreApplication::processEvents();
   }
 
-  tavu_testing::TempProgramFolder folder;
-  tavu_testing::VirtualLoop loop;
+  tavu_testing::VirtualLoop& loop;
   platform::qt::TVirtualStringTree tree;
   OpenApi::Libs::Types::THogaLinesPtr book;
   std::unique_ptr<THogaVST> ladder;
@@ -260,8 +260,7 @@ struct LadderUnderLoad {
 };
 
 void BM_LadderSimulatedSecond(benchmark::State& state) {
-  Load();  // the application
-  static LadderUnderLoad* load = new LadderUnderLoad;
+  static LadderUnderLoad* load = new LadderUnderLoad(Load().loop);
   uint64_t paints = 0;
   for (auto _ : state) {
     const uint64_t before = load->tree.ViewportPaintCount();

@@ -261,17 +261,9 @@ class LoopbackBrokerServer::Impl {
       }
       const uint16_t high = static_cast<uint16_t>(trCode / 1000);
       const uint16_t low = static_cast<uint16_t>(trCode % 1000);
-      Bytes frame;
-      if (flags & kCompress) {
-        // The compressed part runs to the end of the frame, the trailer included.
-        payload.push_back(0x03);
-        const Bytes packed = Deflate(payload);
-        frame = LoopbackBrokerServer::Frame(high, low, windowId, flags, packed, 0, 0);
-        frame.pop_back();
-        PutLe32(frame.data(), static_cast<uint32_t>(frame.size()));
-      } else {
-        frame = LoopbackBrokerServer::Frame(high, low, windowId, flags, payload);
-      }
+      // Encrypted first, then compressed; the trailer follows the zlib stream.
+      if (flags & kCompress) payload = Deflate(payload);
+      const Bytes frame = LoopbackBrokerServer::Frame(high, low, windowId, flags, payload);
       boost::system::error_code ignored;
       asio::write(connection->socket, asio::buffer(frame), ignored);
     });

@@ -421,7 +421,9 @@ void CZvkNetMngCtrlEx::ProcessReply(CZvkNetBufferEx* buffer) {
   if (available >= 14 && (buffer->m_pData[13] & zvknet::kFlagCompressed)) {
     const int total = static_cast<int32_t>(zvknet::ReadLe32(buffer->m_pData));
     const int packed = std::min(total, available) - zvknet::kHeaderSize;
-    std::vector<uint8_t> frame(zvknet::kHeaderSize + zvknet::kMaxReplyBody + zvknet::kTrailerSize);
+    // One room for every reply of this controller: replies are handled one at a time.
+    std::vector<uint8_t>& frame = m_inflateRoom;
+    frame.resize(zvknet::kHeaderSize + zvknet::kMaxReplyBody + zvknet::kTrailerSize);
     uLongf inflated = zvknet::kMaxReplyBody;
     if (packed <= 0 || uncompress(frame.data() + zvknet::kHeaderSize, &inflated,
                                   buffer->m_pData + zvknet::kHeaderSize, static_cast<uLong>(packed)) != Z_OK) {
@@ -438,7 +440,7 @@ void CZvkNetMngCtrlEx::ProcessReply(CZvkNetBufferEx* buffer) {
   if (buffer->m_nLength >= 14 && (buffer->m_pData[13] & zvknet::kFlagEncrypted)) {
     const int total = static_cast<int32_t>(zvknet::ReadLe32(buffer->m_pData));
     const int sealed = std::min(total, buffer->m_nLength) - zvknet::kHeaderSize - zvknet::kTrailerSize;
-    std::vector<char> plain(static_cast<size_t>(std::max(total, 0)) + kCipherRoom);
+    std::vector<char> plain(static_cast<size_t>(std::max(sealed, 0)) + kCipherRoom);
     const long n = sealed > 0 ? issacweb_decrypt(plain.data(),
                                                  reinterpret_cast<const char*>(buffer->m_pData) +
                                                      zvknet::kHeaderSize,

@@ -476,3 +476,40 @@ TEST_F(ControllerTest, RealtimeFramesReachTheParserAndTheStoreIsBatched) {
 }
 
 }  // namespace
+
+namespace {
+
+uint16_t FreeUdpPort() {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  socklen_t size = sizeof(address);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+TEST_F(ControllerTest, UdpRealtimeChannelComesUpWithTheFirstDatagram) {
+  RecordingParser realtime;
+  controller_->SetParser(0, &realtime);
+  const uint16_t port = FreeUdpPort();
+  ASSERT_EQ(controller_->Connect(kLoopback, server_->TrPort(), 1, kLoopback, port, 0, 0), 1);
+  ASSERT_TRUE(RunUntil(loop_.Loop(), [&] { return !api_.connects.empty(); }));
+
+  const int sender = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(port);
+  const Bytes frame = RealtimeFrame(2, 10);
+  ASSERT_EQ(::sendto(sender, frame.data(), frame.size(), 0, reinterpret_cast<sockaddr*>(&to),
+                     sizeof(to)),
+            static_cast<ssize_t>(frame.size()));
+  ::close(sender);
+  ASSERT_TRUE(RunUntil(loop_.Loop(), [&] { return !realtime.Frames().empty(); }));
+  EXPECT_EQ(realtime.Frames()[0], frame);
+}
+
+}  // namespace

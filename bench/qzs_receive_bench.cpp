@@ -51,10 +51,9 @@ struct Fixture {
     Bytes body(bodySize);
     for (auto& b : body) b = static_cast<uint8_t>('0' + random() % 40);
     cipher.resize(body.size() + 32);
-    cipher.resize(static_cast<size_t>(
-        issacweb_encrypt(reinterpret_cast<char*>(cipher.data()),
-                         reinterpret_cast<const char*>(body.data()), static_cast<int>(body.size()),
-                         reinterpret_cast<const char*>(key.data()))));
+    cipher.resize(static_cast<size_t>(issacweb_encrypt(
+        reinterpret_cast<char*>(cipher.data()), reinterpret_cast<const char*>(body.data()),
+        static_cast<int>(body.size()), reinterpret_cast<const char*>(key.data()))));
     uLongf size = compressBound(static_cast<uLong>(cipher.size()));
     Bytes packed(size);
     compress(packed.data(), &size, cipher.data(), static_cast<uLong>(cipher.size()));
@@ -97,9 +96,10 @@ void BM_SeedDecryptAlone(benchmark::State& state) {
   Fixture fixture(static_cast<size_t>(state.range(0)));
   std::vector<char> out(fixture.cipher.size() + 300);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(issacweb_decrypt(
-        out.data(), reinterpret_cast<const char*>(fixture.cipher.data()),
-        static_cast<int>(fixture.cipher.size()), reinterpret_cast<const char*>(fixture.key.data())));
+    benchmark::DoNotOptimize(issacweb_decrypt(out.data(),
+                                              reinterpret_cast<const char*>(fixture.cipher.data()),
+                                              static_cast<int>(fixture.cipher.size()),
+                                              reinterpret_cast<const char*>(fixture.key.data())));
   }
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }

@@ -31,7 +31,7 @@ class CZvkNetBufferQueueEx {
   std::mutex& Lock() const { return mutex_; }
 
  private:
-  mutable std::mutex mutex_;             // guards buffers_ and the latest-value store
+  mutable std::mutex mutex_;  // guards buffers_ and the latest-value store
   std::deque<CZvkNetBufferEx*> buffers_;
 };
 

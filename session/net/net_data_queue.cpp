@@ -1,11 +1,10 @@
 #include "session/net/net_data_queue.h"
 
+#include <fmt/format.h>
 #include <zlib.h>
 
 #include <cstring>
 #include <new>
-
-#include <fmt/format.h>
 
 #include "session/net/net_log.h"
 #include "session/net/packet.h"
@@ -85,9 +84,9 @@ void CZvkNetDataQueueEx::SplitFrames() {
     }
     if (length > m_nCount) {
       if (length > 4 && length < limit) return;  // wait for the rest
-      ZvkDebugOutput(fmt::format(
-          "[WARNNING] lDataSize <= 4 || lDataSize >= {}!!!, lDataSize = ({}) ",
-          realtime ? "VALID_AUTOPACKET_MAX" : "NET_PACKET_MAX", length));
+      ZvkDebugOutput(
+          fmt::format("[WARNNING] lDataSize <= 4 || lDataSize >= {}!!!, lDataSize = ({}) ",
+                      realtime ? "VALID_AUTOPACKET_MAX" : "NET_PACKET_MAX", length));
       FrameError(sizeError, length);
       return;
     }
@@ -153,8 +152,7 @@ bool CZvkNetDataQueueEx::HandleRealtime(const uint8_t* frame, int32_t length) {
   }
   IZvkNetParserEx* parser = m_pParser != nullptr ? m_pParser->load() : nullptr;
   if (parser == nullptr) return true;
-  const intptr_t result =
-      parser->ParseData(reinterpret_cast<char*>(out), frameLength, &m_context);
+  const intptr_t result = parser->ParseData(reinterpret_cast<char*>(out), frameLength, &m_context);
   switch (result) {
     case IZvkNetParserEx::kNotTaken:
       QueueRaw(out, frameLength);

@@ -1,9 +1,8 @@
 #include "session/net/net_log.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include "platform/date_time.h"
 #include "platform/text.h"
@@ -31,9 +30,9 @@ bool CZvkNetLog::Open() {
   const platform::DateTimeParts now = platform::DecodeDateTime(platform::Now());
   const std::filesystem::path folder = ZvkBaseFolder() / "log";
   for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
-    const std::string name = fmt::format("qza_netlog_{:02d}{:02d}_{:02d}{:02d}{:02d}_{}.log",
-                                         now.month, now.day, now.hour, now.minute, now.second,
-                                         attempt);
+    const std::string name =
+        fmt::format("qza_netlog_{:02d}{:02d}_{:02d}{:02d}{:02d}_{}.log", now.month, now.day,
+                    now.hour, now.minute, now.second, attempt);
     // A name another writer already holds is skipped, never emptied.
     const int fd = ::open((folder / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0) {
@@ -51,8 +50,7 @@ void CZvkNetLog::Write(std::u16string_view text) {
   std::string bytes;
   bytes.reserve((text.size() + 20) * 2);
   AppendUtf16Le(bytes, platform::Utf8ToUtf16(fmt::format("[{:02d}:{:02d}:{:02d}.{:03d}] ", now.hour,
-                                                         now.minute, now.second,
-                                                         now.millisecond)));
+                                                         now.minute, now.second, now.millisecond)));
   AppendUtf16Le(bytes, text);
   AppendUtf16Le(bytes, u"\r\n");
   size_t done = 0;

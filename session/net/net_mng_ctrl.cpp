@@ -1,12 +1,11 @@
 #include "session/net/net_mng_ctrl.h"
 
+#include <fmt/format.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-
-#include <fmt/format.h>
 
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -92,7 +91,8 @@ int CZvkNetMngCtrlEx::Close() {
   if (m_trChannel.IsConnected()) {
     const uint8_t body[4] = {0, 0, 0, 0};
     std::vector<uint8_t> packet;
-    if (!BuildPacket(zvknet::kTrTerminate, 0, body, sizeof(body), 0, false, false, packet)) return 0;
+    if (!BuildPacket(zvknet::kTrTerminate, 0, body, sizeof(body), 0, false, false, packet))
+      return 0;
     if (!m_trChannel.Send(packet.data(), packet.size())) ReportSendError(errno, packet.size());
     // The kernel sends what is queued before the connection closes, so no wait is needed here.
   }
@@ -119,9 +119,8 @@ bool CZvkNetMngCtrlEx::BuildPacket(int trCode, int windowId, const uint8_t* body
     }
     std::vector<uint8_t> signedBody;
     signedBody.reserve(current.size() + kSignRoom);
-    if (m_pSigner == nullptr ||
-        !m_pSigner->SignBody(signingMode, current.data(), static_cast<int>(current.size()),
-                             signedBody))
+    if (m_pSigner == nullptr || !m_pSigner->SignBody(signingMode, current.data(),
+                                                     static_cast<int>(current.size()), signedBody))
       return false;
     current.swap(signedBody);
   }
@@ -173,9 +172,8 @@ int CZvkNetMngCtrlEx::SendPacket(const std::vector<uint8_t>& packet) {
 }
 
 void CZvkNetMngCtrlEx::ReportSendError(int error, size_t size) {
-  const std::string text =
-      fmt::format("socket send error - code[{}], size[{}]  [* {}: {}]", error, size, error,
-                  platform::TrimRight(std::strerror(error)));
+  const std::string text = fmt::format("socket send error - code[{}], size[{}]  [* {}: {}]", error,
+                                       size, error, platform::TrimRight(std::strerror(error)));
   ZvkDebugOutput(text);
   platform::MessageBoxRequest request;
   request.text = text;
@@ -195,8 +193,8 @@ int CZvkNetMngCtrlEx::SendUserRegist(int windowId, const char* body, int length)
   WriteNetLog(fmt::format("[SendUserRegist] nWindowID = {}", windowId));
   ClearSessionKey();
   std::vector<uint8_t> packet;
-  if (!BuildPacket(zvknet::kTrUserRegist, windowId, reinterpret_cast<const uint8_t*>(body), length, 0,
-                   false, true, packet))
+  if (!BuildPacket(zvknet::kTrUserRegist, windowId, reinterpret_cast<const uint8_t*>(body), length,
+                   0, false, true, packet))
     return 0;
   return SendPacket(packet);
 }
@@ -417,7 +415,8 @@ void CZvkNetMngCtrlEx::ReadDuplicateConnection(const CZvkNetBufferEx* buffer, bo
 
 void CZvkNetMngCtrlEx::ProcessReply(CZvkNetBufferEx* buffer) {
   const int available = buffer->m_pData != nullptr ? buffer->m_nLength : 0;
-  const int windowId = available >= 12 ? static_cast<int32_t>(zvknet::ReadLe32(buffer->m_pData + 8)) : 0;
+  const int windowId =
+      available >= 12 ? static_cast<int32_t>(zvknet::ReadLe32(buffer->m_pData + 8)) : 0;
   if (available >= 14 && (buffer->m_pData[13] & zvknet::kFlagCompressed)) {
     const int total = static_cast<int32_t>(zvknet::ReadLe32(buffer->m_pData));
     const int packed = std::min(total, available) - zvknet::kHeaderSize;
@@ -425,8 +424,9 @@ void CZvkNetMngCtrlEx::ProcessReply(CZvkNetBufferEx* buffer) {
     std::vector<uint8_t>& frame = m_inflateRoom;
     frame.resize(zvknet::kHeaderSize + zvknet::kMaxReplyBody + zvknet::kTrailerSize);
     uLongf inflated = zvknet::kMaxReplyBody;
-    if (packed <= 0 || uncompress(frame.data() + zvknet::kHeaderSize, &inflated,
-                                  buffer->m_pData + zvknet::kHeaderSize, static_cast<uLong>(packed)) != Z_OK) {
+    if (packed <= 0 ||
+        uncompress(frame.data() + zvknet::kHeaderSize, &inflated,
+                   buffer->m_pData + zvknet::kHeaderSize, static_cast<uLong>(packed)) != Z_OK) {
       WriteNetLog(fmt::format("[ProcessRecvData] inflate failed, nWindowID = {}, size = {}",
                               windowId, available));
       return;
@@ -439,14 +439,15 @@ void CZvkNetMngCtrlEx::ProcessReply(CZvkNetBufferEx* buffer) {
   }
   if (buffer->m_nLength >= 14 && (buffer->m_pData[13] & zvknet::kFlagEncrypted)) {
     const int total = static_cast<int32_t>(zvknet::ReadLe32(buffer->m_pData));
-    const int sealed = std::min(total, buffer->m_nLength) - zvknet::kHeaderSize - zvknet::kTrailerSize;
+    const int sealed =
+        std::min(total, buffer->m_nLength) - zvknet::kHeaderSize - zvknet::kTrailerSize;
     std::vector<char> plain(static_cast<size_t>(std::max(sealed, 0)) + kCipherRoom);
-    const long n = sealed > 0 ? issacweb_decrypt(plain.data(),
-                                                 reinterpret_cast<const char*>(buffer->m_pData) +
-                                                     zvknet::kHeaderSize,
-                                                 sealed,
-                                                 reinterpret_cast<const char*>(m_sessionKey.data()))
-                              : -1;
+    const long n =
+        sealed > 0
+            ? issacweb_decrypt(plain.data(),
+                               reinterpret_cast<const char*>(buffer->m_pData) + zvknet::kHeaderSize,
+                               sealed, reinterpret_cast<const char*>(m_sessionKey.data()))
+            : -1;
     if (n < 0) {
       WriteNetLog(fmt::format("[ProcessRecvData] decrypt failed, nWindowID = {}, size = {}",
                               windowId, sealed));

@@ -160,5 +160,5 @@ class CZvkNetMngCtrlEx {
   CZvkNetLog m_netLog;
   int m_bSigningEnabled = 1;
   std::vector<uint8_t> m_inflateRoom;  // inflated replies, reused
-  platform::HWND m_hWnd = nullptr;  // last: created by the first Connect
+  platform::HWND m_hWnd = nullptr;     // last: created by the first Connect
 };

@@ -59,8 +59,8 @@ inline constexpr int kFrameErrorTrSize = 4;
 // wParam of the channel messages: the channel kind in the low byte, the channel's generation
 // above it, so that the window drops what a channel it has closed itself still posted.
 inline platform::WPARAM ChannelParam(int kind, uint32_t generation) {
-  return static_cast<platform::WPARAM>(kind & 0xFF) |
-         static_cast<platform::WPARAM>(generation) << 8;
+  return static_cast<platform::WPARAM>(kind & 0xFF) | static_cast<platform::WPARAM>(generation)
+                                                          << 8;
 }
 inline int ChannelKindOf(platform::WPARAM w) { return static_cast<int>(w & 0xFF); }
 inline uint32_t ChannelGenerationOf(platform::WPARAM w) { return static_cast<uint32_t>(w >> 8); }
@@ -83,9 +83,7 @@ inline uint32_t ReadLe32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
-inline uint16_t ReadLe16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
+inline uint16_t ReadLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 inline void WriteLe32(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);

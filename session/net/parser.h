@@ -11,9 +11,9 @@ class CZvkAUTONetBuffer;
 class IZvkNetParserEx {
  public:
   // Results of ParseData.
-  static constexpr intptr_t kNotTaken = 0;   // queue the frame as a raw buffer
-  static constexpr intptr_t kToStore = 1;    // objects went to the latest-value store only
-  static constexpr intptr_t kToQueue = 2;    // objects went to the buffer queue only
+  static constexpr intptr_t kNotTaken = 0;  // queue the frame as a raw buffer
+  static constexpr intptr_t kToStore = 1;   // objects went to the latest-value store only
+  static constexpr intptr_t kToQueue = 2;   // objects went to the buffer queue only
   static constexpr intptr_t kToBoth = 3;
 
   // A complete real-time frame (inflated); context is a ZvkReceiveContext*.

@@ -122,9 +122,9 @@ long GenerateKey(char* keyOut) {
   const std::string& text = NetConfig().generateKeyText;
   std::vector<char> scratch(256 + text.size());
   char key[16] = {};
-  const long result = issacweb_hybrid_encrypt(scratch.data(), text.data(),
-                                              static_cast<int>(text.size()),
-                                              NetConfig().rsaPublicKey.c_str(), key);
+  const long result =
+      issacweb_hybrid_encrypt(scratch.data(), text.data(), static_cast<int>(text.size()),
+                              NetConfig().rsaPublicKey.c_str(), key);
   if (result >= 0) std::memcpy(keyOut, key, sizeof(key));
   return result;
 }

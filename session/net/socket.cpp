@@ -77,17 +77,17 @@ void CZvkConnectThreadEx::Run() {
     m_gate->Set(false);
     return;
   }
-  const bool up = WaitReady(m_hSocket, m_nProtocol == kProtocolTcp ? POLLOUT : POLLIN,
-                            m_nCancelFd) &&
-                  SetBlocking(m_hSocket, true);
+  const bool up =
+      WaitReady(m_hSocket, m_nProtocol == kProtocolTcp ? POLLOUT : POLLIN, m_nCancelFd) &&
+      SetBlocking(m_hSocket, true);
   PostChannel(m_hWnd, zvknet::WM_ZVK_CONNECT_RESULT, m_nChannelKind, m_nGeneration, up ? 1 : 0);
   m_gate->Set(up);
 }
 
 bool CZvkNetThreadEx::Configure(int socket, platform::HWND window, CZvkNetBufferQueueEx* queue,
-                                ZvkLatestValueStore* store,
-                                std::atomic<IZvkNetParserEx*>* parser, int channelKind,
-                                uint32_t generation, std::shared_ptr<ZvkConnectGate> gate) {
+                                ZvkLatestValueStore* store, std::atomic<IZvkNetParserEx*>* parser,
+                                int channelKind, uint32_t generation,
+                                std::shared_ptr<ZvkConnectGate> gate) {
   m_hSocket = socket;
   m_hWnd = window;
   m_nChannelKind = channelKind;
@@ -147,7 +147,8 @@ int CZvkSocketEx::OpenTcp(bool synchronous) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(m_nPort));
-  if (m_nPort < 0 || m_nPort > 0xFFFF || inet_pton(AF_INET, m_szAddress.c_str(), &address.sin_addr) != 1)
+  if (m_nPort < 0 || m_nPort > 0xFFFF ||
+      inet_pton(AF_INET, m_szAddress.c_str(), &address.sin_addr) != 1)
     return 0;
   m_hSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (m_hSocket < 0) return 0;
@@ -202,9 +203,9 @@ int CZvkSocketEx::StartThreads(bool synchronous) {
   }
   try {
     if (!synchronous) {
-      m_connectThread = std::thread(
-          [worker = CZvkConnectThreadEx(m_hSocket, m_hWnd, m_nProtocol, m_nChannelKind,
-                                        m_nGeneration, m_hCancel, gate)]() mutable {
+      m_connectThread =
+          std::thread([worker = CZvkConnectThreadEx(m_hSocket, m_hWnd, m_nProtocol, m_nChannelKind,
+                                                    m_nGeneration, m_hCancel, gate)]() mutable {
             worker.Run();
           });
     }

@@ -61,8 +61,8 @@ class CZvkNetThreadEx {
   CZvkNetThreadEx() = default;
   // False when the ring cannot be allocated.
   bool Configure(int socket, platform::HWND window, CZvkNetBufferQueueEx* queue,
-                 ZvkLatestValueStore* store, std::atomic<IZvkNetParserEx*>* parser,
-                 int channelKind, uint32_t generation, std::shared_ptr<ZvkConnectGate> gate);
+                 ZvkLatestValueStore* store, std::atomic<IZvkNetParserEx*>* parser, int channelKind,
+                 uint32_t generation, std::shared_ptr<ZvkConnectGate> gate);
   // Reads until the socket fails or is shut down.
   void Run();
 

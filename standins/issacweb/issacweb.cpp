@@ -22,9 +22,9 @@ constexpr int kEncodedSize = kModulusSize - 1;
 constexpr int kDataBlockSize = kEncodedSize - kSeedSize;
 
 // The fixed seed of the key wrapping: part of the format the server decodes, so it stays.
-constexpr std::array<uint8_t, kSeedSize> kWrapSeed = {
-    0x5A, 0x76, 0x6B, 0x53, 0x45, 0x43, 0x53, 0x2D, 0x53, 0x65,
-    0x65, 0x64, 0x2D, 0x32, 0x30, 0x30, 0x34, 0x2D, 0x4B, 0x52};
+constexpr std::array<uint8_t, kSeedSize> kWrapSeed = {0x5A, 0x76, 0x6B, 0x53, 0x45, 0x43, 0x53,
+                                                      0x2D, 0x53, 0x65, 0x65, 0x64, 0x2D, 0x32,
+                                                      0x30, 0x30, 0x34, 0x2D, 0x4B, 0x52};
 
 // SEED lives in the legacy provider; both providers are loaded once for the process and let go
 // at its end.
@@ -63,8 +63,8 @@ long Seed(bool encrypt, char* out, const char* in, int length, const char* key) 
   std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
                                                                       EVP_CIPHER_CTX_free);
   const unsigned char iv[16] = {};
-  if (!ctx || EVP_CipherInit_ex2(ctx.get(), cipher, reinterpret_cast<const unsigned char*>(key),
-                                 iv, encrypt ? 1 : 0, nullptr) != 1)
+  if (!ctx || EVP_CipherInit_ex2(ctx.get(), cipher, reinterpret_cast<const unsigned char*>(key), iv,
+                                 encrypt ? 1 : 0, nullptr) != 1)
     return ISSACWEB_ERR_CIPHER;
   int written = 0;
   int last = 0;
@@ -143,7 +143,8 @@ long WrapKey(const uint8_t* key, const char* publicKey, std::vector<uint8_t>& wr
   const std::vector<uint8_t> der = DecodeBase64(publicKey);
   const unsigned char* p = der.data();
   std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
-      der.empty() ? nullptr : d2i_PublicKey(EVP_PKEY_RSA, nullptr, &p, static_cast<long>(der.size())),
+      der.empty() ? nullptr
+                  : d2i_PublicKey(EVP_PKEY_RSA, nullptr, &p, static_cast<long>(der.size())),
       EVP_PKEY_free);
   if (!pkey || EVP_PKEY_get_size(pkey.get()) != kModulusSize) return ISSACWEB_ERR_PUBLIC_KEY;
 
@@ -211,13 +212,20 @@ long issacweb_hybrid_encrypt(char* out, const char* in, int length, const char* 
 
 const char* errorcode_to_string(long code) {
   switch (code) {
-    case ISSACWEB_ERR_ARGUMENT: return "invalid argument";
-    case ISSACWEB_ERR_UNAVAILABLE: return "cipher not available";
-    case ISSACWEB_ERR_CIPHER: return "cipher operation failed";
-    case ISSACWEB_ERR_PUBLIC_KEY: return "invalid public key";
-    case ISSACWEB_ERR_RSA: return "public-key operation failed";
-    case ISSACWEB_ERR_RANDOM: return "random generator failed";
-    default: return code >= 0 ? "no error" : "unknown error";
+    case ISSACWEB_ERR_ARGUMENT:
+      return "invalid argument";
+    case ISSACWEB_ERR_UNAVAILABLE:
+      return "cipher not available";
+    case ISSACWEB_ERR_CIPHER:
+      return "cipher operation failed";
+    case ISSACWEB_ERR_PUBLIC_KEY:
+      return "invalid public key";
+    case ISSACWEB_ERR_RSA:
+      return "public-key operation failed";
+    case ISSACWEB_ERR_RANDOM:
+      return "random generator failed";
+    default:
+      return code >= 0 ? "no error" : "unknown error";
   }
 }
 

@@ -23,8 +23,8 @@ ISSACWEB_API long issacweb_decrypt(char* out, const char* in, int length, const 
 // Creates a random 16-byte session key (to keyOut), SEED-encrypts the input with it and writes
 // DER SEQUENCE { INTEGER wrapped key, OCTET STRING ciphertext }; out needs length + 300 bytes.
 // publicKey is the Base64 text of a DER RSAPublicKey.
-ISSACWEB_API long issacweb_hybrid_encrypt(char* out, const char* in, int length, const char* publicKey,
-                             char* keyOut);
+ISSACWEB_API long issacweb_hybrid_encrypt(char* out, const char* in, int length,
+                                          const char* publicKey, char* keyOut);
 // A text for an error code (static storage).
 ISSACWEB_API const char* errorcode_to_string(long code);
 

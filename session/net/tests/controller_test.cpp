@@ -1,10 +1,7 @@
-#include "session/net/net_mng_ctrl.h"
-
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
@@ -13,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "session/net/config.h"
+#include "session/net/net_mng_ctrl.h"
 #include "session/net/packet.h"
 #include "session/net/security_table.h"
 #include "session/net/tests/net_test_support.h"
@@ -93,8 +91,8 @@ class ControllerTest : public ::testing::Test {
   }
 
   bool ConnectBoth(int synchronous = 1) {
-    return controller_->Connect(kLoopback, server_->TrPort(), 1, kLoopback,
-                                server_->RealtimePort(), 1, synchronous) == 1 &&
+    return controller_->Connect(kLoopback, server_->TrPort(), 1, kLoopback, server_->RealtimePort(),
+                                1, synchronous) == 1 &&
            RunUntil(loop_.Loop(), [&] {
              return !api_.connects.empty() && server_->TrConnectionCount() == 1 &&
                     server_->RealtimeConnectionCount() == 1;
@@ -109,13 +107,12 @@ class ControllerTest : public ::testing::Test {
     server_->SendReply(999001, 5, Text("marker"));
     return RunUntil(loop_.Loop(), [&] { return client_.replies.size() > before; });
   }
-  static Bytes ReplyBody(const Bytes& reply) {
-    return Bytes(reply.begin() + 16, reply.end());
-  }
+  static Bytes ReplyBody(const Bytes& reply) { return Bytes(reply.begin() + 16, reply.end()); }
 
   tavu_testing::VirtualLoop loop_;
   tavu_testing::TempFolder base_;
-  std::shared_ptr<platform::HeadlessDialogs> dialogs_ = std::make_shared<platform::HeadlessDialogs>();
+  std::shared_ptr<platform::HeadlessDialogs> dialogs_ =
+      std::make_shared<platform::HeadlessDialogs>();
   std::unique_ptr<LoopbackBrokerServer> server_;
   RecordingParser api_;     // window id 3 and the session notices
   RecordingParser client_;  // window id 5
@@ -462,10 +459,10 @@ TEST_F(ControllerTest, RealtimeFramesReachTheParserAndTheStoreIsBatched) {
     stream.insert(stream.end(), frame.begin(), frame.end());
   }
   server_->SendRealtimeRaw(stream, 13);
-  ASSERT_TRUE(RunUntil(loop_.Loop(), [&] {
-    return controller_->LatestValueStore().EntryCount() == 2;
-  }));
-  ASSERT_TRUE(RunUntil(loop_.Loop(), [&] { return controller_->LatestValueStore().TimerArmed() == 1; }));
+  ASSERT_TRUE(
+      RunUntil(loop_.Loop(), [&] { return controller_->LatestValueStore().EntryCount() == 2; }));
+  ASSERT_TRUE(
+      RunUntil(loop_.Loop(), [&] { return controller_->LatestValueStore().TimerArmed() == 1; }));
   loop_.RunPending();
   EXPECT_TRUE(realtime.autoTypes.empty());
   loop_.Advance(100ms);
@@ -504,9 +501,9 @@ TEST_F(ControllerTest, UdpRealtimeChannelComesUpWithTheFirstDatagram) {
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   to.sin_port = htons(port);
   const Bytes frame = RealtimeFrame(2, 10);
-  ASSERT_EQ(::sendto(sender, frame.data(), frame.size(), 0, reinterpret_cast<sockaddr*>(&to),
-                     sizeof(to)),
-            static_cast<ssize_t>(frame.size()));
+  ASSERT_EQ(
+      ::sendto(sender, frame.data(), frame.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to)),
+      static_cast<ssize_t>(frame.size()));
   ::close(sender);
   ASSERT_TRUE(RunUntil(loop_.Loop(), [&] { return !realtime.Frames().empty(); }));
   EXPECT_EQ(realtime.Frames()[0], frame);

@@ -22,8 +22,7 @@ class CutterTest : public ::testing::Test {
   }
   void Feed(const Bytes& bytes, size_t segment) {
     for (size_t at = 0; at < bytes.size(); at += segment)
-      ring_->Receive(bytes.data() + at,
-                     static_cast<int>(std::min(segment, bytes.size() - at)));
+      ring_->Receive(bytes.data() + at, static_cast<int>(std::min(segment, bytes.size() - at)));
     loop_.RunPending();
   }
   std::vector<Bytes> TakeQueued() {

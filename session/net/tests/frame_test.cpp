@@ -13,8 +13,8 @@ TEST(PacketFrameTest, TrCodesSplitIntoHalves) {
     int32_t code;
     uint16_t high, low;
   };
-  const Case kCases[] = {{760024, 760, 24},     {0x7FF8007F, 0x7FF8, 127}, {999, 0, 999},
-                         {0x7FFB0000, 0x7FFB, 0}, {0x7FF30000, 0x7FF3, 0},  {1000, 1, 0}};
+  const Case kCases[] = {{760024, 760, 24},       {0x7FF8007F, 0x7FF8, 127}, {999, 0, 999},
+                         {0x7FFB0000, 0x7FFB, 0}, {0x7FF30000, 0x7FF3, 0},   {1000, 1, 0}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.code);
     const zvknet::TrHalves halves = zvknet::SplitTrCode(c.code);
@@ -94,13 +94,13 @@ TEST(NetBufferWriteTest, ReplyTextsAreClampedToTheFrame) {
   const Case kCases[] = {
       {"too short for either flag", std::string(18, '\0'), 0, u"", 0, u""},
       {"flag 18 without a length", frame("\x01"), 1, u"", 0, u""},
-      {"flag 18 and its text", frame(std::string("\x01\x00\x00\x03\x00", 5) + "abc"), 1, u"abc",
-       0, u""},
+      {"flag 18 and its text", frame(std::string("\x01\x00\x00\x03\x00", 5) + "abc"), 1, u"abc", 0,
+       u""},
       // A length of 0x1000 with three bytes behind it reads those three bytes only.
-      {"length beyond the frame", frame(std::string("\x01\x00\x00\x00\x10", 5) + "abc"), 1,
-       u"abc", 0, u""},
-      {"flag 19 and its text", frame(std::string("\x00\x01\x00\x00\x02\x00", 6) + "OK"), 0, u"",
-       1, u"OK"},
+      {"length beyond the frame", frame(std::string("\x01\x00\x00\x00\x10", 5) + "abc"), 1, u"abc",
+       0, u""},
+      {"flag 19 and its text", frame(std::string("\x00\x01\x00\x00\x02\x00", 6) + "OK"), 0, u"", 1,
+       u"OK"},
       {"Korean text", frame(std::string("\x01\x00\x00\x04\x00", 5) + "\xC1\xA4\xBB\xF3"), 1,
        u"정상", 0, u""},
   };

@@ -1,9 +1,8 @@
 #include "session/net/net_log.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/date_time.h"
 #include "platform/files.h"
@@ -20,8 +19,8 @@ class NetLogTest : public ::testing::Test {
   std::filesystem::path LogFile(int attempt) const {
     const platform::DateTimeParts now = platform::DecodeDateTime(platform::Now());
     char name[64];
-    std::snprintf(name, sizeof(name), "qza_netlog_%02d%02d_%02d%02d%02d_%d.log", now.month,
-                  now.day, now.hour, now.minute, now.second, attempt);
+    std::snprintf(name, sizeof(name), "qza_netlog_%02d%02d_%02d%02d%02d_%d.log", now.month, now.day,
+                  now.hour, now.minute, now.second, attempt);
     return base_.Path() / "log" / name;
   }
 

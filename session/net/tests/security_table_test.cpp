@@ -38,7 +38,7 @@ TEST_F(SecurityTableTest, CertifyTableGivesTheSigningModeByRunLevel) {
     const char* runLevel;
     int mode;
   };
-  const Case kCases[] = {{760024, "12", 2}, {760024, "WA", -1}, {760024, "wa", -1},
+  const Case kCases[] = {{760024, "12", 2},  {760024, "WA", -1}, {760024, "wa", -1},
                          {760024, "01", -1}, {760024, "02", -1}, {12345, "12", 1},
                          {760025, "03", 1},  {760026, "12", -1}};
   for (const Case& c : kCases) {
@@ -89,8 +89,8 @@ TEST_F(SecurityTableTest, KitWrappersUseTheConfiguredKey) {
   ASSERT_GT(n, 0);
   std::array<uint8_t, 16> unwrapped{};
   std::vector<uint8_t> plain;
-  ASSERT_TRUE(tavu_testing::LoopbackBrokerServer::UnwrapHybrid(
-      std::vector<uint8_t>(out, out + n), unwrapped, plain));
+  ASSERT_TRUE(tavu_testing::LoopbackBrokerServer::UnwrapHybrid(std::vector<uint8_t>(out, out + n),
+                                                               unwrapped, plain));
   EXPECT_EQ(0, std::memcmp(unwrapped.data(), newKey, 16));
 
   char sealed[64] = {};
@@ -98,7 +98,8 @@ TEST_F(SecurityTableTest, KitWrappersUseTheConfiguredKey) {
   ASSERT_EQ(ISSEncrypt(sealed, in, 10, newKey), 16);
   ASSERT_EQ(ISSDecrypt(opened, sealed, 16, newKey), 10);
   EXPECT_EQ(std::string(opened, 10), "0123456789");
-  EXPECT_STREQ(EncryptErr2Str(ISSACWEB_ERR_PUBLIC_KEY), errorcode_to_string(ISSACWEB_ERR_PUBLIC_KEY));
+  EXPECT_STREQ(EncryptErr2Str(ISSACWEB_ERR_PUBLIC_KEY),
+               errorcode_to_string(ISSACWEB_ERR_PUBLIC_KEY));
   NetConfig().rsaPublicKey = "AAAA";
   EXPECT_EQ(GenerateKey(key), ISSACWEB_ERR_PUBLIC_KEY);
 }

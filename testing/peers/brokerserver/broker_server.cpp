@@ -1,14 +1,14 @@
 #include "testing/peers/brokerserver/broker_server.h"
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/post.hpp>
-#include <boost/asio/write.hpp>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 #include <zlib.h>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
 #include <cstring>
 #include <fstream>
 #include <list>
@@ -72,8 +72,7 @@ bool Sha1(const uint8_t* data, size_t n, uint8_t* digest) {
 bool Inflate(const LoopbackBrokerServer::Bytes& in, LoopbackBrokerServer::Bytes& out) {
   uLongf size = 1 << 20;
   out.assign(size, 0);
-  if (uncompress(out.data(), &size, in.data(), static_cast<uLong>(in.size())) != Z_OK)
-    return false;
+  if (uncompress(out.data(), &size, in.data(), static_cast<uLong>(in.size())) != Z_OK) return false;
   out.resize(size);
   return true;
 }
@@ -138,8 +137,8 @@ class LoopbackBrokerServer::Impl {
   void Accept(tcp::acceptor& acceptor, bool tr) {
     auto connection = std::make_shared<Connection>(io_);
     connection->tr = tr;
-    acceptor.async_accept(connection->socket, [this, &acceptor, tr, connection](
-                                                  const boost::system::error_code& error) {
+    acceptor.async_accept(connection->socket, [this, &acceptor, tr,
+                                               connection](const boost::system::error_code& error) {
       if (error) return;
       boost::system::error_code ignored;
       connection->socket.set_option(tcp::no_delay(true), ignored);
@@ -331,11 +330,10 @@ bool LoopbackBrokerServer::UnwrapHybrid(const Bytes& blob, std::array<uint8_t, 1
                  blob.begin() + static_cast<long>(intStart + intSize));
 
   const std::string pem = ReadFixture("test_rsa_key.pem");
-  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
-                                                BIO_free);
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(
+      BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free);
   std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
-      bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr,
-      EVP_PKEY_free);
+      bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr, EVP_PKEY_free);
   if (!pkey) return false;
   std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(
       EVP_PKEY_CTX_new_from_pkey(nullptr, pkey.get(), nullptr), EVP_PKEY_CTX_free);

@@ -25,10 +25,10 @@ class LoopbackBrokerServer {
     uint16_t Low = 0;
     int32_t WindowID = 0;
     uint8_t Flags = 0;
-    bool Hybrid = false;    // the body carried a new session key
-    bool Decoded = true;    // decryption and inflation succeeded
-    Bytes Body;             // decrypted and inflated
-    Bytes WireBody;         // as sent
+    bool Hybrid = false;  // the body carried a new session key
+    bool Decoded = true;  // decryption and inflation succeeded
+    Bytes Body;           // decrypted and inflated
+    Bytes WireBody;       // as sent
   };
 
   LoopbackBrokerServer();
@@ -63,8 +63,7 @@ class LoopbackBrokerServer {
   void SendReply(int32_t trCode, int32_t windowId, const Bytes& body, uint8_t flags = 0);
   // A system packet with halves high and low and the body as given. A window id of 0 would make
   // the client's receive thread take it for a real-time frame.
-  void SendSystemPacket(uint16_t high, uint16_t low, const Bytes& body = {},
-                        int32_t windowId = 1);
+  void SendSystemPacket(uint16_t high, uint16_t low, const Bytes& body = {}, int32_t windowId = 1);
   // Raw bytes, written in segments of `segmentSize` (0: one write).
   void SendTrRaw(const Bytes& bytes, size_t segmentSize = 0);
   void SendRealtimeRaw(const Bytes& bytes, size_t segmentSize = 0);

@@ -135,7 +135,8 @@ std::vector<uint8_t> UnsignedInteger(const uint8_t* bytes, size_t n) {
   while (start + 1 < n && bytes[start] == 0) ++start;
   std::vector<uint8_t> content;
   if (bytes[start] & 0x80) content.push_back(0);
-  content.insert(content.end(), bytes + start, bytes + n);
+  content.reserve(n - start + 1);
+  for (size_t i = start; i < n; ++i) content.push_back(bytes[i]);
   return content;
 }
 

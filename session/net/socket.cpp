@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr size_t kMaxAddressLength = 31;
+constexpr size_t kMaxAddressText = 31;
 
 bool SetBlocking(int fd, bool blocking) {
   const int flags = fcntl(fd, F_GETFL, 0);
@@ -125,7 +125,7 @@ CZvkSocketEx::~CZvkSocketEx() { Close(); }
 void CZvkSocketEx::SetParams(const std::string& address, platform::HWND window, int port,
                              int protocol, CZvkNetBufferQueueEx* queue, ZvkLatestValueStore* store,
                              int channelKind) {
-  m_szAddress = address.substr(0, kMaxAddressLength);
+  m_szAddress = address.substr(0, kMaxAddressText);
   m_hWnd = window;
   m_nPort = port;
   m_nProtocol = protocol;

@@ -20,8 +20,14 @@
 
 namespace {
 
-using namespace zvknet_testing;
-using namespace std::chrono_literals;
+using zvknet_testing::Bytes;
+using zvknet_testing::LengthWord;
+using zvknet_testing::LoopbackBrokerServer;
+using zvknet_testing::Posted;
+using zvknet_testing::RealtimeFrame;
+using zvknet_testing::RecordingParser;
+using zvknet_testing::RecordingWindow;
+using zvknet_testing::TrFrame;
 using tavu_testing::RunUntil;
 
 constexpr char kLoopback[] = "127.0.0.1";
@@ -345,7 +351,7 @@ TEST_F(ControllerTest, ForcedCloseThenLossEndsTheSessionWithoutReconnecting) {
   ASSERT_TRUE(RunUntil(loop_.Loop(), [&] { return api_.notices.size() >= 2; }));
   EXPECT_EQ(api_.NoticeCodes(), (std::vector<int>{22, 25}));
   EXPECT_FALSE(controller_->IsReConnecting());
-  loop_.Advance(30s);
+  loop_.Advance(std::chrono::seconds(30));
   EXPECT_EQ(server_->AcceptedCount(), 1u);
 }
 
@@ -359,9 +365,9 @@ TEST_F(ControllerTest, LossReconnectsAndThreeFailedStartsEndTheSession) {
   EXPECT_EQ(api_.NoticeCodes(), std::vector<int>{34});
   EXPECT_TRUE(controller_->IsReConnecting());
 
-  loop_.Advance(9999ms);
+  loop_.Advance(std::chrono::milliseconds(9999));
   EXPECT_EQ(server_->AcceptedCount(), 1u);
-  loop_.Advance(1ms);  // timer 1000 reconnects, asynchronously
+  loop_.Advance(std::chrono::milliseconds(1));  // timer 1000 reconnects, asynchronously
   ASSERT_TRUE(RunUntil(loop_.Loop(), [&] { return api_.connects.size() == 2; }));
   EXPECT_FALSE(controller_->IsReConnecting());
   EXPECT_EQ(server_->AcceptedCount(), 2u);
@@ -373,11 +379,11 @@ TEST_F(ControllerTest, LossReconnectsAndThreeFailedStartsEndTheSession) {
   EXPECT_EQ(api_.NoticeCodes(), (std::vector<int>{34, 34}));
   for (int attempt = 1; attempt <= 3; ++attempt) {
     SCOPED_TRACE(attempt);
-    loop_.Advance(10s);
+    loop_.Advance(std::chrono::seconds(10));
     ASSERT_TRUE(RunUntil(loop_.Loop(), [&] { return controller_->RetryCount() == attempt; }));
   }
   EXPECT_EQ(api_.notices.size(), 2u);
-  loop_.Advance(10s);
+  loop_.Advance(std::chrono::seconds(10));
   EXPECT_EQ(api_.NoticeCodes(), (std::vector<int>{34, 34, 25}));
   EXPECT_TRUE(controller_->IsReConnecting());
 }
@@ -394,7 +400,7 @@ TEST_F(ControllerTest, OwnCloseGivesNoNoticeAndSendsTheTermination) {
   EXPECT_EQ(packets[0].Body, Bytes(4, 0));
   // What the closed channels still posted is dropped.
   loop_.RunPending();
-  loop_.Advance(30s);
+  loop_.Advance(std::chrono::seconds(30));
   EXPECT_TRUE(api_.notices.empty());
   EXPECT_EQ(controller_->SendData(760024, 5, "x", 1), 0);
   EXPECT_EQ(server_->AcceptedCount(), 1u);
@@ -404,7 +410,7 @@ TEST_F(ControllerTest, DestructionWhileConnectedReleasesWhatIsQueued) {
   ASSERT_TRUE(ConnectBoth());
   for (int i = 0; i < 5; ++i) server_->SendReply(760024, 5, Text("pending"));
   // Queued by the receive thread, never taken off by the window (the loop does not run).
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (controller_->BufferQueue().GetCount() < 5 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::yield();
   ASSERT_EQ(controller_->BufferQueue().GetCount(), 5);
@@ -465,10 +471,10 @@ TEST_F(ControllerTest, RealtimeFramesReachTheParserAndTheStoreIsBatched) {
       RunUntil(loop_.Loop(), [&] { return controller_->LatestValueStore().TimerArmed() == 1; }));
   loop_.RunPending();
   EXPECT_TRUE(realtime.autoTypes.empty());
-  loop_.Advance(100ms);
+  loop_.Advance(std::chrono::milliseconds(100));
   EXPECT_EQ(realtime.autoTypes, (std::vector<int>{0x74, 0x43}));
   EXPECT_EQ(controller_->LatestValueStore().TimerArmed(), 0);
-  loop_.Advance(1s);
+  loop_.Advance(std::chrono::seconds(1));
   EXPECT_EQ(realtime.autoTypes.size(), 2u);
 }
 

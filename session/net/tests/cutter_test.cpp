@@ -10,7 +10,14 @@
 
 namespace {
 
-using namespace zvknet_testing;
+using zvknet_testing::Bytes;
+using zvknet_testing::LengthWord;
+using zvknet_testing::LoopbackBrokerServer;
+using zvknet_testing::Posted;
+using zvknet_testing::RealtimeFrame;
+using zvknet_testing::RecordingParser;
+using zvknet_testing::RecordingWindow;
+using zvknet_testing::TrFrame;
 
 class CutterTest : public ::testing::Test {
  protected:

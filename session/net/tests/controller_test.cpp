@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -111,7 +112,15 @@ class ControllerTest : public ::testing::Test {
   bool Marker() {
     const size_t before = client_.replies.size();
     server_->SendReply(999001, 5, Text("marker"));
-    return RunUntil(loop_.Loop(), [&] { return client_.replies.size() > before; });
+    const Bytes tail = Text("marker\x03");
+    return RunUntil(loop_.Loop(), [&] {
+      for (size_t i = before; i < client_.replies.size(); ++i) {
+        const Bytes& reply = client_.replies[i];
+        if (reply.size() >= tail.size() && std::equal(tail.begin(), tail.end(), reply.end() - 7))
+          return true;
+      }
+      return false;
+    });
   }
   static Bytes ReplyBody(const Bytes& reply) { return Bytes(reply.begin() + 16, reply.end()); }
 
@@ -345,7 +354,9 @@ TEST_F(ControllerTest, SystemPacketsGiveTheirNotices) {
 }
 
 TEST_F(ControllerTest, ForcedCloseThenLossEndsTheSessionWithoutReconnecting) {
-  ASSERT_TRUE(ConnectBoth());
+  // The TR channel alone, so that its loss follows the packet in the order the server sent them.
+  ASSERT_EQ(controller_->Connect(kLoopback, server_->TrPort(), 1, "", 0, 1, 1), 1);
+  ASSERT_TRUE(RunUntil(loop_.Loop(), [&] { return !api_.connects.empty(); }));
   server_->SendSystemPacket(0x7FFD, 0);
   server_->CloseConnections();
   ASSERT_TRUE(RunUntil(loop_.Loop(), [&] { return api_.notices.size() >= 2; }));

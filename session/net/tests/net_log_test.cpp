@@ -68,6 +68,17 @@ TEST_F(NetLogTest, LinesAreUtf16WithTimeAndCrLfAndSkipAHeldName) {
   EXPECT_EQ(text, prefix + u"ETX 에러!!!, PacketSize=[3]\r\n" + prefix + u"B\r\n");
 }
 
+TEST_F(NetLogTest, TenHeldNamesLeaveTheLogWithoutAFile) {
+  ASSERT_TRUE(platform::ForceDirectories(base_.Path() / "log"));
+  for (int attempt = 1; attempt <= CZvkNetLog::kMaxAttempts; ++attempt)
+    ASSERT_TRUE(platform::WriteFileAtomic(LogFile(attempt), "held"));
+  CZvkNetLog log;
+  log.SetEnabled(true);
+  log.Write(std::string_view("line"));
+  EXPECT_FALSE(log.IsOpen());
+  EXPECT_FALSE(platform::FileExists(LogFile(CZvkNetLog::kMaxAttempts + 1)));
+}
+
 TEST_F(NetLogTest, WithoutTheLogFolderNothingHappens) {
   CZvkNetLog log;
   log.SetEnabled(true);

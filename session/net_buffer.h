@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 class CZvkNetBufferEx {
  public:
@@ -17,8 +18,25 @@ class CZvkNetBufferEx {
   // The one virtual operation of the buffer and of every decoder class: frees the data block.
   virtual ~CZvkNetBufferEx();
 
+  // Frees the old data and allocates `capacity` bytes (the first two zeroed); length 0, the
+  // cursor stays.
+  void Allocate(int32_t capacity);
   // Frees the old data; copies n bytes (none when n <= 0). Capacity and length become n.
   void SetData(const void* source, int32_t n);
+  // Replaces what follows the 16-byte header with n bytes (as SetData on a buffer without data).
+  void SetBody(const void* source, int32_t n);
+
+  // Writers at m_nCursor: with room within m_nCapacity they store and advance cursor and length;
+  // without, they do nothing.
+  void WriteByte(uint8_t b);
+  void WriteLong(int32_t v);
+  void WriteBytes(const void* source, int32_t n);
+
+  // The reply texts of a raw TR reply: the message flagged at offset 18 (length at 21, text from
+  // 23) and the one flagged at 19 (length at 22, text from 24), CP949 converted to UTF-16. 1 when
+  // the flag is set; the text is cut to the bytes the frame holds. 0 leaves `text` alone.
+  int GetReplyMessage(std::u16string& text) const;
+  int GetReplyMessage2(std::u16string& text) const;
 
   // Readers at m_nCursor: with room within m_nLength they return the value and advance; without,
   // they return 0 (null) and leave the cursor. Inline: decoders read every field through them.
@@ -59,4 +77,9 @@ class CZvkNetBufferEx {
     return m_pData != nullptr && n >= 0 && m_nCursor >= 0 &&
            static_cast<int64_t>(m_nCursor) + n <= m_nLength;
   }
+  bool HasWriteRoom(int32_t n) const {
+    return m_pData != nullptr && n >= 0 && m_nCursor >= 0 &&
+           static_cast<int64_t>(m_nCursor) + n <= m_nCapacity;
+  }
+  int ReadReplyText(int flagOffset, std::u16string& text) const;
 };

@@ -320,6 +320,23 @@ class TRankListVST : public TVSTBase {
           if (own(message.Value())) EndUpdate();
         });
   }
+  // One debug-log line per row in tree order (every row numbered); describe gives the row's stock
+  // code and record text, or false to leave the row out.
+  void DebugLogRows(const std::string& tag,
+                    const std::function<bool(const TRow& row, std::string& code,
+                                             std::string& json)>& describe) const {
+    if (FVST == nullptr) return;
+    int number = 0;
+    for (PVirtualNode node = FVST->GetFirst(); node != nullptr;
+         node = FVST->GetNext(node), ++number) {
+      const TRow* row = Row(node);
+      std::string code;
+      std::string json;
+      if (row == nullptr || !describe(*row, code, json)) continue;
+      rank_list::DebugLogLine(tag, number, FVST->IsFiltered(node), StockItems().StockName(code),
+                              code, json);
+    }
+  }
   void ClearRows() {
     BeginUpdate();
     FDic.clear();

@@ -71,16 +71,12 @@ TRealtimeVIVST::TItemPtr TRealtimeVIVST::FocusedItem() const {
 }
 
 void TRealtimeVIVST::DebugLogs(const std::string& tag) {
-  if (FVST == nullptr) return;
-  int number = 0;
-  for (PVirtualNode node = FVST->GetFirst(); node != nullptr;
-       node = FVST->GetNext(node), ++number) {
-    const TRealtimeVIRow* row = FullRow(node);
-    if (row == nullptr) continue;
-    rank_list::DebugLogLine(tag, number, FVST->IsFiltered(node), row->StockItem->StockName(),
-                            row->Item->Data().StockCode,
-                            TRealtimeVIItems::ItemToJson(row->Item->Data()));
-  }
+  DebugLogRows(tag, [](const TRealtimeVIRow& row, std::string& code, std::string& json) {
+    if (!row.Item) return false;
+    code = row.Item->Data().StockCode;
+    json = TRealtimeVIItems::ItemToJson(row.Item->Data());
+    return true;
+  });
 }
 
 double TRealtimeVIVST::VIChangeRate(const TRealtimeVIData& data, const TStockItem& stock) {

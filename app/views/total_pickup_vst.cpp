@@ -73,16 +73,11 @@ TTotalPickUpVST::TTotalPickUpData TTotalPickUpVST::FocusedData() const {
 }
 
 void TTotalPickUpVST::DebugLogs(const std::string& tag) {
-  if (FVST == nullptr) return;
-  int number = 0;
-  for (PVirtualNode node = FVST->GetFirst(); node != nullptr;
-       node = FVST->GetNext(node), ++number) {
-    const TRow* row = Row(node);
-    if (row == nullptr || !row->StockItem) continue;
-    rank_list::DebugLogLine(tag, number, FVST->IsFiltered(node), row->StockItem->StockName(),
-                            row->Data.StockCode,
-                            Shared::Data::Items::TTotalPickUpItems::ItemToJson(row->Data));
-  }
+  DebugLogRows(tag, [](const TRow& row, std::string& code, std::string& json) {
+    code = row.Data.StockCode;
+    json = Shared::Data::Items::TTotalPickUpItems::ItemToJson(row.Data);
+    return true;
+  });
 }
 
 void TTotalPickUpVST::ClickFocused(bool isManual) {

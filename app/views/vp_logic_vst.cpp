@@ -37,14 +37,10 @@ TStockListRow TVPLogicVST::ViewOf(PVirtualNode node, const TRow& row) const {
 }
 
 void TVPLogicVST::DebugLogs(const std::string& tag) {
-  if (FVST == nullptr) return;
-  int number = 0;
-  for (PVirtualNode node = FVST->GetFirst(); node != nullptr;
-       node = FVST->GetNext(node), ++number) {
-    const TRow* row = Row(node);
-    if (row == nullptr || !row->Data) continue;
-    const std::string& code = row->Data->Data().FStockCode;
-    rank_list::DebugLogLine(tag, number, FVST->IsFiltered(node), StockItems().StockName(code),
-                            code, Data::Items::TVPLogicItems::ItemToJson(row->Data->Data()));
-  }
+  DebugLogRows(tag, [](const TRow& row, std::string& code, std::string& json) {
+    if (!row.Data) return false;
+    code = row.Data->Data().FStockCode;
+    json = Data::Items::TVPLogicItems::ItemToJson(row.Data->Data());
+    return true;
+  });
 }

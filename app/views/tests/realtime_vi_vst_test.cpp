@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/foundation/data/shared_lists.h"
+#include "app/foundation/my_log.h"
 #include "app/views/designs/rank_list_designs.h"
 #include "app/views/realtime_vi_vst.h"
 #include "app/views/tests/rank_lists_test_support.h"
@@ -104,6 +105,25 @@ TEST_F(RealtimeVIVSTTest, AStockLeavingTheMasterTakesAllItsRows) {
   StockItems().Remove("005930");
   EXPECT_EQ(Keys(), (std::vector<std::string>{"066570|0|"}));
   EXPECT_FALSE(list_->Exists(VIKey("005930", 0)));
+}
+
+TEST_F(RealtimeVIVSTTest, DebugLogsWritesOneTaggedLinePerRow) {
+  PushVI("005930", 1, 11000, 1.5, "09:05:00");
+  PushVI("066570", 0, 9000, 0.5, "09:08:00");
+  list_->Filter("LG");
+  std::vector<std::string> lines;
+  MyDebug().SetOnLog([&](TMyLog*, int, std::string_view message, std::string_view tag) {
+    if (tag == "VI") lines.emplace_back(message);
+  });
+  list_->DebugLogs("VI");
+  MyDebug().SetOnLog({});
+  const std::string first =
+      "000|Filtered=1|삼성전자|005930|" +
+      Data::Items::Shared::TRealtimeVIItems::ItemToJson(
+          RealtimeVIItems().Item(VIKey("005930", 1))->Data());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], first);
+  EXPECT_EQ(lines[1].rfind("001|Filtered=0|LG전자|066570|[", 0), 0u) << lines[1];
 }
 
 }  // namespace

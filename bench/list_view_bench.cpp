@@ -4,7 +4,9 @@
 // iteration of BM_SimulatedSecond is one simulated second; its time is the UI thread's CPU time
 // (target below 200 ms), "paints_per_s" the viewport's paint passes (the 500 ms tick gives 2).
 // BM_DataChangesOnly applies the same updates without time passing: "paints" stays 0. BM_FullResort
-// and BM_FilterPass time one re-sort of all rows and one filter pass.
+// and BM_FilterPass time one re-sort of all rows and one filter pass. BM_StockPickerFilterPass
+// times the stock picker's filter over the same 3,000 stocks for one typed character (target
+// below 16 ms).
 
 #include <benchmark/benchmark.h>
 
@@ -20,8 +22,10 @@
 #include "app/foundation/data/data_types.h"
 #include "app/foundation/data/logic_items.h"
 #include "app/foundation/data/stock_items.h"
+#include "app/views/designs/picker_designs.h"
 #include "app/views/designs/stock_list_designs.h"
 #include "app/views/sp_logic_vst.h"
+#include "app/views/stock_list_vst.h"
 #include "platform/date_time.h"
 #include "platform/format.h"
 #include "platform/qt/virtual_tree.h"
@@ -186,5 +190,20 @@ void BM_FilterPass(benchmark::State& state) {
   state.counters["rows"] = kRows;
 }
 BENCHMARK(BM_FilterPass)->Unit(benchmark::kMillisecond);
+
+void BM_StockPickerFilterPass(benchmark::State& state) {
+  ListUnderLoad& load = Load();
+  platform::qt::TVirtualStringTree tree;
+  DesignStockListVST(tree);
+  tree.resize(300, 400);
+  Client::VST::TStockListVST picker(&tree);
+  // The texts of typing "전자1" and deleting it again, one character a pass.
+  const char* const kTyped[] = {"전", "전자", "전자1", "전자", "전", ""};
+  size_t n = 0;
+  for (auto _ : state) picker.Filter(kTyped[n++ % std::size(kTyped)]);
+  state.counters["rows"] = static_cast<double>(tree.RootNodeCount());
+  (void)load;
+}
+BENCHMARK(BM_StockPickerFilterPass)->Unit(benchmark::kMillisecond);
 
 }  // namespace

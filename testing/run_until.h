@@ -11,7 +11,9 @@
 
 namespace tavu_testing {
 
-inline constexpr std::chrono::milliseconds kPeerWaitLimit{5000};
+// Only a failing wait runs to the limit, so it is generous: a sanitized build on two busy cores
+// moves megabytes through a peer in seconds, not milliseconds.
+inline constexpr std::chrono::milliseconds kPeerWaitLimit{20000};
 
 // True when `condition` held before `limit` of real time passed.
 template <class Condition>

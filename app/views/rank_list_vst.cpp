@@ -15,18 +15,6 @@ bool MatchesFilterText(const TStockItem& stock, const std::string& upperText) {
   return name.find(upperText) != std::string::npos;
 }
 
-void CycleHeaderSort(platform::qt::TVTHeader& header, platform::qt::TColumnIndex column) {
-  if (column != header.SortColumn()) {
-    header.SetSortColumn(column);
-    header.SetSortDirection(platform::qt::TSortDirection::sdAscending);
-  } else if (header.SortDirection() == platform::qt::TSortDirection::sdAscending) {
-    header.SetSortDirection(platform::qt::TSortDirection::sdDescending);
-  } else {
-    header.SetSortColumn(platform::qt::NoColumn);
-    header.SetSortDirection(platform::qt::TSortDirection::sdAscending);
-  }
-}
-
 std::string StateHint(const TStockItem& stock, platform::qt::TColumnIndex column,
                       const std::string& cellText) {
   if (column != 0) return cellText;

@@ -22,6 +22,7 @@
 #include "app/foundation/app_messages.h"
 #include "app/foundation/data/custom_items.h"
 #include "app/foundation/data/stock_items.h"
+#include "app/views/header_sort_cycle.h"
 #include "app/views/message_subscriptions.h"
 #include "app/views/stock_list_columns.h"
 #include "app/views/vst_base.h"
@@ -61,8 +62,6 @@ namespace rank_list {
 
 // The stock code or the upper-cased name contains the (upper-cased) text.
 bool MatchesFilterText(const TStockItem& stock, const std::string& upperText);
-// Ascending, descending, no sort; then the caller sorts.
-void CycleHeaderSort(platform::qt::TVTHeader& header, platform::qt::TColumnIndex column);
 // "%s [%s]" of the text and the stock's state text for column 0 when the stock has one.
 std::string StateHint(const TStockItem& stock, platform::qt::TColumnIndex column,
                       const std::string& cellText);
@@ -358,7 +357,7 @@ class TRankListVST : public TVSTBase {
   void VSTHeaderClick(TVTHeader* sender, const TVTHeaderHitInfo& hitInfo) override {
     TVSTBase::VSTHeaderClick(sender, hitInfo);
     if (FVST == nullptr) return;
-    rank_list::CycleHeaderSort(FVST->Header(), hitInfo.Column);
+    CycleHeaderSort(FVST->Header(), hitInfo.Column, false);  // ascending, descending, none
     SortVST(false);
   }
   void VSTCompareNodes(TBaseVirtualTree*, PVirtualNode node1, PVirtualNode node2,

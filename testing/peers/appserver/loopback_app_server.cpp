@@ -196,14 +196,17 @@ class LoopbackAppServer::State::Session : public std::enable_shared_from_this<Se
       endpoint_.handshakes.push_back(std::move(record));
       endpoint_.frames_by_connection.emplace_back();
     }
-    ws_.async_accept(request_, [self = shared_from_this()](beast::error_code ec) {
+    // Taken before the answer goes out: a test that turns silence off once its client is
+    // connected must not race the server's own reading of the switch.
+    const bool silent = endpoint_.silent;
+    ws_.async_accept(request_, [self = shared_from_this(), silent](beast::error_code ec) {
       if (ec) return self->End();
       self->open_ = true;
       {
         std::scoped_lock lock(self->state_->records_mutex);
         ++self->endpoint_.open_count;
       }
-      if (self->endpoint_.silent) return self->ReadSilently();
+      if (silent) return self->ReadSilently();
       if (!self->writes_.empty()) self->WriteNext();
       self->Read();
     });

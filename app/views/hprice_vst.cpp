@@ -12,7 +12,7 @@ using Data::Items::THPricePeriodType;
 using Data::Items::THPriceType;
 using hprice_list::TNodeType;
 
-constexpr platform::TColor kTitleLineColor = 0x00A2A2A2;
+constexpr platform::TColor kHPriceTitleLineColor = 0x00A2A2A2;
 
 TRankListConfig HPriceConfig() {
   return {.Name = "THPriceVST",
@@ -280,9 +280,9 @@ void THPriceVST::PaintRowBackground(TCanvas* canvas, PVirtualNode node, const TH
   if (row.NodeType == TNodeType::ntTitle) {
     MyPaintBG(canvas, kTitleColor, cellRect);
     DrawCellLine(canvas, {cellRect.Left, cellRect.Top}, {cellRect.Right, cellRect.Top},
-                 kTitleLineColor, TPenStyle::psSolid, 1);
+                 kHPriceTitleLineColor, TPenStyle::psSolid, 1);
     DrawCellLine(canvas, {cellRect.Left, cellRect.Bottom - 1}, {cellRect.Right, cellRect.Bottom - 1},
-                 kTitleLineColor, TPenStyle::psSolid, 1);
+                 kHPriceTitleLineColor, TPenStyle::psSolid, 1);
     return;
   }
   TRankListVST::PaintRowBackground(canvas, node, row, column, cellRect);

@@ -43,7 +43,7 @@ bool FinanceTailCompare(const TStockItem& a, const TStockItem& b, platform::qt::
 
 namespace {
 
-bool ScoreOf(const TStockItem& stock, platform::qt::TColumnIndex column, double& score) {
+bool ScoreOfColumn(const TStockItem& stock, platform::qt::TColumnIndex column, double& score) {
   const Data::Types::TStockScoreData scores = stock.StockScoreData();
   switch (column) {
     case 33: score = scores.TotalScore(); return true;
@@ -58,7 +58,7 @@ bool ScoreOf(const TStockItem& stock, platform::qt::TColumnIndex column, double&
 bool ScoreColumnText(const TStockItem& stock, platform::qt::TColumnIndex column, int decimals,
                      std::string& text) {
   double score = 0;
-  if (!ScoreOf(stock, column, score)) return false;
+  if (!ScoreOfColumn(stock, column, score)) return false;
   text = TVSTBase::GetCommaValueText(score, decimals, false, {}, false, false);
   return true;
 }
@@ -67,7 +67,7 @@ bool ScoreColumnCompare(const TStockItem& a, const TStockItem& b,
                         platform::qt::TColumnIndex column, int& result) {
   double x = 0;
   double y = 0;
-  if (!ScoreOf(a, column, x) || !ScoreOf(b, column, y)) return false;
+  if (!ScoreOfColumn(a, column, x) || !ScoreOfColumn(b, column, y)) return false;
   result = CompareNumbers(x, y);
   return true;
 }

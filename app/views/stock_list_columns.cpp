@@ -200,7 +200,12 @@ void TStockListColumns::PaintText(TCanvas* canvas, const TStockListRow& row, TCo
       const TMarketType market = stock.StockData().MT;
       if (market == TMarketType::mtKOSPI) canvas->Font.Color = kKospiColor;
       if (market == TMarketType::mtKOSDAQ) canvas->Font.Color = kKosdaqColor;
-      if (stock.IsManaged() || stock.IsSuspended()) canvas->Font.Color = kManagedColor;
+      if (stock.IsManaged() || stock.IsSuspended()) {
+        canvas->Font.Color = kManagedColor;
+      } else if (options.StateGreyName &&
+                 stock.StockState() != Data::Types::TStockState::ssNone) {
+        canvas->Font.Color = kStateColor;
+      }
       TVSTBase::MyPaintFontBold(canvas);
       const int age = HighlightAge(row.HighlightTimeStamp);
       if (age >= 0 && age < kHighlightMs) {
@@ -256,7 +261,7 @@ void TStockListColumns::BeforeCellPaint(TCanvas* canvas, const TStockListRow& ro
     }
   }
   if (column == 5 && data.IsULPrice()) TVSTBase::MyPaintBG(canvas, TVSTBase::kRiseColor, cellRect);
-  if (row.Index % 5 == 4) {
+  if (options.RowSeparator && row.Index % 5 == 4) {
     TVSTBase::DrawCellLine(canvas, {cellRect.Left, cellRect.Bottom - 1},
                            {cellRect.Right, cellRect.Bottom - 1}, kSeparatorColor,
                            platform::qt::TPenStyle::psSolid, 1);

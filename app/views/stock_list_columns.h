@@ -52,6 +52,10 @@ struct TStockListOptions {
   TStockListTail Tail = TStockListTail::sltGoldenCrossFinance;
   // True when the stock also has an item in the marking collection: column 0 light green.
   std::function<bool(const std::string& stockCode)> CrossListMarker;
+  // The name of a stock in another state (neither managed nor halted) is drawn grey.
+  bool StateGreyName = false;
+  // A line under every fifth row.
+  bool RowSeparator = true;
 };
 
 class TStockListColumns {
@@ -65,6 +69,7 @@ class TStockListColumns {
   static constexpr platform::TColor kKospiColor = 0x00323232;
   static constexpr platform::TColor kKosdaqColor = 0x00800080;
   static constexpr platform::TColor kManagedColor = 0x00A05000;
+  static constexpr platform::TColor kStateColor = 0x00999999;
   static constexpr platform::TColor kStaticTextColor = 0x00AAAAAA;
   static constexpr platform::TColor kPriceFlashColor = 0x00E3FAFF;
   static constexpr platform::TColor kCrossListColor = 0x00DCF3D8;

@@ -292,6 +292,8 @@ void SimBroker::ApplyScenarioLocked(const nlohmann::json& scenario) {
   fill_delay_ms_ = orders.value("fillDelayMs", 0);
   next_order_no_ = orders.value("firstOrderNo", 10001);
   orders_.clear();
+  // 0: the Unicode flag of QZA_Initial decides; 1: UTF-16; 2: 8-bit (as QZASIM_SetIdTextForm).
+  if (scenario.contains("idTextForm")) id_text_form_ = scenario.value("idTextForm", 0);
   reply_delay_ms_ = scenario.value("replyDelayMs", 0);
   login_delay_ms_ = scenario.value("loginDelayMs", 0);
 }

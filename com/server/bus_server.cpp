@@ -131,6 +131,8 @@ QString BusServer::introspect(const QString& path) const {
 
 bool BusServer::handleMessage(const QDBusMessage& message, const QDBusConnection&) {
   if (message.type() != QDBusMessage::MethodCallMessage) return false;
+  // Introspection and the bus's own peer interface are answered by the connection itself.
+  if (message.interface().startsWith("org.freedesktop.DBus.")) return false;
   const QString path = message.path();
   if (path == kFactoryPath) {
     HandleFactory(message);

@@ -32,6 +32,8 @@ class BusServer final : public QDBusVirtualObject {
   bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
   size_t ObjectCount() const { return objects_.size(); }
+  // Ends a server that was started but never given an object.
+  void FinishIfIdle() { CheckFinished(); }
 
  private:
   struct BusObject;

@@ -23,6 +23,8 @@ namespace {
 
 // Time for the last reply to leave before the process ends.
 constexpr int kExitDelayMs = 250;
+// A server that nobody asked for an object within this time ends (its activator went away).
+constexpr int kIdleExitMs = 60000;
 
 int Fail(const std::string& text) {
   std::fprintf(stderr, "QuorelCOMServer: %s\n", text.c_str());
@@ -83,6 +85,7 @@ int main(int argc, char** argv) {
   const QString busName = QString::fromLatin1(factory->Types().traits->versionIndependentProgId);
   if (!bus.registerService(busName)) return Fail("the bus name is taken");
 
+  QTimer::singleShot(kIdleExitMs, &app, [&server] { server.FinishIfIdle(); });
   const int code = app.exec();
   bus.unregisterService(busName);
   bus.unregisterObject(quorelcom::BusServer::kFactoryPath);

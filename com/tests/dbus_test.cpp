@@ -220,6 +220,9 @@ TEST(DBusServerTest, ActivatesServesEventsAndEnds) {
   QDBusConnection observer =
       QDBusConnection::connectToBus(QString::fromStdString(address), "observer");
   ASSERT_TRUE(observer.interface()->isServiceRegistered(kBusName).value());
+  // An object answers only the client that created it.
+  EXPECT_EQ(Call(observer, path, kObjectInterface, "QZA_GetAccountCount").errorName(),
+            "org.freedesktop.DBus.Error.AccessDenied");
   client.reset();
   QDBusConnection::disconnectFromBus("client");
   EXPECT_TRUE(WaitFor([&] { return !observer.interface()->isServiceRegistered(kBusName).value(); }));

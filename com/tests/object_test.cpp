@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,11 @@ TEST_F(ObjectTest, DataNoticesCarryEightBitIds) {
       tavu_testing::RunUntil(loop_.Loop(), [&] { return Of(kReceiveData).size() == 2; }));
   EXPECT_EQ(Of(kReceiveData)[0].args, (std::vector<Variant>{std::u16string(u"300001"), requestId}));
   EXPECT_EQ(Long(kReleaseData, {requestId}), 1);
+
+  // VARIANT_TRUE (-1) reaches the library as 1, VARIANT_FALSE as 0.
+  EXPECT_EQ(nlohmann::json::parse(sim_.State())["lastReleaseData"], 1);
+  ASSERT_GT(Long(kRequest, {std::u16string(u"300001"), quorelcom::VARIANT_FALSE, int32_t{-1}}), 1000);
+  EXPECT_EQ(nlohmann::json::parse(sim_.State())["lastReleaseData"], 0);
 }
 
 TEST_F(ObjectTest, SecondInitialRetiresTheOldWindow) {

@@ -2,6 +2,7 @@
 // The control interface of a stand-in broker API library, loaded by the same path the binding
 // loads it from (so both see one simulated broker), and the notices that reach a window.
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -28,6 +29,14 @@ class SimLibrary {
   }
   int32_t ScriptLogin(const char* json) { return Call<int32_t(const char*)>("QZASIM_ScriptLogin", json); }
   int32_t SetIdTextForm(int32_t form) { return Call<int32_t(int32_t)>("QZASIM_SetIdTextForm", form); }
+  // The simulated broker's state as JSON text.
+  std::string State() {
+    std::string buffer(1 << 16, '\0');
+    const int32_t length = Call<int32_t(char*, int32_t)>("QZASIM_GetState", buffer.data(),
+                                                        static_cast<int32_t>(buffer.size()));
+    buffer.resize(length > 0 ? std::min<size_t>(length, buffer.size() - 1) : 0);
+    return buffer;
+  }
   int32_t PostSystemNotice(int32_t code) {
     return Call<int32_t(int32_t)>("QZASIM_PostSystemNotice", code);
   }

@@ -6,11 +6,13 @@ namespace {
 
 constexpr const char* kStandardInterfaces =
     "  <interface name=\"org.freedesktop.DBus.Introspectable\">\n"
-    "    <method name=\"Introspect\"><arg name=\"xml_data\" type=\"s\" direction=\"out\"/></method>\n"
+    "    <method name=\"Introspect\"><arg name=\"xml_data\" type=\"s\" "
+    "direction=\"out\"/></method>\n"
     "  </interface>\n"
     "  <interface name=\"org.freedesktop.DBus.Peer\">\n"
     "    <method name=\"Ping\"/>\n"
-    "    <method name=\"GetMachineId\"><arg name=\"machine_uuid\" type=\"s\" direction=\"out\"/></method>\n"
+    "    <method name=\"GetMachineId\"><arg name=\"machine_uuid\" type=\"s\" "
+    "direction=\"out\"/></method>\n"
     "  </interface>\n";
 
 std::string Arg(const char* name, VarType type, const char* direction) {
@@ -47,15 +49,23 @@ std::string Interface(const std::string& name, const ComTraits& traits, const st
 
 const char* DBusSignature(VarType type) {
   switch (type) {
-    case VarType::Bstr: return "s";
-    case VarType::I4: return "i";
-    case VarType::I8: return "x";
+    case VarType::Bstr:
+      return "s";
+    case VarType::I4:
+      return "i";
+    case VarType::I8:
+      return "x";
     case VarType::R8:
-    case VarType::R4: return "d";
-    case VarType::UI2: return "q";
-    case VarType::UI1: return "y";
-    case VarType::Bool: return "b";
-    case VarType::Empty: break;
+    case VarType::R4:
+      return "d";
+    case VarType::UI2:
+      return "q";
+    case VarType::UI1:
+      return "y";
+    case VarType::Bool:
+      return "b";
+    case VarType::Empty:
+      break;
   }
   return "";
 }
@@ -76,7 +86,8 @@ std::string DualEventsInterfaceName(const ComTraits& traits) {
 std::string FactoryInterfaceXml(const TypeInfo& types) {
   std::string body = "    <method name=\"CreateInstance\">\n";
   body += "      <arg name=\"object\" type=\"o\" direction=\"out\"/>\n    </method>\n";
-  body += "    <method name=\"LockServer\">\n" + Arg("fLock", VarType::Bool, "in") + "    </method>\n";
+  body +=
+      "    <method name=\"LockServer\">\n" + Arg("fLock", VarType::Bool, "in") + "    </method>\n";
   return Interface(FactoryInterfaceName(*types.traits), *types.traits, body);
 }
 

@@ -43,11 +43,12 @@ struct MethodShape<HRESULT (CQuorelAPI::*)(P...)> {
 };
 
 template <auto Method, size_t... I>
-HRESULT CallWith(CQuorelAPI& object, [[maybe_unused]] const std::vector<Variant>& args, Variant* result,
-                 std::index_sequence<I...>) {
+HRESULT CallWith(CQuorelAPI& object, [[maybe_unused]] const std::vector<Variant>& args,
+                 Variant* result, std::index_sequence<I...>) {
   using Shape = MethodShape<decltype(Method)>;
   using All = typename Shape::All;
-  [[maybe_unused]] const auto converted = std::make_tuple(ArgOf<std::tuple_element_t<I, All>>(args[I])...);
+  [[maybe_unused]] const auto converted =
+      std::make_tuple(ArgOf<std::tuple_element_t<I, All>>(args[I])...);
   if (((std::get<I>(converted) == nullptr) || ...)) return DISP_E_TYPEMISMATCH;
   if constexpr (Shape::kHasOut) {
     using Out = std::remove_pointer_t<std::tuple_element_t<Shape::kCount - 1, All>>;
@@ -256,7 +257,8 @@ HRESULT CQuorelAPI::QZA_Request(const std::u16string& bstrDSOID, VARIANT_BOOL bR
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_Login(const std::u16string& bstrUserID, const std::u16string& bstrUserPW, const std::u16string& bstrCertPW, int32_t* pResult) {
+HRESULT CQuorelAPI::QZA_Login(const std::u16string& bstrUserID, const std::u16string& bstrUserPW,
+                              const std::u16string& bstrCertPW, int32_t* pResult) {
   if (!pResult) return E_POINTER;
   *pResult = Dll().Login(bstrUserID, bstrUserPW, bstrCertPW);
   return S_OK;
@@ -286,175 +288,233 @@ HRESULT CQuorelAPI::QZA_GetAccount(int32_t nIndex, std::u16string* pBstrAccount)
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_GetAccountInfo(int32_t nInfoType, const std::u16string& bstrAccount, std::u16string* pBstrAccountInfo) {
+HRESULT CQuorelAPI::QZA_GetAccountInfo(int32_t nInfoType, const std::u16string& bstrAccount,
+                                       std::u16string* pBstrAccountInfo) {
   if (!pBstrAccountInfo) return E_POINTER;
   Dll().GetAccountInfo(nInfoType, bstrAccount, pBstrAccountInfo);
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_GetCodeInfo(int32_t nMarketType, int32_t nInfoType, const std::u16string& bstrCode, std::u16string* pBstrCodeInfo) {
+HRESULT CQuorelAPI::QZA_GetCodeInfo(int32_t nMarketType, int32_t nInfoType,
+                                    const std::u16string& bstrCode, std::u16string* pBstrCodeInfo) {
   if (!pBstrCodeInfo) return E_POINTER;
   Dll().GetCodeInfo(nMarketType, nInfoType, bstrCode, pBstrCodeInfo);
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_SetTRInfo(const std::u16string& bstrTRID, const std::u16string& bstrBlockName, int32_t* pResult) {
+HRESULT CQuorelAPI::QZA_SetTRInfo(const std::u16string& bstrTRID,
+                                  const std::u16string& bstrBlockName, int32_t* pResult) {
   if (!pResult) return E_POINTER;
   *pResult = Dll().SetTRInfo(bstrTRID, bstrBlockName);
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_SetFieldString(const std::u16string& bstrFieldName, const std::u16string& bstrValue, int32_t nOccursIndex, int32_t* pResult) {
+HRESULT CQuorelAPI::QZA_SetFieldString(const std::u16string& bstrFieldName,
+                                       const std::u16string& bstrValue, int32_t nOccursIndex,
+                                       int32_t* pResult) {
   if (!pResult) return E_POINTER;
   *pResult = Dll().SetFieldString(bstrFieldName, bstrValue, nOccursIndex);
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_SetFieldLong(const std::u16string& bstrFieldName, int32_t nValue, int32_t nOccursIndex, int32_t* pResult) {
+HRESULT CQuorelAPI::QZA_SetFieldLong(const std::u16string& bstrFieldName, int32_t nValue,
+                                     int32_t nOccursIndex, int32_t* pResult) {
   if (!pResult) return E_POINTER;
   *pResult = Dll().SetFieldLong(bstrFieldName, nValue, nOccursIndex);
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_SetFieldDouble(const std::u16string& bstrFieldName, double dValue, int32_t nOccursIndex, int32_t* pResult) {
+HRESULT CQuorelAPI::QZA_SetFieldDouble(const std::u16string& bstrFieldName, double dValue,
+                                       int32_t nOccursIndex, int32_t* pResult) {
   if (!pResult) return E_POINTER;
   *pResult = Dll().SetFieldDouble(bstrFieldName, dValue, nOccursIndex);
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_SetFieldFloat(const std::u16string& bstrFieldName, float fValue, int32_t nOccursIndex, int32_t* pResult) {
+HRESULT CQuorelAPI::QZA_SetFieldFloat(const std::u16string& bstrFieldName, float fValue,
+                                      int32_t nOccursIndex, int32_t* pResult) {
   if (!pResult) return E_POINTER;
   *pResult = Dll().SetFieldFloat(bstrFieldName, fValue, nOccursIndex);
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_SetFieldWord(const std::u16string& bstrFieldName, uint16_t usValue, int32_t nOccursIndex, int32_t* pResult) {
+HRESULT CQuorelAPI::QZA_SetFieldWord(const std::u16string& bstrFieldName, uint16_t usValue,
+                                     int32_t nOccursIndex, int32_t* pResult) {
   if (!pResult) return E_POINTER;
   *pResult = Dll().SetFieldWord(bstrFieldName, usValue, nOccursIndex);
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_SetFieldByte(const std::u16string& bstrFieldName, uint8_t dyteValue, int32_t nOccursIndex, int32_t* pResult) {
+HRESULT CQuorelAPI::QZA_SetFieldByte(const std::u16string& bstrFieldName, uint8_t dyteValue,
+                                     int32_t nOccursIndex, int32_t* pResult) {
   if (!pResult) return E_POINTER;
   *pResult = Dll().SetFieldByte(bstrFieldName, dyteValue, nOccursIndex);
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_SetTRFieldString(const std::u16string& bstrTRID, const std::u16string& bstrBlockName, const std::u16string& bstrFieldName, const std::u16string& bstrValue, int32_t nOccursIndex, int32_t* pResult) {
+HRESULT CQuorelAPI::QZA_SetTRFieldString(const std::u16string& bstrTRID,
+                                         const std::u16string& bstrBlockName,
+                                         const std::u16string& bstrFieldName,
+                                         const std::u16string& bstrValue, int32_t nOccursIndex,
+                                         int32_t* pResult) {
   if (!pResult) return E_POINTER;
-  *pResult = Dll().SetTRFieldString(bstrTRID, bstrBlockName, bstrFieldName, bstrValue, nOccursIndex);
+  *pResult =
+      Dll().SetTRFieldString(bstrTRID, bstrBlockName, bstrFieldName, bstrValue, nOccursIndex);
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_SetTRFieldLong(const std::u16string& bstrTRID, const std::u16string& bstrBlockName, const std::u16string& bstrFieldName, int32_t nValue, int32_t nOccursIndex, int32_t* pResult) {
+HRESULT CQuorelAPI::QZA_SetTRFieldLong(const std::u16string& bstrTRID,
+                                       const std::u16string& bstrBlockName,
+                                       const std::u16string& bstrFieldName, int32_t nValue,
+                                       int32_t nOccursIndex, int32_t* pResult) {
   if (!pResult) return E_POINTER;
   *pResult = Dll().SetTRFieldLong(bstrTRID, bstrBlockName, bstrFieldName, nValue, nOccursIndex);
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_SetTRFieldDouble(const std::u16string& bstrTRID, const std::u16string& bstrBlockName, const std::u16string& bstrFieldName, double dValue, int32_t nOccursIndex, int32_t* pResult) {
+HRESULT CQuorelAPI::QZA_SetTRFieldDouble(const std::u16string& bstrTRID,
+                                         const std::u16string& bstrBlockName,
+                                         const std::u16string& bstrFieldName, double dValue,
+                                         int32_t nOccursIndex, int32_t* pResult) {
   if (!pResult) return E_POINTER;
   *pResult = Dll().SetTRFieldDouble(bstrTRID, bstrBlockName, bstrFieldName, dValue, nOccursIndex);
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_SetTRFieldFloat(const std::u16string& bstrTRID, const std::u16string& bstrBlockName, const std::u16string& bstrFieldName, float fValue, int32_t nOccursIndex, int32_t* pResult) {
+HRESULT CQuorelAPI::QZA_SetTRFieldFloat(const std::u16string& bstrTRID,
+                                        const std::u16string& bstrBlockName,
+                                        const std::u16string& bstrFieldName, float fValue,
+                                        int32_t nOccursIndex, int32_t* pResult) {
   if (!pResult) return E_POINTER;
   *pResult = Dll().SetTRFieldFloat(bstrTRID, bstrBlockName, bstrFieldName, fValue, nOccursIndex);
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_SetTRFieldWord(const std::u16string& bstrTRID, const std::u16string& bstrBlockName, const std::u16string& bstrFieldName, uint16_t usValue, int32_t nOccursIndex, int32_t* pResult) {
+HRESULT CQuorelAPI::QZA_SetTRFieldWord(const std::u16string& bstrTRID,
+                                       const std::u16string& bstrBlockName,
+                                       const std::u16string& bstrFieldName, uint16_t usValue,
+                                       int32_t nOccursIndex, int32_t* pResult) {
   if (!pResult) return E_POINTER;
   *pResult = Dll().SetTRFieldWord(bstrTRID, bstrBlockName, bstrFieldName, usValue, nOccursIndex);
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_SetTRFieldByte(const std::u16string& bstrTRID, const std::u16string& bstrBlockName, const std::u16string& bstrFieldName, uint8_t dyteValue, int32_t nOccursIndex, int32_t* pResult) {
+HRESULT CQuorelAPI::QZA_SetTRFieldByte(const std::u16string& bstrTRID,
+                                       const std::u16string& bstrBlockName,
+                                       const std::u16string& bstrFieldName, uint8_t dyteValue,
+                                       int32_t nOccursIndex, int32_t* pResult) {
   if (!pResult) return E_POINTER;
   *pResult = Dll().SetTRFieldByte(bstrTRID, bstrBlockName, bstrFieldName, dyteValue, nOccursIndex);
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_GetFieldAttr(const std::u16string& bstrFieldName, int32_t nOccursIndex, uint8_t* pValue) {
+HRESULT CQuorelAPI::QZA_GetFieldAttr(const std::u16string& bstrFieldName, int32_t nOccursIndex,
+                                     uint8_t* pValue) {
   if (!pValue) return E_POINTER;
   *pValue = Dll().GetFieldAttr(bstrFieldName, nOccursIndex);
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_GetFieldString(const std::u16string& bstrFieldName, int32_t nOccursIndex, std::u16string* pBstrValue) {
+HRESULT CQuorelAPI::QZA_GetFieldString(const std::u16string& bstrFieldName, int32_t nOccursIndex,
+                                       std::u16string* pBstrValue) {
   if (!pBstrValue) return E_POINTER;
   *pBstrValue = Dll().GetFieldString(bstrFieldName, nOccursIndex);
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_GetFieldLong(const std::u16string& bstrFieldName, int32_t nOccursIndex, int32_t* pValue) {
+HRESULT CQuorelAPI::QZA_GetFieldLong(const std::u16string& bstrFieldName, int32_t nOccursIndex,
+                                     int32_t* pValue) {
   if (!pValue) return E_POINTER;
   *pValue = Dll().GetFieldLong(bstrFieldName, nOccursIndex);
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_GetFieldDouble(const std::u16string& bstrFieldName, int32_t nOccursIndex, double* pValue) {
+HRESULT CQuorelAPI::QZA_GetFieldDouble(const std::u16string& bstrFieldName, int32_t nOccursIndex,
+                                       double* pValue) {
   if (!pValue) return E_POINTER;
   *pValue = Dll().GetFieldDouble(bstrFieldName, nOccursIndex);
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_GetFieldFloat(const std::u16string& bstrFieldName, int32_t nOccursIndex, float* pValue) {
+HRESULT CQuorelAPI::QZA_GetFieldFloat(const std::u16string& bstrFieldName, int32_t nOccursIndex,
+                                      float* pValue) {
   if (!pValue) return E_POINTER;
   *pValue = Dll().GetFieldFloat(bstrFieldName, nOccursIndex);
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_GetFieldWord(const std::u16string& bstrFieldName, int32_t nOccursIndex, uint16_t* pValue) {
+HRESULT CQuorelAPI::QZA_GetFieldWord(const std::u16string& bstrFieldName, int32_t nOccursIndex,
+                                     uint16_t* pValue) {
   if (!pValue) return E_POINTER;
   *pValue = Dll().GetFieldWord(bstrFieldName, nOccursIndex);
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_GetFieldByte(const std::u16string& bstrFieldName, int32_t nOccursIndex, uint8_t* pValue) {
+HRESULT CQuorelAPI::QZA_GetFieldByte(const std::u16string& bstrFieldName, int32_t nOccursIndex,
+                                     uint8_t* pValue) {
   if (!pValue) return E_POINTER;
   *pValue = Dll().GetFieldByte(bstrFieldName, nOccursIndex);
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_GetTRFieldAttr(const std::u16string& bstrTRID, const std::u16string& bstrBlockName, const std::u16string& bstrFieldName, int32_t nOccursIndex, uint8_t* pValue) {
+HRESULT CQuorelAPI::QZA_GetTRFieldAttr(const std::u16string& bstrTRID,
+                                       const std::u16string& bstrBlockName,
+                                       const std::u16string& bstrFieldName, int32_t nOccursIndex,
+                                       uint8_t* pValue) {
   if (!pValue) return E_POINTER;
   *pValue = Dll().GetTRFieldAttr(bstrTRID, bstrBlockName, bstrFieldName, nOccursIndex);
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_GetTRFieldString(const std::u16string& bstrTRID, const std::u16string& bstrBlockName, const std::u16string& bstrFieldName, int32_t nOccursIndex, std::u16string* pBstrValue) {
+HRESULT CQuorelAPI::QZA_GetTRFieldString(const std::u16string& bstrTRID,
+                                         const std::u16string& bstrBlockName,
+                                         const std::u16string& bstrFieldName, int32_t nOccursIndex,
+                                         std::u16string* pBstrValue) {
   if (!pBstrValue) return E_POINTER;
   *pBstrValue = Dll().GetTRFieldString(bstrTRID, bstrBlockName, bstrFieldName, nOccursIndex);
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_GetTRFieldLong(const std::u16string& bstrTRID, const std::u16string& bstrBlockName, const std::u16string& bstrFieldName, int32_t nOccursIndex, int32_t* pValue) {
+HRESULT CQuorelAPI::QZA_GetTRFieldLong(const std::u16string& bstrTRID,
+                                       const std::u16string& bstrBlockName,
+                                       const std::u16string& bstrFieldName, int32_t nOccursIndex,
+                                       int32_t* pValue) {
   if (!pValue) return E_POINTER;
   *pValue = Dll().GetTRFieldLong(bstrTRID, bstrBlockName, bstrFieldName, nOccursIndex);
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_GetTRFieldDouble(const std::u16string& bstrTRID, const std::u16string& bstrBlockName, const std::u16string& bstrFieldName, int32_t nOccursIndex, double* pValue) {
+HRESULT CQuorelAPI::QZA_GetTRFieldDouble(const std::u16string& bstrTRID,
+                                         const std::u16string& bstrBlockName,
+                                         const std::u16string& bstrFieldName, int32_t nOccursIndex,
+                                         double* pValue) {
   if (!pValue) return E_POINTER;
   *pValue = Dll().GetTRFieldDouble(bstrTRID, bstrBlockName, bstrFieldName, nOccursIndex);
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_GetTRFieldFloat(const std::u16string& bstrTRID, const std::u16string& bstrBlockName, const std::u16string& bstrFieldName, int32_t nOccursIndex, float* pValue) {
+HRESULT CQuorelAPI::QZA_GetTRFieldFloat(const std::u16string& bstrTRID,
+                                        const std::u16string& bstrBlockName,
+                                        const std::u16string& bstrFieldName, int32_t nOccursIndex,
+                                        float* pValue) {
   if (!pValue) return E_POINTER;
   *pValue = Dll().GetTRFieldFloat(bstrTRID, bstrBlockName, bstrFieldName, nOccursIndex);
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_GetTRFieldWord(const std::u16string& bstrTRID, const std::u16string& bstrBlockName, const std::u16string& bstrFieldName, int32_t nOccursIndex, uint16_t* pValue) {
+HRESULT CQuorelAPI::QZA_GetTRFieldWord(const std::u16string& bstrTRID,
+                                       const std::u16string& bstrBlockName,
+                                       const std::u16string& bstrFieldName, int32_t nOccursIndex,
+                                       uint16_t* pValue) {
   if (!pValue) return E_POINTER;
   *pValue = Dll().GetTRFieldWord(bstrTRID, bstrBlockName, bstrFieldName, nOccursIndex);
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_GetTRFieldByte(const std::u16string& bstrTRID, const std::u16string& bstrBlockName, const std::u16string& bstrFieldName, int32_t nOccursIndex, uint8_t* pValue) {
+HRESULT CQuorelAPI::QZA_GetTRFieldByte(const std::u16string& bstrTRID,
+                                       const std::u16string& bstrBlockName,
+                                       const std::u16string& bstrFieldName, int32_t nOccursIndex,
+                                       uint8_t* pValue) {
   if (!pValue) return E_POINTER;
   *pValue = Dll().GetTRFieldByte(bstrTRID, bstrBlockName, bstrFieldName, nOccursIndex);
   return S_OK;
@@ -472,7 +532,8 @@ HRESULT CQuorelAPI::QZA_UnRegistAuto(const std::u16string& bstrAutoID, int32_t* 
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_UnRegistAutoWithKey(const std::u16string& bstrAutoID, const std::u16string& bstrKeys, int32_t* pResult) {
+HRESULT CQuorelAPI::QZA_UnRegistAutoWithKey(const std::u16string& bstrAutoID,
+                                            const std::u16string& bstrKeys, int32_t* pResult) {
   if (!pResult) return E_POINTER;
   *pResult = Dll().UnregistAutoWithKey(bstrAutoID, bstrKeys);
   return S_OK;
@@ -484,7 +545,8 @@ HRESULT CQuorelAPI::QZA_UnRegistAutoWithReqID(int32_t nReqID, int32_t* pResult) 
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_GetRowCount(const std::u16string& bstrTRID, const std::u16string& bstrBlockName, int32_t* pCount) {
+HRESULT CQuorelAPI::QZA_GetRowCount(const std::u16string& bstrTRID,
+                                    const std::u16string& bstrBlockName, int32_t* pCount) {
   if (!pCount) return E_POINTER;
   *pCount = Dll().GetRowCount(bstrTRID, bstrBlockName);
   return S_OK;
@@ -496,25 +558,33 @@ HRESULT CQuorelAPI::QZA_ReleaseData(int32_t nReqID, int32_t* pResult) {
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_SetFieldLong64(const std::u16string& bstrFieldName, int64_t nValue, int32_t nOccursIndex, int32_t* pResult) {
+HRESULT CQuorelAPI::QZA_SetFieldLong64(const std::u16string& bstrFieldName, int64_t nValue,
+                                       int32_t nOccursIndex, int32_t* pResult) {
   if (!pResult) return E_POINTER;
   *pResult = Dll().SetFieldLong64(bstrFieldName, nValue, nOccursIndex);
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_SetTRFieldLong64(const std::u16string& bstrTRID, const std::u16string& bstrBlockName, const std::u16string& bstrFieldName, int64_t nValue, int32_t nOccursIndex, int32_t* pResult) {
+HRESULT CQuorelAPI::QZA_SetTRFieldLong64(const std::u16string& bstrTRID,
+                                         const std::u16string& bstrBlockName,
+                                         const std::u16string& bstrFieldName, int64_t nValue,
+                                         int32_t nOccursIndex, int32_t* pResult) {
   if (!pResult) return E_POINTER;
   *pResult = Dll().SetTRFieldLong64(bstrTRID, bstrBlockName, bstrFieldName, nValue, nOccursIndex);
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_GetFieldLong64(const std::u16string& bstrFieldName, int32_t nOccursIndex, int64_t* pValue) {
+HRESULT CQuorelAPI::QZA_GetFieldLong64(const std::u16string& bstrFieldName, int32_t nOccursIndex,
+                                       int64_t* pValue) {
   if (!pValue) return E_POINTER;
   *pValue = Dll().GetFieldLong64(bstrFieldName, nOccursIndex);
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_GetTRFieldLong64(const std::u16string& bstrTRID, const std::u16string& bstrBlockName, const std::u16string& bstrFieldName, int32_t nOccursIndex, int64_t* pValue) {
+HRESULT CQuorelAPI::QZA_GetTRFieldLong64(const std::u16string& bstrTRID,
+                                         const std::u16string& bstrBlockName,
+                                         const std::u16string& bstrFieldName, int32_t nOccursIndex,
+                                         int64_t* pValue) {
   if (!pValue) return E_POINTER;
   *pValue = Dll().GetTRFieldLong64(bstrTRID, bstrBlockName, bstrFieldName, nOccursIndex);
   return S_OK;
@@ -526,7 +596,8 @@ HRESULT CQuorelAPI::QZA_GetCodeCount(int32_t nMarketType, int32_t* pCount) {
   return S_OK;
 }
 
-HRESULT CQuorelAPI::QZA_GetCodeInfoByIndex(int32_t nMarketType, int32_t nInfoType, int32_t nIndex, std::u16string* pBstrInfo) {
+HRESULT CQuorelAPI::QZA_GetCodeInfoByIndex(int32_t nMarketType, int32_t nInfoType, int32_t nIndex,
+                                           std::u16string* pBstrInfo) {
   if (!pBstrInfo) return E_POINTER;
   Dll().GetCodeInfoByIndex(nMarketType, nInfoType, nIndex, pBstrInfo);
   return S_OK;

@@ -41,55 +41,109 @@ class CQuorelAPI final : public IQuorelAPIObject, private CWinMainOwner {
   // The notification window, null before QZA_Initial and after QZA_UnInitial.
   CWinMain* WinMain() const { return win_main_.get(); }
 
-  HRESULT QZA_Initial(const std::u16string& bstrURL, const std::u16string& bstrPath, int32_t* pResult);
+  HRESULT QZA_Initial(const std::u16string& bstrURL, const std::u16string& bstrPath,
+                      int32_t* pResult);
   HRESULT QZA_UnInitial(int32_t* pResult);
-  HRESULT QZA_Login(const std::u16string& bstrUserID, const std::u16string& bstrUserPW, const std::u16string& bstrCertPW, int32_t* pResult);
+  HRESULT QZA_Login(const std::u16string& bstrUserID, const std::u16string& bstrUserPW,
+                    const std::u16string& bstrCertPW, int32_t* pResult);
   HRESULT QZA_GetLastError(int32_t* pErrCode);
   HRESULT QZA_GetErrorMessage(int32_t nErrCode, std::u16string* pBstrMsg);
   HRESULT QZA_GetAccountCount(int32_t* pCount);
   HRESULT QZA_GetAccount(int32_t nIndex, std::u16string* pBstrAccount);
-  HRESULT QZA_GetAccountInfo(int32_t nInfoType, const std::u16string& bstrAccount, std::u16string* pBstrAccountInfo);
-  HRESULT QZA_GetCodeInfo(int32_t nMarketType, int32_t nInfoType, const std::u16string& bstrCode, std::u16string* pBstrCodeInfo);
-  HRESULT QZA_Request(const std::u16string& bstrDSOID, VARIANT_BOOL bReleaseData, int32_t nNextReqID, int32_t* pResult);
-  HRESULT QZA_SetTRInfo(const std::u16string& bstrTRID, const std::u16string& bstrBlockName, int32_t* pResult);
-  HRESULT QZA_SetFieldString(const std::u16string& bstrFieldName, const std::u16string& bstrValue, int32_t nOccursIndex, int32_t* pResult);
-  HRESULT QZA_SetFieldLong(const std::u16string& bstrFieldName, int32_t nValue, int32_t nOccursIndex, int32_t* pResult);
-  HRESULT QZA_SetFieldDouble(const std::u16string& bstrFieldName, double dValue, int32_t nOccursIndex, int32_t* pResult);
-  HRESULT QZA_SetFieldFloat(const std::u16string& bstrFieldName, float fValue, int32_t nOccursIndex, int32_t* pResult);
-  HRESULT QZA_SetFieldWord(const std::u16string& bstrFieldName, uint16_t usValue, int32_t nOccursIndex, int32_t* pResult);
-  HRESULT QZA_SetFieldByte(const std::u16string& bstrFieldName, uint8_t dyteValue, int32_t nOccursIndex, int32_t* pResult);
-  HRESULT QZA_SetTRFieldString(const std::u16string& bstrTRID, const std::u16string& bstrBlockName, const std::u16string& bstrFieldName, const std::u16string& bstrValue, int32_t nOccursIndex, int32_t* pResult);
-  HRESULT QZA_SetTRFieldLong(const std::u16string& bstrTRID, const std::u16string& bstrBlockName, const std::u16string& bstrFieldName, int32_t nValue, int32_t nOccursIndex, int32_t* pResult);
-  HRESULT QZA_SetTRFieldDouble(const std::u16string& bstrTRID, const std::u16string& bstrBlockName, const std::u16string& bstrFieldName, double dValue, int32_t nOccursIndex, int32_t* pResult);
-  HRESULT QZA_SetTRFieldFloat(const std::u16string& bstrTRID, const std::u16string& bstrBlockName, const std::u16string& bstrFieldName, float fValue, int32_t nOccursIndex, int32_t* pResult);
-  HRESULT QZA_SetTRFieldWord(const std::u16string& bstrTRID, const std::u16string& bstrBlockName, const std::u16string& bstrFieldName, uint16_t usValue, int32_t nOccursIndex, int32_t* pResult);
-  HRESULT QZA_SetTRFieldByte(const std::u16string& bstrTRID, const std::u16string& bstrBlockName, const std::u16string& bstrFieldName, uint8_t dyteValue, int32_t nOccursIndex, int32_t* pResult);
-  HRESULT QZA_GetFieldAttr(const std::u16string& bstrFieldName, int32_t nOccursIndex, uint8_t* pValue);
-  HRESULT QZA_GetFieldString(const std::u16string& bstrFieldName, int32_t nOccursIndex, std::u16string* pBstrValue);
-  HRESULT QZA_GetFieldLong(const std::u16string& bstrFieldName, int32_t nOccursIndex, int32_t* pValue);
-  HRESULT QZA_GetFieldDouble(const std::u16string& bstrFieldName, int32_t nOccursIndex, double* pValue);
-  HRESULT QZA_GetFieldFloat(const std::u16string& bstrFieldName, int32_t nOccursIndex, float* pValue);
-  HRESULT QZA_GetFieldWord(const std::u16string& bstrFieldName, int32_t nOccursIndex, uint16_t* pValue);
-  HRESULT QZA_GetFieldByte(const std::u16string& bstrFieldName, int32_t nOccursIndex, uint8_t* pValue);
-  HRESULT QZA_GetTRFieldAttr(const std::u16string& bstrTRID, const std::u16string& bstrBlockName, const std::u16string& bstrFieldName, int32_t nOccursIndex, uint8_t* pValue);
-  HRESULT QZA_GetTRFieldString(const std::u16string& bstrTRID, const std::u16string& bstrBlockName, const std::u16string& bstrFieldName, int32_t nOccursIndex, std::u16string* pBstrValue);
-  HRESULT QZA_GetTRFieldLong(const std::u16string& bstrTRID, const std::u16string& bstrBlockName, const std::u16string& bstrFieldName, int32_t nOccursIndex, int32_t* pValue);
-  HRESULT QZA_GetTRFieldDouble(const std::u16string& bstrTRID, const std::u16string& bstrBlockName, const std::u16string& bstrFieldName, int32_t nOccursIndex, double* pValue);
-  HRESULT QZA_GetTRFieldFloat(const std::u16string& bstrTRID, const std::u16string& bstrBlockName, const std::u16string& bstrFieldName, int32_t nOccursIndex, float* pValue);
-  HRESULT QZA_GetTRFieldWord(const std::u16string& bstrTRID, const std::u16string& bstrBlockName, const std::u16string& bstrFieldName, int32_t nOccursIndex, uint16_t* pValue);
-  HRESULT QZA_GetTRFieldByte(const std::u16string& bstrTRID, const std::u16string& bstrBlockName, const std::u16string& bstrFieldName, int32_t nOccursIndex, uint8_t* pValue);
+  HRESULT QZA_GetAccountInfo(int32_t nInfoType, const std::u16string& bstrAccount,
+                             std::u16string* pBstrAccountInfo);
+  HRESULT QZA_GetCodeInfo(int32_t nMarketType, int32_t nInfoType, const std::u16string& bstrCode,
+                          std::u16string* pBstrCodeInfo);
+  HRESULT QZA_Request(const std::u16string& bstrDSOID, VARIANT_BOOL bReleaseData,
+                      int32_t nNextReqID, int32_t* pResult);
+  HRESULT QZA_SetTRInfo(const std::u16string& bstrTRID, const std::u16string& bstrBlockName,
+                        int32_t* pResult);
+  HRESULT QZA_SetFieldString(const std::u16string& bstrFieldName, const std::u16string& bstrValue,
+                             int32_t nOccursIndex, int32_t* pResult);
+  HRESULT QZA_SetFieldLong(const std::u16string& bstrFieldName, int32_t nValue,
+                           int32_t nOccursIndex, int32_t* pResult);
+  HRESULT QZA_SetFieldDouble(const std::u16string& bstrFieldName, double dValue,
+                             int32_t nOccursIndex, int32_t* pResult);
+  HRESULT QZA_SetFieldFloat(const std::u16string& bstrFieldName, float fValue, int32_t nOccursIndex,
+                            int32_t* pResult);
+  HRESULT QZA_SetFieldWord(const std::u16string& bstrFieldName, uint16_t usValue,
+                           int32_t nOccursIndex, int32_t* pResult);
+  HRESULT QZA_SetFieldByte(const std::u16string& bstrFieldName, uint8_t dyteValue,
+                           int32_t nOccursIndex, int32_t* pResult);
+  HRESULT QZA_SetTRFieldString(const std::u16string& bstrTRID, const std::u16string& bstrBlockName,
+                               const std::u16string& bstrFieldName, const std::u16string& bstrValue,
+                               int32_t nOccursIndex, int32_t* pResult);
+  HRESULT QZA_SetTRFieldLong(const std::u16string& bstrTRID, const std::u16string& bstrBlockName,
+                             const std::u16string& bstrFieldName, int32_t nValue,
+                             int32_t nOccursIndex, int32_t* pResult);
+  HRESULT QZA_SetTRFieldDouble(const std::u16string& bstrTRID, const std::u16string& bstrBlockName,
+                               const std::u16string& bstrFieldName, double dValue,
+                               int32_t nOccursIndex, int32_t* pResult);
+  HRESULT QZA_SetTRFieldFloat(const std::u16string& bstrTRID, const std::u16string& bstrBlockName,
+                              const std::u16string& bstrFieldName, float fValue,
+                              int32_t nOccursIndex, int32_t* pResult);
+  HRESULT QZA_SetTRFieldWord(const std::u16string& bstrTRID, const std::u16string& bstrBlockName,
+                             const std::u16string& bstrFieldName, uint16_t usValue,
+                             int32_t nOccursIndex, int32_t* pResult);
+  HRESULT QZA_SetTRFieldByte(const std::u16string& bstrTRID, const std::u16string& bstrBlockName,
+                             const std::u16string& bstrFieldName, uint8_t dyteValue,
+                             int32_t nOccursIndex, int32_t* pResult);
+  HRESULT QZA_GetFieldAttr(const std::u16string& bstrFieldName, int32_t nOccursIndex,
+                           uint8_t* pValue);
+  HRESULT QZA_GetFieldString(const std::u16string& bstrFieldName, int32_t nOccursIndex,
+                             std::u16string* pBstrValue);
+  HRESULT QZA_GetFieldLong(const std::u16string& bstrFieldName, int32_t nOccursIndex,
+                           int32_t* pValue);
+  HRESULT QZA_GetFieldDouble(const std::u16string& bstrFieldName, int32_t nOccursIndex,
+                             double* pValue);
+  HRESULT QZA_GetFieldFloat(const std::u16string& bstrFieldName, int32_t nOccursIndex,
+                            float* pValue);
+  HRESULT QZA_GetFieldWord(const std::u16string& bstrFieldName, int32_t nOccursIndex,
+                           uint16_t* pValue);
+  HRESULT QZA_GetFieldByte(const std::u16string& bstrFieldName, int32_t nOccursIndex,
+                           uint8_t* pValue);
+  HRESULT QZA_GetTRFieldAttr(const std::u16string& bstrTRID, const std::u16string& bstrBlockName,
+                             const std::u16string& bstrFieldName, int32_t nOccursIndex,
+                             uint8_t* pValue);
+  HRESULT QZA_GetTRFieldString(const std::u16string& bstrTRID, const std::u16string& bstrBlockName,
+                               const std::u16string& bstrFieldName, int32_t nOccursIndex,
+                               std::u16string* pBstrValue);
+  HRESULT QZA_GetTRFieldLong(const std::u16string& bstrTRID, const std::u16string& bstrBlockName,
+                             const std::u16string& bstrFieldName, int32_t nOccursIndex,
+                             int32_t* pValue);
+  HRESULT QZA_GetTRFieldDouble(const std::u16string& bstrTRID, const std::u16string& bstrBlockName,
+                               const std::u16string& bstrFieldName, int32_t nOccursIndex,
+                               double* pValue);
+  HRESULT QZA_GetTRFieldFloat(const std::u16string& bstrTRID, const std::u16string& bstrBlockName,
+                              const std::u16string& bstrFieldName, int32_t nOccursIndex,
+                              float* pValue);
+  HRESULT QZA_GetTRFieldWord(const std::u16string& bstrTRID, const std::u16string& bstrBlockName,
+                             const std::u16string& bstrFieldName, int32_t nOccursIndex,
+                             uint16_t* pValue);
+  HRESULT QZA_GetTRFieldByte(const std::u16string& bstrTRID, const std::u16string& bstrBlockName,
+                             const std::u16string& bstrFieldName, int32_t nOccursIndex,
+                             uint8_t* pValue);
   HRESULT QZA_RegistAuto(const std::u16string& bstrAutoID, int32_t* pResult);
   HRESULT QZA_UnRegistAuto(const std::u16string& bstrAutoID, int32_t* pResult);
-  HRESULT QZA_UnRegistAutoWithKey(const std::u16string& bstrAutoID, const std::u16string& bstrKeys, int32_t* pResult);
+  HRESULT QZA_UnRegistAutoWithKey(const std::u16string& bstrAutoID, const std::u16string& bstrKeys,
+                                  int32_t* pResult);
   HRESULT QZA_UnRegistAutoWithReqID(int32_t nReqID, int32_t* pResult);
-  HRESULT QZA_GetRowCount(const std::u16string& bstrTRID, const std::u16string& bstrBlockName, int32_t* pCount);
+  HRESULT QZA_GetRowCount(const std::u16string& bstrTRID, const std::u16string& bstrBlockName,
+                          int32_t* pCount);
   HRESULT QZA_ReleaseData(int32_t nReqID, int32_t* pResult);
-  HRESULT QZA_SetFieldLong64(const std::u16string& bstrFieldName, int64_t nValue, int32_t nOccursIndex, int32_t* pResult);
-  HRESULT QZA_SetTRFieldLong64(const std::u16string& bstrTRID, const std::u16string& bstrBlockName, const std::u16string& bstrFieldName, int64_t nValue, int32_t nOccursIndex, int32_t* pResult);
-  HRESULT QZA_GetFieldLong64(const std::u16string& bstrFieldName, int32_t nOccursIndex, int64_t* pValue);
-  HRESULT QZA_GetTRFieldLong64(const std::u16string& bstrTRID, const std::u16string& bstrBlockName, const std::u16string& bstrFieldName, int32_t nOccursIndex, int64_t* pValue);
+  HRESULT QZA_SetFieldLong64(const std::u16string& bstrFieldName, int64_t nValue,
+                             int32_t nOccursIndex, int32_t* pResult);
+  HRESULT QZA_SetTRFieldLong64(const std::u16string& bstrTRID, const std::u16string& bstrBlockName,
+                               const std::u16string& bstrFieldName, int64_t nValue,
+                               int32_t nOccursIndex, int32_t* pResult);
+  HRESULT QZA_GetFieldLong64(const std::u16string& bstrFieldName, int32_t nOccursIndex,
+                             int64_t* pValue);
+  HRESULT QZA_GetTRFieldLong64(const std::u16string& bstrTRID, const std::u16string& bstrBlockName,
+                               const std::u16string& bstrFieldName, int32_t nOccursIndex,
+                               int64_t* pValue);
   HRESULT QZA_GetCodeCount(int32_t nMarketType, int32_t* pCount);
-  HRESULT QZA_GetCodeInfoByIndex(int32_t nMarketType, int32_t nInfoType, int32_t nIndex, std::u16string* pBstrInfo);
+  HRESULT QZA_GetCodeInfoByIndex(int32_t nMarketType, int32_t nInfoType, int32_t nIndex,
+                                 std::u16string* pBstrInfo);
   HRESULT QZA_UnRegistAllAuto(int32_t* pResult);
   HRESULT QZA_SetTimeout(int32_t nInterval, int32_t* pResult);
   HRESULT QZA_ReStart();

@@ -128,7 +128,8 @@ HRESULT Registrar::RegisterServer() {
   const std::filesystem::path recordFile = ClassesRecordFile(root);
   Json record;
   if (!ReadRecord(recordFile, &record)) return SELFREG_E_CLASS;
-  record[traits.progId] = Json{{kDefault, traits.description}, {"CLSID", {{kDefault, traits.classId}}}};
+  record[traits.progId] =
+      Json{{kDefault, traits.description}, {"CLSID", {{kDefault, traits.classId}}}};
   record[traits.versionIndependentProgId] =
       Json{{kDefault, traits.description}, {"CurVer", {{kDefault, traits.progId}}}};
   if (!record.contains(kClassesKey)) record[kClassesKey] = Json::object();
@@ -137,8 +138,8 @@ HRESULT Registrar::RegisterServer() {
 
   const std::filesystem::path service = ServiceFile(root, traits);
   const std::string serviceText = std::string("[D-BUS Service]\nName=") +
-                                  traits.versionIndependentProgId + "\nExec=" +
-                                  ExecArgument(server_.string()) + " --library " +
+                                  traits.versionIndependentProgId +
+                                  "\nExec=" + ExecArgument(server_.string()) + " --library " +
                                   ExecArgument(module_.string()) + "\n";
   if (!platform::ForceDirectories(service.parent_path()) ||
       !platform::WriteFileAtomic(service, serviceText)) {

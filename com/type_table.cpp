@@ -1,7 +1,7 @@
-#include "com/quorel_api.h"
-
 #include <cstdio>
 #include <cstring>
+
+#include "com/quorel_api.h"
 
 namespace quorelcom {
 
@@ -9,59 +9,138 @@ namespace {
 
 // The methods and events of the interface, in dispatch-id order.
 constexpr ParamInfo kInitialParams[] = {{"bstrURL", VarType::Bstr}, {"bstrPath", VarType::Bstr}};
-constexpr ParamInfo kLoginParams[] = {{"bstrUserID", VarType::Bstr}, {"bstrUserPW", VarType::Bstr}, {"bstrCertPW", VarType::Bstr}};
+constexpr ParamInfo kLoginParams[] = {
+    {"bstrUserID", VarType::Bstr}, {"bstrUserPW", VarType::Bstr}, {"bstrCertPW", VarType::Bstr}};
 constexpr ParamInfo kGetErrorMessageParams[] = {{"nErrCode", VarType::I4}};
 constexpr ParamInfo kGetAccountParams[] = {{"nIndex", VarType::I4}};
-constexpr ParamInfo kGetAccountInfoParams[] = {{"nInfoType", VarType::I4}, {"bstrAccount", VarType::Bstr}};
-constexpr ParamInfo kGetCodeInfoParams[] = {{"nMarketType", VarType::I4}, {"nInfoType", VarType::I4}, {"bstrCode", VarType::Bstr}};
-constexpr ParamInfo kRequestParams[] = {{"bstrDSOID", VarType::Bstr}, {"bReleaseData", VarType::Bool}, {"nNextReqID", VarType::I4}};
-constexpr ParamInfo kSetTRInfoParams[] = {{"bstrTRID", VarType::Bstr}, {"bstrBlockName", VarType::Bstr}};
-constexpr ParamInfo kSetFieldStringParams[] = {{"bstrFieldName", VarType::Bstr}, {"bstrValue", VarType::Bstr}, {"nOccursIndex", VarType::I4}};
-constexpr ParamInfo kSetFieldLongParams[] = {{"bstrFieldName", VarType::Bstr}, {"nValue", VarType::I4}, {"nOccursIndex", VarType::I4}};
-constexpr ParamInfo kSetFieldDoubleParams[] = {{"bstrFieldName", VarType::Bstr}, {"dValue", VarType::R8}, {"nOccursIndex", VarType::I4}};
-constexpr ParamInfo kSetFieldFloatParams[] = {{"bstrFieldName", VarType::Bstr}, {"fValue", VarType::R4}, {"nOccursIndex", VarType::I4}};
-constexpr ParamInfo kSetFieldWordParams[] = {{"bstrFieldName", VarType::Bstr}, {"usValue", VarType::UI2}, {"nOccursIndex", VarType::I4}};
-constexpr ParamInfo kSetFieldByteParams[] = {{"bstrFieldName", VarType::Bstr}, {"dyteValue", VarType::UI1}, {"nOccursIndex", VarType::I4}};
-constexpr ParamInfo kSetTRFieldStringParams[] = {{"bstrTRID", VarType::Bstr}, {"bstrBlockName", VarType::Bstr}, {"bstrFieldName", VarType::Bstr}, {"bstrValue", VarType::Bstr}, {"nOccursIndex", VarType::I4}};
-constexpr ParamInfo kSetTRFieldLongParams[] = {{"bstrTRID", VarType::Bstr}, {"bstrBlockName", VarType::Bstr}, {"bstrFieldName", VarType::Bstr}, {"nValue", VarType::I4}, {"nOccursIndex", VarType::I4}};
-constexpr ParamInfo kSetTRFieldDoubleParams[] = {{"bstrTRID", VarType::Bstr}, {"bstrBlockName", VarType::Bstr}, {"bstrFieldName", VarType::Bstr}, {"dValue", VarType::R8}, {"nOccursIndex", VarType::I4}};
-constexpr ParamInfo kSetTRFieldFloatParams[] = {{"bstrTRID", VarType::Bstr}, {"bstrBlockName", VarType::Bstr}, {"bstrFieldName", VarType::Bstr}, {"fValue", VarType::R4}, {"nOccursIndex", VarType::I4}};
-constexpr ParamInfo kSetTRFieldWordParams[] = {{"bstrTRID", VarType::Bstr}, {"bstrBlockName", VarType::Bstr}, {"bstrFieldName", VarType::Bstr}, {"usValue", VarType::UI2}, {"nOccursIndex", VarType::I4}};
-constexpr ParamInfo kSetTRFieldByteParams[] = {{"bstrTRID", VarType::Bstr}, {"bstrBlockName", VarType::Bstr}, {"bstrFieldName", VarType::Bstr}, {"dyteValue", VarType::UI1}, {"nOccursIndex", VarType::I4}};
-constexpr ParamInfo kGetFieldAttrParams[] = {{"bstrFieldName", VarType::Bstr}, {"nOccursIndex", VarType::I4}};
-constexpr ParamInfo kGetFieldStringParams[] = {{"bstrFieldName", VarType::Bstr}, {"nOccursIndex", VarType::I4}};
-constexpr ParamInfo kGetFieldLongParams[] = {{"bstrFieldName", VarType::Bstr}, {"nOccursIndex", VarType::I4}};
-constexpr ParamInfo kGetFieldDoubleParams[] = {{"bstrFieldName", VarType::Bstr}, {"nOccursIndex", VarType::I4}};
-constexpr ParamInfo kGetFieldFloatParams[] = {{"bstrFieldName", VarType::Bstr}, {"nOccursIndex", VarType::I4}};
-constexpr ParamInfo kGetFieldWordParams[] = {{"bstrFieldName", VarType::Bstr}, {"nOccursIndex", VarType::I4}};
-constexpr ParamInfo kGetFieldByteParams[] = {{"bstrFieldName", VarType::Bstr}, {"nOccursIndex", VarType::I4}};
-constexpr ParamInfo kGetTRFieldAttrParams[] = {{"bstrTRID", VarType::Bstr}, {"bstrBlockName", VarType::Bstr}, {"bstrFieldName", VarType::Bstr}, {"nOccursIndex", VarType::I4}};
-constexpr ParamInfo kGetTRFieldStringParams[] = {{"bstrTRID", VarType::Bstr}, {"bstrBlockName", VarType::Bstr}, {"bstrFieldName", VarType::Bstr}, {"nOccursIndex", VarType::I4}};
-constexpr ParamInfo kGetTRFieldLongParams[] = {{"bstrTRID", VarType::Bstr}, {"bstrBlockName", VarType::Bstr}, {"bstrFieldName", VarType::Bstr}, {"nOccursIndex", VarType::I4}};
-constexpr ParamInfo kGetTRFieldDoubleParams[] = {{"bstrTRID", VarType::Bstr}, {"bstrBlockName", VarType::Bstr}, {"bstrFieldName", VarType::Bstr}, {"nOccursIndex", VarType::I4}};
-constexpr ParamInfo kGetTRFieldFloatParams[] = {{"bstrTRID", VarType::Bstr}, {"bstrBlockName", VarType::Bstr}, {"bstrFieldName", VarType::Bstr}, {"nOccursIndex", VarType::I4}};
-constexpr ParamInfo kGetTRFieldWordParams[] = {{"bstrTRID", VarType::Bstr}, {"bstrBlockName", VarType::Bstr}, {"bstrFieldName", VarType::Bstr}, {"nOccursIndex", VarType::I4}};
-constexpr ParamInfo kGetTRFieldByteParams[] = {{"bstrTRID", VarType::Bstr}, {"bstrBlockName", VarType::Bstr}, {"bstrFieldName", VarType::Bstr}, {"nOccursIndex", VarType::I4}};
+constexpr ParamInfo kGetAccountInfoParams[] = {{"nInfoType", VarType::I4},
+                                               {"bstrAccount", VarType::Bstr}};
+constexpr ParamInfo kGetCodeInfoParams[] = {
+    {"nMarketType", VarType::I4}, {"nInfoType", VarType::I4}, {"bstrCode", VarType::Bstr}};
+constexpr ParamInfo kRequestParams[] = {
+    {"bstrDSOID", VarType::Bstr}, {"bReleaseData", VarType::Bool}, {"nNextReqID", VarType::I4}};
+constexpr ParamInfo kSetTRInfoParams[] = {{"bstrTRID", VarType::Bstr},
+                                          {"bstrBlockName", VarType::Bstr}};
+constexpr ParamInfo kSetFieldStringParams[] = {
+    {"bstrFieldName", VarType::Bstr}, {"bstrValue", VarType::Bstr}, {"nOccursIndex", VarType::I4}};
+constexpr ParamInfo kSetFieldLongParams[] = {
+    {"bstrFieldName", VarType::Bstr}, {"nValue", VarType::I4}, {"nOccursIndex", VarType::I4}};
+constexpr ParamInfo kSetFieldDoubleParams[] = {
+    {"bstrFieldName", VarType::Bstr}, {"dValue", VarType::R8}, {"nOccursIndex", VarType::I4}};
+constexpr ParamInfo kSetFieldFloatParams[] = {
+    {"bstrFieldName", VarType::Bstr}, {"fValue", VarType::R4}, {"nOccursIndex", VarType::I4}};
+constexpr ParamInfo kSetFieldWordParams[] = {
+    {"bstrFieldName", VarType::Bstr}, {"usValue", VarType::UI2}, {"nOccursIndex", VarType::I4}};
+constexpr ParamInfo kSetFieldByteParams[] = {
+    {"bstrFieldName", VarType::Bstr}, {"dyteValue", VarType::UI1}, {"nOccursIndex", VarType::I4}};
+constexpr ParamInfo kSetTRFieldStringParams[] = {{"bstrTRID", VarType::Bstr},
+                                                 {"bstrBlockName", VarType::Bstr},
+                                                 {"bstrFieldName", VarType::Bstr},
+                                                 {"bstrValue", VarType::Bstr},
+                                                 {"nOccursIndex", VarType::I4}};
+constexpr ParamInfo kSetTRFieldLongParams[] = {{"bstrTRID", VarType::Bstr},
+                                               {"bstrBlockName", VarType::Bstr},
+                                               {"bstrFieldName", VarType::Bstr},
+                                               {"nValue", VarType::I4},
+                                               {"nOccursIndex", VarType::I4}};
+constexpr ParamInfo kSetTRFieldDoubleParams[] = {{"bstrTRID", VarType::Bstr},
+                                                 {"bstrBlockName", VarType::Bstr},
+                                                 {"bstrFieldName", VarType::Bstr},
+                                                 {"dValue", VarType::R8},
+                                                 {"nOccursIndex", VarType::I4}};
+constexpr ParamInfo kSetTRFieldFloatParams[] = {{"bstrTRID", VarType::Bstr},
+                                                {"bstrBlockName", VarType::Bstr},
+                                                {"bstrFieldName", VarType::Bstr},
+                                                {"fValue", VarType::R4},
+                                                {"nOccursIndex", VarType::I4}};
+constexpr ParamInfo kSetTRFieldWordParams[] = {{"bstrTRID", VarType::Bstr},
+                                               {"bstrBlockName", VarType::Bstr},
+                                               {"bstrFieldName", VarType::Bstr},
+                                               {"usValue", VarType::UI2},
+                                               {"nOccursIndex", VarType::I4}};
+constexpr ParamInfo kSetTRFieldByteParams[] = {{"bstrTRID", VarType::Bstr},
+                                               {"bstrBlockName", VarType::Bstr},
+                                               {"bstrFieldName", VarType::Bstr},
+                                               {"dyteValue", VarType::UI1},
+                                               {"nOccursIndex", VarType::I4}};
+constexpr ParamInfo kGetFieldAttrParams[] = {{"bstrFieldName", VarType::Bstr},
+                                             {"nOccursIndex", VarType::I4}};
+constexpr ParamInfo kGetFieldStringParams[] = {{"bstrFieldName", VarType::Bstr},
+                                               {"nOccursIndex", VarType::I4}};
+constexpr ParamInfo kGetFieldLongParams[] = {{"bstrFieldName", VarType::Bstr},
+                                             {"nOccursIndex", VarType::I4}};
+constexpr ParamInfo kGetFieldDoubleParams[] = {{"bstrFieldName", VarType::Bstr},
+                                               {"nOccursIndex", VarType::I4}};
+constexpr ParamInfo kGetFieldFloatParams[] = {{"bstrFieldName", VarType::Bstr},
+                                              {"nOccursIndex", VarType::I4}};
+constexpr ParamInfo kGetFieldWordParams[] = {{"bstrFieldName", VarType::Bstr},
+                                             {"nOccursIndex", VarType::I4}};
+constexpr ParamInfo kGetFieldByteParams[] = {{"bstrFieldName", VarType::Bstr},
+                                             {"nOccursIndex", VarType::I4}};
+constexpr ParamInfo kGetTRFieldAttrParams[] = {{"bstrTRID", VarType::Bstr},
+                                               {"bstrBlockName", VarType::Bstr},
+                                               {"bstrFieldName", VarType::Bstr},
+                                               {"nOccursIndex", VarType::I4}};
+constexpr ParamInfo kGetTRFieldStringParams[] = {{"bstrTRID", VarType::Bstr},
+                                                 {"bstrBlockName", VarType::Bstr},
+                                                 {"bstrFieldName", VarType::Bstr},
+                                                 {"nOccursIndex", VarType::I4}};
+constexpr ParamInfo kGetTRFieldLongParams[] = {{"bstrTRID", VarType::Bstr},
+                                               {"bstrBlockName", VarType::Bstr},
+                                               {"bstrFieldName", VarType::Bstr},
+                                               {"nOccursIndex", VarType::I4}};
+constexpr ParamInfo kGetTRFieldDoubleParams[] = {{"bstrTRID", VarType::Bstr},
+                                                 {"bstrBlockName", VarType::Bstr},
+                                                 {"bstrFieldName", VarType::Bstr},
+                                                 {"nOccursIndex", VarType::I4}};
+constexpr ParamInfo kGetTRFieldFloatParams[] = {{"bstrTRID", VarType::Bstr},
+                                                {"bstrBlockName", VarType::Bstr},
+                                                {"bstrFieldName", VarType::Bstr},
+                                                {"nOccursIndex", VarType::I4}};
+constexpr ParamInfo kGetTRFieldWordParams[] = {{"bstrTRID", VarType::Bstr},
+                                               {"bstrBlockName", VarType::Bstr},
+                                               {"bstrFieldName", VarType::Bstr},
+                                               {"nOccursIndex", VarType::I4}};
+constexpr ParamInfo kGetTRFieldByteParams[] = {{"bstrTRID", VarType::Bstr},
+                                               {"bstrBlockName", VarType::Bstr},
+                                               {"bstrFieldName", VarType::Bstr},
+                                               {"nOccursIndex", VarType::I4}};
 constexpr ParamInfo kRegistAutoParams[] = {{"bstrAutoID", VarType::Bstr}};
 constexpr ParamInfo kUnRegistAutoParams[] = {{"bstrAutoID", VarType::Bstr}};
-constexpr ParamInfo kUnRegistAutoWithKeyParams[] = {{"bstrAutoID", VarType::Bstr}, {"bstrKeys", VarType::Bstr}};
+constexpr ParamInfo kUnRegistAutoWithKeyParams[] = {{"bstrAutoID", VarType::Bstr},
+                                                    {"bstrKeys", VarType::Bstr}};
 constexpr ParamInfo kUnRegistAutoWithReqIDParams[] = {{"nReqID", VarType::I4}};
-constexpr ParamInfo kGetRowCountParams[] = {{"bstrTRID", VarType::Bstr}, {"bstrBlockName", VarType::Bstr}};
+constexpr ParamInfo kGetRowCountParams[] = {{"bstrTRID", VarType::Bstr},
+                                            {"bstrBlockName", VarType::Bstr}};
 constexpr ParamInfo kReleaseDataParams[] = {{"nReqID", VarType::I4}};
-constexpr ParamInfo kSetFieldLong64Params[] = {{"bstrFieldName", VarType::Bstr}, {"nValue", VarType::I8}, {"nOccursIndex", VarType::I4}};
-constexpr ParamInfo kSetTRFieldLong64Params[] = {{"bstrTRID", VarType::Bstr}, {"bstrBlockName", VarType::Bstr}, {"bstrFieldName", VarType::Bstr}, {"nValue", VarType::I8}, {"nOccursIndex", VarType::I4}};
-constexpr ParamInfo kGetFieldLong64Params[] = {{"bstrFieldName", VarType::Bstr}, {"nOccursIndex", VarType::I4}};
-constexpr ParamInfo kGetTRFieldLong64Params[] = {{"bstrTRID", VarType::Bstr}, {"bstrBlockName", VarType::Bstr}, {"bstrFieldName", VarType::Bstr}, {"nOccursIndex", VarType::I4}};
+constexpr ParamInfo kSetFieldLong64Params[] = {
+    {"bstrFieldName", VarType::Bstr}, {"nValue", VarType::I8}, {"nOccursIndex", VarType::I4}};
+constexpr ParamInfo kSetTRFieldLong64Params[] = {{"bstrTRID", VarType::Bstr},
+                                                 {"bstrBlockName", VarType::Bstr},
+                                                 {"bstrFieldName", VarType::Bstr},
+                                                 {"nValue", VarType::I8},
+                                                 {"nOccursIndex", VarType::I4}};
+constexpr ParamInfo kGetFieldLong64Params[] = {{"bstrFieldName", VarType::Bstr},
+                                               {"nOccursIndex", VarType::I4}};
+constexpr ParamInfo kGetTRFieldLong64Params[] = {{"bstrTRID", VarType::Bstr},
+                                                 {"bstrBlockName", VarType::Bstr},
+                                                 {"bstrFieldName", VarType::Bstr},
+                                                 {"nOccursIndex", VarType::I4}};
 constexpr ParamInfo kGetCodeCountParams[] = {{"nMarketType", VarType::I4}};
-constexpr ParamInfo kGetCodeInfoByIndexParams[] = {{"nMarketType", VarType::I4}, {"nInfoType", VarType::I4}, {"nIndex", VarType::I4}};
+constexpr ParamInfo kGetCodeInfoByIndexParams[] = {
+    {"nMarketType", VarType::I4}, {"nInfoType", VarType::I4}, {"nIndex", VarType::I4}};
 constexpr ParamInfo kSetTimeoutParams[] = {{"nInterval", VarType::I4}};
 constexpr ParamInfo kSetConfigParams[] = {{"nKey", VarType::I4}, {"nValue", VarType::I4}};
 constexpr ParamInfo kResetParams[] = {{"bstrTRID", VarType::Bstr}};
 constexpr ParamInfo kLoginEventParams[] = {{"nResult", VarType::I4}, {"bstrMsg", VarType::Bstr}};
-constexpr ParamInfo kReceiveErrorEventParams[] = {{"nReqID", VarType::I4}, {"nErrCode", VarType::I4}, {"bstrErrMsg", VarType::Bstr}};
-constexpr ParamInfo kReceiveDataEventParams[] = {{"nReqID", VarType::I4}, {"bstrDSOID", VarType::Bstr}};
-constexpr ParamInfo kReceiveRealDataEventParams[] = {{"nReqID", VarType::I4}, {"bstrAutoID", VarType::Bstr}};
-constexpr ParamInfo kReceiveSystemMessageEventParams[] = {{"nID", VarType::I4}, {"bstrMsg", VarType::Bstr}};
+constexpr ParamInfo kReceiveErrorEventParams[] = {
+    {"nReqID", VarType::I4}, {"nErrCode", VarType::I4}, {"bstrErrMsg", VarType::Bstr}};
+constexpr ParamInfo kReceiveDataEventParams[] = {{"nReqID", VarType::I4},
+                                                 {"bstrDSOID", VarType::Bstr}};
+constexpr ParamInfo kReceiveRealDataEventParams[] = {{"nReqID", VarType::I4},
+                                                     {"bstrAutoID", VarType::Bstr}};
+constexpr ParamInfo kReceiveSystemMessageEventParams[] = {{"nID", VarType::I4},
+                                                          {"bstrMsg", VarType::Bstr}};
 constexpr MemberInfo kMethods[] = {
     {1, "QZA_Initial", kInitialParams, {"pResult", VarType::I4}},
     {2, "QZA_UnInitial", {}, {"pResult", VarType::I4}},
@@ -161,15 +240,19 @@ bool ParseGuid(std::string_view text, GUID* guid) {
       continue;
     }
     int value;
-    if (c >= '0' && c <= '9') value = c - '0';
-    else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      value = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      value = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      value = c - 'A' + 10;
+    else
+      return false;
     bytes[nibble / 2] = static_cast<uint8_t>(bytes[nibble / 2] << 4 | value);
     ++nibble;
   }
-  guid->Data1 = uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 |
-                bytes[3];
+  guid->Data1 =
+      uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
   guid->Data2 = static_cast<uint16_t>(bytes[4] << 8 | bytes[5]);
   guid->Data3 = static_cast<uint16_t>(bytes[6] << 8 | bytes[7]);
   std::memcpy(guid->Data4, bytes + 8, 8);

@@ -140,8 +140,7 @@ void CWinMain::OnReceiveError(platform::WPARAM wParam, platform::LPARAM lParam) 
 
 void CWinMain::OnReceiveData(int32_t dispid, platform::WPARAM wParam, platform::LPARAM lParam) {
   if (!owner_) return;
-  owner_->FireEvent(dispid,
-                    {NoticeBlockId(reinterpret_cast<const void*>(lParam)), AsLong(wParam)});
+  owner_->FireEvent(dispid, {NoticeBlockId(reinterpret_cast<const void*>(lParam)), AsLong(wParam)});
 }
 
 }  // namespace quorelcom

@@ -16,21 +16,62 @@ namespace {
 using platform::HWND;
 
 constexpr const char* kExportNames[] = {
-    "QZA_Initial", "QZA_UnInitial", "QZA_Login", "QZA_GetLastError", "QZA_GetErrorMessage",
-    "QZA_GetAccountCount", "QZA_GetAccount", "QZA_GetAccountInfo", "QZA_GetCodeInfo",
-    "QZA_GetCodeInfoByIndex", "QZA_GetCodeCount", "QZA_Request", "QZA_SetTRInfo",
-    "QZA_GetRowCount", "QZA_ReleaseData", "QZA_RegistAuto", "QZA_UnregistAuto",
-    "QZA_UnregistAutoWithKey", "QZA_UnregistAutoWithReqID", "QZA_UnregistAllAuto",
-    "QZA_SetTimeout", "QZA_Reset", "QZA_SetConfig",
-    "QZA_SetFieldString", "QZA_SetFieldLong", "QZA_SetFieldLong64", "QZA_SetFieldDouble",
-    "QZA_SetFieldFloat", "QZA_SetFieldWord", "QZA_SetFieldByte",
-    "QZA_SetTRFieldString", "QZA_SetTRFieldLong", "QZA_SetTRFieldLong64", "QZA_SetTRFieldDouble",
-    "QZA_SetTRFieldFloat", "QZA_SetTRFieldWord", "QZA_SetTRFieldByte",
-    "QZA_GetFieldString", "QZA_GetFieldLong", "QZA_GetFieldLong64", "QZA_GetFieldDouble",
-    "QZA_GetFieldFloat", "QZA_GetFieldWord", "QZA_GetFieldByte", "QZA_GetFieldAttr",
-    "QZA_GetTRFieldString", "QZA_GetTRFieldLong", "QZA_GetTRFieldLong64", "QZA_GetTRFieldDouble",
-    "QZA_GetTRFieldFloat", "QZA_GetTRFieldWord", "QZA_GetTRFieldByte", "QZA_GetTRFieldAttr",
-    "QZA_SetHWnd", "QZA_UnregistAutoWithWindow", "QZA_GetFormatHelper",
+    "QZA_Initial",
+    "QZA_UnInitial",
+    "QZA_Login",
+    "QZA_GetLastError",
+    "QZA_GetErrorMessage",
+    "QZA_GetAccountCount",
+    "QZA_GetAccount",
+    "QZA_GetAccountInfo",
+    "QZA_GetCodeInfo",
+    "QZA_GetCodeInfoByIndex",
+    "QZA_GetCodeCount",
+    "QZA_Request",
+    "QZA_SetTRInfo",
+    "QZA_GetRowCount",
+    "QZA_ReleaseData",
+    "QZA_RegistAuto",
+    "QZA_UnregistAuto",
+    "QZA_UnregistAutoWithKey",
+    "QZA_UnregistAutoWithReqID",
+    "QZA_UnregistAllAuto",
+    "QZA_SetTimeout",
+    "QZA_Reset",
+    "QZA_SetConfig",
+    "QZA_SetFieldString",
+    "QZA_SetFieldLong",
+    "QZA_SetFieldLong64",
+    "QZA_SetFieldDouble",
+    "QZA_SetFieldFloat",
+    "QZA_SetFieldWord",
+    "QZA_SetFieldByte",
+    "QZA_SetTRFieldString",
+    "QZA_SetTRFieldLong",
+    "QZA_SetTRFieldLong64",
+    "QZA_SetTRFieldDouble",
+    "QZA_SetTRFieldFloat",
+    "QZA_SetTRFieldWord",
+    "QZA_SetTRFieldByte",
+    "QZA_GetFieldString",
+    "QZA_GetFieldLong",
+    "QZA_GetFieldLong64",
+    "QZA_GetFieldDouble",
+    "QZA_GetFieldFloat",
+    "QZA_GetFieldWord",
+    "QZA_GetFieldByte",
+    "QZA_GetFieldAttr",
+    "QZA_GetTRFieldString",
+    "QZA_GetTRFieldLong",
+    "QZA_GetTRFieldLong64",
+    "QZA_GetTRFieldDouble",
+    "QZA_GetTRFieldFloat",
+    "QZA_GetTRFieldWord",
+    "QZA_GetTRFieldByte",
+    "QZA_GetTRFieldAttr",
+    "QZA_SetHWnd",
+    "QZA_UnregistAutoWithWindow",
+    "QZA_GetFormatHelper",
 };
 static_assert(std::size(kExportNames) == static_cast<size_t>(CQuorelAPIDll::Export::Count));
 
@@ -111,14 +152,14 @@ bool CQuorelAPIDll::Load(const std::u16string& folder) {
   return module_ != nullptr;
 }
 
-int32_t CQuorelAPIDll::Initial(const std::u16string& url, HWND window,
-                               const std::u16string& folder, int32_t messageBase, int32_t flag) {
+int32_t CQuorelAPIDll::Initial(const std::u16string& url, HWND window, const std::u16string& folder,
+                               int32_t messageBase, int32_t flag) {
   if (module_ && initialised_) return kApiOk;
   window_ = window;
   folder_ = folder;
   if (!module_ && !Load(folder)) return kApiNotLoadable;
-  auto* initial = Bind<int32_t(const char16_t*, HWND, const char16_t*, int32_t, int32_t)>(
-      Export::Initial);
+  auto* initial =
+      Bind<int32_t(const char16_t*, HWND, const char16_t*, int32_t, int32_t)>(Export::Initial);
   if (!initial) return kApiExportMissing;
   const int32_t result = initial(url.c_str(), window, folder.c_str(), messageBase, flag);
   initialised_ = result == kApiOk;
@@ -219,41 +260,37 @@ int32_t CQuorelAPIDll::GetErrorMessage(int32_t code, std::u16string* text) {
 int32_t CQuorelAPIDll::GetAccountCount() { return Call<int32_t()>(Export::GetAccountCount); }
 
 int32_t CQuorelAPIDll::GetAccount(int32_t index, std::u16string* text) {
-  return TextCall(Export::GetAccount, kAccountBytes, text,
-                  [index](void* fn, char16_t* buffer, int32_t size) {
-                    return reinterpret_cast<int32_t (*)(int32_t, char16_t*, int32_t)>(fn)(
-                        index, buffer, size);
-                  });
+  return TextCall(
+      Export::GetAccount, kAccountBytes, text, [index](void* fn, char16_t* buffer, int32_t size) {
+        return reinterpret_cast<int32_t (*)(int32_t, char16_t*, int32_t)>(fn)(index, buffer, size);
+      });
 }
 
 int32_t CQuorelAPIDll::GetAccountInfo(int32_t infoType, const std::u16string& account,
                                       std::u16string* text) {
-  return TextCall(Export::GetAccountInfo, kInfoBytes, text,
-                  [&](void* fn, char16_t* buffer, int32_t size) {
-                    return reinterpret_cast<int32_t (*)(int32_t, const char16_t*, char16_t*,
-                                                        int32_t)>(fn)(infoType, account.c_str(),
-                                                                      buffer, size);
-                  });
+  return TextCall(
+      Export::GetAccountInfo, kInfoBytes, text, [&](void* fn, char16_t* buffer, int32_t size) {
+        return reinterpret_cast<int32_t (*)(int32_t, const char16_t*, char16_t*, int32_t)>(fn)(
+            infoType, account.c_str(), buffer, size);
+      });
 }
 
 int32_t CQuorelAPIDll::GetCodeInfo(int32_t market, int32_t infoType, const std::u16string& code,
                                    std::u16string* text) {
-  return TextCall(Export::GetCodeInfo, kInfoBytes, text,
-                  [&](void* fn, char16_t* buffer, int32_t size) {
-                    return reinterpret_cast<int32_t (*)(int32_t, int32_t, const char16_t*,
-                                                        char16_t*, int32_t)>(fn)(
-                        market, infoType, code.c_str(), buffer, size);
-                  });
+  return TextCall(
+      Export::GetCodeInfo, kInfoBytes, text, [&](void* fn, char16_t* buffer, int32_t size) {
+        return reinterpret_cast<int32_t (*)(int32_t, int32_t, const char16_t*, char16_t*, int32_t)>(
+            fn)(market, infoType, code.c_str(), buffer, size);
+      });
 }
 
 int32_t CQuorelAPIDll::GetCodeInfoByIndex(int32_t market, int32_t infoType, int32_t index,
                                           std::u16string* text) {
-  return TextCall(Export::GetCodeInfoByIndex, kInfoBytes, text,
-                  [&](void* fn, char16_t* buffer, int32_t size) {
-                    return reinterpret_cast<int32_t (*)(int32_t, int32_t, int32_t, char16_t*,
-                                                        int32_t)>(fn)(market, infoType, index,
-                                                                      buffer, size);
-                  });
+  return TextCall(
+      Export::GetCodeInfoByIndex, kInfoBytes, text, [&](void* fn, char16_t* buffer, int32_t size) {
+        return reinterpret_cast<int32_t (*)(int32_t, int32_t, int32_t, char16_t*, int32_t)>(fn)(
+            market, infoType, index, buffer, size);
+      });
 }
 
 int32_t CQuorelAPIDll::GetCodeCount(int32_t market) {
@@ -294,8 +331,8 @@ int32_t CQuorelAPIDll::UnregistAuto(const std::u16string& autoId) {
 
 int32_t CQuorelAPIDll::UnregistAutoWithKey(const std::u16string& autoId,
                                            const std::u16string& keys) {
-  return Call<int32_t(HWND, const char16_t*, const char16_t*)>(
-      Export::UnregistAutoWithKey, window_, autoId.c_str(), keys.c_str());
+  return Call<int32_t(HWND, const char16_t*, const char16_t*)>(Export::UnregistAutoWithKey, window_,
+                                                               autoId.c_str(), keys.c_str());
 }
 
 int32_t CQuorelAPIDll::UnregistAutoWithReqID(int32_t requestId) {
@@ -339,23 +376,20 @@ int32_t CQuorelAPIDll::SetFieldString(const std::u16string& field, const std::u1
 int32_t CQuorelAPIDll::SetTRFieldString(const std::u16string& trId, const std::u16string& block,
                                         const std::u16string& field, const std::u16string& value,
                                         int32_t occurs) {
-  return Call<int32_t(const char16_t*, const char16_t*, const char16_t*, const char16_t*,
-                      int32_t)>(Export::SetTRFieldString, trId.c_str(), block.c_str(),
-                                field.c_str(), value.c_str(), occurs);
+  return Call<int32_t(const char16_t*, const char16_t*, const char16_t*, const char16_t*, int32_t)>(
+      Export::SetTRFieldString, trId.c_str(), block.c_str(), field.c_str(), value.c_str(), occurs);
 }
 
-#define QUORELCOM_TYPED_SETTERS(Name, Type)                                                     \
-  int32_t CQuorelAPIDll::SetField##Name(const std::u16string& field, Type value,                \
-                                        int32_t occurs) {                                       \
-    return Call<int32_t(const char16_t*, Type, int32_t)>(Export::SetField##Name, field.c_str(), \
-                                                         value, occurs);                        \
-  }                                                                                             \
-  int32_t CQuorelAPIDll::SetTRField##Name(const std::u16string& trId,                           \
-                                          const std::u16string& block,                          \
-                                          const std::u16string& field, Type value,              \
-                                          int32_t occurs) {                                     \
-    return Call<int32_t(const char16_t*, const char16_t*, const char16_t*, Type, int32_t)>(     \
-        Export::SetTRField##Name, trId.c_str(), block.c_str(), field.c_str(), value, occurs);   \
+#define QUORELCOM_TYPED_SETTERS(Name, Type)                                                        \
+  int32_t CQuorelAPIDll::SetField##Name(const std::u16string& field, Type value, int32_t occurs) { \
+    return Call<int32_t(const char16_t*, Type, int32_t)>(Export::SetField##Name, field.c_str(),    \
+                                                         value, occurs);                           \
+  }                                                                                                \
+  int32_t CQuorelAPIDll::SetTRField##Name(const std::u16string& trId, const std::u16string& block, \
+                                          const std::u16string& field, Type value,                 \
+                                          int32_t occurs) {                                        \
+    return Call<int32_t(const char16_t*, const char16_t*, const char16_t*, Type, int32_t)>(        \
+        Export::SetTRField##Name, trId.c_str(), block.c_str(), field.c_str(), value, occurs);      \
   }
 QUORELCOM_TYPED_SETTERS(Long, int32_t)
 QUORELCOM_TYPED_SETTERS(Long64, int64_t)
@@ -370,8 +404,8 @@ QUORELCOM_TYPED_SETTERS(Byte, uint8_t)
 std::u16string CQuorelAPIDll::GetFieldString(const std::u16string& field, int32_t occurs) {
   std::vector<char16_t> buffer(kFieldStringBytes / sizeof(char16_t), u'\0');
   const int32_t answer = Call<int32_t(const char16_t*, char16_t*, int32_t, int32_t)>(
-      Export::GetFieldString, field.c_str(), buffer.data(),
-      static_cast<int32_t>(kFieldStringBytes), occurs);
+      Export::GetFieldString, field.c_str(), buffer.data(), static_cast<int32_t>(kFieldStringBytes),
+      occurs);
   return answer == kApiOk ? BufferText(buffer) : std::u16string();
 }
 
@@ -380,28 +414,26 @@ std::u16string CQuorelAPIDll::GetTRFieldString(const std::u16string& trId,
                                                const std::u16string& field, int32_t occurs) {
   std::vector<char16_t> buffer(kFieldStringBytes / sizeof(char16_t), u'\0');
   const int32_t answer =
-      Call<int32_t(const char16_t*, const char16_t*, const char16_t*, char16_t*, int32_t,
-                   int32_t)>(Export::GetTRFieldString, trId.c_str(), block.c_str(),
-                             field.c_str(), buffer.data(),
-                             static_cast<int32_t>(kFieldStringBytes), occurs);
+      Call<int32_t(const char16_t*, const char16_t*, const char16_t*, char16_t*, int32_t, int32_t)>(
+          Export::GetTRFieldString, trId.c_str(), block.c_str(), field.c_str(), buffer.data(),
+          static_cast<int32_t>(kFieldStringBytes), occurs);
   return answer == kApiOk ? BufferText(buffer) : std::u16string();
 }
 
-#define QUORELCOM_TYPED_GETTERS(Name, Type, Default)                                            \
-  Type CQuorelAPIDll::GetField##Name(const std::u16string& field, int32_t occurs) {             \
-    Type value{};                                                                               \
-    const int32_t answer = Call<int32_t(const char16_t*, Type*, int32_t)>(                      \
-        Export::GetField##Name, field.c_str(), &value, occurs);                                 \
-    return answer == kApiOk ? value : Type(Default);                                            \
-  }                                                                                             \
-  Type CQuorelAPIDll::GetTRField##Name(const std::u16string& trId, const std::u16string& block, \
-                                       const std::u16string& field, int32_t occurs) {           \
-    Type value{};                                                                               \
-    const int32_t answer =                                                                      \
-        Call<int32_t(const char16_t*, const char16_t*, const char16_t*, Type*, int32_t)>(       \
-            Export::GetTRField##Name, trId.c_str(), block.c_str(), field.c_str(), &value,       \
-            occurs);                                                                            \
-    return answer == kApiOk ? value : Type(Default);                                            \
+#define QUORELCOM_TYPED_GETTERS(Name, Type, Default)                                               \
+  Type CQuorelAPIDll::GetField##Name(const std::u16string& field, int32_t occurs) {                \
+    Type value{};                                                                                  \
+    const int32_t answer = Call<int32_t(const char16_t*, Type*, int32_t)>(                         \
+        Export::GetField##Name, field.c_str(), &value, occurs);                                    \
+    return answer == kApiOk ? value : Type(Default);                                               \
+  }                                                                                                \
+  Type CQuorelAPIDll::GetTRField##Name(const std::u16string& trId, const std::u16string& block,    \
+                                       const std::u16string& field, int32_t occurs) {              \
+    Type value{};                                                                                  \
+    const int32_t answer =                                                                         \
+        Call<int32_t(const char16_t*, const char16_t*, const char16_t*, Type*, int32_t)>(          \
+            Export::GetTRField##Name, trId.c_str(), block.c_str(), field.c_str(), &value, occurs); \
+    return answer == kApiOk ? value : Type(Default);                                               \
   }
 QUORELCOM_TYPED_GETTERS(Long, int32_t, 0)
 QUORELCOM_TYPED_GETTERS(Long64, int64_t, 0)

@@ -51,23 +51,65 @@ size_t KeptLibraryCount();
 // The starter ReStart uses when it is given none; an empty one restores platform::StartProgram.
 void SetSyncProgramStarter(ProgramStarter starter);
 
-
 class CQuorelAPIDll {
  public:
   enum class Export : uint8_t {
-    Initial, UnInitial, Login, GetLastError, GetErrorMessage, GetAccountCount, GetAccount,
-    GetAccountInfo, GetCodeInfo, GetCodeInfoByIndex, GetCodeCount, Request, SetTRInfo,
-    GetRowCount, ReleaseData, RegistAuto, UnregistAuto, UnregistAutoWithKey,
-    UnregistAutoWithReqID, UnregistAllAuto, SetTimeout, Reset, SetConfig,
-    SetFieldString, SetFieldLong, SetFieldLong64, SetFieldDouble, SetFieldFloat, SetFieldWord,
+    Initial,
+    UnInitial,
+    Login,
+    GetLastError,
+    GetErrorMessage,
+    GetAccountCount,
+    GetAccount,
+    GetAccountInfo,
+    GetCodeInfo,
+    GetCodeInfoByIndex,
+    GetCodeCount,
+    Request,
+    SetTRInfo,
+    GetRowCount,
+    ReleaseData,
+    RegistAuto,
+    UnregistAuto,
+    UnregistAutoWithKey,
+    UnregistAutoWithReqID,
+    UnregistAllAuto,
+    SetTimeout,
+    Reset,
+    SetConfig,
+    SetFieldString,
+    SetFieldLong,
+    SetFieldLong64,
+    SetFieldDouble,
+    SetFieldFloat,
+    SetFieldWord,
     SetFieldByte,
-    SetTRFieldString, SetTRFieldLong, SetTRFieldLong64, SetTRFieldDouble, SetTRFieldFloat,
-    SetTRFieldWord, SetTRFieldByte,
-    GetFieldString, GetFieldLong, GetFieldLong64, GetFieldDouble, GetFieldFloat, GetFieldWord,
-    GetFieldByte, GetFieldAttr,
-    GetTRFieldString, GetTRFieldLong, GetTRFieldLong64, GetTRFieldDouble, GetTRFieldFloat,
-    GetTRFieldWord, GetTRFieldByte, GetTRFieldAttr,
-    SetHWnd, UnregistAutoWithWindow, GetFormatHelper,
+    SetTRFieldString,
+    SetTRFieldLong,
+    SetTRFieldLong64,
+    SetTRFieldDouble,
+    SetTRFieldFloat,
+    SetTRFieldWord,
+    SetTRFieldByte,
+    GetFieldString,
+    GetFieldLong,
+    GetFieldLong64,
+    GetFieldDouble,
+    GetFieldFloat,
+    GetFieldWord,
+    GetFieldByte,
+    GetFieldAttr,
+    GetTRFieldString,
+    GetTRFieldLong,
+    GetTRFieldLong64,
+    GetTRFieldDouble,
+    GetTRFieldFloat,
+    GetTRFieldWord,
+    GetTRFieldByte,
+    GetTRFieldAttr,
+    SetHWnd,
+    UnregistAutoWithWindow,
+    GetFormatHelper,
     Count
   };
   static const char* ExportName(Export which);
@@ -109,8 +151,7 @@ class CQuorelAPIDll {
   int32_t GetAccountInfo(int32_t infoType, const std::u16string& account, std::u16string* text);
   int32_t GetCodeInfo(int32_t market, int32_t infoType, const std::u16string& code,
                       std::u16string* text);
-  int32_t GetCodeInfoByIndex(int32_t market, int32_t infoType, int32_t index,
-                             std::u16string* text);
+  int32_t GetCodeInfoByIndex(int32_t market, int32_t infoType, int32_t index, std::u16string* text);
   int32_t GetCodeCount(int32_t market);
   int32_t Request(const std::u16string& dsoId, int32_t releaseData, int32_t nextRequestId);
   int32_t SetTRInfo(const std::u16string& trId, const std::u16string& block);

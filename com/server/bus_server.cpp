@@ -26,15 +26,24 @@ QString Signature(const MemberInfo& member) {
 // The bus value as the method's parameter type; the signature was checked before.
 Variant FromBus(const QVariant& value, VarType type) {
   switch (type) {
-    case VarType::Bstr: return value.toString().toStdU16String();
-    case VarType::I4: return static_cast<int32_t>(value.toInt());
-    case VarType::I8: return static_cast<int64_t>(value.toLongLong());
-    case VarType::R8: return value.toDouble();
-    case VarType::R4: return static_cast<float>(value.toDouble());
-    case VarType::UI2: return static_cast<uint16_t>(value.toUInt());
-    case VarType::UI1: return static_cast<uint8_t>(value.toUInt());
-    case VarType::Bool: return value.toBool() ? VARIANT_TRUE : VARIANT_FALSE;
-    case VarType::Empty: break;
+    case VarType::Bstr:
+      return value.toString().toStdU16String();
+    case VarType::I4:
+      return static_cast<int32_t>(value.toInt());
+    case VarType::I8:
+      return static_cast<int64_t>(value.toLongLong());
+    case VarType::R8:
+      return value.toDouble();
+    case VarType::R4:
+      return static_cast<float>(value.toDouble());
+    case VarType::UI2:
+      return static_cast<uint16_t>(value.toUInt());
+    case VarType::UI1:
+      return static_cast<uint8_t>(value.toUInt());
+    case VarType::Bool:
+      return value.toBool() ? VARIANT_TRUE : VARIANT_FALSE;
+    case VarType::Empty:
+      break;
   }
   return std::monostate{};
 }
@@ -43,15 +52,24 @@ QVariant ToBus(const Variant& value) {
   return std::visit(
       [](const auto& v) -> QVariant {
         using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, std::monostate>) return {};
-        else if constexpr (std::is_same_v<T, std::u16string>) return QString::fromStdU16String(v);
-        else if constexpr (std::is_same_v<T, int32_t>) return QVariant::fromValue(int(v));
-        else if constexpr (std::is_same_v<T, int64_t>) return QVariant::fromValue(qlonglong(v));
-        else if constexpr (std::is_same_v<T, double>) return QVariant::fromValue(v);
-        else if constexpr (std::is_same_v<T, float>) return QVariant::fromValue(double(v));
-        else if constexpr (std::is_same_v<T, uint16_t>) return QVariant::fromValue(ushort(v));
-        else if constexpr (std::is_same_v<T, uint8_t>) return QVariant::fromValue(uchar(v));
-        else return QVariant::fromValue(v != 0);
+        if constexpr (std::is_same_v<T, std::monostate>)
+          return {};
+        else if constexpr (std::is_same_v<T, std::u16string>)
+          return QString::fromStdU16String(v);
+        else if constexpr (std::is_same_v<T, int32_t>)
+          return QVariant::fromValue(int(v));
+        else if constexpr (std::is_same_v<T, int64_t>)
+          return QVariant::fromValue(qlonglong(v));
+        else if constexpr (std::is_same_v<T, double>)
+          return QVariant::fromValue(v);
+        else if constexpr (std::is_same_v<T, float>)
+          return QVariant::fromValue(double(v));
+        else if constexpr (std::is_same_v<T, uint16_t>)
+          return QVariant::fromValue(ushort(v));
+        else if constexpr (std::is_same_v<T, uint8_t>)
+          return QVariant::fromValue(uchar(v));
+        else
+          return QVariant::fromValue(v != 0);
       },
       value);
 }
@@ -67,8 +85,11 @@ class EventSignals final : public IEventSink {
  public:
   EventSignals(QDBusConnection connection, const TypeInfo& types, QString owner, QString path,
                QString interface)
-      : connection_(std::move(connection)), types_(types), owner_(std::move(owner)),
-        path_(std::move(path)), interface_(std::move(interface)) {}
+      : connection_(std::move(connection)),
+        types_(types),
+        owner_(std::move(owner)),
+        path_(std::move(path)),
+        interface_(std::move(interface)) {}
 
   void Invoke(int32_t dispid, const std::vector<Variant>& argsLastFirst) noexcept override {
     if (dispid < 1 || static_cast<size_t>(dispid) > types_.events.size()) return;
@@ -97,7 +118,9 @@ struct BusServer::BusObject {
 
 BusServer::BusServer(QDBusConnection connection, IQuorelClassFactory& factory,
                      std::function<bool()> canUnload, std::function<void()> finished)
-    : connection_(std::move(connection)), factory_(factory), can_unload_(std::move(canUnload)),
+    : connection_(std::move(connection)),
+      factory_(factory),
+      can_unload_(std::move(canUnload)),
       finished_(std::move(finished)),
       watcher_(new QDBusServiceWatcher(this)) {
   watcher_->setConnection(connection_);
@@ -169,9 +192,9 @@ void BusServer::HandleFactory(const QDBusMessage& message) {
     auto object = std::make_unique<BusObject>();
     object->object = created;
     object->owner = message.service();
-    object->events = std::make_unique<EventSignals>(
-        connection_, types, object->owner, ObjectPath(id),
-        QString::fromStdString(EventsInterfaceName(*types.traits)));
+    object->events =
+        std::make_unique<EventSignals>(connection_, types, object->owner, ObjectPath(id),
+                                       QString::fromStdString(EventsInterfaceName(*types.traits)));
     object->dualEvents = std::make_unique<EventSignals>(
         connection_, types, object->owner, ObjectPath(id),
         QString::fromStdString(DualEventsInterfaceName(*types.traits)));
@@ -189,9 +212,9 @@ void BusServer::HandleFactory(const QDBusMessage& message) {
     CheckFinished();
     return;
   }
-  Reply(message.createErrorReply(kUnknownMethod, "No such method or signature: " +
-                                                     message.member() + "(" +
-                                                     message.signature() + ")"));
+  Reply(message.createErrorReply(
+      kUnknownMethod,
+      "No such method or signature: " + message.member() + "(" + message.signature() + ")"));
 }
 
 void BusServer::HandleObject(BusObject& object, uint64_t id, const QDBusMessage& message) {
@@ -202,7 +225,8 @@ void BusServer::HandleObject(BusObject& object, uint64_t id, const QDBusMessage&
   }
   const TypeInfo& types = factory_.Types();
   const QString interface = message.interface();
-  if (!interface.isEmpty() && interface != QString::fromStdString(ObjectInterfaceName(*types.traits))) {
+  if (!interface.isEmpty() &&
+      interface != QString::fromStdString(ObjectInterfaceName(*types.traits))) {
     Reply(message.createErrorReply(kUnknownMethod, "No such interface: " + interface));
     return;
   }
@@ -218,9 +242,9 @@ void BusServer::HandleObject(BusObject& object, uint64_t id, const QDBusMessage&
     return;
   }
   if (message.signature() != Signature(*method)) {
-    Reply(message.createErrorReply(kInvalidArgs, QString("%1 takes (%2), not (%3)")
-                                                     .arg(message.member(), Signature(*method),
-                                                          message.signature())));
+    Reply(message.createErrorReply(
+        kInvalidArgs, QString("%1 takes (%2), not (%3)")
+                          .arg(message.member(), Signature(*method), message.signature())));
     return;
   }
   std::vector<Variant> args;
@@ -235,9 +259,10 @@ void BusServer::HandleObject(BusObject& object, uint64_t id, const QDBusMessage&
   const HRESULT hr = target->Invoke(method->dispid, args, &result);
   target->Release();
   if (hr != S_OK) {
-    Reply(message.createErrorReply(kFailed, QString("%1 failed: 0x%2")
-                                                .arg(message.member())
-                                                .arg(static_cast<uint32_t>(hr), 8, 16, QChar('0'))));
+    Reply(
+        message.createErrorReply(kFailed, QString("%1 failed: 0x%2")
+                                              .arg(message.member())
+                                              .arg(static_cast<uint32_t>(hr), 8, 16, QChar('0'))));
     return;
   }
   if (method->result.type == VarType::Empty) {
@@ -254,7 +279,8 @@ void BusServer::ReleaseObject(uint64_t id) {
   objects_.erase(it);
   object->object->Release();
   bool ownerLeft = false;
-  for (const auto& [otherId, other] : objects_) ownerLeft = ownerLeft || other->owner == object->owner;
+  for (const auto& [otherId, other] : objects_)
+    ownerLeft = ownerLeft || other->owner == object->owner;
   if (!ownerLeft) watcher_->removeWatchedService(object->owner);
 }
 

@@ -1,5 +1,3 @@
-#include "com/binding/quorel_api_dll.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "com/binding/quorel_api_dll.h"
 #include "com/tests/sim_library.h"
 #include "com/win_main.h"
 #include "platform/files.h"

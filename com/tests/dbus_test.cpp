@@ -103,8 +103,9 @@ class ScopedEnv {
 std::string BusConfig(const std::filesystem::path& folder) {
   return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
          " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n<busconfig>\n"
-         "  <type>session</type>\n  <listen>unix:path=" + (folder / "bus").string() +
-         "</listen>\n  <servicedir>" + (folder / "dbus-1/services").string() +
+         "  <type>session</type>\n  <listen>unix:path=" +
+         (folder / "bus").string() + "</listen>\n  <servicedir>" +
+         (folder / "dbus-1/services").string() +
          "</servicedir>\n  <policy context=\"default\">\n"
          "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
          "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n";
@@ -126,10 +127,10 @@ TEST(DBusServerTest, ActivatesServesEventsAndEnds) {
 
   int daemon = 0;
   std::string error;
-  ASSERT_TRUE(platform::StartProgram("/usr/bin/dbus-daemon",
-                                     {"--config-file=" + (home.Path() / "bus.conf").string(),
-                                      "--nofork", "--nopidfile"},
-                                     &error, &daemon))
+  ASSERT_TRUE(platform::StartProgram(
+      "/usr/bin/dbus-daemon",
+      {"--config-file=" + (home.Path() / "bus.conf").string(), "--nofork", "--nopidfile"}, &error,
+      &daemon))
       << error;
   struct StopDaemon {
     int pid;
@@ -170,8 +171,8 @@ TEST(DBusServerTest, ActivatesServesEventsAndEnds) {
   SignalLog log;
   for (const char* interface : {kEvents, kDualEvents}) {
     for (const char* name : {"Login", "ReceiveData"}) {
-      ASSERT_TRUE(bus.connect(QString(), path, interface, name, &log,
-                              SLOT(OnSignal(QDBusMessage))));
+      ASSERT_TRUE(
+          bus.connect(QString(), path, interface, name, &log, SLOT(OnSignal(QDBusMessage))));
     }
   }
   const auto signalsOf = [&](const char* name) {
@@ -225,7 +226,8 @@ TEST(DBusServerTest, ActivatesServesEventsAndEnds) {
             "org.freedesktop.DBus.Error.AccessDenied");
   client.reset();
   QDBusConnection::disconnectFromBus("client");
-  EXPECT_TRUE(WaitFor([&] { return !observer.interface()->isServiceRegistered(kBusName).value(); }));
+  EXPECT_TRUE(
+      WaitFor([&] { return !observer.interface()->isServiceRegistered(kBusName).value(); }));
 
   // After unregistration activation fails clearly.
   ASSERT_EQ(install(0, u"user"), quorelcom::S_OK);

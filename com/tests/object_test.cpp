@@ -1,11 +1,10 @@
-#include "com/quorel_api.h"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "com/quorel_api.h"
 #include "com/tests/sim_library.h"
 #include "testing/run_until.h"
 #include "testing/virtual_loop.h"
@@ -93,32 +92,82 @@ class ObjectTest : public ::testing::Test {
 
 // The interface's methods in dispatch-id order.
 constexpr const char* kMethodNames[] = {
-    "QZA_Initial", "QZA_UnInitial", "QZA_Login", "QZA_GetLastError", "QZA_GetErrorMessage",
-    "QZA_GetAccountCount", "QZA_GetAccount", "QZA_GetAccountInfo", "QZA_GetCodeInfo",
-    "QZA_Request", "QZA_SetTRInfo", "QZA_SetFieldString", "QZA_SetFieldLong",
-    "QZA_SetFieldDouble", "QZA_SetFieldFloat", "QZA_SetFieldWord", "QZA_SetFieldByte",
-    "QZA_SetTRFieldString", "QZA_SetTRFieldLong", "QZA_SetTRFieldDouble", "QZA_SetTRFieldFloat",
-    "QZA_SetTRFieldWord", "QZA_SetTRFieldByte", "QZA_GetFieldAttr", "QZA_GetFieldString",
-    "QZA_GetFieldLong", "QZA_GetFieldDouble", "QZA_GetFieldFloat", "QZA_GetFieldWord",
-    "QZA_GetFieldByte", "QZA_GetTRFieldAttr", "QZA_GetTRFieldString", "QZA_GetTRFieldLong",
-    "QZA_GetTRFieldDouble", "QZA_GetTRFieldFloat", "QZA_GetTRFieldWord", "QZA_GetTRFieldByte",
-    "QZA_RegistAuto", "QZA_UnRegistAuto", "QZA_UnRegistAutoWithKey", "QZA_UnRegistAutoWithReqID",
-    "QZA_GetRowCount", "QZA_ReleaseData", "QZA_SetFieldLong64", "QZA_SetTRFieldLong64",
-    "QZA_GetFieldLong64", "QZA_GetTRFieldLong64", "QZA_GetCodeCount", "QZA_GetCodeInfoByIndex",
-    "QZA_UnRegistAllAuto", "QZA_SetTimeout", "QZA_ReStart", "QZA_SetConfig", "QZA_Reset",
+    "QZA_Initial",
+    "QZA_UnInitial",
+    "QZA_Login",
+    "QZA_GetLastError",
+    "QZA_GetErrorMessage",
+    "QZA_GetAccountCount",
+    "QZA_GetAccount",
+    "QZA_GetAccountInfo",
+    "QZA_GetCodeInfo",
+    "QZA_Request",
+    "QZA_SetTRInfo",
+    "QZA_SetFieldString",
+    "QZA_SetFieldLong",
+    "QZA_SetFieldDouble",
+    "QZA_SetFieldFloat",
+    "QZA_SetFieldWord",
+    "QZA_SetFieldByte",
+    "QZA_SetTRFieldString",
+    "QZA_SetTRFieldLong",
+    "QZA_SetTRFieldDouble",
+    "QZA_SetTRFieldFloat",
+    "QZA_SetTRFieldWord",
+    "QZA_SetTRFieldByte",
+    "QZA_GetFieldAttr",
+    "QZA_GetFieldString",
+    "QZA_GetFieldLong",
+    "QZA_GetFieldDouble",
+    "QZA_GetFieldFloat",
+    "QZA_GetFieldWord",
+    "QZA_GetFieldByte",
+    "QZA_GetTRFieldAttr",
+    "QZA_GetTRFieldString",
+    "QZA_GetTRFieldLong",
+    "QZA_GetTRFieldDouble",
+    "QZA_GetTRFieldFloat",
+    "QZA_GetTRFieldWord",
+    "QZA_GetTRFieldByte",
+    "QZA_RegistAuto",
+    "QZA_UnRegistAuto",
+    "QZA_UnRegistAutoWithKey",
+    "QZA_UnRegistAutoWithReqID",
+    "QZA_GetRowCount",
+    "QZA_ReleaseData",
+    "QZA_SetFieldLong64",
+    "QZA_SetTRFieldLong64",
+    "QZA_GetFieldLong64",
+    "QZA_GetTRFieldLong64",
+    "QZA_GetCodeCount",
+    "QZA_GetCodeInfoByIndex",
+    "QZA_UnRegistAllAuto",
+    "QZA_SetTimeout",
+    "QZA_ReStart",
+    "QZA_SetConfig",
+    "QZA_Reset",
 };
 
 Variant ValueOf(VarType type) {
   switch (type) {
-    case VarType::I4: return int32_t{1};
-    case VarType::I8: return int64_t{1};
-    case VarType::R8: return 1.0;
-    case VarType::R4: return 1.0f;
-    case VarType::UI2: return uint16_t{1};
-    case VarType::UI1: return uint8_t{1};
-    case VarType::Bool: return quorelcom::VARIANT_TRUE;
-    case VarType::Bstr: return std::u16string(u"x");
-    case VarType::Empty: break;
+    case VarType::I4:
+      return int32_t{1};
+    case VarType::I8:
+      return int64_t{1};
+    case VarType::R8:
+      return 1.0;
+    case VarType::R4:
+      return 1.0f;
+    case VarType::UI2:
+      return uint16_t{1};
+    case VarType::UI1:
+      return uint8_t{1};
+    case VarType::Bool:
+      return quorelcom::VARIANT_TRUE;
+    case VarType::Bstr:
+      return std::u16string(u"x");
+    case VarType::Empty:
+      break;
   }
   return std::monostate{};
 }
@@ -194,8 +243,7 @@ TEST_F(ObjectTest, ReceiveErrorCarriesTheCodesText) {
   const Variant text = Call(kGetErrorMessage, {int32_t{104}});
   ASSERT_NE(std::get<std::u16string>(text), u"");
   sim_.PostNotice(5, 5001, 104);
-  ASSERT_TRUE(
-      tavu_testing::RunUntil(loop_.Loop(), [&] { return Of(kReceiveError).size() == 2; }));
+  ASSERT_TRUE(tavu_testing::RunUntil(loop_.Loop(), [&] { return Of(kReceiveError).size() == 2; }));
   EXPECT_EQ(Of(kReceiveError)[0].args, (std::vector<Variant>{text, int32_t{104}, int32_t{5001}}));
 }
 
@@ -232,14 +280,14 @@ TEST_F(ObjectTest, DataNoticesCarryEightBitIds) {
   const int32_t requestId =
       Long(kRequest, {std::u16string(u"300001"), quorelcom::VARIANT_TRUE, int32_t{-1}});
   ASSERT_GT(requestId, 1000);
-  ASSERT_TRUE(
-      tavu_testing::RunUntil(loop_.Loop(), [&] { return Of(kReceiveData).size() == 2; }));
+  ASSERT_TRUE(tavu_testing::RunUntil(loop_.Loop(), [&] { return Of(kReceiveData).size() == 2; }));
   EXPECT_EQ(Of(kReceiveData)[0].args, (std::vector<Variant>{std::u16string(u"300001"), requestId}));
   EXPECT_EQ(Long(kReleaseData, {requestId}), 1);
 
   // VARIANT_TRUE (-1) reaches the library as 1, VARIANT_FALSE as 0.
   EXPECT_EQ(nlohmann::json::parse(sim_.State())["lastReleaseData"], 1);
-  ASSERT_GT(Long(kRequest, {std::u16string(u"300001"), quorelcom::VARIANT_FALSE, int32_t{-1}}), 1000);
+  ASSERT_GT(Long(kRequest, {std::u16string(u"300001"), quorelcom::VARIANT_FALSE, int32_t{-1}}),
+            1000);
   EXPECT_EQ(nlohmann::json::parse(sim_.State())["lastReleaseData"], 0);
 }
 

@@ -38,7 +38,8 @@ class RegistrationTest : public ::testing::Test {
     quorelcom::SetMachineClassesRoot(previous_machine_);
   }
   static Registrar Make(const quorelcom::ComTraits& traits) {
-    return Registrar(quorelcom::QuorelTypes(traits), "/opt/q/lib" + std::string(traits.projectName) + ".so",
+    return Registrar(quorelcom::QuorelTypes(traits),
+                     "/opt/q/lib" + std::string(traits.projectName) + ".so",
                      "/opt/q/QuorelCOMServer");
   }
   static nlohmann::json Record(const std::filesystem::path& root) {
@@ -109,8 +110,8 @@ TEST_F(RegistrationTest, WritesEveryKeyOfBothBuilds) {
   EXPECT_EQ(global.Install(false, nullptr), quorelcom::S_OK);
   EXPECT_EQ(Record(user_.Path()), nlohmann::json::parse(R"({"CLSID": {}})"));
   EXPECT_FALSE(platform::FileExists(quorelcom::ServiceFile(user_.Path(), kQuorelGlobalCOMTraits)));
-  EXPECT_FALSE(platform::FileExists(
-      quorelcom::InterfaceFile(user_.Path(), "QuorelCOMLib.IQuorelAPI")));
+  EXPECT_FALSE(
+      platform::FileExists(quorelcom::InterfaceFile(user_.Path(), "QuorelCOMLib.IQuorelAPI")));
 }
 
 TEST_F(RegistrationTest, OnlyTheWordUserSwitchesToPerUser) {
@@ -118,8 +119,8 @@ TEST_F(RegistrationTest, OnlyTheWordUserSwitchesToPerUser) {
     const char16_t* commandLine;
     bool perUser;
   };
-  const Case cases[] = {{u"User", true}, {u"uSeR", true}, {u"users", false}, {u"us", false},
-                        {u"", false},    {nullptr, false}};
+  const Case cases[] = {{u"User", true}, {u"uSeR", true}, {u"users", false},
+                        {u"us", false},  {u"", false},    {nullptr, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.commandLine ? platform::Utf16ToUtf8(c.commandLine) : "null");
     Registrar registrar = Make(kQuorelCOMTraits);
@@ -149,7 +150,8 @@ TEST_F(RegistrationTest, FailuresLeaveNothingHalfWritten) {
 
   // A step that fails after the record was written: the record is undone.
   ASSERT_TRUE(platform::DeleteFile(record));
-  ASSERT_TRUE(platform::ForceDirectories(quorelcom::ServiceFile(user_.Path(), kQuorelCOMTraits) / "x"));
+  ASSERT_TRUE(
+      platform::ForceDirectories(quorelcom::ServiceFile(user_.Path(), kQuorelCOMTraits) / "x"));
   EXPECT_NE(registrar.Install(true, u"user"), quorelcom::S_OK);
   EXPECT_EQ(Record(user_.Path()), nlohmann::json::parse(R"({"CLSID": {}})"));
 }

@@ -27,13 +27,17 @@ class SimLibrary {
   int32_t PostNotice(int32_t offset, int64_t wParam, int64_t lParam) {
     return Call<int32_t(int32_t, int64_t, int64_t)>("QZASIM_PostNotice", offset, wParam, lParam);
   }
-  int32_t ScriptLogin(const char* json) { return Call<int32_t(const char*)>("QZASIM_ScriptLogin", json); }
-  int32_t SetIdTextForm(int32_t form) { return Call<int32_t(int32_t)>("QZASIM_SetIdTextForm", form); }
+  int32_t ScriptLogin(const char* json) {
+    return Call<int32_t(const char*)>("QZASIM_ScriptLogin", json);
+  }
+  int32_t SetIdTextForm(int32_t form) {
+    return Call<int32_t(int32_t)>("QZASIM_SetIdTextForm", form);
+  }
   // The simulated broker's state as JSON text.
   std::string State() {
     std::string buffer(1 << 16, '\0');
     const int32_t length = Call<int32_t(char*, int32_t)>("QZASIM_GetState", buffer.data(),
-                                                        static_cast<int32_t>(buffer.size()));
+                                                         static_cast<int32_t>(buffer.size()));
     buffer.resize(length > 0 ? std::min<size_t>(length, buffer.size() - 1) : 0);
     return buffer;
   }

@@ -10,9 +10,14 @@
 
 #define QUORELCOM_EXPORT extern "C" __attribute__((visibility("default")))
 
+using quorelcom::GUID;
+using quorelcom::HRESULT;
+
 namespace {
 
-using namespace quorelcom;  // NOLINT: this file only holds the exports
+using quorelcom::ParseGuid;
+using quorelcom::Registrar;
+using quorelcom::ThisBuild;
 
 constexpr const char* kServerProgram = "QuorelCOMServer";
 
@@ -25,7 +30,7 @@ std::filesystem::path ThisModulePath() {
 }
 
 Registrar& ThisRegistrar() {
-  static Registrar registrar(QuorelTypes(ThisBuild()), ThisModulePath(),
+  static Registrar registrar(quorelcom::QuorelTypes(ThisBuild()), ThisModulePath(),
                              ThisModulePath().parent_path() / kServerProgram);
   return registrar;
 }
@@ -38,25 +43,27 @@ bool GuidIs(const GUID* guid, const char* text) {
 }  // namespace
 
 QUORELCOM_EXPORT HRESULT DllCanUnloadNow() {
-  return ObjectCount() == 0 && LockCount() == 0 ? S_OK : S_FALSE;
+  return quorelcom::ObjectCount() == 0 && quorelcom::LockCount() == 0 ? quorelcom::S_OK
+                                                                      : quorelcom::S_FALSE;
 }
 
 QUORELCOM_EXPORT HRESULT DllGetClassObject(const GUID* rclsid, const GUID* riid, void** ppv) {
-  if (!ppv) return E_POINTER;
+  if (!ppv) return quorelcom::E_POINTER;
   *ppv = nullptr;
-  if (!GuidIs(rclsid, ThisBuild().classId)) return CLASS_E_CLASSNOTAVAILABLE;
-  if (!GuidIs(riid, kIID_IClassFactory) && !GuidIs(riid, kIID_IUnknown)) return E_NOINTERFACE;
-  IQuorelClassFactory& factory = ClassFactory(ThisBuild());
+  if (!GuidIs(rclsid, ThisBuild().classId)) return quorelcom::CLASS_E_CLASSNOTAVAILABLE;
+  if (!GuidIs(riid, quorelcom::kIID_IClassFactory) && !GuidIs(riid, quorelcom::kIID_IUnknown))
+    return quorelcom::E_NOINTERFACE;
+  quorelcom::IQuorelClassFactory& factory = quorelcom::ClassFactory(ThisBuild());
   factory.AddRef();
   *ppv = &factory;
-  return S_OK;
+  return quorelcom::S_OK;
 }
 
 QUORELCOM_EXPORT HRESULT DllInstall(int32_t bInstall, const char16_t* pszCmdLine) {
   try {
     return ThisRegistrar().Install(bInstall != 0, pszCmdLine);
   } catch (...) {
-    return E_FAIL;
+    return quorelcom::E_FAIL;
   }
 }
 
@@ -64,7 +71,7 @@ QUORELCOM_EXPORT HRESULT DllRegisterServer() {
   try {
     return ThisRegistrar().RegisterServer();
   } catch (...) {
-    return E_FAIL;
+    return quorelcom::E_FAIL;
   }
 }
 
@@ -72,6 +79,6 @@ QUORELCOM_EXPORT HRESULT DllUnregisterServer() {
   try {
     return ThisRegistrar().UnregisterServer();
   } catch (...) {
-    return E_FAIL;
+    return quorelcom::E_FAIL;
   }
 }

@@ -100,13 +100,13 @@ QZA_EXPORT int32_t QZA_Logout(HWND hWnd) { return Sim("QZA_Logout").Logout(hWnd)
 
 QZA_EXPORT int32_t QZA_Request(HWND hWnd, const char16_t* pszDSOID, int32_t bReleaseData,
                                int32_t nNextReqID) {
-  return Sim("QZA_Request").Request(hWnd, Text(pszDSOID), bReleaseData != 0, nNextReqID);
+  return Sim("QZA_Request").Request(hWnd, Text(pszDSOID), bReleaseData, nNextReqID);
 }
 
 // The raw input block is not interpreted; the inputs set through the field setters count.
 QZA_EXPORT int32_t QZA_RequestData(HWND hWnd, const char16_t* pszDSOID, const void* lpData,
                                    int32_t nDataSize, int32_t bRreleaseData, int32_t nNextReqID) {
-  return Sim("QZA_RequestData").Request(hWnd, Text(pszDSOID), bRreleaseData != 0, nNextReqID);
+  return Sim("QZA_RequestData").Request(hWnd, Text(pszDSOID), bRreleaseData, nNextReqID);
 }
 
 // ---- input setters ------------------------------------------------------------------------

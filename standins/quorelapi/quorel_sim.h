@@ -91,7 +91,7 @@ QZASIM_API int32_t QZASIM_FillOrder(int32_t orderNo, int32_t qty, int32_t price)
 QZASIM_API int32_t QZASIM_SetIdTextForm(int32_t form);
 // JSON texts into the caller's buffer (zero-terminated, cut to fit); the answer is the full
 // length in bytes without the terminator. State: initialisation, login, windows, registrations,
-// orders and positions (never a password). Inputs: the input blocks of the last request of that
+// orders and positions, the release flag of the last request (never a password). Inputs: the input blocks of the last request of that
 // DSO id, as the library received them.
 QZASIM_API int32_t QZASIM_GetState(char* buffer, int32_t size);
 QZASIM_API int32_t QZASIM_GetInputs(const char* dsoId, char* buffer, int32_t size);

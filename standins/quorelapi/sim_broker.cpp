@@ -210,6 +210,7 @@ void SimBroker::ResetLocked() {
   regist_failures_.clear();
   call_counts_.clear();
   last_inputs_.clear();
+  last_release_data_ = 0;
   config_.clear();
   id_text_form_ = 0;
   timeout_ms_ = 20000;
@@ -292,6 +293,8 @@ void SimBroker::ApplyScenarioLocked(const nlohmann::json& scenario) {
   fill_delay_ms_ = orders.value("fillDelayMs", 0);
   next_order_no_ = orders.value("firstOrderNo", 10001);
   orders_.clear();
+  // 0: the Unicode flag of QZA_Initial decides; 1: UTF-16; 2: 8-bit (as QZASIM_SetIdTextForm).
+  if (scenario.contains("idTextForm")) id_text_form_ = scenario.value("idTextForm", 0);
   reply_delay_ms_ = scenario.value("replyDelayMs", 0);
   login_delay_ms_ = scenario.value("loginDelayMs", 0);
 }
@@ -409,6 +412,7 @@ std::string SimBroker::StateJson() {
   state["lastError"] = last_error_;
   state["window"] = reinterpret_cast<uintptr_t>(main_window_);
   state["pending"] = pending_.size();
+  state["lastReleaseData"] = last_release_data_;
   nlohmann::json config = nlohmann::json::object();
   for (const auto& [key, value] : config_) config[std::to_string(key)] = value;
   state["config"] = std::move(config);
@@ -918,7 +922,7 @@ void SimBroker::Remember(std::map<int32_t, TrData>& byId, int32_t id, TrData dat
   while (byId.size() > kMaxKeptPerRequest) byId.erase(byId.begin());
 }
 
-int32_t SimBroker::Request(HWND window, const std::string& dsoId, bool release,
+int32_t SimBroker::Request(HWND window, const std::string& dsoId, int32_t releaseData,
                            int32_t nextReqId) {
   std::scoped_lock lock(mutex_);
   if (!initialized_) return Fail(QZASIM_ERR_NOT_INITIALIZED);
@@ -954,6 +958,7 @@ int32_t SimBroker::Request(HWND window, const std::string& dsoId, bool release,
 
   const int32_t reqId = next_req_id_++;
   last_inputs_[dsoId] = std::move(inputs);
+  last_release_data_ = releaseData;
   HWND target = window ? window : main_window_;
 
   Notice notice;

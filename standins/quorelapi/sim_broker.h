@@ -60,7 +60,8 @@ class SimBroker {
   int32_t Login(HWND window, const std::string& user, const std::string& password,
                 const std::string& certPassword);
   int32_t Logout(HWND window);
-  int32_t Request(HWND window, const std::string& dsoId, bool release, int32_t nextReqId);
+  // `releaseData` as the caller passed it (the library itself treats any non-zero value alike).
+  int32_t Request(HWND window, const std::string& dsoId, int32_t releaseData, int32_t nextReqId);
   int32_t SetTRField(const std::string& dsoId, const std::string& block, const std::string& field,
                      Field value, int32_t row);
   int32_t SetTRInfo(const std::string& dsoId, const std::string& block);
@@ -242,6 +243,7 @@ class SimBroker {
   int32_t next_fill_no_ = 1;
   std::map<std::string, TrData, std::less<>> inputs_;       // by DSO or AUTO id
   std::map<std::string, TrData, std::less<>> last_inputs_;  // of the last request per DSO id
+  int32_t last_release_data_ = 0;  // the release flag of the last accepted request, as passed
   std::map<std::string, TrData, std::less<>> current_;      // last reply or feed per id
   std::map<int32_t, TrData> by_req_id_;
   std::map<int32_t, std::string> error_texts_;  // by request id

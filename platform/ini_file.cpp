@@ -67,6 +67,8 @@ ParsedLine Parse(std::string_view text) {
 // A name or value that would break the line structure of the file.
 bool BreaksLines(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != s.npos; }
 
+}  // namespace
+
 // Windows' reading of an integer value: sign, "0x" hex or decimal, up to the first other character.
 int ParseProfileInt(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -100,8 +102,6 @@ int ParseProfileInt(std::string_view s) {
   if (value < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
   return static_cast<int>(value);
 }
-
-}  // namespace
 
 struct IniFile::Data {
   struct Line {

@@ -37,6 +37,8 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 // character; a value that starts with no digit gives 0. Out of range values are clamped to int.
 int GetPrivateProfileInt(std::string_view section, std::string_view key, int defaultValue,
                          const std::filesystem::path& file);
+// That reading of a non-empty value, for callers that hold the text already (IniFile::ReadString).
+int ParseProfileInt(std::string_view value);
 
 // Sets key=value in the section (both created when missing). A std::nullopt value deletes the key;
 // a std::nullopt key deletes the whole section. Deleting from a missing file succeeds.

@@ -5,6 +5,10 @@
 // (target below 200 ms), "paints_per_s" the viewport's paint passes (the 500 ms tick gives 2).
 // BM_DataChangesOnly applies the same updates without time passing: "paints" stays 0. BM_FullResort
 // and BM_FilterPass time one re-sort of all rows and one filter pass.
+//
+// BM_LadderSimulatedSecond: the order-book ladder of one stock under 200 book changes per
+// simulated second, spread over the same twenty slices; it repaints on its 50 ms tick (20 paints
+// per second). Its time is the UI thread's CPU time per simulated second (target below 100 ms).
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +24,14 @@
 #include "app/foundation/data/data_types.h"
 #include "app/foundation/data/logic_items.h"
 #include "app/foundation/data/stock_items.h"
+#include "app/broker/open_api_core.h"
+#include "app/broker/open_api_core_factory.h"
+#include "app/broker/open_api_events.h"
+#include "app/broker/open_api_libs_types.h"
+#include "app/broker/trade_items.h"
 #include "app/views/designs/stock_list_designs.h"
+#include "app/views/designs/trading_list_designs.h"
+#include "app/views/hoga_vst.h"
 #include "app/views/sp_logic_vst.h"
 #include "platform/date_time.h"
 #include "platform/format.h"
@@ -186,5 +197,82 @@ void BM_FilterPass(benchmark::State& state) {
   state.counters["rows"] = kRows;
 }
 BENCHMARK(BM_FilterPass)->Unit(benchmark::kMillisecond);
+
+// The ladder over the broker core for no broker, whose tradable list holds the one stock; on the
+// stock list's loop (the thread's loop, where the ladder's timer runs).
+struct LadderUnderLoad {
+  static constexpr int kBookChangesPerSecond = 200;
+  static constexpr const char* kCode = "005930";
+
+  explicit LadderUnderLoad(tavu_testing::VirtualLoop& loop) : loop(loop) {
+    auto* core = OpenApi::Core::Factory::TOpenApiCoreMan::Instance().OpenApiCore(
+        OpenApi::Types::TOpenApiType::oatNone, OpenApi::Types::TOpenApiServerType::stProd);
+    auto item = std::make_shared<OpenApi::Data::TradeItems::TTradeItem>();
+    item->SetCode(kCode);
+    item->SetName("벤치전자");
+    item->SetMarketType(OpenApi::Types::TMarketType::mtKospi);
+    item->SetStdPrice(70000);
+    item->SetCurrPrice(70100);
+    item->SetHighPrice(70500);
+    item->SetOpenPrice(69900);
+    item->SetLowPrice(69500);
+    core->TradeItems()->Add(item);
+    book = OpenApi::Libs::Types::HogaMan().HogaLines(kCode);
+    Update(0);
+    DesignHogaVST(tree);
+    tree.resize(560, 560);
+    ladder = std::make_unique<THogaVST>(&tree, 10);
+    ladder->SetItemCode(kCode);
+    tree.show();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
+
+  // One book change: every level moves, then the book is announced as the back ends do.
+  void Update(int n) {
+    using OpenApi::Libs::Types::THogaLineType;
+    int64_t sell = 0;
+    int64_t buy = 0;
+    for (int level = 0; level < 10; ++level) {
+      const int64_t sellVol = 1000 + (n * 7 + level * 13) % 900;
+      const int64_t buyVol = 1100 + (n * 5 + level * 11) % 900;
+      book->Update(THogaLineType::htSell, level, 70100 + level * 100, 0, sellVol, n % 50);
+      book->Update(THogaLineType::htBuy, level, 70000 - level * 100, 0, buyVol, -(n % 40));
+      sell += sellVol;
+      buy += buyVol;
+    }
+    book->Data.TotalVolSell = sell;
+    book->Data.TotalVolBuy = buy;
+    OpenApi::Events::OpenApiEvents().Post<OpenApi::Libs::Types::THogaLines>(this, book);
+  }
+
+  void Slice(int slice) {
+    const int perSlice = kBookChangesPerSecond / kSlices;
+    for (int j = 0; j < perSlice; ++j) Update(round * kBookChangesPerSecond + slice * perSlice + j);
+    loop.Advance(kSlice);
+    QCoreApplication::processEvents();
+  }
+
+  tavu_testing::VirtualLoop& loop;
+  platform::qt::TVirtualStringTree tree;
+  OpenApi::Libs::Types::THogaLinesPtr book;
+  std::unique_ptr<THogaVST> ladder;
+  int round = 0;
+};
+
+void BM_LadderSimulatedSecond(benchmark::State& state) {
+  static LadderUnderLoad* load = new LadderUnderLoad(Load().loop);
+  uint64_t paints = 0;
+  for (auto _ : state) {
+    const uint64_t before = load->tree.ViewportPaintCount();
+    const double start = ThreadCpuSeconds();
+    for (int slice = 0; slice < kSlices; ++slice) load->Slice(slice);
+    state.SetIterationTime(ThreadCpuSeconds() - start);
+    paints += load->tree.ViewportPaintCount() - before;
+    ++load->round;
+  }
+  state.counters["paints_per_s"] =
+      benchmark::Counter(static_cast<double>(paints) / state.iterations());
+}
+BENCHMARK(BM_LadderSimulatedSecond)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -602,6 +602,74 @@ std::string FormatDateTime(std::string_view format, TDateTime value) {
   return DateTimeFormatter(value).Run(format);
 }
 
+namespace {
+
+// Up to `maxParts` unsigned numbers separated by `separator`; false for an empty part, a
+// non-digit or too many parts.
+bool SplitNumbers(std::string_view text, char separator, size_t maxParts,
+                  std::vector<int>& parts) {
+  parts.clear();
+  size_t begin = 0;
+  while (true) {
+    const size_t end = std::min(text.find(separator, begin), text.size());
+    const std::string_view part = text.substr(begin, end - begin);
+    int value = 0;
+    if (part.empty() || part.size() > 9) return false;
+    const auto [ptr, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
+    if (ec != std::errc() || ptr != part.data() + part.size()) return false;
+    parts.push_back(value);
+    if (parts.size() > maxParts) return false;
+    if (end == text.size()) return true;
+    begin = end + 1;
+  }
+}
+
+bool ScanDatePart(std::string_view text, TDateTime& out) {
+  std::vector<int> parts;
+  if (!SplitNumbers(text, kDateSeparator, 3, parts) || parts.size() < 2) return false;
+  int year = YearOf(Date());
+  if (parts.size() == 3) {
+    year = parts[0];
+    if (text.find(kDateSeparator) <= 2) year += YearOf(Date()) / 100 * 100;
+    parts.erase(parts.begin());
+  }
+  return TryEncodeDate(year, parts[0], parts[1], out);
+}
+
+bool ScanTimePart(std::string_view text, TDateTime& out) {
+  int millisecond = 0;
+  const size_t dot = text.find(kDecimalSeparator);
+  if (dot != std::string_view::npos) {
+    std::vector<int> fraction;
+    if (!SplitNumbers(text.substr(dot + 1), kDecimalSeparator, 1, fraction)) return false;
+    millisecond = fraction[0];
+    text = text.substr(0, dot);
+  }
+  std::vector<int> parts;
+  if (!SplitNumbers(text, kTimeSeparator, 3, parts) || parts.size() < 2) return false;
+  if (dot != std::string_view::npos && parts.size() < 3) return false;
+  return TryEncodeTime(parts[0], parts[1], parts.size() == 3 ? parts[2] : 0, millisecond, out);
+}
+
+}  // namespace
+
+bool TryStrToDateTime(std::string_view text, TDateTime& out) {
+  const std::string kept = Trim(text);
+  const std::string_view trimmed = kept;
+  const size_t blank = trimmed.find(' ');
+  TDateTime date = 0;
+  TDateTime time = 0;
+  if (blank == std::string_view::npos) {
+    const bool isTime = trimmed.find(kTimeSeparator) != std::string_view::npos;
+    if (!(isTime ? ScanTimePart(trimmed, time) : ScanDatePart(trimmed, date))) return false;
+  } else {
+    if (!ScanDatePart(trimmed.substr(0, blank), date)) return false;
+    if (!ScanTimePart(Trim(trimmed.substr(blank)), time)) return false;
+  }
+  out = date + time;
+  return true;
+}
+
 // --- FormatFloat ---
 
 namespace {

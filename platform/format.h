@@ -96,6 +96,12 @@ std::string Format(std::string_view fmt, const Args&... args) {
 // Era specifiers (e, g) are not supported and stay literal.
 std::string FormatDateTime(std::string_view format, TDateTime value);
 
+// StrToDateTime under the same fixed settings: a date "yyyy-m-d" (or "m-d" of the current year;
+// a year below 100 is of the current century), a time "h:n", "h:n:s" or "h:n:s.z", or a date, one
+// or more blanks and a time; blanks around are ignored. False for anything else (also for a
+// date or time that does not exist), out left unchanged.
+bool TryStrToDateTime(std::string_view text, TDateTime& out);
+
 enum class TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 
 // precision: significant digits (at most 15 carry information; more give zeros); digits: ffFixed,

@@ -296,5 +296,34 @@ TEST(FormatDateTimeTest, TwelveHourClock) {
   });
 }
 
+TEST(StrToDateTimeTest, ReadsTheFixedDateAndTimeFormsOnly) {
+  const int year = YearOf(Date());
+  struct DateCase {
+    const char* text;
+    double expected;  // -1: refused
+  };
+  const DateCase kCases[] = {
+      {"2026-12-16 09:05:00", EncodeDateTime(2026, 12, 16, 9, 5, 0, 0)},
+      {"  2026-1-2  9:05  ", EncodeDateTime(2026, 1, 2, 9, 5, 0, 0)},
+      {"2026-12-16", EncodeDate(2026, 12, 16)},
+      {"26-12-16", EncodeDate(year / 100 * 100 + 26, 12, 16)},
+      {"12-16", EncodeDate(year, 12, 16)},
+      {"09:05:07.250", EncodeTime(9, 5, 7, 250)},
+      {"2026-12-16T09:05:00.000Z", -1},
+      {"2026/12/16", -1},
+      {"2026-02-30", -1},
+      {"24:00", -1},
+      {"", -1},
+      {"abc", -1},
+      {"2026-12-16 x", -1},
+  };
+  for (const DateCase& c : kCases) {
+    SCOPED_TRACE(c.text);
+    TDateTime value = 42;
+    EXPECT_EQ(TryStrToDateTime(c.text, value), c.expected >= 0);
+    EXPECT_DOUBLE_EQ(value, c.expected >= 0 ? c.expected : 42);
+  }
+}
+
 }  // namespace
 }  // namespace platform

@@ -21,7 +21,6 @@
 #include "app/broker/open_api_events.h"
 #include "app/broker/open_api_events_types.h"
 #include "app/broker/quorel/open_api_quorel.h"
-#include "app/broker/quorel/tests/quorel_test_support.h"
 #include "app/client/jo_client_core.h"
 #include "app/client/member_protocols.h"
 #include "app/client/server_settings.h"
@@ -36,6 +35,7 @@
 #include "testing/peers/appserver/loopback_app_server.h"
 #include "testing/peers/appserver/member_answers.h"
 #include "testing/qt_app.h"
+#include "testing/quorel/quorel_test_support.h"
 #include "testing/run_until.h"
 
 namespace {

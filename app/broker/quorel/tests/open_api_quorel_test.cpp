@@ -8,9 +8,9 @@
 #include <fstream>
 
 #include "app/broker/quorel/quorel_lib.h"
-#include "app/broker/quorel/tests/quorel_core_fixture.h"
 #include "app/foundation/my_settings.h"
 #include "platform/date_time.h"
+#include "testing/quorel/quorel_core_fixture.h"
 
 namespace quorel_core_test {
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "app/broker/quorel/requests.h"
-#include "app/broker/quorel/tests/quorel_core_fixture.h"
+#include "testing/quorel/quorel_core_fixture.h"
 
 namespace quorel_core_test {
 namespace {
@@ -20,37 +20,7 @@ using OpenApi::Types::TOrderType;
 using OpenApi::Types::TRTOrderStatus;
 namespace Rq = OpenApi::Libs::Quorel::Requests;
 
-class OrderRoadTest : public QuorelCoreFixture {
- protected:
-  // Orders stay open until the test fills them.
-  void UseManualFills() {
-    nlohmann::json scenario = Scenario();
-    scenario["orders"]["fill"] = "manual";
-    UseScenario(scenario);
-  }
-
-  std::optional<TRequestOrderRespParams> Buy(const std::string& code, int64_t qty, int64_t price) {
-    std::optional<TRequestOrderRespParams> answer;
-    core_->RequestOrderBuy(code, qty, price, TOrderContractType::ctLimit, TMoneyType::mCash,
-                           [&](TOpenApiCore* sender, const TRequestOrderRespParams& resp) {
-                             EXPECT_EQ(sender, core_);
-                             answer = resp;
-                           });
-    Run();
-    return answer;
-  }
-
-  // The short refresh that an account notice arms, and its replies.
-  void Refresh() {
-    Run(250);
-    Run();
-  }
-
-  int64_t PositionQty(const std::string& code) const {
-    auto position = core_->JangoItems()->FindCash(code);
-    return position ? position->TotalQty() : 0;
-  }
-};
+using OrderRoadTest = QuorelCoreFixture;
 
 TEST_F(OrderRoadTest, BuyIsSentAcceptedFilledAndReflectedInPositions) {
   UseScenario(Scenario());

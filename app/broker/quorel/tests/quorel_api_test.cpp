@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "app/broker/quorel/tests/quorel_test_support.h"
 #include "platform/files.h"
+#include "testing/quorel/quorel_test_support.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "app/broker/open_api_libs_types.h"
 #include "app/broker/quorel/news_data.h"
 #include "app/broker/quorel/quorel_lib.h"
-#include "app/broker/quorel/tests/quorel_test_support.h"
 #include "platform/date_time.h"
 #include "platform/message_windows.h"
+#include "testing/quorel/quorel_test_support.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include "app/broker/quorel/quorel_api.h"
 #include "app/broker/quorel/requests.h"
-#include "app/broker/quorel/tests/quorel_test_support.h"
 #include "platform/date_time.h"
 #include "platform/files.h"
+#include "testing/quorel/quorel_test_support.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "app/broker/quorel/quorel_lib.h"
 #include "app/broker/quorel/requests.h"
 #include "app/broker/quorel/requests_dso.h"
-#include "app/broker/quorel/tests/quorel_test_support.h"
+#include "testing/quorel/quorel_test_support.h"
 
 namespace dso_test {
 

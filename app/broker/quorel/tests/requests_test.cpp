@@ -4,7 +4,7 @@
 
 #include "app/broker/quorel/quorel_api.h"
 #include "app/broker/quorel/quorel_lib.h"
-#include "app/broker/quorel/tests/quorel_test_support.h"
+#include "testing/quorel/quorel_test_support.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "app/broker/quorel/quorel_api.h"
-#include "app/broker/quorel/tests/quorel_test_support.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "testing/quorel/quorel_test_support.h"
 
 namespace {
 

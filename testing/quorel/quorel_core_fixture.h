@@ -1,12 +1,14 @@
 #pragma once
 // Test support of the Quorel core: the stand-in's scenario with passwords of its own (so that a
-// log line holding one is found), the core made through the factory as the current core, and a
-// record of what it posts on the broker bus.
+// log line holding one is found), the core made through the factory as the current core, a record
+// of what it posts on the broker bus, and orders placed through it. Shared by the broker's tests
+// and by the lists and windows that show the broker's data.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,9 +16,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app/broker/open_api_core_factory.h"
+#include "app/broker/jango_items.h"
 #include "app/broker/open_api_events.h"
 #include "app/broker/quorel/open_api_quorel.h"
-#include "app/broker/quorel/tests/quorel_test_support.h"
+#include "testing/quorel/quorel_test_support.h"
 
 namespace quorel_core_test {
 
@@ -107,6 +110,36 @@ class QuorelCoreFixture : public quorel_test::QuorelFixture {
     ASSERT_TRUE(Verify());
     core_->SetIsTrMicheEnabled(true);
     Run();
+  }
+
+  // Orders stay open until the test fills them.
+  void UseManualFills() {
+    nlohmann::json scenario = Scenario();
+    scenario["orders"]["fill"] = "manual";
+    UseScenario(scenario);
+  }
+
+  std::optional<TRequestOrderRespParams> Buy(const std::string& code, int64_t qty, int64_t price) {
+    std::optional<TRequestOrderRespParams> answer;
+    core_->RequestOrderBuy(code, qty, price, OpenApi::Types::TOrderContractType::ctLimit,
+                           OpenApi::Types::TMoneyType::mCash,
+                           [&](TOpenApiCore* sender, const TRequestOrderRespParams& resp) {
+                             EXPECT_EQ(sender, core_);
+                             answer = resp;
+                           });
+    Run();
+    return answer;
+  }
+
+  // The short refresh that an account notice arms, and its replies.
+  void Refresh() {
+    Run(250);
+    Run();
+  }
+
+  int64_t PositionQty(const std::string& code) const {
+    auto position = core_->JangoItems()->FindCash(code);
+    return position ? position->TotalQty() : 0;
   }
 
   int Count(int eventId) const {

@@ -13,6 +13,7 @@
 #include "app/forms/menus_form.h"
 #include "app/forms/my_page_form.h"
 #include "app/forms/noti_push.h"
+#include "app/forms/push_list_form.h"
 #include "app/forms/push_notice_form.h"
 #include "app/foundation/data/login_push_types.h"
 #include "app/foundation/data/shared_data_items.h"
@@ -217,6 +218,8 @@ void BindBuiltScreens() {
   registry.Bind("TMyPageForm",
                 ScreenBinding<TMyPageForm>([](const std::string&) { MyPageForm().ShowForm(); }));
   registry.Bind("TPushNoticeForm", ScreenBinding<TPushNoticeForm>(OpenPushNotice));
+  registry.Bind("TPushListForm",
+                ScreenBinding<TPushListForm>([](const std::string&) { PushListForm().ShowForm(); }));
   // A push toast is no screen of its own: it opens in the push stack.
   TScreenBinding pushToast;
   pushToast.Open = [](const std::string& arg) {

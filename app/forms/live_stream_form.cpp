@@ -37,9 +37,9 @@ namespace {
 namespace SDI = Shared::Data::Items;
 
 constexpr char kCaptionFormat[] = "%s LIVE";
-constexpr char kDesignCaption[] = "Live";
-constexpr char kFontFamily[] = "맑은 고딕";
-constexpr int kFontPixels = 15;
+constexpr char kLiveDesignCaption[] = "Live";
+constexpr char kLiveFontFamily[] = "맑은 고딕";
+constexpr int kLiveFontPixels = 15;
 constexpr char kViewWebCaption[] = "웹으로 보기";
 constexpr char kLiveText[] = "LIVE STREAMING";
 constexpr char kVODText[] = "VOD";
@@ -118,9 +118,9 @@ TLiveStreamFormCore& LiveStreamFormCore() {
 TLiveStreamForm::TLiveStreamForm(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName("LiveStreamForm");
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(QString::fromUtf8(kDesignCaption));
-  QFont font(QString::fromUtf8(kFontFamily));
-  font.setPixelSize(kFontPixels);
+  setWindowTitle(QString::fromUtf8(kLiveDesignCaption));
+  QFont font(QString::fromUtf8(kLiveFontFamily));
+  font.setPixelSize(kLiveFontPixels);
   setFont(font);
   setAutoFillBackground(true);
   QPalette palette = this->palette();

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr char kCloseAllCaption[] = "모두 닫기";
+constexpr char kPushCloseAllCaption[] = "모두 닫기";
 constexpr char kCloseImageHint[] = "현재 알림창 닫기";
 constexpr char kTimeFormat[] = "hh:nn";
 constexpr int kTopBarHeight = 28;
@@ -47,7 +47,7 @@ TNotiPushForm::TNotiPushForm(bool isCloseAllMode, const TPushMsgInfo& pushMsgInf
 void TNotiPushForm::BuildCloseAll() {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(3, 3, 3, 3);
-  auto* button = new QPushButton(QString::fromUtf8(kCloseAllCaption), this);
+  auto* button = new QPushButton(QString::fromUtf8(kPushCloseAllCaption), this);
   button->setObjectName("CloseAllButton");
   button->setFocusPolicy(Qt::NoFocus);
   layout->addWidget(button);

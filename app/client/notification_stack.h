@@ -7,11 +7,20 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/broker/open_api_types.h"
 
 struct TNotiData {
+  static TNotiData Create(std::string stockCode, std::string stockName,
+                          OpenApi::Types::TOrderType orderType, std::string titleText,
+                          std::string detailText1, std::string detailText2,
+                          std::string detailText3) {
+    return {std::move(stockCode), std::move(stockName), orderType, std::move(titleText),
+            std::move(detailText1), std::move(detailText2), std::move(detailText3)};
+  }
+
   std::string StockCode;
   std::string StockName;
   OpenApi::Types::TOrderType OrderType = OpenApi::Types::TOrderType::otNone;

@@ -6,6 +6,7 @@
 #include "app/forms/login_form_ex.h"
 #include "app/forms/main_action_list.h"
 #include "app/forms/main_form.h"
+#include "app/forms/notification_windows.h"
 #include "app/forms/screen_table.h"
 #include "app/foundation/my_settings.h"
 #include "app/foundation/ui/play_sound_man.h"
@@ -24,6 +25,7 @@ void ShowMainForm() {
     PlaySoundMan().PlayWave(waveFile.string(), true, false);
   });
   BindBuiltScreens();
+  InstallNotificationWindowStack();
   MainActionList().UpdateScreenActions();
   MainForm().show();
 }

@@ -9,7 +9,13 @@
 #include "app/client/messenger/ui/msg_form.h"
 #include "app/client/messenger/ui/msg_form_core.h"
 #include "app/forms/form_registry.h"
+#include "app/forms/live_stream_form.h"
 #include "app/forms/menus_form.h"
+#include "app/forms/my_page_form.h"
+#include "app/forms/noti_push.h"
+#include "app/forms/push_list_form.h"
+#include "app/forms/push_notice_form.h"
+#include "app/foundation/data/login_push_types.h"
 #include "app/foundation/data/shared_data_items.h"
 #include "app/foundation/json_types.h"
 
@@ -177,6 +183,31 @@ TScreenBinding MessengerBinding() {
   return binding;
 }
 
+// {"GroupName","Title","PushTime","BodyText"}; members of another kind read as empty or 0.
+void OpenPushNotice(const std::string& arg) {
+  const TJsonObject push = TJsonObject::parse(arg, nullptr, false);
+  if (!push.is_object()) return;
+  const auto text = [&push](const char* name) {
+    const auto it = push.find(name);
+    return it != push.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  const auto time = push.find("PushTime");
+  const double pushTime = time != push.end() && time->is_number() ? time->get<double>() : 0;
+  PushNoticeForm().ShowForm(text("GroupName"), text("Title"), pushTime, text("BodyText"));
+}
+
+TScreenBinding LiveStreamBinding() {
+  TScreenBinding binding = ScreenBinding<TLiveStreamForm>(
+      [](const std::string& expId) {
+        if (!expId.empty()) LiveStreamFormCore().ShowForm(expId);
+      },
+      {}, [](const TLiveStreamForm& form) { return form.ExpId(); });
+  binding.IsShowing = [](const std::string& expId) {
+    return LiveStreamFormCore().IsShowing(expId);
+  };
+  return binding;
+}
+
 }  // namespace
 
 void BindBuiltScreens() {
@@ -184,4 +215,19 @@ void BindBuiltScreens() {
   registry.Bind("TMenusForm",
                 ScreenBinding<TMenusForm>([](const std::string&) { MenusForm().ShowForm(); }));
   registry.Bind("TMsgForm", MessengerBinding());
+  registry.Bind("TMyPageForm",
+                ScreenBinding<TMyPageForm>([](const std::string&) { MyPageForm().ShowForm(); }));
+  registry.Bind("TPushNoticeForm", ScreenBinding<TPushNoticeForm>(OpenPushNotice));
+  registry.Bind("TPushListForm",
+                ScreenBinding<TPushListForm>([](const std::string&) { PushListForm().ShowForm(); }));
+  // A push toast is no screen of its own: it opens in the push stack.
+  TScreenBinding pushToast;
+  pushToast.Open = [](const std::string& arg) {
+    TPushMsgInfo info;
+    info.FromJson(arg);
+    NotiPushStack().New(info);
+  };
+  pushToast.IsInstance = [](const QWidget&) { return false; };
+  registry.Bind("TNotiPushForm", std::move(pushToast));
+  registry.Bind("TLiveStreamForm", LiveStreamBinding());
 }

@@ -51,7 +51,10 @@ bool TTavuApplication::notify(QObject* receiver, QEvent* event) {
   return false;
 }
 
-bool TTavuApplication::NotifyGuarded(QObject* receiver, QEvent* event) {
+// The page engine's own objects are built without type information, which the sanitizer's type
+// check of the receiver cannot read.
+__attribute__((no_sanitize("vptr"))) bool TTavuApplication::NotifyGuarded(QObject* receiver,
+                                                                          QEvent* event) {
   // A window-system event reaches the window first and then, as a second notify, its widget:
   // only the widget's counts.
   const bool toWidget = receiver != nullptr && receiver->isWidgetType();

@@ -21,7 +21,11 @@ namespace {
 
 class TavuAppEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { app_ = std::make_unique<TTavuApplication>(argc_, argv_); }
+  void SetUp() override {
+    // The page engine shares OpenGL contexts with the windows; it must be set before the app.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    app_ = std::make_unique<TTavuApplication>(argc_, argv_);
+  }
   void TearDown() override { app_.reset(); }
 
  private:

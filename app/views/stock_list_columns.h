@@ -52,6 +52,8 @@ struct TStockListOptions {
   TStockListTail Tail = TStockListTail::sltGoldenCrossFinance;
   // True when the stock also has an item in the marking collection: column 0 light green.
   std::function<bool(const std::string& stockCode)> CrossListMarker;
+  // A line under every fifth row.
+  bool FifthRowSeparator = true;
 };
 
 class TStockListColumns {

@@ -79,6 +79,9 @@ struct TCallerFilledSettings {
   TVSTBase::TSortDirection SortDirection = TVSTBase::TSortDirection::sdAscending;
   // The debug columns run from 9 to this one.
   TVSTBase::TColumnIndex LastDebugColumn = 35;
+  // False: the rows change only through the list's own operations; no collection message
+  // reaches it.
+  bool FollowsCollection = true;
   // The collection's begin and end of an update reach the tree.
   bool FollowsUpdateBrackets = true;
   int AutoRefreshSortIntervalMs = 10000;
@@ -99,7 +102,7 @@ class TCallerFilledVST : public TVSTBase {
         FDataId(settings.DataId),
         FLastDebugColumn(settings.LastDebugColumn),
         FSubscriptions(where) {
-    Subscribe(settings.FollowsUpdateBrackets);
+    Subscribe(settings.FollowsCollection, settings.FollowsUpdateBrackets);
     SetAutoRefreshSortInterval(settings.AutoRefreshSortIntervalMs);
     SetAutoSortEnabled(true);
     SetAutoRefreshInterval(kAutoRefreshIntervalMs);
@@ -372,7 +375,7 @@ class TCallerFilledVST : public TVSTBase {
     for (TColumnIndex column = kFirstDebugColumn; column <= FLastDebugColumn; ++column)
       ChangeColumnVisible(column, FDebugHeaderVisible);
   }
-  void Subscribe(bool followsUpdateBrackets) {
+  void Subscribe(bool followsCollection, bool followsUpdateBrackets) {
     FSubscriptions.Add<TMsgStockItemChange>([this](const TMsgStockItemChange& m) {
       if (m.ChangeType != TItemChangeType::icRemove || !m.StockItem) return;
       const std::string code = m.StockItem->StockCode();
@@ -381,6 +384,13 @@ class TCallerFilledVST : public TVSTBase {
       FilterDelayed();
     });
     FSubscriptions.Add<TMsgDayMAItemsLoaded>([this](const TMsgDayMAItemsLoaded&) { Filter(); });
+    FSubscriptions.Add<TMsgClearData>([this](const TMsgClearData&) {
+      BeginUpdate();
+      FDic.clear();
+      Clear();
+      EndUpdate();
+    });
+    if (!followsCollection) return;
     FSubscriptions.Add<TMsgCustomItemsLoaded>([this](const TMsgCustomItemsLoaded& m) {
       if (m.Value() == FDataId) LoadData();
     });
@@ -401,12 +411,6 @@ class TCallerFilledVST : public TVSTBase {
       }
       ApplyItemChange(m);
       Filter();
-    });
-    FSubscriptions.Add<TMsgClearData>([this](const TMsgClearData&) {
-      BeginUpdate();
-      FDic.clear();
-      Clear();
-      EndUpdate();
     });
   }
 };

@@ -42,7 +42,7 @@ THPriceVST::THPriceVST(TVirtualStringTree* vst, THPricePeriodType periodType)
       FDataId(Data::Items::THPriceItemsCore::GetDataId(periodType, THPriceType::htHighest)),
       FNearDataId(Data::Items::THPriceItemsCore::GetDataId(periodType, THPriceType::htHighestNear)) {
   FColumnOptions.BoldFlowColumns = 1u << 2;
-  FColumnOptions.RowSeparator = false;
+  FColumnOptions.FifthRowSeparator = false;
   RequestItems();
   SubscribeItems([this](int dataId) { return IsOwnDataId(dataId); }, [this] { LoadData(); },
                  [this](const TMsgCustomItemChange& message) {

@@ -261,7 +261,7 @@ void TStockListColumns::BeforeCellPaint(TCanvas* canvas, const TStockListRow& ro
     }
   }
   if (column == 5 && data.IsULPrice()) TVSTBase::MyPaintBG(canvas, TVSTBase::kRiseColor, cellRect);
-  if (options.RowSeparator && row.Index % 5 == 4) {
+  if (options.FifthRowSeparator && row.Index % 5 == 4) {
     TVSTBase::DrawCellLine(canvas, {cellRect.Left, cellRect.Bottom - 1},
                            {cellRect.Right, cellRect.Bottom - 1}, kSeparatorColor,
                            platform::qt::TPenStyle::psSolid, 1);

@@ -55,7 +55,7 @@ struct TStockListOptions {
   // The name of a stock in another state (neither managed nor halted) is drawn grey.
   bool StateGreyName = false;
   // A line under every fifth row.
-  bool RowSeparator = true;
+  bool FifthRowSeparator = true;
 };
 
 class TStockListColumns {

@@ -1518,7 +1518,11 @@ PVirtualNode TVirtualStringTree::NodeAtY(int y) const {
 
 QRect TVirtualStringTree::RowRect(PVirtualNode node) const {
   if (node == nullptr || node == root_) return {};
-  const QRect cell = visualRect(IndexOf(node));
+  // A hidden column has no rectangle: take the row's first column that has one.
+  QRect cell = visualRect(IndexOf(node));
+  for (int column = 1; (!cell.isValid() || cell.height() <= 0) && column < header_view_->count();
+       ++column)
+    cell = visualRect(IndexOf(node, column));
   if (!cell.isValid() || cell.height() <= 0) return {};
   return QRect(0, cell.top(), viewport()->width(), cell.height());
 }

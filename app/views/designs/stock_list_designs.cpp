@@ -61,10 +61,15 @@ void DesignStockListTree(platform::qt::TVirtualStringTree& tree) {
 }
 
 void DesignSPLogicVST(platform::qt::TVirtualStringTree& tree) {
+  DesignStockListColumns(tree, TStockListColumns::kColumnCount);
+}
+
+void DesignStockListColumns(platform::qt::TVirtualStringTree& tree, int count) {
   DesignStockListTree(tree);
   platform::qt::TVirtualTreeColumns& columns = tree.Header().Columns();
   columns.Clear();
-  for (int index = 0; index < TStockListColumns::kColumnCount; ++index) {
+  if (count > TStockListColumns::kColumnCount) count = TStockListColumns::kColumnCount;
+  for (int index = 0; index < count; ++index) {
     platform::qt::TVirtualTreeColumn& column = columns.Add();
     column.SetText(TStockListColumns::Caption(index));
     column.SetWidth(kStockListColumns[static_cast<size_t>(index)].Width);

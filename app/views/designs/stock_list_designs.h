@@ -15,3 +15,7 @@ void DesignStockListTree(platform::qt::TVirtualStringTree& tree);
 // The supply/demand capture list "SPLogicVST": the family's 36 columns, 0 and 2-8 shown in that
 // order (0 fixed at the left), sorted by "등락률" descending.
 void DesignSPLogicVST(platform::qt::TVirtualStringTree& tree);
+
+// The family's first count columns (at most 36) as DesignSPLogicVST designs them, on the shared
+// tree design, with the same shown columns and sort.
+void DesignStockListColumns(platform::qt::TVirtualStringTree& tree, int count);

@@ -106,6 +106,20 @@ class VirtualTreeTest : public ::testing::Test {
   int throw_at_ = 0;
 };
 
+TEST_F(VirtualTreeTest, ARowKeepsItsCellsAndHitsWhileTheFirstColumnIsHidden) {
+  Add(1, 1, "a");
+  const PVirtualNode second = Add(2, 2, "b");
+  TVTColumnOptions options = tree_->Header().Columns()[0].Options();
+  options.Exclude(TVTColumnOption::coVisible);
+  tree_->Header().Columns()[0].SetOptions(options);
+  ShowTree();
+  const TRect cell = tree_->GetDisplayRect(second, 2);
+  EXPECT_EQ(cell.Top, kRowHeight);
+  EXPECT_EQ(cell.Bottom - cell.Top, kRowHeight);
+  EXPECT_EQ(cell.Left, kColumnWidth);  // column 1 now starts the row
+  EXPECT_EQ(tree_->GetNodeAt(cell.Left + 1, cell.Top + 1), second);
+}
+
 TEST_F(VirtualTreeTest, FilteringHidesRowsAndKeepsIndexesAndCounts) {
   std::vector<PVirtualNode> nodes;
   for (int i = 0; i < 5; ++i) nodes.push_back(Add(i, i));

@@ -26,7 +26,7 @@ using Data::Items::THPriceType;
 using platform::qt::TVirtualStringTree;
 using tavu_testing::PixelIs;
 
-const QColor kWhite(255, 255, 255);
+const QColor kCellWhite(255, 255, 255);
 
 QColor ColorOf(platform::TColor color) {
   return QColor(platform::GetRValue(color), platform::GetGValue(color), platform::GetBValue(color));
@@ -61,17 +61,17 @@ TEST_F(RankListsPaintTest, TheScoreBoxIsTheBandColourBlendedWithWhiteInsideRound
   const QColor fill = ColorOf(TVSTBase::Blend(0x003577F2, platform::clWhite, 80));
   EXPECT_TRUE(PixelIs(shot, QPoint(box.Left + 3, box.Top + 3), fill, "inside the box"));
   EXPECT_TRUE(PixelIs(shot, QPoint(box.Left + 2, box.Top + box.Height() / 2), fill, "its edge"));
-  EXPECT_TRUE(PixelIs(shot, QPoint(box.Left + 1, box.Top + box.Height() / 2), kWhite, "margin"));
+  EXPECT_TRUE(PixelIs(shot, QPoint(box.Left + 1, box.Top + box.Height() / 2), kCellWhite, "margin"));
   EXPECT_TRUE(PixelIs(shot, QPoint(box.Right - 4, box.Bottom - 4), fill, "inside, far end"));
   EXPECT_TRUE(PixelIs(shot, QPoint(box.Right - 4, box.Top + 2), fill, "top edge"));
   // The box's corners are rounded off.
-  EXPECT_TRUE(PixelIs(shot, QPoint(box.Right - 3, box.Top + 2), kWhite, "top right corner"));
-  EXPECT_TRUE(PixelIs(shot, QPoint(box.Left + 2, box.Bottom - 3), kWhite, "bottom left corner"));
-  EXPECT_TRUE(PixelIs(shot, QPoint(box.Right - 3, box.Bottom - 3), kWhite, "bottom right corner"));
+  EXPECT_TRUE(PixelIs(shot, QPoint(box.Right - 3, box.Top + 2), kCellWhite, "top right corner"));
+  EXPECT_TRUE(PixelIs(shot, QPoint(box.Left + 2, box.Bottom - 3), kCellWhite, "bottom left corner"));
+  EXPECT_TRUE(PixelIs(shot, QPoint(box.Right - 3, box.Bottom - 3), kCellWhite, "bottom right corner"));
 
   const platform::TRect zero = tree_.GetDisplayRect(list.NodeOf("066570"), 36);
   EXPECT_EQ(tree_.Text(list.NodeOf("066570"), 36), "0.0");
-  EXPECT_TRUE(PixelIs(shot, QPoint(zero.Left + 3, zero.Top + 3), kWhite, "no box for 0"));
+  EXPECT_TRUE(PixelIs(shot, QPoint(zero.Left + 3, zero.Top + 3), kCellWhite, "no box for 0"));
 }
 
 TEST_F(RankListsPaintTest, ThePickUpCheckIconIsCentredInTheColumnsOfItsPicksOnly) {
@@ -89,12 +89,12 @@ TEST_F(RankListsPaintTest, ThePickUpCheckIconIsCentredInTheColumnsOfItsPicksOnly
     const platform::TRect cell = tree_.GetDisplayRect(node, column);
     const int left = cell.Left + (cell.Width() - 8) / 2;
     const int top = cell.Top + (cell.Height() - 8) / 2;
-    const QColor expected = column == 10 ? QColor(0, 160, 0) : kWhite;
+    const QColor expected = column == 10 ? QColor(0, 160, 0) : kCellWhite;
     const std::string name = "column " + std::to_string(column);
     EXPECT_TRUE(PixelIs(shot, QPoint(left, top), expected, name + " icon corner"));
     EXPECT_TRUE(PixelIs(shot, QPoint(left + 7, top + 7), expected, name + " icon end"));
-    EXPECT_TRUE(PixelIs(shot, QPoint(left - 1, top), kWhite, name + " left of the icon"));
-    EXPECT_TRUE(PixelIs(shot, QPoint(left + 8, top + 7), kWhite, name + " right of the icon"));
+    EXPECT_TRUE(PixelIs(shot, QPoint(left - 1, top), kCellWhite, name + " left of the icon"));
+    EXPECT_TRUE(PixelIs(shot, QPoint(left + 8, top + 7), kCellWhite, name + " right of the icon"));
   }
 }
 
@@ -126,7 +126,7 @@ TEST_F(RankListsPaintTest, NewHighTitlesAreFramedOnTheirColourAndAllPeriodStocks
   const platform::TRect one = tree_.GetDisplayRect(list.NodeOf("0|066570"), 0);
   EXPECT_TRUE(PixelIs(shot, QPoint(all.Right - 3, all.Top + 3), ColorOf(THPriceVST::kAllPeriodsColor),
                       "in all three periods"));
-  EXPECT_TRUE(PixelIs(shot, QPoint(one.Right - 3, one.Top + 3), kWhite, "in one period"));
+  EXPECT_TRUE(PixelIs(shot, QPoint(one.Right - 3, one.Top + 3), kCellWhite, "in one period"));
 }
 
 }  // namespace

@@ -134,16 +134,10 @@ void TDailyJisuSPVST::VSTBeforeCellPaint(TBaseVirtualTree*, TCanvas* targetCanva
   MyPaintBG(targetCanvas, kDateColor, cellRect);
 }
 
-void TDailyJisuSPVST::ClickFocused() {
-  if (FIsDestroying || !FOnClick) return;
-  const TNodeData* row = Row(FocusedNode());
-  if (row != nullptr) FOnClick(row->Data, false);
-}
-
-void TDailyJisuSPVST::VSTClick(TBaseVirtualTree*) { ClickFocused(); }
+void TDailyJisuSPVST::VSTClick(TBaseVirtualTree*) { ClickFocusedRow(FOnClick); }
 
 void TDailyJisuSPVST::VSTFocusChanged(TBaseVirtualTree*, PVirtualNode, TColumnIndex) {
-  ClickFocused();
+  ClickFocusedRow(FOnClick);
 }
 
 }  // namespace Client::VST

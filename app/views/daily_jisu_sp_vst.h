@@ -66,8 +66,6 @@ class TDailyJisuSPVST final : public TKeyedDataVST<TDailyJisuSPNodeData, platfor
   void VSTFocusChanged(TBaseVirtualTree* sender, PVirtualNode node, TColumnIndex column) override;
 
  private:
-  void ClickFocused();
-
   std::string FUpjongCode;
   // Shared with UpjongItems: a reload of the sectors frees its own copy, not this one.
   TUpjongItemPtr FUpjongItem;

@@ -137,6 +137,12 @@ class TKeyedDataVST : public TDataListVST {
     row->TimeStamp = platform::Now();
     return row;
   }
+  // The window's click handler with the focused row's record; nothing while destroying.
+  template <class Click>
+  void ClickFocusedRow(const Click& onClick) const {
+    if (FIsDestroying || !onClick) return;
+    if (const TNode* row = Row(FocusedNode())) onClick(row->Data, false);
+  }
   // Tree and dictionary, inside one tree update.
   void ClearRows() {
     BeginUpdate();

@@ -139,16 +139,10 @@ void TStockIndexDataVST::VSTBeforeCellPaint(TBaseVirtualTree*, TCanvas* targetCa
   MyPaintBG(targetCanvas, kDateColor, cellRect);
 }
 
-void TStockIndexDataVST::ClickFocused() {
-  if (FIsDestroying || !FOnClick) return;
-  const TNodeData* row = Row(FocusedNode());
-  if (row != nullptr) FOnClick(row->Data, false);
-}
-
-void TStockIndexDataVST::VSTClick(TBaseVirtualTree*) { ClickFocused(); }
+void TStockIndexDataVST::VSTClick(TBaseVirtualTree*) { ClickFocusedRow(FOnClick); }
 
 void TStockIndexDataVST::VSTFocusChanged(TBaseVirtualTree*, PVirtualNode, TColumnIndex) {
-  ClickFocused();
+  ClickFocusedRow(FOnClick);
 }
 
 }  // namespace Client::VST

@@ -67,7 +67,6 @@ class TStockIndexDataVST final : public TKeyedDataVST<TStockIndexDataNodeData, s
   // The collection of the market; null for mtNone.
   Data::Items::TStockIndexDataItems* MarketItems() const;
   int MarketDataId() const;
-  void ClickFocused();
 
   TMarketType FMarketType;
   TStockIndexDataVSTClick FOnClick;

@@ -340,4 +340,27 @@ TEST_F(IndexListsTest, SummaryDrawsTheDaysCandleInItsCell) {
   EXPECT_EQ(coloured, 0) << "a day without range draws no candle";
 }
 
+TEST_F(IndexListsTest, SummaryFlashesAChangedValueForOneSecond) {
+  DesignIndexSummaryVST(tree_);
+  TIndexSummaryVST list(&tree_);
+  Summary(TIndexSPSimpleType::issKospi, 2500, 1, 0.1, 100, 100);
+  Advance(std::chrono::milliseconds(2000));
+  Summary(TIndexSPSimpleType::issKospi, 2501, 1, 0.1, 100, 100);  // only the index moved
+  Advance(std::chrono::milliseconds(10));
+  tree_.resize(700, 200);
+  tree_.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree_));
+  const PVirtualNode kospi = tree_.GetFirst();
+  const auto background = [&](int column) {
+    const platform::TRect cell = tree_.GetDisplayRect(kospi, column);
+    return tree_.viewport()->grab().toImage().pixelColor(cell.Left + 3, cell.Bottom - 4);
+  };
+  const QColor white(255, 255, 255);
+  EXPECT_NE(background(1), white) << "the new index flashes";
+  EXPECT_EQ(background(2), white) << "the unchanged change does not";
+  Advance(std::chrono::milliseconds(1100));
+  tree_.viewport()->repaint();
+  EXPECT_EQ(background(1), white) << "a second later";
+}
+
 }  // namespace

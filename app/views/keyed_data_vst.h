@@ -18,6 +18,7 @@
 #include "app/views/data_list_vst.h"
 #include "platform/date_time.h"
 #include "platform/exceptions.h"
+#include "platform/format.h"
 #include "platform/qt/virtual_tree.h"
 
 namespace Client::VST {
@@ -34,6 +35,12 @@ struct TDataNode {
 // The day lists' order: newest day first, two times of one calendar day equal.
 inline int CompareDayNewestFirst(platform::TDateTime a, platform::TDateTime b) {
   return platform::CompareDate(b, a);
+}
+
+// A day of the market lists: "MM.DD." in the current year, else "YYYY.MM.DD.".
+inline std::string MarketDayText(platform::TDateTime day) {
+  const bool thisYear = platform::YearOf(day) == platform::YearOf(platform::Date());
+  return platform::FormatDateTime(thisYear ? "mm.dd." : "yyyy.mm.dd.", day);
 }
 
 template <class TNode, class TKey>
@@ -129,6 +136,12 @@ class TKeyedDataVST : public TDataListVST {
     }
     row->TimeStamp = platform::Now();
     return row;
+  }
+  // The window's click handler with the focused row's record; nothing while destroying.
+  template <class Click>
+  void ClickFocusedRow(const Click& onClick) const {
+    if (FIsDestroying || !onClick) return;
+    if (const TNode* row = Row(FocusedNode())) onClick(row->Data, false);
   }
   // Tree and dictionary, inside one tree update.
   void ClearRows() {

@@ -124,3 +124,45 @@ void DesignMajorStockHolderVST(platform::qt::TVirtualStringTree& tree) {
                       {"우선주비율", 80, kRight, false}},
                      true);
 }
+
+void DesignDailyJisuSPVST(platform::qt::TVirtualStringTree& tree) {
+  DesignDataListTree(tree,
+                     {{"날짜", 70, kCenter},
+                      {"외국계", 70, kRight, false},
+                      {"외국인", 80, kRight},
+                      {"기관", 80, kRight},
+                      {"개인", 80, kRight},
+                      {"거래대금", 70, kRight}},
+                     true);
+}
+
+void DesignStockIndexDataVST(platform::qt::TVirtualStringTree& tree) {
+  DesignDataListTree(tree,
+                     {{"날짜", 70, kCenter},
+                      {"고객\n예탁금", 70, kRight},
+                      {"미수금", 60, kRight},
+                      {"신용잔고", 70, kRight},
+                      {"선물\n예수금", 70, kRight},
+                      {"지수", 70, kRight},
+                      {"등락률", 60, kRight, false}},
+                     true);
+  // Shown as 날짜, 지수, 등락률, then the money columns.
+  platform::qt::TVirtualTreeColumns& columns = tree.Header().Columns();
+  constexpr int kShownColumns[] = {0, 5, 6, 1, 2, 3, 4};
+  for (int position = 0; position < 7; ++position)
+    columns[kShownColumns[position]].SetPosition(position);
+  tree.Header().SetSortColumn(platform::qt::NoColumn);
+}
+
+void DesignIndexSummaryVST(platform::qt::TVirtualStringTree& tree) {
+  DesignDataListTree(tree,
+                     {{"시장", 100, kLeft},
+                      {"현재가", 70, kRight},
+                      {"등락", 60, kRight},
+                      {"등락률", 60, kRight},
+                      {"일봉", 50, kCenter},
+                      {"외국인", 60, kRight},
+                      {"기관", 60, kRight},
+                      {"개인", 60, kRight}},
+                     true);
+}

@@ -18,3 +18,11 @@ void DesignSPDetailVST(platform::qt::TVirtualStringTree& tree);
 void DesignExecutivesVST(platform::qt::TVirtualStringTree& tree);
 // Seven columns, 2, 3, 5 and 6 hidden.
 void DesignMajorStockHolderVST(platform::qt::TVirtualStringTree& tree);
+// "날짜", four investor flows ("외국계" hidden) and the traded value.
+void DesignDailyJisuSPVST(platform::qt::TVirtualStringTree& tree);
+// "날짜", four market money columns, the index and the hidden change rate, shown as 날짜, 지수,
+// 등락률, 고객예탁금, 미수금, 신용잔고, 선물예수금; no sort column.
+void DesignStockIndexDataVST(platform::qt::TVirtualStringTree& tree);
+// "시장", index, change, rate, the day's candle and three investor flows; the list draws its
+// own grey header.
+void DesignIndexSummaryVST(platform::qt::TVirtualStringTree& tree);

@@ -50,11 +50,11 @@ void BuildTree(platform::qt::TVirtualStringTree& tree, const char* name,
   tree.setObjectName(QString::fromUtf8(name));
   platform::qt::TVirtualTreeColumns& columns = tree.Header().Columns();
   columns.Clear();
-  for (const TRankColumn& spec : design) {
+  for (const TRankColumn& designed : design) {
     platform::qt::TVirtualTreeColumn& column = columns.Add();
-    column.SetText(spec.Caption);
-    column.SetWidth(spec.Width);
-    column.SetAlignment(spec.Alignment);
+    column.SetText(designed.Caption);
+    column.SetWidth(designed.Width);
+    column.SetAlignment(designed.Alignment);
   }
   for (int index = 0; index < static_cast<int>(design.size()); ++index) {
     platform::qt::TVirtualTreeColumn& column = columns[index];

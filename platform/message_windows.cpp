@@ -1,5 +1,6 @@
 #include "platform/message_windows.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <set>
@@ -40,7 +41,10 @@ class Registry {
       loop->AddDestructionHook([this, loop] { ForgetLoop(loop); });
     }
     const uintptr_t id = window->id;
-    entries_[id] = Entry{std::move(window), std::move(title)};
+    Entry entry;
+    entry.window = std::move(window);
+    entry.title = std::move(title);
+    entries_[id] = std::move(entry);
     return handle;
   }
 
@@ -50,24 +54,94 @@ class Registry {
     return it == entries_.end() ? nullptr : it->second.window;
   }
 
-  std::shared_ptr<Window> Remove(HWND handle) {
+  // Removes the window and its descendants, children before their parent.
+  std::vector<std::shared_ptr<Window>> Remove(HWND handle) {
     std::scoped_lock lock(mutex_);
-    auto it = entries_.find(reinterpret_cast<uintptr_t>(handle));
-    if (it == entries_.end()) return nullptr;
-    auto window = std::move(it->second.window);
-    entries_.erase(it);
-    window->alive = false;
-    return window;
+    std::vector<std::shared_ptr<Window>> removed;
+    const uintptr_t id = reinterpret_cast<uintptr_t>(handle);
+    auto it = entries_.find(id);
+    if (it == entries_.end()) return removed;
+    Detach(id, it->second);
+    RemoveTree(id, removed);
+    return removed;
   }
 
-  HWND FindByName(std::string_view class_name, std::string_view title) {
+  HWND FindByName(uintptr_t parent, uintptr_t after, std::string_view class_name,
+                  std::string_view title) {
     std::scoped_lock lock(mutex_);
-    for (const auto& [id, entry] : entries_) {
-      if (!class_name.empty() && entry.window->class_name != class_name) continue;
-      if (!title.empty() && entry.title != title) continue;
-      return reinterpret_cast<HWND>(id);
+    auto matches = [&](uintptr_t id) {
+      const Entry& entry = entries_.at(id);
+      return (class_name.empty() || entry.window->class_name == class_name) &&
+             (title.empty() || entry.title == title);
+    };
+    if (parent == 0) {
+      auto it = after ? entries_.upper_bound(after) : entries_.begin();
+      for (; it != entries_.end(); ++it) {
+        if (it->second.parent == 0 && matches(it->first)) return reinterpret_cast<HWND>(it->first);
+      }
+      return nullptr;
+    }
+    auto owner = entries_.find(parent);
+    if (owner == entries_.end()) return nullptr;
+    const auto& children = owner->second.children;
+    auto it = children.begin();
+    if (after) {
+      it = std::find(children.begin(), children.end(), after);
+      if (it == children.end()) return nullptr;
+      ++it;
+    }
+    for (; it != children.end(); ++it) {
+      if (matches(*it)) return reinterpret_cast<HWND>(*it);
     }
     return nullptr;
+  }
+
+  bool SetParent(uintptr_t id, uintptr_t parent) {
+    std::scoped_lock lock(mutex_);
+    auto it = entries_.find(id);
+    if (it == entries_.end()) return false;
+    if (parent != 0) {
+      if (!entries_.contains(parent)) return false;
+      for (uintptr_t up = parent; up != 0; up = entries_.at(up).parent) {
+        if (up == id) return false;
+      }
+    }
+    Detach(id, it->second);
+    it->second.parent = parent;
+    if (parent != 0) entries_.at(parent).children.push_back(id);
+    return true;
+  }
+
+  // Reads one relation of a window under the lock; 0 when the window does not exist.
+  template <class Fn>
+  uintptr_t Relation(uintptr_t id, Fn&& fn) {
+    std::scoped_lock lock(mutex_);
+    auto it = entries_.find(id);
+    return it == entries_.end() ? 0 : fn(it->second);
+  }
+
+  uintptr_t NextSibling(uintptr_t id) {
+    std::scoped_lock lock(mutex_);
+    auto it = entries_.find(id);
+    if (it == entries_.end()) return 0;
+    if (it->second.parent == 0) {
+      for (auto next = std::next(it); next != entries_.end(); ++next) {
+        if (next->second.parent == 0) return next->first;
+      }
+      return 0;
+    }
+    const auto& siblings = entries_.at(it->second.parent).children;
+    auto self = std::find(siblings.begin(), siblings.end(), id);
+    return (self == siblings.end() || std::next(self) == siblings.end()) ? 0 : *std::next(self);
+  }
+
+  bool Enabled(uintptr_t id, bool* read, const bool* write) {
+    std::scoped_lock lock(mutex_);
+    auto it = entries_.find(id);
+    if (it == entries_.end()) return false;
+    if (read) *read = it->second.enabled;
+    if (write) it->second.enabled = *write;
+    return true;
   }
 
   // Runs `fn` with the window while the registry is locked, so that its loop cannot be destroyed
@@ -81,10 +155,12 @@ class Registry {
     return true;
   }
 
-  std::vector<HWND> All() {
+  std::vector<HWND> TopLevel() {
     std::scoped_lock lock(mutex_);
     std::vector<HWND> handles;
-    for (const auto& [id, entry] : entries_) handles.push_back(reinterpret_cast<HWND>(id));
+    for (const auto& [id, entry] : entries_) {
+      if (entry.parent == 0) handles.push_back(reinterpret_cast<HWND>(id));
+    }
     return handles;
   }
 
@@ -101,7 +177,27 @@ class Registry {
   struct Entry {
     std::shared_ptr<Window> window;
     std::string title;
+    uintptr_t parent = 0;
+    std::vector<uintptr_t> children;  // in child order
+    bool enabled = true;
   };
+
+  void Detach(uintptr_t id, const Entry& entry) {
+    if (entry.parent == 0) return;
+    auto owner = entries_.find(entry.parent);
+    if (owner != entries_.end()) std::erase(owner->second.children, id);
+  }
+
+  void RemoveTree(uintptr_t id, std::vector<std::shared_ptr<Window>>& removed) {
+    auto it = entries_.find(id);
+    if (it == entries_.end()) return;
+    const std::vector<uintptr_t> children = it->second.children;
+    for (uintptr_t child : children) RemoveTree(child, removed);
+    it = entries_.find(id);
+    it->second.window->alive = false;
+    removed.push_back(std::move(it->second.window));
+    entries_.erase(it);
+  }
 
   // A loop that goes away takes its windows with it, so no post reaches a freed loop.
   void ForgetLoop(MessageLoop* loop) {
@@ -112,6 +208,11 @@ class Registry {
       item.second.window->alive = false;
       return true;
     });
+    // Windows of other loops may have had parents or children on this one.
+    for (auto& [id, entry] : entries_) {
+      if (entry.parent != 0 && !entries_.contains(entry.parent)) entry.parent = 0;
+      std::erase_if(entry.children, [this](uintptr_t child) { return !entries_.contains(child); });
+    }
   }
 
   std::mutex mutex_;  // guards everything below
@@ -133,10 +234,10 @@ HWND AllocateHWnd(WndMethod method, std::string className, std::string title) {
 }
 
 void DeallocateHWnd(HWND handle) {
-  auto window = Registry::Instance().Remove(handle);
-  if (!window) return;
-  for (const auto& [id, timer] : window->timers) window->loop->KillTimer(timer);
-  window->timers.clear();
+  for (const auto& window : Registry::Instance().Remove(handle)) {
+    for (const auto& [id, timer] : window->timers) window->loop->KillTimer(timer);
+    window->timers.clear();
+  }
 }
 
 bool IsWindow(HWND handle) { return Registry::Instance().Find(handle) != nullptr; }
@@ -190,10 +291,47 @@ bool KillTimer(HWND handle, uintptr_t id) {
 }
 
 HWND FindWindow(std::string_view className, std::string_view title) {
-  return Registry::Instance().FindByName(className, title);
+  return Registry::Instance().FindByName(0, 0, className, title);
 }
 
-std::vector<HWND> EnumWindows() { return Registry::Instance().All(); }
+std::vector<HWND> EnumWindows() { return Registry::Instance().TopLevel(); }
+
+namespace {
+
+uintptr_t IdOf(HWND handle) { return reinterpret_cast<uintptr_t>(handle); }
+HWND HandleOf(uintptr_t id) { return reinterpret_cast<HWND>(id); }
+
+}  // namespace
+
+bool SetParent(HWND window, HWND parent) {
+  return Registry::Instance().SetParent(IdOf(window), IdOf(parent));
+}
+
+HWND GetParent(HWND window) {
+  return HandleOf(Registry::Instance().Relation(IdOf(window), [](const auto& e) { return e.parent; }));
+}
+
+HWND GetFirstChild(HWND parent) {
+  return HandleOf(Registry::Instance().Relation(IdOf(parent), [](const auto& e) {
+    return e.children.empty() ? uintptr_t{0} : e.children.front();
+  }));
+}
+
+HWND GetNextSibling(HWND window) { return HandleOf(Registry::Instance().NextSibling(IdOf(window))); }
+
+HWND FindWindowEx(HWND parent, HWND childAfter, std::string_view className,
+                  std::string_view title) {
+  return Registry::Instance().FindByName(IdOf(parent), IdOf(childAfter), className, title);
+}
+
+bool EnableWindow(HWND window, bool enable) {
+  return Registry::Instance().Enabled(IdOf(window), nullptr, &enable);
+}
+
+bool IsWindowEnabled(HWND window) {
+  bool enabled = false;
+  return Registry::Instance().Enabled(IdOf(window), &enabled, nullptr) && enabled;
+}
 
 std::string GetClassName(HWND handle) {
   auto window = Registry::Instance().Find(handle);

@@ -80,9 +80,26 @@ LRESULT SendMessage(HWND window, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0,
 bool SetTimer(HWND window, uintptr_t id, UINT elapseMs);
 bool KillTimer(HWND window, uintptr_t id);
 
-// The first window (in order of creation) with that class and title; an empty name matches any.
+// The first top-level window (in order of creation) with that class and title; an empty name
+// matches any.
 HWND FindWindow(std::string_view className, std::string_view title);
+// The top-level windows in order of creation.
 std::vector<HWND> EnumWindows();
+
+// Parent and child order, as dialogs and their controls have them. A window made by AllocateHWnd
+// is top-level; SetParent moves it to the end of the parent's children (null: top-level again).
+// Destroying a window destroys its children first. A window cannot become its own descendant.
+bool SetParent(HWND window, HWND parent);
+HWND GetParent(HWND window);
+HWND GetFirstChild(HWND parent);
+HWND GetNextSibling(HWND window);
+// The next child of `parent` after `childAfter` (null: from the first) with that class and title;
+// a null parent searches the top-level windows. An empty name matches any.
+HWND FindWindowEx(HWND parent, HWND childAfter, std::string_view className,
+                  std::string_view title);
+// Windows start enabled. False when the window does not exist.
+bool EnableWindow(HWND window, bool enable);
+bool IsWindowEnabled(HWND window);
 std::string GetClassName(HWND window);
 std::string GetWindowText(HWND window);
 bool SetWindowText(HWND window, std::string title);

@@ -130,6 +130,35 @@ TEST_F(MessageWindowsTest, FindWindowByClassAndTitle) {
   EXPECT_EQ(FindWindow("", "__QZA_WinMain_"), nullptr);
 }
 
+TEST_F(MessageWindowsTest, ChildrenKeepTheirOrderAndGoWithTheirParent) {
+  HWND dialog = Make("#32770", "로그인");
+  HWND edit1 = Make("Edit");
+  HWND button = Make("Button", "확인");
+  HWND edit2 = Make("Edit");
+  for (HWND child : {edit1, button, edit2}) ASSERT_TRUE(SetParent(child, dialog));
+  EXPECT_EQ(GetParent(button), dialog);
+  EXPECT_EQ(GetFirstChild(dialog), edit1);
+  EXPECT_EQ(GetNextSibling(edit1), button);
+  EXPECT_EQ(GetNextSibling(edit2), nullptr);
+  EXPECT_EQ(FindWindowEx(dialog, nullptr, "Edit", ""), edit1);
+  EXPECT_EQ(FindWindowEx(dialog, edit1, "Edit", ""), edit2);
+  EXPECT_EQ(FindWindowEx(dialog, edit2, "Edit", ""), nullptr);
+  EXPECT_EQ(FindWindowEx(nullptr, nullptr, "", "로그인"), dialog);
+  // Children are not top-level windows.
+  EXPECT_EQ(FindWindow("Button", ""), nullptr);
+  EXPECT_EQ(EnumWindows(), (std::vector<HWND>{dialog}));
+  EXPECT_FALSE(SetParent(dialog, edit1));  // no cycles
+  EXPECT_FALSE(SetParent(dialog, dialog));
+
+  EXPECT_TRUE(IsWindowEnabled(button));
+  EXPECT_TRUE(EnableWindow(button, false));
+  EXPECT_FALSE(IsWindowEnabled(button));
+
+  DeallocateHWnd(dialog);
+  for (HWND window : {dialog, edit1, button, edit2}) EXPECT_FALSE(IsWindow(window));
+  EXPECT_FALSE(EnableWindow(button, true));
+}
+
 TEST(MessageWindowsLifetime, WindowsOfADestroyedLoopAreGone) {
   HWND window;
   {

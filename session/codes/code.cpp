@@ -25,11 +25,6 @@ void SetTrimmed(char16_t (&field)[N], std::u16string_view text) {
   TrimTrailingBlanks(field);
 }
 
-template <class T>
-void ZeroBytes(T& value) {
-  std::memset(static_cast<void*>(&value), 0, sizeof(value));
-}
-
 bool Contains(const char16_t* text, std::u16string_view what) {
   return std::u16string_view(text).find(what) != std::u16string_view::npos;
 }
@@ -104,12 +99,12 @@ CZvkCode::~CZvkCode() = default;
 
 void CZvkCode::Init() {
   m_nMarket = 0;
-  ZeroBytes(m_szCode);
-  ZeroBytes(m_szName);
-  ZeroBytes(m_szDispName);
-  ZeroBytes(m_szSubName);
-  ZeroBytes(m_szStdCode);
-  ZeroBytes(m_chAttr);
+  zvk::ZeroBytes(m_szCode);
+  zvk::ZeroBytes(m_szName);
+  zvk::ZeroBytes(m_szDispName);
+  zvk::ZeroBytes(m_szSubName);
+  zvk::ZeroBytes(m_szStdCode);
+  zvk::ZeroBytes(m_chAttr);
   m_chAttr[6] = u'N';
 }
 
@@ -276,23 +271,23 @@ void CZvkStockCode::SetMasterRecord(const TZvkCodeRecord* r, int codeKind) {
 }
 
 CZvkElwCode::CZvkElwCode() : m_nElwNumber(0), m_fElwValue(0) {
-  ZeroBytes(m_szElwTag);
-  ZeroBytes(m_szElwTail);
-  ZeroBytes(m_szElwRef);
+  zvk::ZeroBytes(m_szElwTag);
+  zvk::ZeroBytes(m_szElwTail);
+  zvk::ZeroBytes(m_szElwRef);
 }
 
 CZvkElwCode::~CZvkElwCode() {
   m_nElwNumber = 0;
   m_fElwValue = 0;
-  ZeroBytes(m_szElwTag);
-  ZeroBytes(m_szElwTail);
-  ZeroBytes(m_szElwRef);
+  zvk::ZeroBytes(m_szElwTag);
+  zvk::ZeroBytes(m_szElwTail);
+  zvk::ZeroBytes(m_szElwRef);
 }
 
-CZvkCustomCode::CZvkCustomCode() { ZeroBytes(m_szExtra); }
+CZvkCustomCode::CZvkCustomCode() { zvk::ZeroBytes(m_szExtra); }
 
 CZvkCustomCode::~CZvkCustomCode() {
-  ZeroBytes(m_szExtra);
+  zvk::ZeroBytes(m_szExtra);
   Init();
 }
 
@@ -339,8 +334,8 @@ void CZvkGlobalCode::SetGlobalRecord(const TZvkGlobalCodeRecord* g, int market) 
 }
 
 CZvkGlobalPummokCode::CZvkGlobalPummokCode() {
-  ZeroBytes(Kind); ZeroBytes(Code); ZeroBytes(Name); ZeroBytes(F4); ZeroBytes(F5);
-  ZeroBytes(F6); ZeroBytes(F7); ZeroBytes(F8); ZeroBytes(F9);
+  zvk::ZeroBytes(Kind); zvk::ZeroBytes(Code); zvk::ZeroBytes(Name); zvk::ZeroBytes(F4); zvk::ZeroBytes(F5);
+  zvk::ZeroBytes(F6); zvk::ZeroBytes(F7); zvk::ZeroBytes(F8); zvk::ZeroBytes(F9);
 }
 
 CZvkGlobalPummokCode::~CZvkGlobalPummokCode() { Init(); }
@@ -361,7 +356,7 @@ void CZvkGlobalPummokCode::SetGlobalRecord(const TZvkGlobalCodeRecord* g, int ma
 }
 
 CZvkGlobalGoodsCode::CZvkGlobalGoodsCode() {
-  ZeroBytes(Kind); ZeroBytes(Code); ZeroBytes(Name); ZeroBytes(F4);
+  zvk::ZeroBytes(Kind); zvk::ZeroBytes(Code); zvk::ZeroBytes(Name); zvk::ZeroBytes(F4);
 }
 
 CZvkGlobalGoodsCode::~CZvkGlobalGoodsCode() { Init(); }
@@ -377,7 +372,7 @@ void CZvkGlobalGoodsCode::SetGlobalRecord(const TZvkGlobalCodeRecord* g, int mar
 }
 
 CZvkGlobalCurrencyCode::CZvkGlobalCurrencyCode() : m_nUnitValue(0) {
-  ZeroBytes(Kind); ZeroBytes(Code); ZeroBytes(m_szUnit);
+  zvk::ZeroBytes(Kind); zvk::ZeroBytes(Code); zvk::ZeroBytes(m_szUnit);
 }
 
 CZvkGlobalCurrencyCode::~CZvkGlobalCurrencyCode() { Init(); }

@@ -29,18 +29,27 @@ int CompareNumbers(std::initializer_list<int32_t> a, std::initializer_list<int32
   return 0;
 }
 
+struct StockNumbers {
+  int32_t n1 = 0, n2 = 0, n3 = 0;
+};
+
+StockNumbers NumbersOf(const CZvkCode* code) {
+  const auto* stock = dynamic_cast<const CZvkStockCode*>(code);
+  if (stock == nullptr) return {};
+  return {stock->m_nAttrNum1, stock->m_nAttrNum2, stock->m_nAttrNum3};
+}
+
 int CompareByMode(int mode, const CZvkCode* a, const CZvkCode* b) {
   switch (mode) {
     case 2:
       return CompareWide(a->m_szName, b->m_szName);
     case 3:
     case 4: {
-      // Only tables of stock codes are sorted this way.
-      const auto* sa = static_cast<const CZvkStockCode*>(a);
-      const auto* sb = static_cast<const CZvkStockCode*>(b);
-      int byNumbers = mode == 3 ? CompareNumbers({sa->m_nAttrNum1, sa->m_nAttrNum2, sa->m_nAttrNum3},
-                                                 {sb->m_nAttrNum1, sb->m_nAttrNum2, sb->m_nAttrNum3})
-                                : CompareNumbers({sa->m_nAttrNum1}, {sb->m_nAttrNum1});
+      // Tables of stock codes are sorted this way; any other code counts as numbers 0.
+      const StockNumbers na = NumbersOf(a);
+      const StockNumbers nb = NumbersOf(b);
+      int byNumbers = mode == 3 ? CompareNumbers({na.n1, na.n2, na.n3}, {nb.n1, nb.n2, nb.n3})
+                                : CompareNumbers({na.n1}, {nb.n1});
       return byNumbers != 0 ? byNumbers : CompareWide(a->m_szCode, b->m_szCode);
     }
     case 5:

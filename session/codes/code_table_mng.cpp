@@ -36,25 +36,27 @@ constexpr const char16_t* kInterestRateNames[] = {
     u"국고채10년",     u"국민주텍1종(5년)",   u"한전채(3년)",   u"통안증권(364일)", u"통안증권(2년)",
     u"산금채(1년)",    u"CD(91일)",           u"CP(91일)",      u"콜(1일)",         u"종합채권지수"};
 
+// Most fields are ASCII: those skip the code-page converter.
+std::u16string FieldFromCp949(std::string_view bytes) {
+  for (char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80) return platform::Cp949ToUtf16(bytes);
+  return std::u16string(bytes.begin(), bytes.end());
+}
+
 // A field of the file converted from code page 949; at most N - 1 characters and a terminator.
 template <std::size_t N>
 void ConvertField(char16_t (&field)[N], const char* bytes, std::size_t from, std::size_t width) {
-  zvk::SetField(field, platform::Cp949ToUtf16(std::string_view(bytes + from, width)));
+  zvk::SetField(field, FieldFromCp949(std::string_view(bytes + from, width)));
 }
 
 // The same for fields that have no terminator when full.
 template <std::size_t N>
 void ConvertFullField(char16_t (&field)[N], const char* bytes, std::size_t from, std::size_t width) {
-  const std::u16string text = platform::Cp949ToUtf16(std::string_view(bytes + from, width));
+  const std::u16string text = FieldFromCp949(std::string_view(bytes + from, width));
   std::size_t n = text.size() < N ? text.size() : N;
   std::size_t i = 0;
   for (; i < n; ++i) field[i] = text[i];
   for (; i < N; ++i) field[i] = 0;
-}
-
-template <class T>
-void ZeroRecord(T& record) {
-  std::memset(static_cast<void*>(&record), 0, sizeof(record));
 }
 
 // The code kind of a master record's market, which also picks the class.
@@ -82,7 +84,7 @@ std::unique_ptr<CZvkCode> NewCodeOfKind(int codeKind) {
 
 TZvkCodeRecord MasterRecord(std::u16string_view gubun, std::u16string_view code, std::u16string_view name) {
   TZvkCodeRecord r;
-  ZeroRecord(r);
+  zvk::ZeroBytes(r);
   zvk::SetField(r.Gubun, gubun);
   zvk::SetField(r.Code, code);
   zvk::SetField(r.Name, name);

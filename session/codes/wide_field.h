@@ -4,10 +4,17 @@
 // terminated; readers stop at the terminator or the field's end, whichever comes first.
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace zvk {
+
+// Clears a record or field of plain data.
+template <class T>
+void ZeroBytes(T& value) {
+  std::memset(static_cast<void*>(&value), 0, sizeof(value));
+}
 
 // The text of a field up to its terminator (or its whole width when it has none).
 template <std::size_t N>

@@ -9,13 +9,7 @@ namespace {
 
 constexpr std::size_t kAccountIdChars = 15;
 constexpr std::size_t kProductCodeChars = 9;
-constexpr std::size_t kMaxPasswordChars = 100;
 constexpr std::size_t kMaxNickChars = 40;
-
-template <class T>
-void Zero(T& value) {
-  std::memset(static_cast<void*>(&value), 0, sizeof(value));
-}
 
 }  // namespace
 
@@ -28,8 +22,8 @@ std::u16string FormatAccountNo(std::u16string_view number, bool withDashes) {
 }
 
 CAccountInfo::CAccountInfo() {
-  Zero(m_szAccountNoDisp);
-  Zero(m_Info);
+  zvk::ZeroBytes(m_szAccountNoDisp);
+  zvk::ZeroBytes(m_Info);
 }
 
 CAccountInfo::~CAccountInfo() = default;
@@ -60,7 +54,7 @@ int CAccountInfo::SetAccountType(const std::u16string& code) {
 }
 
 int CAccountInfo::SetAccountPWD(const std::u16string& password) {
-  if (password.size() > kMaxPasswordChars) return 0;
+  if (password.size() > kMaxAccountPasswordChars) return 0;
   zvk::SetField(m_Info.szAccountPWD, password);
   return 1;
 }

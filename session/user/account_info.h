@@ -7,6 +7,7 @@
 // the record's field order and widths (the 32-bit layout is not reproduced); the framework's wide
 // string is std::u16string by value; the framework's pointer array is a std::vector of pointers.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -54,6 +55,7 @@ enum EnumAccountType : int {
   AccountType_StaffAccounts = 69,
 };
 inline constexpr int kAccountListCount = 70;
+inline constexpr std::size_t kMaxAccountPasswordChars = 100;
 
 enum EnumAccountInfo : int {
   AccountInfo_AccountNo = 0,

@@ -11,8 +11,8 @@ CCommodityFuturesAccountInfo::CCommodityFuturesAccountInfo() { Init(); }
 CCommodityFuturesAccountInfo::~CCommodityFuturesAccountInfo() = default;
 
 void CCommodityFuturesAccountInfo::Init() {
-  std::memset(m_szAccountNoDisp, 0, sizeof(m_szAccountNoDisp));
-  std::memset(static_cast<void*>(&m_Info), 0, sizeof(m_Info));
+  zvk::ZeroBytes(m_szAccountNoDisp);
+  zvk::ZeroBytes(m_Info);
 }
 
 void CCommodityFuturesAccountInfo::SetData(const _TCommodityFuturesAccountInfo* record) {

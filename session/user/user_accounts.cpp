@@ -11,7 +11,6 @@ namespace {
 
 constexpr std::size_t kAccountNoMinChars = 11;
 constexpr std::size_t kAccountNoMaxChars = 12;
-constexpr std::size_t kMaxPasswordChars = 100;
 constexpr std::size_t kOwnerNameChars = 40;
 
 // Products of family A03 that also go into the lists 57, 66, 61 and 65.
@@ -293,7 +292,7 @@ int CZvkUserInfo::SetSalesAccount(const std::u16string& number, const std::u16st
   merged = 0;
   const std::u16string plain = WithoutDashesAndTrailingSpaces(number);
   if (plain.size() != kAccountNoMinChars && plain.size() != kAccountNoMaxChars) return 0;
-  if (password.size() > kMaxPasswordChars) return 0;
+  if (password.size() > kMaxAccountPasswordChars) return 0;
   auto account = std::make_unique<CAccountInfo>();
   _TAccountInfo& info = account->m_Info;
   zvk::SetField(info.szAccountNo, plain);

@@ -12,11 +12,6 @@ constexpr std::size_t kShortFieldChars = 3;
 constexpr std::size_t kMacChars = 12;
 constexpr std::size_t kDiskSerialChars = 20;
 
-template <class T>
-void ZeroBytes(T& value) {
-  std::memset(static_cast<void*>(&value), 0, sizeof(value));
-}
-
 std::u16string_view RunLevelPrefix(const TZvkUserFields& fields) {
   return zvk::FieldText(fields.szRunLevel).substr(0, 2);
 }
@@ -28,11 +23,11 @@ CUserInfo::CUserInfo() { Clear(); }
 CUserInfo::~CUserInfo() = default;
 
 void CUserInfo::Clear() {
-  ZeroBytes(static_cast<TZvkUserFields&>(*this));
+  zvk::ZeroBytes(static_cast<TZvkUserFields&>(*this));
   nAccountCount = 0;
   for (CAccountInfo& account : Accounts) account = CAccountInfo();
-  ZeroBytes(szPhysicalMAC);
-  ZeroBytes(szHDSerialNumber);
+  zvk::ZeroBytes(szPhysicalMAC);
+  zvk::ZeroBytes(szHDSerialNumber);
   chMachineAuth = 0;
   chAdditionalAuth = 0;
   nEngMode = 0;

@@ -136,3 +136,34 @@ TEST(CodeTable, PrefixComparisonsAndAppend) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CodeTable, SortsStockCodesByTheirNumbersThenCode) {
+  struct Entry { const char16_t* code; int n1, n2, n3; };
+  const Entry kEntries[] = {{u"C", 2, 1, 1}, {u"B", 1, 5, 0}, {u"A", 1, 5, 0}, {u"D", 1, 2, 9}};
+  CZvkStockCode codes[4];
+  CZvkCodeTable table;
+  for (int i = 0; i < 4; ++i) {
+    zvk::SetField(codes[i].m_szCode, kEntries[i].code);
+    codes[i].m_nAttrNum1 = kEntries[i].n1;
+    codes[i].m_nAttrNum2 = kEntries[i].n2;
+    codes[i].m_nAttrNum3 = kEntries[i].n3;
+    table.Add(&codes[i]);
+  }
+  CZvkCode plain;  // not a stock code: counts as numbers 0
+  zvk::SetField(plain.m_szCode, u"Z");
+  table.Add(&plain);
+  auto order = [&table] {
+    std::u16string out;
+    for (int i = 0; i < table.GetCount(); ++i) out += table.GetAt(i)->m_szCode;
+    return out;
+  };
+  table.Sort(3);
+  EXPECT_EQ(order(), u"ZDABC");
+  table.Sort(4);
+  EXPECT_EQ(order(), u"ZABDC");
+  EXPECT_EQ(table.m_bSortedByCode, 0);
+}
+
+}  // namespace

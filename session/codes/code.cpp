@@ -25,6 +25,15 @@ void SetTrimmed(char16_t (&field)[N], std::u16string_view text) {
   TrimTrailingBlanks(field);
 }
 
+// Kind, Code, Name and F4 of a series record, each copy trimmed.
+template <class GlobalCode>
+void CopyTrimmedHead(GlobalCode& code, const TZvkGlobalCodeRecord& g) {
+  SetTrimmed(code.Kind, zvk::FieldText(g.Kind));
+  SetTrimmed(code.Code, zvk::FieldText(g.Code));
+  SetTrimmed(code.Name, zvk::FieldText(g.Name));
+  SetTrimmed(code.F4, zvk::FieldText(g.F4));
+}
+
 bool Contains(const char16_t* text, std::u16string_view what) {
   return std::u16string_view(text).find(what) != std::u16string_view::npos;
 }
@@ -344,10 +353,7 @@ void CZvkGlobalPummokCode::SetGlobalRecord(const TZvkGlobalCodeRecord* g, int ma
   if (g == nullptr) return;
   CZvkCode::SetGlobalRecord(g, market);
   m_nMarket = market;
-  SetTrimmed(Kind, zvk::FieldText(g->Kind));
-  SetTrimmed(Code, zvk::FieldText(g->Code));
-  SetTrimmed(Name, zvk::FieldText(g->Name));
-  SetTrimmed(F4, zvk::FieldText(g->F4));
+  CopyTrimmedHead(*this, *g);
   SetTrimmed(F5, zvk::FieldText(g->F5));
   SetTrimmed(F6, zvk::FieldText(g->F6));
   std::copy(std::begin(g->F7), std::end(g->F7), F7);
@@ -365,10 +371,7 @@ void CZvkGlobalGoodsCode::SetGlobalRecord(const TZvkGlobalCodeRecord* g, int mar
   if (g == nullptr) return;
   CZvkCode::SetGlobalRecord(g, market);
   m_nMarket = market;
-  SetTrimmed(Kind, zvk::FieldText(g->Kind));
-  SetTrimmed(Code, zvk::FieldText(g->Code));
-  SetTrimmed(Name, zvk::FieldText(g->Name));
-  SetTrimmed(F4, zvk::FieldText(g->F4));
+  CopyTrimmedHead(*this, *g);
 }
 
 CZvkGlobalCurrencyCode::CZvkGlobalCurrencyCode() : m_nUnitValue(0) {

@@ -33,13 +33,7 @@ const char16_t* CAccountInfo::GetAccountNo(int withDashes) {
   return m_szAccountNoDisp;
 }
 
-std::u16string_view CAccountInfo::PlainNumber() {
-  // Every lookup refreshes the buffer: no allocation on this path.
-  std::u16string_view number = zvk::WithoutTrailingSpaces(zvk::FieldText(m_Info.szAccountNo));
-  std::fill(std::begin(m_szAccountNoDisp), std::end(m_szAccountNoDisp), 0);
-  std::copy(number.begin(), number.end(), m_szAccountNoDisp);
-  return {m_szAccountNoDisp, number.size()};
-}
+std::u16string_view CAccountInfo::PlainNumber() { return RefreshPlainNumber(m_szAccountNoDisp, m_Info.szAccountNo); }
 
 int CAccountInfo::SetAccountID(const std::u16string& id) {
   if (id.size() != kAccountIdChars) return 0;
@@ -119,16 +113,7 @@ int CZvkAccountList::UpdateAccountInfo(CAccountInfo* account) {
   return 1;
 }
 
-int CZvkAccountList::MoveToFirstIndex(CAccountInfo* account) {
-  if (account == nullptr) return 0;
-  const std::u16string number(account->PlainNumber());
-  for (auto it = m_Accounts.begin(); it != m_Accounts.end(); ++it) {
-    if ((*it)->PlainNumber() != number) continue;
-    std::rotate(m_Accounts.begin(), it, it + 1);
-    return 1;
-  }
-  return 0;
-}
+int CZvkAccountList::MoveToFirstIndex(CAccountInfo* account) { return MoveAccountToFront(m_Accounts, account); }
 
 void CZvkAccountList::ClearAllCert(std::u16string_view number) {
   const std::u16string kept = zvk::WithoutDashes(number);

@@ -8,7 +8,9 @@
 // string is std::u16string by value; the framework's pointer array is a std::vector of pointers.
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +91,56 @@ struct _TAccountInfo {
   int32_t nCertified;
   char16_t chSalesMark;
 };
+
+// The attributes that account and commodity-futures records share, as GetAccInfo answers them;
+// false for a selector they do not share. Trailing blanks are the caller's to drop.
+template <class Record>
+bool SharedAccountAttribute(const Record& info, int selector, std::u16string& value) {
+  auto text = [](const auto& field) {
+    std::size_t n = 0;
+    while (n < std::size(field) && field[n] != 0) ++n;
+    return std::u16string(field, n);
+  };
+  auto one = [](char16_t c) { return c == 0 ? std::u16string() : std::u16string(1, c); };
+  switch (selector) {
+    case AccountInfo_AccountID: value = text(info.szAccountID); return true;
+    case AccountInfo_AccountType: value = text(info.szAccountType); return true;
+    case AccountInfo_Password: value = text(info.szAccountPWD); return true;
+    case AccountInfo_OwnerName:
+    case AccountInfo_OwnerName2: value = text(info.szAccountOwnerName); return true;
+    case AccountInfo_Nick: value = text(info.szAccountNick); return true;
+    case AccountInfo_OwnerGubun: value = one(info.chOwnerGubun); return true;
+    case AccountInfo_TypeOldNew: value = one(info.chTypeOldNew); return true;
+    default: return false;
+  }
+}
+
+// Refreshes a display buffer with the number without its trailing blanks (no dashes) and
+// returns it; no allocation, as every lookup does it.
+template <std::size_t D, std::size_t N>
+std::u16string_view RefreshPlainNumber(char16_t (&display)[D], const char16_t (&number)[N]) {
+  static_assert(D > N);
+  std::size_t n = 0;
+  while (n < N && number[n] != 0) ++n;
+  while (n > 0 && number[n - 1] == u' ') --n;
+  std::size_t i = 0;
+  for (; i < n; ++i) display[i] = number[i];
+  for (; i < D; ++i) display[i] = 0;
+  return {display, n};
+}
+
+// Moves the holder's account with the number of `account` to the front: 1, or 0 when none.
+template <class Accounts, class Account>
+int MoveAccountToFront(Accounts& accounts, Account* account) {
+  if (account == nullptr) return 0;
+  const std::u16string number(account->PlainNumber());
+  for (auto it = accounts.begin(); it != accounts.end(); ++it) {
+    if ((*it)->PlainNumber() != number) continue;
+    std::rotate(accounts.begin(), it, it + 1);
+    return 1;
+  }
+  return 0;
+}
 
 // The account number for display: 11 characters as 3-2-6 and 12 as 4-4-4 with dashes; any other
 // length as it is. Trailing blanks of the number are dropped first.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "session/codes/wide_field.h"
+#include "session/user/account_info.h"
 #include "session/user/user_info.h"
 
 CCommodityFuturesAccountInfo::CCommodityFuturesAccountInfo() { Init(); }
@@ -25,10 +26,7 @@ const char16_t* CCommodityFuturesAccountInfo::GetAccountNo(int withDashes) {
 }
 
 std::u16string_view CCommodityFuturesAccountInfo::PlainNumber() {
-  std::u16string_view number = zvk::WithoutTrailingSpaces(zvk::FieldText(m_Info.szAccountNo));
-  std::fill(std::begin(m_szAccountNoDisp), std::end(m_szAccountNoDisp), 0);
-  std::copy(number.begin(), number.end(), m_szAccountNoDisp);
-  return {m_szAccountNoDisp, number.size()};
+  return RefreshPlainNumber(m_szAccountNoDisp, m_Info.szAccountNo);
 }
 
 const char16_t* CCommodityFuturesAccountInfo::GetDisplayName(int nick) const {
@@ -68,14 +66,7 @@ int CZvkCF_AccountGroup::AddAccountInfo(CCommodityFuturesAccountInfo* account, i
 }
 
 int CZvkCF_AccountGroup::MoveToFirstIndex(CCommodityFuturesAccountInfo* account) {
-  if (account == nullptr) return 0;
-  const std::u16string number(account->PlainNumber());
-  for (auto it = m_Accounts.begin(); it != m_Accounts.end(); ++it) {
-    if ((*it)->PlainNumber() != number) continue;
-    std::rotate(m_Accounts.begin(), it, it + 1);
-    return 1;
-  }
-  return 0;
+  return MoveAccountToFront(m_Accounts, account);
 }
 
 CCommodityFuturesAccountInfo* CZvkCF_AccountGroup::FindAccountInfo(std::u16string_view number) {

@@ -247,19 +247,12 @@ std::u16string CZvkUserInfo::GetAccInfo(int selector, const std::u16string& key)
   if (account == nullptr) return {};
   const _TAccountInfo& info = account->m_Info;
   std::u16string value;
-  switch (selector) {
-    case AccountInfo_AccountID: value = zvk::FieldText(info.szAccountID); break;
-    case AccountInfo_AccountType: value = zvk::FieldText(info.szAccountType); break;
-    case AccountInfo_Kind: value = zvk::CharText(info.chAccountKind); break;
-    case AccountInfo_Password: value = zvk::FieldText(info.szAccountPWD); break;
-    case AccountInfo_OwnerName:
-    case AccountInfo_OwnerName2: value = zvk::FieldText(info.szAccountOwnerName); break;
-    case AccountInfo_Nick: value = zvk::FieldText(info.szAccountNick); break;
-    case AccountInfo_OwnerGubun: value = zvk::CharText(info.chOwnerGubun); break;
-    case AccountInfo_TypeOldNew: value = zvk::CharText(info.chTypeOldNew); break;
-    case AccountInfo_SalesMark: value = zvk::CharText(info.chSalesMark); break;
-    default: return {};
-  }
+  if (selector == AccountInfo_Kind)
+    value = zvk::CharText(info.chAccountKind);
+  else if (selector == AccountInfo_SalesMark)
+    value = zvk::CharText(info.chSalesMark);
+  else if (!SharedAccountAttribute(info, selector, value))
+    return {};
   return std::u16string(zvk::WithoutTrailingSpaces(value));
 }
 

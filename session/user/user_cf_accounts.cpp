@@ -107,19 +107,12 @@ std::u16string CZvkUserInfo::GetCF_AccInfo(int selector, const std::u16string& k
   if (account == nullptr) return {};
   const _TCommodityFuturesAccountInfo& info = account->m_Info;
   std::u16string value;
-  switch (selector) {
-    case AccountInfo_AccountID: value = zvk::FieldText(info.szAccountID); break;
-    case AccountInfo_AccountType: value = zvk::FieldText(info.szAccountType); break;
-    case AccountInfo_Password: value = zvk::FieldText(info.szAccountPWD); break;
-    case AccountInfo_OwnerName:
-    case AccountInfo_OwnerName2: value = zvk::FieldText(info.szAccountOwnerName); break;
-    case AccountInfo_Nick: value = zvk::FieldText(info.szAccountNick); break;
-    case AccountInfo_OwnerGubun: value = zvk::CharText(info.chOwnerGubun); break;
-    case AccountInfo_TypeOldNew: value = zvk::CharText(info.chTypeOldNew); break;
-    case AccountInfo_Rate: value = zvk::FieldText(info.szRate); break;
-    case AccountInfo_IdBpType: value = zvk::FieldText(info.szIdBpType); break;
-    default: return {};
-  }
+  if (selector == AccountInfo_Rate)
+    value = zvk::FieldText(info.szRate);
+  else if (selector == AccountInfo_IdBpType)
+    value = zvk::FieldText(info.szIdBpType);
+  else if (!SharedAccountAttribute(info, selector, value))
+    return {};
   return std::u16string(zvk::WithoutTrailingSpaces(value));
 }
 

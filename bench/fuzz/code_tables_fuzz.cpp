@@ -20,7 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CZvkCodeTableMng* mng = ZvkGetCodeTableMng();
   mng->Clear();
   mng->InitDefaultCodeTable();
-  mng->SetMarketRemap(data[0] & 0x80 ? 2 : 0);
   CZvkFile file;
   if (!file.Open(path, false)) return 0;
   switch (data[0] % 5) {

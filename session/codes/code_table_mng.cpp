@@ -36,10 +36,15 @@ constexpr const char16_t* kInterestRateNames[] = {
     u"국고채10년",     u"국민주텍1종(5년)",   u"한전채(3년)",   u"통안증권(364일)", u"통안증권(2년)",
     u"산금채(1년)",    u"CD(91일)",           u"CP(91일)",      u"콜(1일)",         u"종합채권지수"};
 
-// Most fields are ASCII: those skip the code-page converter.
+// Most fields are ASCII: those skip the code-page converter. A field with bytes that are no
+// code page 949 text gives the empty text.
 std::u16string FieldFromCp949(std::string_view bytes) {
-  for (char c : bytes)
-    if (static_cast<unsigned char>(c) >= 0x80) return platform::Cp949ToUtf16(bytes);
+  for (char c : bytes) {
+    if (static_cast<unsigned char>(c) < 0x80) continue;
+    std::u16string text = platform::Cp949ToUtf16(bytes);
+    if (text.find(u'\uFFFD') != std::u16string::npos) return {};
+    return text;
+  }
   return std::u16string(bytes.begin(), bytes.end());
 }
 

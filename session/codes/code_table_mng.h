@@ -80,8 +80,6 @@ class CZvkCodeTableMng : public CZvkFileIO {
 
   int GetTableCount() const { return static_cast<int>(m_Tables.size()); }
   int GetCodeCount() const { return static_cast<int>(m_AllCodes.size()); }
-  // 2 drops markets 70-72 and renumbers 75-77 to them; nothing in the library sets it.
-  void SetMarketRemap(int flag) { m_nMarketRemap = flag; }
 
  private:
   friend class platform::Singleton<CZvkCodeTableMng>;
@@ -101,7 +99,7 @@ class CZvkCodeTableMng : public CZvkFileIO {
   std::unordered_map<std::u16string, CZvkCode*> m_CodeMap;
   CZvkCode* m_pTotalCode = nullptr;
   int32_t m_nFileKind = kNoFile;
-  int32_t m_nMarketRemap = 0;
+  int32_t m_nMarketRemap = 0;  // 2 drops markets 70-72 and renumbers 75-77; nothing sets it
   int32_t m_nApiMode = 0;
   std::u16string m_strFolder;
 };

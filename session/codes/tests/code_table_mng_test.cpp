@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
 #include "testing/temp_folder.h"
@@ -205,6 +206,25 @@ TEST_F(CodeTables, DerivedTablesWidenTheirFlagsOnce) {
   Mng().LoadCodeTable(ApiMode_Domestic, kFixtures);
   EXPECT_EQ(ZvkGetCodeCheckFlag(1007), 0x48);
   EXPECT_EQ(Mng().GetTableCount(), 178 + 67);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CodeTables, BadMasterBytesGiveEmptyFieldsAndAShortTailIsDropped) {
+  tavu_testing::TempFolder folder;
+  std::filesystem::create_directories(folder.Path() / "table");
+  std::string record = "01KRX001000660KR7000660001";
+  record += std::string("\xFF\xFE", 2) + std::string(28, ' ');  // no code page 949 text
+  record += std::string(24, ' ') + std::string(39, ' ') + "0\n";
+  ASSERT_EQ(record.size(), 121u);
+  ASSERT_TRUE(platform::WriteFileAtomic(folder.Path() / "table" / "Master.TBL", record + record.substr(0, 120)));
+  Mng().LoadCodeTable(ApiMode_Domestic, platform::Utf8ToUtf16(folder.Path().string()));
+  CZvkCode* code = Mng().FindCode(u"000660");
+  ASSERT_NE(code, nullptr);
+  EXPECT_EQ(code->GetName(), u"");
+  EXPECT_EQ(Count(1), 1);
 }
 
 }  // namespace

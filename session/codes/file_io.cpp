@@ -13,11 +13,12 @@
 
 bool CZvkFile::Open(const std::filesystem::path& path, bool forWriting) {
   Close();
-  int fd = forWriting ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
+  int fd = forWriting ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644)
                       : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  // Shared for reading, denied for writing while read; exclusive while written.
-  if (::flock(fd, (forWriting ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+  // Shared for reading, denied for writing while read; exclusive while written, and emptied only
+  // once the lock is held.
+  if (::flock(fd, (forWriting ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0 || (forWriting && ::ftruncate(fd, 0) != 0)) {
     ::close(fd);
     return false;
   }

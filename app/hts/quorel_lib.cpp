@@ -44,7 +44,6 @@ namespace {
 constexpr int kApiOk = 1000;
 constexpr int kUnicode = 1;
 constexpr int kApiTimeoutMs = 20000;
-constexpr int kErrorMessageSize = 2048;
 constexpr int kAccountSize = 64;
 constexpr int kAccountInfoSize = 1024;
 constexpr int kUserIdInfoSize = 256;
@@ -69,20 +68,6 @@ void Debug(const std::string& text) { MyDebug().DebugOutput(text, true); }
 
 void Log(const std::string& text, std::string_view tag) {
   MyDebug().DebugOutput(text, false, true, tag);
-}
-
-const char* SystemMessageText(platform::WPARAM code) {
-  switch (code) {
-    case 26: return "모듈 변경에 따른 재시작 필요";
-    case 27: return "로그인을 시작합니다.";
-    case 28: return "사용자 정보를 요청합니다.";
-    case 29: return "사용자 정보를 수신했습니다.";
-    case 30: return "파일 다운로드를 시작합니다.";
-    case 31: return "파일 다운로드가 완료되었습니다.";
-    case 34: return "소켓 종료 감지, 재연결 시도중입니다.";
-    case 35: return "재연결되었습니다.";
-    default: return "";
-  }
 }
 
 std::string AutoIdDesc(const std::string& autoId) {
@@ -445,7 +430,7 @@ void TQuorelLib::ProcessApiMsgSystemMessage(platform::WindowMessage& AMessage) {
     case kNoticeReconnected: SetIsHtsConnected(true); break;
     default: break;
   }
-  const std::string text = SystemMessageText(AMessage.WParam);
+  const std::string text = OpenApi::Libs::Quorel::Lib::SystemMessageText(AMessage.WParam);
   if (text.empty()) return;
   Debug("[ProcessApiMsgSystemMessage] " + text);
   platform::TMessageManager::DefaultManager().SendMessage(this, TMsgQuorelMsg(text));

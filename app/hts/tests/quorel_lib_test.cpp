@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "app/hts/accounts.h"
 #include "app/hts/master_file.h"
 #include "app/hts/stocks.h"
@@ -11,6 +13,7 @@
 
 namespace {
 
+namespace Lib = Hts::Quorel::Lib;
 using hts_test::LoginMsg;
 using hts_test::MasterLine;
 using Hts::Quorel::Lib::TQuorelLib;
@@ -134,6 +137,20 @@ TEST_F(HtsLibTest, ASecondLoginUnloadsTheFirstSession) {
   EXPECT_EQ(sim_.State()["url"], kSimulUrl);
 }
 
+TEST_F(HtsLibTest, ARelogInSignsInAgainWithTheStoredCredentialsWithoutWaiting) {
+  ASSERT_TRUE(SignIn());
+  loginMsgs_.clear();
+  const int logins = sim_.Calls("QZA_Login");
+  lib_->ExecRelogin();
+  EXPECT_EQ(sim_.Calls("QZA_Login"), logins + 1);
+  EXPECT_FALSE(lib_->IsLoggedin());  // the outcome comes later, as for every login
+  EXPECT_TRUE(AnyLogContains("====> Login|Result=1|Msg="));
+  Run();
+  EXPECT_TRUE(lib_->IsLoggedin());
+  EXPECT_EQ(loginMsgs_, (std::vector<LoginMsg>{{true, false, ""}}));
+  EXPECT_EQ(lib_->UserInfo().UserId, "demo01");
+}
+
 TEST_F(HtsLibTest, AFailedLoginCarriesTheLibrarysTextAndItsTimeOut) {
   struct Case {
     const char* script;
@@ -237,6 +254,22 @@ TEST_F(HtsLibTest, TheWatchdogEndsTheProgramWhenNoLoginArrivesIn120Seconds) {
   ASSERT_TRUE(SignIn());
   Run(130000);
   EXPECT_TRUE(terminates_.empty());
+}
+
+TEST_F(HtsLibTest, ANoticeFromAnotherThreadIsHandledOnTheLoopThread) {
+  const std::thread::id loopThread = std::this_thread::get_id();
+  std::thread::id handledOn;
+  const int sub = platform::TMessageManager::DefaultManager().Subscribe<Lib::TMsgQuorelMsg>(
+      [&](const void*, const Lib::TMsgQuorelMsg&) { handledOn = std::this_thread::get_id(); });
+  std::thread sender([&] {
+    platform::SendMessage(lib_->Handle(), Lib::WMU_RECEIVE_SYSTEM_MESSAGE, 27, 0);
+    loop_.Loop().Quit();
+  });
+  loop_.Loop().Run();
+  sender.join();
+  platform::TMessageManager::DefaultManager().Unsubscribe<Lib::TMsgQuorelMsg>(sub);
+  EXPECT_EQ(handledOn, loopThread);
+  EXPECT_EQ(msgs_, std::vector<std::string>{"로그인을 시작합니다."});
 }
 
 TEST_F(HtsLibTest, NoticesForADestroyedSessionAreDropped) {

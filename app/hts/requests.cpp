@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/broker/quorel/quorel_api.h"
 #include "app/broker/quorel/requests.h"
 #include "app/foundation/my_log.h"
 #include "app/hts/accounts.h"
@@ -18,6 +19,7 @@
 namespace Hts::Quorel::Requests {
 
 using Lib::QuorelLib;
+using Quorel::QuorelApi;
 
 namespace {
 
@@ -100,9 +102,10 @@ void TRequestList::DoListNotify(const TRequestPtr& ARequest, TListNotification A
   }
   FDic.erase(KeyOf(*ARequest));
   if (FListType != TRequestListType::rltActive) return;
-  // A request that waits for a further page keeps the library's data.
+  // A request that waits for a further page keeps the library's data. Through the binding, which
+  // outlives the queue, so that the queue's end never creates a session again.
   if (ARequest->FIsReqDone || ARequest->FIsStale || ARequest->FIsError) {
-    QuorelLib().ReleaseData(ARequest->FReqId);
+    QuorelApi().ReleaseData(ARequest->FReqId);
   }
 }
 

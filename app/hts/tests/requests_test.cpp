@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 
 #include "app/hts/accounts.h"
@@ -130,16 +131,23 @@ TEST_F(HtsRequestsTest, TheGatesKeepBuildersOutUntilTheyOpen) {
   Hts::Quorel::Accounts::MyAccounts().SetAccPwdChecked(true);
   EXPECT_NE(Queue(TTestRequest::Reader::kComplete, TRequestGate::rgAccount), nullptr);
 
-  // The virtual day starts at midnight: the service hours open at 07:15.
-  EXPECT_EQ(Queue(TTestRequest::Reader::kComplete, TRequestGate::rgServiceHours), nullptr);
-  EXPECT_FALSE(TRequests::CanRequestSPTR());
-  Run(((7 * 60 + 14) * 60 + 59) * 1000 + 999);
+  // The service hours open at 07:15 local time.
+  const auto msUntil = [](int hour, int minute, int second, int ms) {
+    const platform::TDateTime now = platform::TimeOf(platform::Now());
+    const platform::TDateTime target = platform::EncodeTime(hour, minute, second, ms);
+    int64_t delta = std::llround((target - now) * 86400000.0);
+    if (delta <= 0) delta += 86400000;
+    return static_cast<int>(delta);
+  };
+  Run(msUntil(7, 14, 59, 999));
   EXPECT_FALSE(TRequests::IsServiceHours());
+  EXPECT_FALSE(TRequests::CanRequestSPTR());
+  EXPECT_EQ(Queue(TTestRequest::Reader::kComplete, TRequestGate::rgServiceHours), nullptr);
   Run(1);
   EXPECT_TRUE(TRequests::IsServiceHours());
   EXPECT_NE(Queue(TTestRequest::Reader::kComplete, TRequestGate::rgServiceHours), nullptr);
   EXPECT_FALSE(TRequests::CanRequestJisuSPTR());
-  Run(2 * 3600 * 1000);
+  Run(msUntil(9, 0, 0, 0));
   EXPECT_TRUE(TRequests::CanRequestSPTR());
   EXPECT_TRUE(TRequests::CanRequestJisuSPTR());
 }

@@ -21,15 +21,7 @@ using Hts::Stocks::Stocks;
 
 class HtsLibTest : public hts_test::HtsLibFixture {
  protected:
-  std::vector<std::string> AutoIds() const {
-    std::vector<std::string> ids;
-    const nlohmann::json state = sim_.State();
-    for (const auto& reg : state["registrations"]) {
-      ids.push_back(reg["autoId"].get<std::string>() + "|" + reg["key"].get<std::string>());
-    }
-    std::sort(ids.begin(), ids.end());
-    return ids;
-  }
+  std::vector<std::string> AutoIds() const { return sim_.AutoIds(); }
 };
 
 TEST_F(HtsLibTest, ALoginInitialisesTheLibraryAndLoadsAccountsStocksAndFeeds) {

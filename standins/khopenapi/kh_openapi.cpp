@@ -478,9 +478,10 @@ class Sim {
 
   const json& CodeListOf(const std::string& market) const {
     static const json kEmpty = json::array();
-    const json& lists = scenario_.value("codeLists", json::object());
-    auto it = lists.find(market);
-    return it == lists.end() ? kEmpty : *it;
+    auto lists = scenario_.find("codeLists");
+    if (lists == scenario_.end() || !lists->is_object()) return kEmpty;
+    auto it = lists->find(market);
+    return it == lists->end() || !it->is_array() ? kEmpty : *it;
   }
 
   const json& RowsOf(const std::string& record) const {

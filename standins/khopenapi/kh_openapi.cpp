@@ -11,12 +11,11 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/files.h"
 #include "platform/message_loop.h"
@@ -46,7 +45,9 @@ constexpr int kErrNotConnected = -106;
 constexpr platform::UINT kWmChar = 0x0102;
 constexpr platform::UINT kWmLButtonUp = 0x0202;
 
-std::string Utf8(const char16_t* text) { return text ? platform::Utf16ToUtf8(text) : std::string(); }
+std::string Utf8(const char16_t* text) {
+  return text ? platform::Utf16ToUtf8(text) : std::string();
+}
 
 int32_t CopyOut(const std::string& utf8, char16_t* buffer, int32_t size) {
   const std::u16string text = platform::Utf8ToUtf16(utf8);
@@ -113,8 +114,8 @@ class Sim {
     scenario_ = std::move(parsed);
     positions_.clear();
     for (const json& p : scenario_.value("positions", json::array())) {
-      positions_.push_back({p.value("code", ""), p.value("qty", int64_t{0}),
-                            p.value("price", int64_t{0})});
+      positions_.push_back(
+          {p.value("code", ""), p.value("qty", int64_t{0}), p.value("price", int64_t{0})});
     }
     return true;
   }
@@ -158,8 +159,8 @@ class Sim {
 
   int CommRqData(KHOpenAPIControl* control, const std::string& rqName, const std::string& trCode,
                  const std::string& screenNo) {
-    lastRequest_ = {{"rqName", rqName}, {"trCode", trCode}, {"screenNo", screenNo},
-                    {"inputs", inputs_}};
+    lastRequest_ = {
+        {"rqName", rqName}, {"trCode", trCode}, {"screenNo", screenNo}, {"inputs", inputs_}};
     json inputs = std::move(inputs_);
     inputs_ = json::array();
     if (!connected_) return kErrNotConnected;
@@ -236,7 +237,8 @@ class Sim {
     }
     const Order accepted = Accept(order);
     RaiseMsg(control, screenNo, rqName, "", kOrderAcceptedMsg);
-    json reply = {{"record", kOrderRecord}, {"fields", {{"주문번호", std::to_string(accepted.no)}}}};
+    json reply = {{"record", kOrderRecord},
+                  {"fields", {{"주문번호", std::to_string(accepted.no)}}}};
     reply["errorCode"] = "";
     reply["message"] = kOrderAcceptedMsg;
     reply["splmMsg"] = "";
@@ -247,7 +249,8 @@ class Sim {
 
   int FillOrder(int orderNo, int qty, int price) {
     if (!control_) return KHSIM_ERR_NO_CONTROL;
-    auto it = std::find_if(open_.begin(), open_.end(), [&](const Order& o) { return o.no == orderNo; });
+    auto it =
+        std::find_if(open_.begin(), open_.end(), [&](const Order& o) { return o.no == orderNo; });
     if (it == open_.end() || qty <= 0) return KHSIM_ERR_INVALID_ARGUMENT;
     Order& order = *it;
     qty = std::min(qty, order.remaining);
@@ -278,7 +281,8 @@ class Sim {
 
   int PushReal(const std::string& key, const std::string& type, json fids) {
     if (!control_) return KHSIM_ERR_NO_CONTROL;
-    if (fids.is_null()) fids = scenario_["feeds"].value(type, json::object()).value(key, json::object());
+    if (fids.is_null())
+      fids = scenario_["feeds"].value(type, json::object()).value(key, json::object());
     PostReal(control_, key, type, std::move(fids), json());
     return KHSIM_OK;
   }
@@ -313,10 +317,12 @@ class Sim {
     const json& user = scenario_.value("user", json::object());
     if (tag == "USER_ID") return user.value("id", "");
     if (tag == "USER_NAME") return user.value("name", "");
-    if (tag == "ACCOUNT_CNT") return std::to_string(scenario_.value("accounts", json::array()).size());
+    if (tag == "ACCOUNT_CNT")
+      return std::to_string(scenario_.value("accounts", json::array()).size());
     if (tag == "ACCNO" || tag == "ACCLIST") {
       std::string list;
-      for (const json& a : scenario_.value("accounts", json::array())) list += a.value("no", "") + ";";
+      for (const json& a : scenario_.value("accounts", json::array()))
+        list += a.value("no", "") + ";";
       return list;
     }
     return Text(scenario_.value("loginInfo", json::object()).value(tag, json()));
@@ -344,7 +350,9 @@ class Sim {
 
   bool Connected() const { return connected_; }
   void ScriptLogin(int code) { loginScripts_.push_back(code); }
-  void ScriptRequest(const std::string& tr, json outcome) { requestScripts_[tr].push_back(std::move(outcome)); }
+  void ScriptRequest(const std::string& tr, json outcome) {
+    requestScripts_[tr].push_back(std::move(outcome));
+  }
   void ScriptOrder(json outcome) { orderScripts_.push_back(std::move(outcome)); }
   void SetReply(const std::string& tr, json reply) { scenario_["replies"][tr] = std::move(reply); }
   void SetLoginWindow(bool enabled) { loginWindowEnabled_ = enabled; }
@@ -353,15 +361,19 @@ class Sim {
     if (!platform::MessageLoop::Current()) return KHSIM_ERR_NO_CONTROL;
     if (platform::IsWindow(updatePrompt_)) return KHSIM_OK;
     updatePrompt_ = platform::AllocateHWnd([](platform::WindowMessage&) {}, "#32770", "opstarter");
-    platform::HWND notice = platform::AllocateHWnd([](platform::WindowMessage&) {}, "Static", kUpdateNotice);
+    platform::HWND notice =
+        platform::AllocateHWnd([](platform::WindowMessage&) {}, "Static", kUpdateNotice);
     platform::SetParent(notice, updatePrompt_);
     return KHSIM_OK;
   }
 
   json State() const {
-    return {{"connected", connected_},         {"lastRequest", lastRequest_},
-            {"orders", orders_},               {"realRegs", realRegs_},
-            {"koaCalls", koaCalls_},           {"loginWindowTexts", loginTexts_},
+    return {{"connected", connected_},
+            {"lastRequest", lastRequest_},
+            {"orders", orders_},
+            {"realRegs", realRegs_},
+            {"koaCalls", koaCalls_},
+            {"loginWindowTexts", loginTexts_},
             {"loginWindowOpen", platform::IsWindow(loginWindow_)}};
   }
 
@@ -403,9 +415,11 @@ class Sim {
 
   static void RaiseMsg(KHOpenAPIControl* control, const std::string& scr, const std::string& rq,
                        const std::string& tr, const std::string& msg) {
-    Post(control, [scr = U16(scr), rq = U16(rq), tr = U16(tr), msg = U16(msg)](const KHOpenAPIEvents& e) {
-      if (e.OnReceiveMsg) e.OnReceiveMsg(e.context, scr.c_str(), rq.c_str(), tr.c_str(), msg.c_str());
-    });
+    Post(control,
+         [scr = U16(scr), rq = U16(rq), tr = U16(tr), msg = U16(msg)](const KHOpenAPIEvents& e) {
+           if (e.OnReceiveMsg)
+             e.OnReceiveMsg(e.context, scr.c_str(), rq.c_str(), tr.c_str(), msg.c_str());
+         });
   }
 
   void DeliverReply(KHOpenAPIControl* control, const std::string& scr, const std::string& rq,
@@ -436,7 +450,8 @@ class Sim {
 
   void PostReal(KHOpenAPIControl* control, const std::string& key, const std::string& type,
                 json fids, json chejan) {
-    Post(control, [this, key, type, fids = std::move(fids), chejan = std::move(chejan)](const KHOpenAPIEvents& e) {
+    Post(control, [this, key, type, fids = std::move(fids),
+                   chejan = std::move(chejan)](const KHOpenAPIEvents& e) {
       real_[key] = fids;
       if (!chejan.is_null()) chejan_ = chejan;
       std::string data;
@@ -467,7 +482,9 @@ class Sim {
     return {};
   }
 
-  static bool IsAccountTr(const std::string& tr) { return tr.rfind("OPW", 0) == 0 || tr == "OPT10075" || tr == "OPT10074"; }
+  static bool IsAccountTr(const std::string& tr) {
+    return tr.rfind("OPW", 0) == 0 || tr == "OPT10075" || tr == "OPT10074";
+  }
 
   bool PasswordRegistered(const std::string& account) const {
     for (const json& a : scenario_.value("accounts", json::array())) {
@@ -486,7 +503,8 @@ class Sim {
 
   const json& RowsOf(const std::string& record) const {
     static const json kEmpty = json::array();
-    if (current_.contains("rows2") && record == current_.value("record", "")) return current_["rows2"];
+    if (current_.contains("rows2") && record == current_.value("record", ""))
+      return current_["rows2"];
     if (current_.contains("rows")) return current_["rows"];
     return kEmpty;
   }
@@ -537,9 +555,10 @@ class Sim {
   json BookReply(const std::string& code) const {
     const json* item = CodeItem(code);
     const int64_t price = item ? item->value("price", int64_t{0}) : 0;
-    json fields = {{"호가잔량기준시간", kCheTime}, {"총매도잔량", "5500"}, {"총매수잔량", "4400"},
-                   {"총매도잔량직전대비", "0"}, {"총매수잔량직전대비", "0"},
-                   {"시간외매도잔량", "0"}, {"시간외매수잔량", "0"}};
+    json fields = {{"호가잔량기준시간", kCheTime}, {"총매도잔량", "5500"},
+                   {"총매수잔량", "4400"},         {"총매도잔량직전대비", "0"},
+                   {"총매수잔량직전대비", "0"},    {"시간외매도잔량", "0"},
+                   {"시간외매수잔량", "0"}};
     for (int n = 1; n <= 10; ++n) {
       for (const std::string side : {"매도", "매수"}) {
         std::string priceName, volName;
@@ -570,28 +589,43 @@ class Sim {
       const int64_t curr = item ? item->value("price", int64_t{0}) : p.price;
       totalBuy += p.qty * p.price;
       totalEval += p.qty * curr;
-      rows.push_back({{"종목번호", "A" + p.code}, {"종목명", item ? item->value("name", "") : ""},
-                      {"보유수량", std::to_string(p.qty)}, {"매매가능수량", std::to_string(p.qty)},
-                      {"매입가", std::to_string(p.price)}, {"현재가", "+" + std::to_string(curr)},
+      rows.push_back({{"종목번호", "A" + p.code},
+                      {"종목명", item ? item->value("name", "") : ""},
+                      {"보유수량", std::to_string(p.qty)},
+                      {"매매가능수량", std::to_string(p.qty)},
+                      {"매입가", std::to_string(p.price)},
+                      {"현재가", "+" + std::to_string(curr)},
                       {"매입금액", std::to_string(p.qty * p.price)},
-                      {"평가금액", std::to_string(p.qty * curr)}, {"수익률(%)", "0.00"},
-                      {"보유비중(%)", "10.00"}, {"수수료합", "0"}, {"세금", "0"},
-                      {"신용구분", "00"}, {"대출일", ""}});
+                      {"평가금액", std::to_string(p.qty * curr)},
+                      {"수익률(%)", "0.00"},
+                      {"보유비중(%)", "10.00"},
+                      {"수수료합", "0"},
+                      {"세금", "0"},
+                      {"신용구분", "00"},
+                      {"대출일", ""}});
     }
-    json fields = {{"총매입금액", std::to_string(totalBuy)}, {"총평가금액", std::to_string(totalEval)},
-                   {"총평가손익금액", std::to_string(totalEval - totalBuy)}, {"총수익률(%)", "0.00"},
-                   {"추정예탁자산", std::to_string(10000000 + totalEval)}, {"조회건수", std::to_string(rows.size())}};
+    json fields = {{"총매입금액", std::to_string(totalBuy)},
+                   {"총평가금액", std::to_string(totalEval)},
+                   {"총평가손익금액", std::to_string(totalEval - totalBuy)},
+                   {"총수익률(%)", "0.00"},
+                   {"추정예탁자산", std::to_string(10000000 + totalEval)},
+                   {"조회건수", std::to_string(rows.size())}};
     return {{"record", "계좌평가결과"}, {"fields", fields}, {"rows", rows}};
   }
 
   json OpenOrdersReply() const {
     json rows = json::array();
     for (const Order& o : open_) {
-      rows.push_back({{"주문번호", std::to_string(o.no)}, {"종목코드", o.code},
-                      {"주문구분", o.side == 2 ? "+매수" : "-매도"}, {"주문가격", std::to_string(o.price)},
-                      {"주문수량", std::to_string(o.qty)}, {"미체결수량", std::to_string(o.remaining)},
-                      {"체결가", "0"}, {"체결량", std::to_string(o.qty - o.remaining)},
-                      {"시간", kCheTime}, {"매매구분", "보통"}});
+      rows.push_back({{"주문번호", std::to_string(o.no)},
+                      {"종목코드", o.code},
+                      {"주문구분", o.side == 2 ? "+매수" : "-매도"},
+                      {"주문가격", std::to_string(o.price)},
+                      {"주문수량", std::to_string(o.qty)},
+                      {"미체결수량", std::to_string(o.remaining)},
+                      {"체결가", "0"},
+                      {"체결량", std::to_string(o.qty - o.remaining)},
+                      {"시간", kCheTime},
+                      {"매매구분", "보통"}});
     }
     return {{"record", "미체결"}, {"rows", rows}};
   }
@@ -608,7 +642,8 @@ class Sim {
     accepted.credit = order.contains("creditGb");
     const int kind = order.value("orderType", 0);
     accepted.side = kind == 1 || kind == 3 || kind == 5 ? 2 : 1;
-    auto org = std::find_if(open_.begin(), open_.end(), [&](const Order& o) { return o.no == accepted.orgNo; });
+    auto org = std::find_if(open_.begin(), open_.end(),
+                            [&](const Order& o) { return o.no == accepted.orgNo; });
     if (kind == 3 || kind == 4) {
       if (org != open_.end()) open_.erase(org);
       accepted.remaining = 0;
@@ -622,7 +657,8 @@ class Sim {
     return accepted;
   }
 
-  json OrderNotice(const Order& o, int kind, const std::string& status, int cheQty, int chePrice) const {
+  json OrderNotice(const Order& o, int kind, const std::string& status, int cheQty,
+                   int chePrice) const {
     const char* kindText = "+매수";
     if (kind == 2 || (kind != 1 && o.side == 1)) kindText = "-매도";
     if (kind == 3) kindText = "매수취소";
@@ -630,27 +666,47 @@ class Sim {
     if (kind == 5) kindText = "매수정정";
     if (kind == 6) kindText = "매도정정";
     const json* item = CodeItem(o.code);
-    return {{"9201", o.account}, {"9203", std::to_string(o.no)}, {"9001", "A" + o.code},
-            {"912", "JJ"}, {"913", status}, {"302", item ? item->value("name", "") : ""},
-            {"900", std::to_string(o.qty)}, {"901", std::to_string(o.price)},
-            {"902", std::to_string(o.remaining)}, {"904", std::to_string(o.orgNo)},
-            {"905", kindText}, {"906", "보통"}, {"907", o.side == 2 ? "2" : "1"},
-            {"908", kCheTime}, {"909", cheQty > 0 ? std::to_string(cheNo_) : ""},
+    return {{"9201", o.account},
+            {"9203", std::to_string(o.no)},
+            {"9001", "A" + o.code},
+            {"912", "JJ"},
+            {"913", status},
+            {"302", item ? item->value("name", "") : ""},
+            {"900", std::to_string(o.qty)},
+            {"901", std::to_string(o.price)},
+            {"902", std::to_string(o.remaining)},
+            {"904", std::to_string(o.orgNo)},
+            {"905", kindText},
+            {"906", "보통"},
+            {"907", o.side == 2 ? "2" : "1"},
+            {"908", kCheTime},
+            {"909", cheQty > 0 ? std::to_string(cheNo_) : ""},
             {"910", cheQty > 0 ? std::to_string(chePrice) : ""},
             {"911", cheQty > 0 ? std::to_string(cheQty) : ""},
             {"10", "+" + std::to_string(chePrice > 0 ? chePrice : o.price)},
             {"914", cheQty > 0 ? std::to_string(chePrice) : ""},
             {"915", cheQty > 0 ? std::to_string(cheQty) : ""},
-            {"922", o.credit ? "03" : "00"}, {"923", ""}};
+            {"922", o.credit ? "03" : "00"},
+            {"923", ""}};
   }
 
   json BalanceNotice(const std::string& account, const Position& p, int price) const {
     const json* item = CodeItem(p.code);
-    return {{"9201", account}, {"9001", "A" + p.code}, {"917", "00"}, {"916", ""},
-            {"302", item ? item->value("name", "") : ""}, {"10", "+" + std::to_string(price)},
-            {"930", std::to_string(p.qty)}, {"931", std::to_string(p.price)},
-            {"932", std::to_string(p.qty * p.price)}, {"933", std::to_string(p.qty)},
-            {"945", "0"}, {"946", "2"}, {"950", "0"}, {"951", "0"}, {"8019", "0.00"}};
+    return {{"9201", account},
+            {"9001", "A" + p.code},
+            {"917", "00"},
+            {"916", ""},
+            {"302", item ? item->value("name", "") : ""},
+            {"10", "+" + std::to_string(price)},
+            {"930", std::to_string(p.qty)},
+            {"931", std::to_string(p.price)},
+            {"932", std::to_string(p.qty * p.price)},
+            {"933", std::to_string(p.qty)},
+            {"945", "0"},
+            {"946", "2"},
+            {"950", "0"},
+            {"951", "0"},
+            {"8019", "0.00"}};
   }
 
   void OpenLoginWindow() {
@@ -664,7 +720,8 @@ class Sim {
             if (m.Msg != kWmChar) return;
             platform::HWND self = EditOf(i);
             const std::u16string typed(1, static_cast<char16_t>(m.WParam));
-            platform::SetWindowText(self, platform::GetWindowText(self) + platform::Utf16ToUtf8(typed));
+            platform::SetWindowText(self,
+                                    platform::GetWindowText(self) + platform::Utf16ToUtf8(typed));
           },
           "Edit", "");
       platform::SetParent(edit, loginWindow_);
@@ -763,8 +820,7 @@ KH_EXPORT void KHOpenAPI_SetInputValue(KHOpenAPIHandle, const char16_t* sID,
 
 KH_EXPORT int32_t KHOpenAPI_GetCommData(KHOpenAPIHandle, const char16_t*,
                                         const char16_t* sRecordName, int32_t nIndex,
-                                        const char16_t* sItemName, char16_t* buffer,
-                                        int32_t size) {
+                                        const char16_t* sItemName, char16_t* buffer, int32_t size) {
   return kh_sim::CopyOut(Sim::Instance().GetCommData(Utf8(sRecordName), nIndex, Utf8(sItemName)),
                          buffer, size);
 }
@@ -791,26 +847,36 @@ KH_EXPORT int32_t KHOpenAPI_SendOrder(KHOpenAPIHandle control, const char16_t* s
                                       const char16_t* sOrgOrderNo) {
   KH_COUNT("KHOpenAPI_SendOrder");
   if (!control) return -10;
-  return Sim::Instance().SendOrder(
-      control, {{"rqName", Utf8(sRQName)}, {"screenNo", Utf8(sScreenNo)}, {"accNo", Utf8(sAccNo)},
-                {"orderType", nOrderType}, {"code", Utf8(sCode)}, {"qty", nQty}, {"price", nPrice},
-                {"hogaGb", Utf8(sHogaGb)}, {"orgOrderNo", Utf8(sOrgOrderNo)}});
+  return Sim::Instance().SendOrder(control, {{"rqName", Utf8(sRQName)},
+                                             {"screenNo", Utf8(sScreenNo)},
+                                             {"accNo", Utf8(sAccNo)},
+                                             {"orderType", nOrderType},
+                                             {"code", Utf8(sCode)},
+                                             {"qty", nQty},
+                                             {"price", nPrice},
+                                             {"hogaGb", Utf8(sHogaGb)},
+                                             {"orgOrderNo", Utf8(sOrgOrderNo)}});
 }
 
 KH_EXPORT int32_t KHOpenAPI_SendOrderCredit(KHOpenAPIHandle control, const char16_t* sRQName,
                                             const char16_t* sScreenNo, const char16_t* sAccNo,
-                                            int32_t nOrderType, const char16_t* sCode,
-                                            int32_t nQty, int32_t nPrice,
-                                            const char16_t* sHogaGb, const char16_t* sCreditGb,
-                                            const char16_t* sLoanDate,
+                                            int32_t nOrderType, const char16_t* sCode, int32_t nQty,
+                                            int32_t nPrice, const char16_t* sHogaGb,
+                                            const char16_t* sCreditGb, const char16_t* sLoanDate,
                                             const char16_t* sOrgOrderNo) {
   KH_COUNT("KHOpenAPI_SendOrderCredit");
   if (!control) return -10;
-  return Sim::Instance().SendOrder(
-      control, {{"rqName", Utf8(sRQName)}, {"screenNo", Utf8(sScreenNo)}, {"accNo", Utf8(sAccNo)},
-                {"orderType", nOrderType}, {"code", Utf8(sCode)}, {"qty", nQty}, {"price", nPrice},
-                {"hogaGb", Utf8(sHogaGb)}, {"creditGb", Utf8(sCreditGb)},
-                {"loanDate", Utf8(sLoanDate)}, {"orgOrderNo", Utf8(sOrgOrderNo)}});
+  return Sim::Instance().SendOrder(control, {{"rqName", Utf8(sRQName)},
+                                             {"screenNo", Utf8(sScreenNo)},
+                                             {"accNo", Utf8(sAccNo)},
+                                             {"orderType", nOrderType},
+                                             {"code", Utf8(sCode)},
+                                             {"qty", nQty},
+                                             {"price", nPrice},
+                                             {"hogaGb", Utf8(sHogaGb)},
+                                             {"creditGb", Utf8(sCreditGb)},
+                                             {"loanDate", Utf8(sLoanDate)},
+                                             {"orgOrderNo", Utf8(sOrgOrderNo)}});
 }
 
 KH_EXPORT int32_t KHOpenAPI_SetRealReg(KHOpenAPIHandle, const char16_t* sScreenNo,
@@ -822,8 +888,7 @@ KH_EXPORT int32_t KHOpenAPI_SetRealReg(KHOpenAPIHandle, const char16_t* sScreenN
 }
 
 KH_EXPORT int32_t KHOpenAPI_KOA_Functions(KHOpenAPIHandle, const char16_t* sFunctionName,
-                                          const char16_t* sParam, char16_t* buffer,
-                                          int32_t size) {
+                                          const char16_t* sParam, char16_t* buffer, int32_t size) {
   KH_COUNT("KHOpenAPI_KOA_Functions");
   return kh_sim::CopyOut(Sim::Instance().KoaFunctions(Utf8(sFunctionName), Utf8(sParam)), buffer,
                          size);

@@ -36,12 +36,11 @@ struct KHOpenAPIEvents {
                               const char16_t* sFIdList);
   void (*OnEventConnect)(void* context, int32_t nErrCode);
   void (*OnReceiveInvestRealData)(void* context, const char16_t* sRealKey);
-  void (*OnReceiveRealCondition)(void* context, const char16_t* sTrCode,
-                                 const char16_t* strType, const char16_t* strConditionName,
+  void (*OnReceiveRealCondition)(void* context, const char16_t* sTrCode, const char16_t* strType,
+                                 const char16_t* strConditionName,
                                  const char16_t* strConditionIndex);
-  void (*OnReceiveTrCondition)(void* context, const char16_t* sScrNo,
-                               const char16_t* strCodeList, const char16_t* strConditionName,
-                               int32_t nIndex, int32_t nNext);
+  void (*OnReceiveTrCondition)(void* context, const char16_t* sScrNo, const char16_t* strCodeList,
+                               const char16_t* strConditionName, int32_t nIndex, int32_t nNext);
   void (*OnReceiveConditionVer)(void* context, int32_t lRet, const char16_t* sMsg);
 };
 
@@ -57,14 +56,13 @@ KHSIM_API void KHOpenAPI_SetInputValue(KHOpenAPIHandle control, const char16_t* 
                                        const char16_t* sValue);
 KHSIM_API int32_t KHOpenAPI_GetCommData(KHOpenAPIHandle control, const char16_t* sTrCode,
                                         const char16_t* sRecordName, int32_t nIndex,
-                                        const char16_t* sItemName, char16_t* buffer,
-                                        int32_t size);
+                                        const char16_t* sItemName, char16_t* buffer, int32_t size);
 KHSIM_API int32_t KHOpenAPI_GetRepeatCnt(KHOpenAPIHandle control, const char16_t* sTrCode,
                                          const char16_t* sRecordName);
 KHSIM_API int32_t KHOpenAPI_GetCommRealData(KHOpenAPIHandle control, const char16_t* sCode,
                                             int32_t nFid, char16_t* buffer, int32_t size);
-KHSIM_API int32_t KHOpenAPI_GetChejanData(KHOpenAPIHandle control, int32_t nFid,
-                                          char16_t* buffer, int32_t size);
+KHSIM_API int32_t KHOpenAPI_GetChejanData(KHOpenAPIHandle control, int32_t nFid, char16_t* buffer,
+                                          int32_t size);
 KHSIM_API int32_t KHOpenAPI_SendOrder(KHOpenAPIHandle control, const char16_t* sRQName,
                                       const char16_t* sScreenNo, const char16_t* sAccNo,
                                       int32_t nOrderType, const char16_t* sCode, int32_t nQty,
@@ -72,17 +70,15 @@ KHSIM_API int32_t KHOpenAPI_SendOrder(KHOpenAPIHandle control, const char16_t* s
                                       const char16_t* sOrgOrderNo);
 KHSIM_API int32_t KHOpenAPI_SendOrderCredit(KHOpenAPIHandle control, const char16_t* sRQName,
                                             const char16_t* sScreenNo, const char16_t* sAccNo,
-                                            int32_t nOrderType, const char16_t* sCode,
-                                            int32_t nQty, int32_t nPrice,
-                                            const char16_t* sHogaGb, const char16_t* sCreditGb,
-                                            const char16_t* sLoanDate,
+                                            int32_t nOrderType, const char16_t* sCode, int32_t nQty,
+                                            int32_t nPrice, const char16_t* sHogaGb,
+                                            const char16_t* sCreditGb, const char16_t* sLoanDate,
                                             const char16_t* sOrgOrderNo);
 KHSIM_API int32_t KHOpenAPI_SetRealReg(KHOpenAPIHandle control, const char16_t* sScreenNo,
                                        const char16_t* sCodeList, const char16_t* sFidList,
                                        const char16_t* sOptType);
 KHSIM_API int32_t KHOpenAPI_KOA_Functions(KHOpenAPIHandle control, const char16_t* sFunctionName,
-                                          const char16_t* sParam, char16_t* buffer,
-                                          int32_t size);
+                                          const char16_t* sParam, char16_t* buffer, int32_t size);
 KHSIM_API int32_t KHOpenAPI_GetLoginInfo(KHOpenAPIHandle control, const char16_t* sTag,
                                          char16_t* buffer, int32_t size);
 KHSIM_API int32_t KHOpenAPI_GetCodeListByMarket(KHOpenAPIHandle control, const char16_t* sMarket,
@@ -93,9 +89,8 @@ KHSIM_API int32_t KHOpenAPI_GetMasterLastPrice(KHOpenAPIHandle control, const ch
                                                char16_t* buffer, int32_t size);
 KHSIM_API int32_t KHOpenAPI_GetMarketType(KHOpenAPIHandle control, const char16_t* sCode);
 KHSIM_API int32_t KHOpenAPI_GetConnectState(KHOpenAPIHandle control);
-KHSIM_API int32_t KHOpenAPI_GetSFutureList(KHOpenAPIHandle control,
-                                           const char16_t* sBaseAssetCode, char16_t* buffer,
-                                           int32_t size);
+KHSIM_API int32_t KHOpenAPI_GetSFutureList(KHOpenAPIHandle control, const char16_t* sBaseAssetCode,
+                                           char16_t* buffer, int32_t size);
 
 // ----- the control interface (KHSIM_) -----
 enum {

@@ -1,10 +1,9 @@
 #include "app/brokers/kiwoom/kh_lib.h"
 
 #include <chrono>
+#include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "app/brokers/kiwoom/kiwoom_log.h"
 #include "app/brokers/kiwoom/requests.h"
@@ -66,17 +65,17 @@ struct TChejanField {
 // The FIDs of a notice, by gubun, in the order they are read.
 const std::vector<TChejanField>& ChejanFields(const std::string& gubun) {
   static const std::vector<TChejanField> kOrder = {
-      {9201, 's'}, {9203, 's'}, {9001, 's'}, {912, 's'}, {913, 's'}, {302, 's'}, {900, 'I'},
-      {901, 'I'},  {902, 'I'},  {903, 'L'},  {904, 's'}, {905, 's'}, {906, 's'}, {907, 's'},
-      {908, 's'},  {909, 's'},  {910, 'I'},  {911, 'I'}, {10, 'I'},  {27, 'I'},  {28, 'I'},
-      {914, 'I'},  {915, 'I'},  {938, 'L'},  {939, 'L'}, {919, 's'}, {920, 's'}, {921, 's'},
-      {922, 's'},  {923, 's'}};
+      {9201, 's'}, {9203, 's'}, {9001, 's'}, {912, 's'}, {913, 's'}, {302, 's'},
+      {900, 'I'},  {901, 'I'},  {902, 'I'},  {903, 'L'}, {904, 's'}, {905, 's'},
+      {906, 's'},  {907, 's'},  {908, 's'},  {909, 's'}, {910, 'I'}, {911, 'I'},
+      {10, 'I'},   {27, 'I'},   {28, 'I'},   {914, 'I'}, {915, 'I'}, {938, 'L'},
+      {939, 'L'},  {919, 's'},  {920, 's'},  {921, 's'}, {922, 's'}, {923, 's'}};
   static const std::vector<TChejanField> kBalance = {
-      {9201, 's'}, {9001, 's'}, {917, 's'}, {916, 's'}, {302, 's'}, {10, 'I'},  {930, 'I'},
-      {931, 'I'},  {932, 'L'},  {933, 'I'}, {945, 'I'}, {946, 's'}, {950, 'L'}, {951, 'I'},
-      {27, 'I'},   {28, 'I'},   {307, 'I'}, {8019, 'F'}, {957, 'L'}, {958, 'L'}, {918, 's'},
-      {990, 'L'},  {991, 'F'},  {992, 'L'}, {993, 'F'}, {959, 'L'}, {924, 's'}, {917, 's'},
-      {916, 's'}};
+      {9201, 's'}, {9001, 's'}, {917, 's'}, {916, 's'}, {302, 's'}, {10, 'I'},
+      {930, 'I'},  {931, 'I'},  {932, 'L'}, {933, 'I'}, {945, 'I'}, {946, 's'},
+      {950, 'L'},  {951, 'I'},  {27, 'I'},  {28, 'I'},  {307, 'I'}, {8019, 'F'},
+      {957, 'L'},  {958, 'L'},  {918, 's'}, {990, 'L'}, {991, 'F'}, {992, 'L'},
+      {993, 'F'},  {959, 'L'},  {924, 's'}, {917, 's'}, {916, 's'}};
   static const std::vector<TChejanField> kNone;
   if (gubun == "0") return kOrder;
   if (gubun == "1") return kBalance;
@@ -91,7 +90,9 @@ class TKHOpenApiLib::TAutoFill : public std::enable_shared_from_this<TAutoFill> 
  public:
   TAutoFill(platform::MessageLoop* loop, std::vector<std::u16string> texts, bool autoLogin,
             bool forceRealServer)
-      : FLoop(loop), FTexts(std::move(texts)), FAutoLogin(autoLogin),
+      : FLoop(loop),
+        FTexts(std::move(texts)),
+        FAutoLogin(autoLogin),
         FForceRealServer(forceRealServer) {}
   ~TAutoFill() { Forget(); }
 
@@ -263,7 +264,8 @@ bool TKHOpenApiLib::LoadControl() {
 
 TKHOpenAPI* TKHOpenApiLib::GetKHOpenApi() {
   if (FKHOpenApi || FLoadFailed) return FKHOpenApi.get();
-  if (!FHiddenForm) FHiddenForm = platform::AllocateHWnd([](platform::WindowMessage&) {}, kHiddenFormClass);
+  if (!FHiddenForm)
+    FHiddenForm = platform::AllocateHWnd([](platform::WindowMessage&) {}, kHiddenFormClass);
   std::string error;
   FKHOpenApi = TKHOpenAPI::Load(ControlFolder(), this, &error);
   if (!FKHOpenApi) {
@@ -299,9 +301,8 @@ void TKHOpenApiLib::DoReceiveTrData(const std::string& sScrNo, const std::string
                                     const std::string& sPrevNext, int nDataLength,
                                     const std::string& sErrorCode, const std::string& sMessage,
                                     const std::string& sSplmMsg) {
-  Requests::TRequests::Instance().ProcessResponse(sScrNo, sRQName, sTrCode, sRecordName,
-                                                  sPrevNext, nDataLength, sErrorCode, sMessage,
-                                                  sSplmMsg);
+  Requests::TRequests::Instance().ProcessResponse(sScrNo, sRQName, sTrCode, sRecordName, sPrevNext,
+                                                  nDataLength, sErrorCode, sMessage, sSplmMsg);
   if (FOnReceiveTrData) {
     FOnReceiveTrData(sScrNo, sRQName, sTrCode, sRecordName, sPrevNext, nDataLength, sErrorCode,
                      sMessage, sSplmMsg);
@@ -379,11 +380,11 @@ void TKHOpenApiLib::DoReceiveRealCondition(const std::string& sTrCode, const std
   }
 }
 
-void TKHOpenApiLib::DoReceiveTrCondition(const std::string& sScrNo,
-                                         const std::string& strCodeList,
+void TKHOpenApiLib::DoReceiveTrCondition(const std::string& sScrNo, const std::string& strCodeList,
                                          const std::string& strConditionName, int nIndex,
                                          int nNext) {
-  if (FOnReceiveTrCondition) FOnReceiveTrCondition(sScrNo, strCodeList, strConditionName, nIndex, nNext);
+  if (FOnReceiveTrCondition)
+    FOnReceiveTrCondition(sScrNo, strCodeList, strConditionName, nIndex, nNext);
 }
 
 void TKHOpenApiLib::DoReceiveConditionVer(int lRet, const std::string& sMsg) {
@@ -420,18 +421,18 @@ void TKHOpenApiLib::LoadLoginInfo() {
   TKHOpenAPI* api = GetKHOpenApi();
   if (!api) return;
   Debug(platform::Format("ACCLIST=%s", api->GetLoginInfo("ACCLIST")));
-  FLoginInfo.AccountCnt = platform::StrToIntDef(platform::Trim(api->GetLoginInfo("ACCOUNT_CNT")), 0);
+  FLoginInfo.AccountCnt =
+      platform::StrToIntDef(platform::Trim(api->GetLoginInfo("ACCOUNT_CNT")), 0);
   FLoginInfo.AccNoList = api->GetLoginInfo("ACCNO");
   FLoginInfo.UserId = api->GetLoginInfo("USER_ID");
   FLoginInfo.UserName = api->GetLoginInfo("USER_NAME");
   FLoginInfo.KeyBSecGB = platform::StrToIntDef(platform::Trim(api->GetLoginInfo("KEY_BSECGB")), 0);
-  FLoginInfo.FireWSecGB = platform::StrToIntDef(platform::Trim(api->GetLoginInfo("FIREW_SECGB")), 0);
-  const TJsonObject info = {{"AccountCnt", FLoginInfo.AccountCnt},
-                            {"AccNoList", FLoginInfo.AccNoList},
-                            {"UserId", FLoginInfo.UserId},
-                            {"UserName", FLoginInfo.UserName},
-                            {"KeyBSecGB", FLoginInfo.KeyBSecGB},
-                            {"FireWSecGB", FLoginInfo.FireWSecGB}};
+  FLoginInfo.FireWSecGB =
+      platform::StrToIntDef(platform::Trim(api->GetLoginInfo("FIREW_SECGB")), 0);
+  const TJsonObject info = {
+      {"AccountCnt", FLoginInfo.AccountCnt}, {"AccNoList", FLoginInfo.AccNoList},
+      {"UserId", FLoginInfo.UserId},         {"UserName", FLoginInfo.UserName},
+      {"KeyBSecGB", FLoginInfo.KeyBSecGB},   {"FireWSecGB", FLoginInfo.FireWSecGB}};
   Log(platform::Format("로그인정보|%s", info.dump()), kTagKiwoom);
 }
 
@@ -439,7 +440,8 @@ void TKHOpenApiLib::LoadAccounts(const TKHOpenApiLibAccounts& iter) {
   TKHOpenAPI* api = GetKHOpenApi();
   if (!iter || !api) return;
   const std::string userName = api->GetLoginInfo("USER_NAME");
-  for (const std::string& acctNo : Parts(api->GetLoginInfo("ACCNO"), ";")) iter(acctNo, userName, "");
+  for (const std::string& acctNo : Parts(api->GetLoginInfo("ACCNO"), ";"))
+    iter(acctNo, userName, "");
 }
 
 void TKHOpenApiLib::LoadStocks(const TKHOpenApiLibStocks& iter) {
@@ -458,7 +460,7 @@ void TKHOpenApiLib::LoadCodeItems() {
   items.Clear();
   if (!api) return;
   const std::pair<const char*, TMarketType> kLists[] = {{"0", TMarketType::mtKospi},
-                                                         {"10", TMarketType::mtKosdaq}};
+                                                        {"10", TMarketType::mtKosdaq}};
   for (const auto& [market, type] : kLists) {
     for (const std::string& code : Parts(api->GetCodeListByMarket(market), ";")) {
       items.AddItem(code, GetItemName(code), type);
@@ -481,11 +483,12 @@ void TKHOpenApiLib::SetInputValue(const std::string& id, const std::string& valu
 std::string TKHOpenApiLib::GetCommData(const std::string& trCode, const std::string& recordName,
                                        int index, const std::string& itemName) {
   TKHOpenAPI* api = GetKHOpenApi();
-  return api ? platform::Trim(api->GetCommData(trCode, recordName, index, itemName)) : std::string();
+  return api ? platform::Trim(api->GetCommData(trCode, recordName, index, itemName))
+             : std::string();
 }
 
-int TKHOpenApiLib::GetCommDataI(const std::string& trCode, const std::string& recordName,
-                                int index, const std::string& itemName) {
+int TKHOpenApiLib::GetCommDataI(const std::string& trCode, const std::string& recordName, int index,
+                                const std::string& itemName) {
   return platform::StrToIntDef(GetCommData(trCode, recordName, index, itemName), 0);
 }
 
@@ -561,8 +564,8 @@ int TKHOpenApiLib::SendOrder(const std::string& sRQName, const std::string& sScr
                              int nQty, int nPrice, const std::string& sHogaGB,
                              const std::string& sOrgOrderNo) {
   TKHOpenAPI* api = GetKHOpenApi();
-  return api ? api->SendOrder(sRQName, sScreenNo, sAccNo, nOrderType, sCode, nQty, nPrice,
-                              sHogaGB, sOrgOrderNo)
+  return api ? api->SendOrder(sRQName, sScreenNo, sAccNo, nOrderType, sCode, nQty, nPrice, sHogaGB,
+                              sOrgOrderNo)
              : -10;
 }
 
@@ -578,8 +581,7 @@ int TKHOpenApiLib::SendOrderCredit(const std::string& sRQName, const std::string
 }
 
 int TKHOpenApiLib::SetRealRegItemCode(const std::string& itemCodeListText,
-                                      const std::string& screenNo,
-                                      const std::string& fidListText) {
+                                      const std::string& screenNo, const std::string& fidListText) {
   TKHOpenAPI* api = GetKHOpenApi();
   return api ? api->SetRealReg(screenNo, itemCodeListText, fidListText, "1") : -10;
 }
@@ -666,8 +668,8 @@ void TKHOpenApiLib::LoadFOBasisAssetList() {
     if (parts.size() != 3) continue;
     for (std::string& part : parts) part = platform::Trim(part);
     if (parts[1].find(" SP ") != std::string::npos) continue;
-    Log(platform::Format("주식선옵 기초자산코드/종목명|종목코드=%s|종목명=%s|기초자산명=%s", parts[0],
-                         parts[1], parts[2]),
+    Log(platform::Format("주식선옵 기초자산코드/종목명|종목코드=%s|종목명=%s|기초자산명=%s",
+                         parts[0], parts[1], parts[2]),
         kTagFutures);
   }
 }
@@ -682,7 +684,8 @@ void TKHOpenApiLib::AutoLoginByUI(const std::string& userId, const std::string& 
   std::vector<std::u16string> texts = {platform::Utf8ToUtf16(userId),
                                        platform::Utf8ToUtf16(userPwd),
                                        platform::Utf8ToUtf16(certPwd)};
-  FAutoFillThread = std::make_shared<TAutoFill>(FLoop, std::move(texts), autoLogin, forceRealServer);
+  FAutoFillThread =
+      std::make_shared<TAutoFill>(FLoop, std::move(texts), autoLogin, forceRealServer);
   FAutoFillThread->Start();
 }
 

@@ -50,9 +50,8 @@ using TKHOpenApiLibReceiveConditionVer = std::function<void(int lRet, const std:
 using TKHOpenApiLibReceiveMsg =
     std::function<void(const std::string& sScrNo, const std::string& sRQName,
                        const std::string& sTrCode, const std::string& sMsg)>;
-using TKHOpenApiLibReceiveRealData =
-    std::function<void(const std::string& sRealKey, const std::string& sRealType,
-                       const std::string& sRealData)>;
+using TKHOpenApiLibReceiveRealData = std::function<void(
+    const std::string& sRealKey, const std::string& sRealType, const std::string& sRealData)>;
 using TKHOpenApiLibReceiveTrData = std::function<void(
     const std::string& sScrNo, const std::string& sRQName, const std::string& sTrCode,
     const std::string& sRecordName, const std::string& sPrevNext, int nDataLength,
@@ -65,8 +64,8 @@ using TKHOpenApiLibIncorrectPasswordEvent = std::function<void(const std::string
 using TKHOpenApiLibAccounts = std::function<void(
     const std::string& acctNo, const std::string& userName, const std::string& nickName)>;
 using TKHOpenApiLibStocks =
-    std::function<void(const std::string& code, const std::string& name,
-                       const std::string& codeStd, const std::string& market)>;
+    std::function<void(const std::string& code, const std::string& name, const std::string& codeStd,
+                       const std::string& market)>;
 
 class TKHOpenApiLib : public TKHOpenAPIEventSink {
  public:
@@ -143,14 +142,13 @@ class TKHOpenApiLib : public TKHOpenAPIEventSink {
   int SetChejanDataI(TJsonObject& jo, int fid);
   int64_t SetChejanDataL(TJsonObject& jo, int fid);
   double SetChejanDataF(TJsonObject& jo, int fid);
-  int SendOrder(const std::string& sRQName, const std::string& sScreenNo,
-                const std::string& sAccNo, int nOrderType, const std::string& sCode, int nQty,
-                int nPrice, const std::string& sHogaGB, const std::string& sOrgOrderNo);
+  int SendOrder(const std::string& sRQName, const std::string& sScreenNo, const std::string& sAccNo,
+                int nOrderType, const std::string& sCode, int nQty, int nPrice,
+                const std::string& sHogaGB, const std::string& sOrgOrderNo);
   int SendOrderCredit(const std::string& sRQName, const std::string& sScreenNo,
-                      const std::string& sAccNo, int nOrderType, const std::string& sCode,
-                      int nQty, int nPrice, const std::string& sHogaGB,
-                      const std::string& sCreditGb, const std::string& sLoanDate,
-                      const std::string& sOrgOrderNo);
+                      const std::string& sAccNo, int nOrderType, const std::string& sCode, int nQty,
+                      int nPrice, const std::string& sHogaGB, const std::string& sCreditGb,
+                      const std::string& sLoanDate, const std::string& sOrgOrderNo);
   int SetRealRegItemCode(const std::string& itemCodeListText, const std::string& screenNo,
                          const std::string& fidListText);
   std::string KOAFunctions(const std::string& funcName, const std::string& param);
@@ -180,9 +178,8 @@ class TKHOpenApiLib : public TKHOpenAPIEventSink {
   // ----- the control's events -----
   void DoReceiveTrData(const std::string& sScrNo, const std::string& sRQName,
                        const std::string& sTrCode, const std::string& sRecordName,
-                       const std::string& sPrevNext, int nDataLength,
-                       const std::string& sErrorCode, const std::string& sMessage,
-                       const std::string& sSplmMsg) override;
+                       const std::string& sPrevNext, int nDataLength, const std::string& sErrorCode,
+                       const std::string& sMessage, const std::string& sSplmMsg) override;
   void DoReceiveRealData(const std::string& sRealKey, const std::string& sRealType,
                          const std::string& sRealData) override;
   void DoReceiveMsg(const std::string& sScrNo, const std::string& sRQName,
@@ -195,8 +192,7 @@ class TKHOpenApiLib : public TKHOpenAPIEventSink {
                               const std::string& strConditionName,
                               const std::string& strConditionIndex) override;
   void DoReceiveTrCondition(const std::string& sScrNo, const std::string& strCodeList,
-                            const std::string& strConditionName, int nIndex,
-                            int nNext) override;
+                            const std::string& strConditionName, int nIndex, int nNext) override;
   void DoReceiveConditionVer(int lRet, const std::string& sMsg) override;
 
  protected:

@@ -86,8 +86,8 @@ struct TKHOpenAPI::TExports {
   int32_t (*GetCommRealData)(Handle, Text, int32_t, char16_t*, int32_t);
   int32_t (*GetChejanData)(Handle, int32_t, char16_t*, int32_t);
   int32_t (*SendOrder)(Handle, Text, Text, Text, int32_t, Text, int32_t, int32_t, Text, Text);
-  int32_t (*SendOrderCredit)(Handle, Text, Text, Text, int32_t, Text, int32_t, int32_t, Text,
-                             Text, Text, Text);
+  int32_t (*SendOrderCredit)(Handle, Text, Text, Text, int32_t, Text, int32_t, int32_t, Text, Text,
+                             Text, Text);
   int32_t (*SetRealReg)(Handle, Text, Text, Text, Text);
   int32_t (*KOA_Functions)(Handle, Text, Text, char16_t*, int32_t);
   int32_t (*GetLoginInfo)(Handle, Text, char16_t*, int32_t);
@@ -108,7 +108,8 @@ std::unique_ptr<TKHOpenAPI> TKHOpenAPI::Load(const std::filesystem::path& folder
   TExports& e = *api->FExports;
   bool complete = true;
   auto bind = [&](auto& entry, const char* name) {
-    entry = api->FModule->Bind<std::remove_pointer_t<std::remove_reference_t<decltype(entry)>>>(name);
+    entry =
+        api->FModule->Bind<std::remove_pointer_t<std::remove_reference_t<decltype(entry)>>>(name);
     if (!entry && complete) {
       complete = false;
       if (error) *error = std::string("missing export ") + name;
@@ -165,8 +166,8 @@ std::string TKHOpenAPI::GetCommData(const std::string& sTrCode, const std::strin
                                     int nIndex, const std::string& sItemName) {
   const std::u16string tr = U16(sTrCode), record = U16(sRecordName), item = U16(sItemName);
   return TextResult([&](char16_t* buffer, int32_t size) {
-    return FExports->GetCommData(FHandle, tr.c_str(), record.c_str(), nIndex, item.c_str(),
-                                 buffer, size);
+    return FExports->GetCommData(FHandle, tr.c_str(), record.c_str(), nIndex, item.c_str(), buffer,
+                                 size);
   });
 }
 
@@ -197,10 +198,10 @@ int TKHOpenAPI::SendOrder(const std::string& sRQName, const std::string& sScreen
 }
 
 int TKHOpenAPI::SendOrderCredit(const std::string& sRQName, const std::string& sScreenNo,
-                                const std::string& sAccNo, int nOrderType,
-                                const std::string& sCode, int nQty, int nPrice,
-                                const std::string& sHogaGb, const std::string& sCreditGb,
-                                const std::string& sLoanDate, const std::string& sOrgOrderNo) {
+                                const std::string& sAccNo, int nOrderType, const std::string& sCode,
+                                int nQty, int nPrice, const std::string& sHogaGb,
+                                const std::string& sCreditGb, const std::string& sLoanDate,
+                                const std::string& sOrgOrderNo) {
   return FExports->SendOrderCredit(FHandle, U16(sRQName).c_str(), U16(sScreenNo).c_str(),
                                    U16(sAccNo).c_str(), nOrderType, U16(sCode).c_str(), nQty,
                                    nPrice, U16(sHogaGb).c_str(), U16(sCreditGb).c_str(),
@@ -213,20 +214,19 @@ int TKHOpenAPI::SetRealReg(const std::string& sScreenNo, const std::string& sCod
                               U16(sFidList).c_str(), U16(sOptType).c_str());
 }
 
-std::string TKHOpenAPI::KOA_Functions(const std::string& sFunctionName,
-                                      const std::string& sParam) {
+std::string TKHOpenAPI::KOA_Functions(const std::string& sFunctionName, const std::string& sParam) {
   const std::u16string name = U16(sFunctionName), param = U16(sParam);
   return TextResult([&](char16_t* buffer, int32_t size) {
     return FExports->KOA_Functions(FHandle, name.c_str(), param.c_str(), buffer, size);
   });
 }
 
-#define KH_TEXT_GETTER(Name, Arg)                                              \
-  std::string TKHOpenAPI::Name(const std::string& Arg) {                      \
-    const std::u16string arg = U16(Arg);                                       \
-    return TextResult([&](char16_t* buffer, int32_t size) {                    \
-      return FExports->Name(FHandle, arg.c_str(), buffer, size);               \
-    });                                                                        \
+#define KH_TEXT_GETTER(Name, Arg)                                \
+  std::string TKHOpenAPI::Name(const std::string& Arg) {         \
+    const std::u16string arg = U16(Arg);                         \
+    return TextResult([&](char16_t* buffer, int32_t size) {      \
+      return FExports->Name(FHandle, arg.c_str(), buffer, size); \
+    });                                                          \
   }
 KH_TEXT_GETTER(GetLoginInfo, sTag)
 KH_TEXT_GETTER(GetCodeListByMarket, sMarket)

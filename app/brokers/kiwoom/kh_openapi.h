@@ -48,8 +48,7 @@ class TKHOpenAPIEventSink {
                                       const std::string& strConditionName,
                                       const std::string& strConditionIndex) = 0;
   virtual void DoReceiveTrCondition(const std::string& sScrNo, const std::string& strCodeList,
-                                    const std::string& strConditionName, int nIndex,
-                                    int nNext) = 0;
+                                    const std::string& strConditionName, int nIndex, int nNext) = 0;
   virtual void DoReceiveConditionVer(int lRet, const std::string& sMsg) = 0;
 };
 
@@ -68,19 +67,18 @@ class TKHOpenAPI {
   int CommRqData(const std::string& sRQName, const std::string& sTrCode, int nPrevNext,
                  const std::string& sScreenNo);
   void SetInputValue(const std::string& sID, const std::string& sValue);
-  std::string GetCommData(const std::string& sTrCode, const std::string& sRecordName,
-                          int nIndex, const std::string& sItemName);
+  std::string GetCommData(const std::string& sTrCode, const std::string& sRecordName, int nIndex,
+                          const std::string& sItemName);
   int GetRepeatCnt(const std::string& sTrCode, const std::string& sRecordName);
   std::string GetCommRealData(const std::string& sCode, int nFid);
   std::string GetChejanData(int nFid);
-  int SendOrder(const std::string& sRQName, const std::string& sScreenNo,
-                const std::string& sAccNo, int nOrderType, const std::string& sCode, int nQty,
-                int nPrice, const std::string& sHogaGb, const std::string& sOrgOrderNo);
+  int SendOrder(const std::string& sRQName, const std::string& sScreenNo, const std::string& sAccNo,
+                int nOrderType, const std::string& sCode, int nQty, int nPrice,
+                const std::string& sHogaGb, const std::string& sOrgOrderNo);
   int SendOrderCredit(const std::string& sRQName, const std::string& sScreenNo,
-                      const std::string& sAccNo, int nOrderType, const std::string& sCode,
-                      int nQty, int nPrice, const std::string& sHogaGb,
-                      const std::string& sCreditGb, const std::string& sLoanDate,
-                      const std::string& sOrgOrderNo);
+                      const std::string& sAccNo, int nOrderType, const std::string& sCode, int nQty,
+                      int nPrice, const std::string& sHogaGb, const std::string& sCreditGb,
+                      const std::string& sLoanDate, const std::string& sOrgOrderNo);
   int SetRealReg(const std::string& sScreenNo, const std::string& sCodeList,
                  const std::string& sFidList, const std::string& sOptType);
   std::string KOA_Functions(const std::string& sFunctionName, const std::string& sParam);

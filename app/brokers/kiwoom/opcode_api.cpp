@@ -8,10 +8,10 @@ namespace OpenApi::Libs::KH::OPCODEAPIDLL {
 
 namespace {
 
-constexpr const char* kOpCodeExports[] = {
-    "OpCodeAPI_GetExpCode1",   "OpCodeAPI_GetShCode",        "OpCodeAPI_GetShCodeByName",
-    "OpCodeAPI_GetNameByCode", "OpCodeAPI_GetUpjongByCode",  "OpCodeAPI_GetFutShCode",
-    "OpCodeAPI_GetOptionATMPrice", "OpCodeAPI_GetOptShCode"};
+constexpr const char* kOpCodeExports[] = {"OpCodeAPI_GetExpCode1",       "OpCodeAPI_GetShCode",
+                                          "OpCodeAPI_GetShCodeByName",   "OpCodeAPI_GetNameByCode",
+                                          "OpCodeAPI_GetUpjongByCode",   "OpCodeAPI_GetFutShCode",
+                                          "OpCodeAPI_GetOptionATMPrice", "OpCodeAPI_GetOptShCode"};
 
 struct TOpCodeApi {
   std::unique_ptr<platform::Module> module;

@@ -3,10 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "app/broker/accounts.h"
 #include "app/broker/open_api_core_factory.h"
@@ -122,7 +121,8 @@ std::string CreditGbOf(TOrderType orderType) {
 }
 
 std::string CreditLoanDateOf(TOrderType orderType, platform::TDateTime loanDate) {
-  return orderType == TOrderType::otSell && loanDate == 0 ? std::string(kNoLoanDate) : std::string();
+  return orderType == TOrderType::otSell && loanDate == 0 ? std::string(kNoLoanDate)
+                                                          : std::string();
 }
 
 TOrderType OrderTypeFromText(std::string_view text) {
@@ -268,8 +268,9 @@ TOpenApiKiwoom::TOpenApiKiwoom(TCreateKey key, TOpenApiServerType openApiServerT
   FDelayedD2DepositTimer.SetInterval(kDelayedD2DepositMs);
   FDelayedD2DepositTimer.SetOnTimer(Guarded([this] { OnDelayedD2DepositTimer(); }));
   OpenApiEvents().Subscribe<OpenApi::Events::TOpenApiEvent<TJangoItem>>(
-      &FDelayedD2DepositTimer,
-      Guarded([this](const OpenApi::Events::TOpenApiEvent<TJangoItem>& e) { OnJangoItemEvent(e); }));
+      &FDelayedD2DepositTimer, Guarded([this](const OpenApi::Events::TOpenApiEvent<TJangoItem>& e) {
+        OnJangoItemEvent(e);
+      }));
 }
 
 TOpenApiKiwoom::~TOpenApiKiwoom() {
@@ -288,25 +289,27 @@ void TOpenApiKiwoom::LoadLibs() {
   try {
     TKHOpenApiLib& lib = Lib();
     lib.FOnLoginSuccess = Guarded([this] { OnKHLoginSuccess(); });
-    lib.FOnLoginFail = Guarded([this](int code, const std::string& text) { OnKHLoginFail(code, text); });
-    lib.FOnReceiveChejanData = Guarded([this](const std::string& gubun, int count,
-                                              const std::string& fids, const TJsonObject& jo) {
-      OnKHReceiveChejanData(gubun, count, fids, jo);
-    });
-    lib.FOnReceiveRealData = Guarded([this](const std::string& key, const std::string& type,
-                                            const std::string& data) {
-      OnKHReceiveRealData(key, type, data);
-    });
-    lib.FOnReceiveMsg = Guarded([this](const std::string& scr, const std::string& rq,
-                                       const std::string& tr, const std::string& msg) {
-      OnKHReceiveMsg(scr, rq, tr, msg);
-    });
-    lib.FOnRealtimeChekyeol = Guarded([this](const std::string& code) { OnKHRealtimeChekyeol(code); });
+    lib.FOnLoginFail =
+        Guarded([this](int code, const std::string& text) { OnKHLoginFail(code, text); });
+    lib.FOnReceiveChejanData =
+        Guarded([this](const std::string& gubun, int count, const std::string& fids,
+                       const TJsonObject& jo) { OnKHReceiveChejanData(gubun, count, fids, jo); });
+    lib.FOnReceiveRealData =
+        Guarded([this](const std::string& key, const std::string& type, const std::string& data) {
+          OnKHReceiveRealData(key, type, data);
+        });
+    lib.FOnReceiveMsg =
+        Guarded([this](const std::string& scr, const std::string& rq, const std::string& tr,
+                       const std::string& msg) { OnKHReceiveMsg(scr, rq, tr, msg); });
+    lib.FOnRealtimeChekyeol =
+        Guarded([this](const std::string& code) { OnKHRealtimeChekyeol(code); });
     lib.FOnRealtimeHoga = Guarded([this](const std::string& code) { OnKHRealtimeHoga(code); });
-    lib.FOnRealtimeMarketStatusText = Guarded([this](const std::string& key, const std::string& data) {
-      OnKHRealtimeMarketStatusText(key, data);
-    });
-    lib.FOnIncorrectPassword = Guarded([this](const std::string& msg) { OnKHIncorrectPassword(msg); });
+    lib.FOnRealtimeMarketStatusText =
+        Guarded([this](const std::string& key, const std::string& data) {
+          OnKHRealtimeMarketStatusText(key, data);
+        });
+    lib.FOnIncorrectPassword =
+        Guarded([this](const std::string& msg) { OnKHIncorrectPassword(msg); });
     lib.FOnConnected = Guarded([this] { OnKHConnected(); });
     lib.FOnDisconnected = Guarded([this] { OnKHDisconnected(); });
     KH::RTMan::TRTMan::Instance().SetOnNewItemCode(
@@ -336,9 +339,10 @@ void TOpenApiKiwoom::InternalRequestLogin(const TLoginInfo& loginInfo) {
   SetLoginInfo(loginInfo);
   if (!IsLibLoaded()) {
     // No control: the login window's own text for a broker whose OpenApi is not installed.
-    const TLoginResult result{false, 13,
-                              platform::Format("%s증권의 OpenApi가 설치되어 있지 않습니다.",
-                                               std::string(OpenApi::Types::OpenApiTypeText(OpenApiType())))};
+    const TLoginResult result{
+        false, 13,
+        platform::Format("%s증권의 OpenApi가 설치되어 있지 않습니다.",
+                         std::string(OpenApi::Types::OpenApiTypeText(OpenApiType())))};
     DoLoginResult(this, result, GetHTSLoginInfo());
     return;
   }
@@ -429,15 +433,15 @@ void TOpenApiKiwoom::InternalLoadAccounts(TOpenApiSimpleEvent done) {
   accounts->Clear();
   accounts->BeginUpdate();
   Lib().LoadLoginInfo();
-  Lib().LoadAccounts([&](const std::string& acctNo, const std::string& userName,
-                         const std::string& nickName) {
-    auto account = std::make_shared<TAccount>();
-    account->AcctNo = acctNo;
-    account->AcctName = userName;
-    account->AcctNickName = nickName;
-    account->AcctNoForDisp = GetAcctNoForDisp(acctNo);
-    accounts->Add(account);
-  });
+  Lib().LoadAccounts(
+      [&](const std::string& acctNo, const std::string& userName, const std::string& nickName) {
+        auto account = std::make_shared<TAccount>();
+        account->AcctNo = acctNo;
+        account->AcctName = userName;
+        account->AcctNickName = nickName;
+        account->AcctNoForDisp = GetAcctNoForDisp(acctNo);
+        accounts->Add(account);
+      });
   accounts->EndUpdate();
   if (done) done(this);
 }
@@ -446,8 +450,8 @@ void TOpenApiKiwoom::InternalLoadTradeItems(TOpenApiSimpleEvent done) {
   const std::shared_ptr<TTradeItems>& items = TradeItems();
   items->Clear();
   items->BeginUpdate();
-  Lib().LoadStocks([&](const std::string& code, const std::string& name,
-                       const std::string& codeStd, const std::string& market) {
+  Lib().LoadStocks([&](const std::string& code, const std::string& name, const std::string& codeStd,
+                       const std::string& market) {
     auto item = std::make_shared<TTradeItem>();
     item->SetCode(code);
     item->SetName(name);
@@ -469,7 +473,6 @@ void TOpenApiKiwoom::InternalVerifyAcctPwd(const TAcctPwdInParams& paramsIn,
     // Verified only by a clean reply that no wrong-password message preceded.
     const bool refusedByMsg = request && FIncorrectPwdRQNames.count(request->ReqKey()) != 0;
     out.IsVerified = request && request->RespErrorCode().empty() && !refusedByMsg;
-    if (request) FIncorrectPwdRQNames.erase(request->ReqKey());
     if (done) done(this, out);
   });
 }
@@ -486,6 +489,7 @@ void TOpenApiKiwoom::ProcessInternalRequestJango(std::function<void(TRequest*)> 
       DefaultAcctNo(), "2", Guarded([this, done = std::move(done)](TRequest* request) {
         ProcessOPW00018_Jango(request);
         if (done) done(request);
+        if (request) FIncorrectPwdRQNames.erase(request->ReqKey());
         OpenApiEvents().Post<TJangoItems>(this, TOpenApiEventType::etNone, JangoItems());
       }));
 }
@@ -753,8 +757,7 @@ void TOpenApiKiwoom::OnJangoItemEvent(const OpenApi::Events::TOpenApiEvent<TJang
 
 void TOpenApiKiwoom::InternalRequestSise(const std::string& itemCode, TOpenApiSimpleEvent done) {
   TRequests::Instance().RequestOPT10001(
-      KiwoomItemCode(itemCode),
-      Guarded([this, itemCode, done = std::move(done)](TRequest*) {
+      KiwoomItemCode(itemCode), Guarded([this, itemCode, done = std::move(done)](TRequest*) {
         const TTradeItemPtr item = TradeItems()->Find(itemCode);
         const KH::ItemCodes::TCodeItemPtr codeItem =
             KH::ItemCodes::TCodeItems::Instance().Item(itemCode);
@@ -775,9 +778,11 @@ void TOpenApiKiwoom::InternalRequestSise(const std::string& itemCode, TOpenApiSi
           TradeItems()->Updated(item);
         }
         if (done) done(this);
-        TRequests::Instance().RequestOPT10004(itemCode, Guarded([this, itemCode](TRequest*) {
-          if (THogaLinesPtr lines = HogaMan().HogaLines(itemCode)) ProcessRealtimeHogaLines(lines);
-        }));
+        TRequests::Instance().RequestOPT10004(
+            itemCode, Guarded([this, itemCode](TRequest*) {
+              if (THogaLinesPtr lines = HogaMan().HogaLines(itemCode))
+                ProcessRealtimeHogaLines(lines);
+            }));
       }));
 }
 
@@ -841,7 +846,8 @@ void TOpenApiKiwoom::ProcessChejanOrder(const TJsonObject& jo) {
     data.OrgOrderNo = platform::StrToIntDef(Text(jo, "904"), 0);
     const TOrderType side = OrderTypeFromSellBuyCode(Text(jo, "907"));
     const TOrderType modCancel = ModCancelTypeFromText(Text(jo, "905"));
-    data.OrderType = modCancel == TOrderType::otModify || modCancel == TOrderType::otCancel ? modCancel : side;
+    data.OrderType =
+        modCancel == TOrderType::otModify || modCancel == TOrderType::otCancel ? modCancel : side;
     data.OrgOrderType = side;
     data.OrderContractType = ContractTypeFromText(Text(jo, "906"));
     data.OrderPrice = Int(jo, "901");
@@ -902,9 +908,9 @@ void TOpenApiKiwoom::ProcessChejanJango(const TJsonObject& jo) {
     return;
   }
   const int64_t totalAssetAmt = list->Summary.TotalAssetAmt;
-  item->WTRate = totalAssetAmt > 0 ? static_cast<double>(item->EvalAmt) /
-                                         static_cast<double>(totalAssetAmt) * 100
-                                   : 0;
+  item->WTRate = totalAssetAmt > 0
+                     ? static_cast<double>(item->EvalAmt) / static_cast<double>(totalAssetAmt) * 100
+                     : 0;
   UpdateCheItemOfJangoItem(*item);
   list->Updated(item);
 }
@@ -979,7 +985,9 @@ void TOpenApiKiwoom::OnKHReceiveMsg(const std::string&, const std::string& rqNam
   FIncorrectPwdMsg.clear();
 }
 
-void TOpenApiKiwoom::OnKHIncorrectPassword(const std::string& msg) { ProcessIncorrectPassword(msg); }
+void TOpenApiKiwoom::OnKHIncorrectPassword(const std::string& msg) {
+  ProcessIncorrectPassword(msg);
+}
 
 // ----- real-time data -----
 
@@ -991,8 +999,8 @@ void TOpenApiKiwoom::InternalRegisterRealTimeItem(TRealTimeItemDataType type,
                                                   const std::string& itemCode, bool) {
   if (type == TRealTimeItemDataType::rtiChekyeol) {
     RequestSise(itemCode, Guarded([itemCode](TOpenApiCore*) {
-      KH::RTMan::TRTMan::Instance().Add(itemCode, true);
-    }));
+                  KH::RTMan::TRTMan::Instance().Add(itemCode, true);
+                }));
     return;
   }
   KH::RTMan::TRTMan::Instance().Add(itemCode, true);
@@ -1066,7 +1074,8 @@ void TOpenApiKiwoom::OnKHRealtimeMarketStatusText(const std::string& realKey, co
   const std::string code = platform::LowerCase(Lib().GetCommRealData(realKey, 215));
   KH::Log(platform::Format("키움|구분|%s", code), kTagMarketTime);
   const TMarketStatusEx status = MarketStatusFromCode(code);
-  if (status != TMarketStatusEx::msNone && status != MarketStatus()) ProcessServerMarketStatus(status);
+  if (status != TMarketStatusEx::msNone && status != MarketStatus())
+    ProcessServerMarketStatus(status);
   KH::Log(platform::Format("키움|장운영시간|구분=%s|장상태=%s(%d)", code,
                            std::string(OpenApi::Libs::Types::MarketStatusExText(status)),
                            static_cast<int>(status)),

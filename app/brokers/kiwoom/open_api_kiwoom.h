@@ -114,7 +114,9 @@ class TOpenApiKiwoom : public TOpenApiCore {
   void InternalUnregisterRealTimeItem(TRealTimeItemDataType, const std::string&) override {}
   void InternalRequestUserPLRate(const TUserPLRateReq& req, TOpenApiSimpleEvent done) override;
   void InternalClearRequests() override;
-  void InternalRequestDepositInfo(TOpenApiSimpleEvent done) override { RequestOPW00004(std::move(done)); }
+  void InternalRequestDepositInfo(TOpenApiSimpleEvent done) override {
+    RequestOPW00004(std::move(done));
+  }
   void InternalRequestChartData(const std::string&, TChartDataType, int, int,
                                 TOpenApiChartDataEvent) override {}
   void InternalRequestCloseCheItem(int index) override;

@@ -5,9 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
-#include <utility>
-
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "app/broker/open_api_libs_types.h"
 #include "app/brokers/kiwoom/item_codes.h"
@@ -147,7 +146,10 @@ class TRequestOPT10074 : public TRequest {
   void ProcessResponse(const TResponseArgs& a) override {
     TRequest::ProcessResponse(a);
     ReadFields(FRespJO, a.sTrCode, a.sRecordName, 0,
-               {{"총매수금액", 'L'}, {"총매도금액", 'L'}, {"실현손익", 'L'}, {"매매수수료", 'L'},
+               {{"총매수금액", 'L'},
+                {"총매도금액", 'L'},
+                {"실현손익", 'L'},
+                {"매매수수료", 'L'},
                 {"매매세금", 'L'}});
     const int64_t totalBuy = FRespJO.value("총매수금액", int64_t{0});
     if (totalBuy > 0) {
@@ -179,14 +181,15 @@ class TRequestOPT10075 : public TRequest {
   }
   void ProcessResponse(const TResponseArgs& a) override {
     TRequest::ProcessResponse(a);
-    ReadRows("+", a.sTrCode, a.sRQName, a.sRQName,
-             {{"계좌번호", 's'}, {"관리사번", 's'}, {"주문번호", 's'}, {"종목코드", 's'},
-              {"업무구분", 's'}, {"주문상태", 's'}, {"종목명", 's'}, {"주문수량", 'L'},
-              {"주문가격", 'L'}, {"미체결수량", 'L'}, {"체결누계금액", 'L'}, {"원주문번호", 's'},
-              {"주문구분", 's'}, {"매매구분", 's'}, {"시간", 's'}, {"체결번호", 's'},
-              {"체결가", 'L'}, {"체결량", 'L'}, {"현재가", 'L'}, {"매도호가", 'L'},
-              {"매수호가", 'L'}, {"단위체결가", 'L'}, {"단위체결량", 'L'},
-              {"당일매매수수료", 'L'}, {"당일매매세금", 'L'}, {"개인투자자", 's'}});
+    ReadRows(
+        "+", a.sTrCode, a.sRQName, a.sRQName,
+        {{"계좌번호", 's'},     {"관리사번", 's'},   {"주문번호", 's'},     {"종목코드", 's'},
+         {"업무구분", 's'},     {"주문상태", 's'},   {"종목명", 's'},       {"주문수량", 'L'},
+         {"주문가격", 'L'},     {"미체결수량", 'L'}, {"체결누계금액", 'L'}, {"원주문번호", 's'},
+         {"주문구분", 's'},     {"매매구분", 's'},   {"시간", 's'},         {"체결번호", 's'},
+         {"체결가", 'L'},       {"체결량", 'L'},     {"현재가", 'L'},       {"매도호가", 'L'},
+         {"매수호가", 'L'},     {"단위체결가", 'L'}, {"단위체결량", 'L'},   {"당일매매수수료", 'L'},
+         {"당일매매세금", 'L'}, {"개인투자자", 's'}});
     DoResponse();
   }
 };
@@ -202,8 +205,11 @@ class TRequestSingleFields : public TRequest {
                        std::vector<TInput> inputs, bool recordIsRQName, bool baseStep,
                        std::vector<TRequest::TField> fields, bool storesTotalAsset,
                        TRequestEvent cb)
-      : TRequest(TRequestType::Account, scrNo, std::move(cb)), FInputs(std::move(inputs)),
-        FFields(std::move(fields)), FRecordIsRQName(recordIsRQName), FBaseStep(baseStep),
+      : TRequest(TRequestType::Account, scrNo, std::move(cb)),
+        FInputs(std::move(inputs)),
+        FFields(std::move(fields)),
+        FRecordIsRQName(recordIsRQName),
+        FBaseStep(baseStep),
         FStoresTotalAsset(storesTotalAsset) {
     FTRName = std::move(trName);
     FReqJO["sn"] = scrNo;
@@ -222,7 +228,8 @@ class TRequestSingleFields : public TRequest {
   void ProcessResponse(const TResponseArgs& a) override {
     if (FBaseStep) TRequest::ProcessResponse(a);
     ReadFields(FRespJO, a.sTrCode, FRecordIsRQName ? a.sRQName : a.sRecordName, 0, FFields);
-    if (FStoresTotalAsset) MyDataT::Instance().FTotalAssetAmt = FRespJO.value("추정예탁자산", int64_t{0});
+    if (FStoresTotalAsset)
+      MyDataT::Instance().FTotalAssetAmt = FRespJO.value("추정예탁자산", int64_t{0});
     DoResponse();
   }
 
@@ -257,18 +264,30 @@ class TRequestOPW00004 : public TRequest {
   void ProcessResponse(const TResponseArgs& a) override {
     TRequest::ProcessResponse(a);
     ReadFields(FRespJO, a.sTrCode, a.sRQName, 0,
-               {{"계좌명", 's'}, {"지점명", 's'}, {"예수금", 'L'}, {"D+2추정예수금", 'L'},
-                {"유가잔고평가액", 'L'}, {"예탁자산평가액", 'L'}, {"총매입금액", 'L'},
-                {"매도담보대출금", 'L'}, {"당일투자원금", 'L'}, {"당월투자원금", 'L'},
-                {"누적투자원금", 'L'}, {"당일투자손익", 'L'}, {"당월투자손익", 'L'},
-                {"누적투자손익", 'L'}, {"당일손익율", 'F'}, {"당월손익율", 'F'},
-                {"누적손익율", 'F'}, {"출력건수", 'I'}});
+               {{"계좌명", 's'},
+                {"지점명", 's'},
+                {"예수금", 'L'},
+                {"D+2추정예수금", 'L'},
+                {"유가잔고평가액", 'L'},
+                {"예탁자산평가액", 'L'},
+                {"총매입금액", 'L'},
+                {"매도담보대출금", 'L'},
+                {"당일투자원금", 'L'},
+                {"당월투자원금", 'L'},
+                {"누적투자원금", 'L'},
+                {"당일투자손익", 'L'},
+                {"당월투자손익", 'L'},
+                {"누적투자손익", 'L'},
+                {"당일손익율", 'F'},
+                {"당월손익율", 'F'},
+                {"누적손익율", 'F'},
+                {"출력건수", 'I'}});
     MyDataT::Instance().FTotalAssetAmt =
         SetCommDataExL(&FRespJO, a.sTrCode, a.sRecordName, 0, "추정예탁자산");
     const std::vector<TField> row = {
-        {"종목코드", 's'},     {"종목명", 's'},       {"보유수량", 'L'},     {"평균단가", 'L'},
-        {"현재가", 'L'},       {"평가금액", 'L'},     {"손익금액", 'L'},     {"손익율", 's'},
-        {"대출일", 's'},       {"매입금액", 'L'},     {"결제잔고", 'L'},     {"전일매수수량", 'L'},
+        {"종목코드", 's'},     {"종목명", 's'},       {"보유수량", 'L'},    {"평균단가", 'L'},
+        {"현재가", 'L'},       {"평가금액", 'L'},     {"손익금액", 'L'},    {"손익율", 's'},
+        {"대출일", 's'},       {"매입금액", 'L'},     {"결제잔고", 'L'},    {"전일매수수량", 'L'},
         {"전일매도수량", 'L'}, {"금일매수수량", 'L'}, {"금일매도수량", 'L'}};
     ReadRows("+", a.sTrCode, a.sRQName, a.sRQName, row);
     ReadRows("+2", a.sTrCode, a.sRecordName, a.sRecordName, row);
@@ -300,8 +319,8 @@ class TRequestOPW00007 : public TRequest {
     ReadRows("+", a.sTrCode, a.sRQName, a.sRecordName,
              {{"주문번호", 's'}, {"종목번호", 's'}, {"매매구분", 's'}, {"신용구분", 's'},
               {"주문수량", 'I'}, {"주문단가", 'I'}, {"확인수량", 'I'}, {"접수구분", 's'},
-              {"반대여부", 's'}, {"주문시간", 's'}, {"원주문", 's'}, {"종목명", 's'},
-              {"주문구분", 's'}, {"대출일", 's'}, {"체결수량", 'I'}, {"체결단가", 'I'},
+              {"반대여부", 's'}, {"주문시간", 's'}, {"원주문", 's'},   {"종목명", 's'},
+              {"주문구분", 's'}, {"대출일", 's'},   {"체결수량", 'I'}, {"체결단가", 'I'},
               {"주문잔량", 'I'}, {"통신구분", 's'}, {"정정취소", 's'}, {"확인시간", 's'}});
     if (FRespJO.contains("+")) {
       for (TJsonObject& row : FRespJO["+"]) {
@@ -333,9 +352,15 @@ class TRequestOPW00018 : public TRequest {
     const std::string& tr = a.sTrCode;
     const std::string& rn = a.sRecordName;
     ReadFields(FRespJO, tr, rn, 0,
-               {{"총매입금액", 'L'}, {"총평가금액", 'L'}, {"총평가손익금액", 'L'},
-                {"총수익률(%)", 'P'}, {"추정예탁자산", 'L'}, {"총대출금", 'L'},
-                {"총융자금액", 'L'}, {"총대주금액", 'L'}, {"조회건수", 'I'}});
+               {{"총매입금액", 'L'},
+                {"총평가금액", 'L'},
+                {"총평가손익금액", 'L'},
+                {"총수익률(%)", 'P'},
+                {"추정예탁자산", 'L'},
+                {"총대출금", 'L'},
+                {"총융자금액", 'L'},
+                {"총대주금액", 'L'},
+                {"조회건수", 'I'}});
     static const std::vector<TField> kRow = {
         {"종목명", 's'},       {"평가손익", 'L'},     {"수익률(%)", 'P'},    {"매입가", 'L'},
         {"전일종가", 'L'},     {"보유수량", 'L'},     {"매매가능수량", 'L'}, {"현재가", 'L'},
@@ -363,8 +388,10 @@ class TRequestOPW00018 : public TRequest {
 // ----- the base -----
 
 TRequest::TRequest(TRequestType reqType, std::string scrNo, TRequestEvent responseEvent)
-    : FReqType(reqType), FResponseEvent(std::move(responseEvent)),
-      FRQName(TRequests::NewRQName()), FScrNo(std::move(scrNo)) {}
+    : FReqType(reqType),
+      FResponseEvent(std::move(responseEvent)),
+      FRQName(TRequests::NewRQName()),
+      FScrNo(std::move(scrNo)) {}
 
 std::string TRequest::ReqKey() const { return platform::Trim(FRQName); }
 
@@ -385,7 +412,9 @@ void TRequest::LogSend(const char* format, int result) {
 bool TRequest::ExecuteRequestData() {
   int result = 0;
   try {
-    const auto text = [this](const char* key) { return InputText(FReqJO.value(key, TJsonObject())); };
+    const auto text = [this](const char* key) {
+      return InputText(FReqJO.value(key, TJsonObject()));
+    };
     const auto number = [this](const char* key) { return static_cast<int>(FReqJO.value(key, 0)); };
     switch (FReqType) {
       case TRequestType::Order:
@@ -449,8 +478,8 @@ std::string TRequest::SetCommDataEx(TJsonObject* jo, const std::string& trCode,
 }
 
 int TRequest::SetCommDataExI(TJsonObject* jo, const std::string& trCode,
-                             const std::string& recordName, int index,
-                             const std::string& itemName, const std::string& newItemName) {
+                             const std::string& recordName, int index, const std::string& itemName,
+                             const std::string& newItemName) {
   const int value = KH().GetCommDataI(trCode, recordName, index, itemName);
   Store(jo, itemName, newItemName, value);
   return value;
@@ -485,9 +514,8 @@ double TRequest::SetCommDataExP(TJsonObject* jo, const std::string& trCode,
   return value;
 }
 
-void TRequest::ReadFields(TJsonObject& jo, const std::string& trCode,
-                          const std::string& recordName, int index,
-                          const std::vector<TField>& fields) {
+void TRequest::ReadFields(TJsonObject& jo, const std::string& trCode, const std::string& recordName,
+                          int index, const std::vector<TField>& fields) {
   for (const TField& field : fields) {
     switch (field.kind) {
       case 'I': SetCommDataExI(&jo, trCode, recordName, index, field.name); break;
@@ -530,7 +558,8 @@ void TRequestOrder::ProcessResponse(const TResponseArgs& a) {
 platform::TDateTime KHTimeToDateTime(const std::string& source) {
   std::string text = source;
   if (text.size() == 5) text = "0" + text;
-  if (text.size() == 6) text = text.substr(0, 2) + ":" + text.substr(2, 2) + ":" + text.substr(4, 2);
+  if (text.size() == 6)
+    text = text.substr(0, 2) + ":" + text.substr(2, 2) + ":" + text.substr(4, 2);
   platform::TDateTime value = 0;
   if (!platform::TryStrToDateTime(text, value)) return platform::Date();
   return platform::Date() + platform::TimeOf(value);
@@ -709,8 +738,8 @@ TRequest* TRequests::RequestOPT10004(const std::string& itemCode, TRequestEvent 
 
 TRequest* TRequests::RequesttOPT10074(const std::string& acctNo, platform::TDateTime beginDate,
                                       platform::TDateTime endDate, TRequestEvent cb) {
-  return Add(std::make_unique<TRequestOPT10074>(NewScrNo(), acctNo, beginDate, endDate,
-                                                std::move(cb)));
+  return Add(
+      std::make_unique<TRequestOPT10074>(NewScrNo(), acctNo, beginDate, endDate, std::move(cb)));
 }
 
 TRequest* TRequests::RequestOPT10075_Miche(const std::string& acctNo, TRequestEvent cb) {
@@ -718,31 +747,69 @@ TRequest* TRequests::RequestOPT10075_Miche(const std::string& acctNo, TRequestEv
 }
 
 TRequest* TRequests::RequestOPW00001(const std::string& acctNo, TRequestEvent cb) {
-  std::vector<TRequest::TField> fields = LongFields(
-      {"예수금", "주식증거금현금", "수익증권증거금현금", "익일수익증권매도정산대금",
-       "해외주식원화대용설정금", "신용보증금현금", "신용담보금현금", "추가담보금현금", "기타증거금",
-       "미수확보금", "공매도대금", "신용설정평가금", "수표입금액", "기타수표입금액", "신용담보재사용",
-       "코넥스기본예탁금", "ELW예탁평가금", "신용대주권리예정금액", "생계형가입금액",
-       "생계형입금가능금액", "대용금평가금액(합계)", "잔고대용평가금액", "위탁대용잔고평가금액",
-       "수익증권대용평가금액", "위탁증거금대용", "신용보증금대용", "신용담보금대용", "추가담보금대용",
-       "권리대용금", "출금가능금액", "랩출금가능금액", "주문가능금액", "수익증권매수가능금액",
-       "20%종목주문가능금액", "30%종목주문가능금액", "40%종목주문가능금액", "100%종목주문가능금액",
-       "현금미수금", "현금미수연체료", "현금미수금합계", "신용이자미납", "신용이자미납연체료",
-       "신용이자미납합계", "기타대여금", "기타대여금연체료", "기타대여금합계", "미상환융자금",
-       "융자금합계", "대주금합계"});
+  std::vector<TRequest::TField> fields = LongFields({"예수금",
+                                                     "주식증거금현금",
+                                                     "수익증권증거금현금",
+                                                     "익일수익증권매도정산대금",
+                                                     "해외주식원화대용설정금",
+                                                     "신용보증금현금",
+                                                     "신용담보금현금",
+                                                     "추가담보금현금",
+                                                     "기타증거금",
+                                                     "미수확보금",
+                                                     "공매도대금",
+                                                     "신용설정평가금",
+                                                     "수표입금액",
+                                                     "기타수표입금액",
+                                                     "신용담보재사용",
+                                                     "코넥스기본예탁금",
+                                                     "ELW예탁평가금",
+                                                     "신용대주권리예정금액",
+                                                     "생계형가입금액",
+                                                     "생계형입금가능금액",
+                                                     "대용금평가금액(합계)",
+                                                     "잔고대용평가금액",
+                                                     "위탁대용잔고평가금액",
+                                                     "수익증권대용평가금액",
+                                                     "위탁증거금대용",
+                                                     "신용보증금대용",
+                                                     "신용담보금대용",
+                                                     "추가담보금대용",
+                                                     "권리대용금",
+                                                     "출금가능금액",
+                                                     "랩출금가능금액",
+                                                     "주문가능금액",
+                                                     "수익증권매수가능금액",
+                                                     "20%종목주문가능금액",
+                                                     "30%종목주문가능금액",
+                                                     "40%종목주문가능금액",
+                                                     "100%종목주문가능금액",
+                                                     "현금미수금",
+                                                     "현금미수연체료",
+                                                     "현금미수금합계",
+                                                     "신용이자미납",
+                                                     "신용이자미납연체료",
+                                                     "신용이자미납합계",
+                                                     "기타대여금",
+                                                     "기타대여금연체료",
+                                                     "기타대여금합계",
+                                                     "미상환융자금",
+                                                     "융자금합계",
+                                                     "대주금합계"});
   fields.push_back({"신용담보비율", 'F'});
-  for (const TRequest::TField& f : LongFields(
-           {"중도이용료", "최소주문가능금액", "대출총평가금액", "예탁담보대출잔고", "매도담보대출잔고",
-            "d+1추정예수금", "d+1매도매수정산금", "d+1매수정산금", "d+1미수변제소요금",
-            "d+1매도정산금", "d+1출금가능금액", "d+2추정예수금", "D+2추정예수금",
-            "d+2매도매수정산금", "d+2매수정산금", "d+2미수변제소요금", "d+2매도정산금",
-            "d+2출금가능금액"})) {
+  for (const TRequest::TField& f :
+       LongFields({"중도이용료", "최소주문가능금액", "대출총평가금액", "예탁담보대출잔고",
+                   "매도담보대출잔고", "d+1추정예수금", "d+1매도매수정산금", "d+1매수정산금",
+                   "d+1미수변제소요금", "d+1매도정산금", "d+1출금가능금액", "d+2추정예수금",
+                   "D+2추정예수금", "d+2매도매수정산금", "d+2매수정산금", "d+2미수변제소요금",
+                   "d+2매도정산금", "d+2출금가능금액"})) {
     fields.push_back(f);
   }
   fields.push_back({"출력건수", 'I'});
   return Add(std::make_unique<TRequestSingleFields>(
       "OPW00001", NewScrNo(), acctNo,
-      std::vector<TRequestSingleFields::TInput>{{"계좌번호", nullptr}, {"비밀번호입력매체구분", "00"}},
+      std::vector<TRequestSingleFields::TInput>{{"계좌번호", nullptr},
+                                                {"비밀번호입력매체구분", "00"}},
       true, false, std::move(fields), false, std::move(cb)));
 }
 
@@ -776,7 +843,8 @@ TRequest* TRequests::RequestOPW00005(const std::string& acctNo, TRequestEvent cb
   fields.push_back({"조회건수", 'I'});
   return Add(std::make_unique<TRequestSingleFields>(
       "OPW00005", NewScrNo(), acctNo,
-      std::vector<TRequestSingleFields::TInput>{{"계좌번호", nullptr}, {"비밀번호입력매체구분", "00"}},
+      std::vector<TRequestSingleFields::TInput>{{"계좌번호", nullptr},
+                                                {"비밀번호입력매체구분", "00"}},
       true, false, std::move(fields), false, std::move(cb)));
 }
 
@@ -788,14 +856,33 @@ TRequest* TRequests::RequestOPW00017(const std::string& acctNo, TRequestEvent cb
   return Add(std::make_unique<TRequestSingleFields>(
       "OPW00017", NewScrNo(), acctNo,
       std::vector<TRequestSingleFields::TInput>{
-          {"계좌번호", nullptr}, {"비밀번호", "" }, {"비밀번호입력매체구분", "00"}},
+          {"계좌번호", nullptr}, {"비밀번호", ""}, {"비밀번호입력매체구분", "00"}},
       false, false,
-      LongFields({"D+2추정예수금", "신용이자미납금", "기타대여금", "일반주식평가금액D+2",
-                  "예탁담보대출금D+2", "예탁담보주식평가금액D+2", "신용융자금D+2",
-                  "신용융자평가금D+2", "신용대주담보금D+2", "신용대주평가금D+2", "입금금액",
-                  "출금금액", "입고금액", "출고금액", "매도금액", "매수금액", "수수료", "세금",
-                  "주식매입자금대출금", "RP평가금액", "채권평가금액", "ELS평가금액", "신용이자금액",
-                  "매도대금담보대출이자금액", "배당금액"}),
+      LongFields({"D+2추정예수금",
+                  "신용이자미납금",
+                  "기타대여금",
+                  "일반주식평가금액D+2",
+                  "예탁담보대출금D+2",
+                  "예탁담보주식평가금액D+2",
+                  "신용융자금D+2",
+                  "신용융자평가금D+2",
+                  "신용대주담보금D+2",
+                  "신용대주평가금D+2",
+                  "입금금액",
+                  "출금금액",
+                  "입고금액",
+                  "출고금액",
+                  "매도금액",
+                  "매수금액",
+                  "수수료",
+                  "세금",
+                  "주식매입자금대출금",
+                  "RP평가금액",
+                  "채권평가금액",
+                  "ELS평가금액",
+                  "신용이자금액",
+                  "매도대금담보대출이자금액",
+                  "배당금액"}),
       false, std::move(cb)));
 }
 
@@ -810,7 +897,7 @@ TRequest* TRequests::RequestOrder(const std::string& sAccNo, int nOrderType,
                                   TRequestEvent cb) {
   std::string rqName = NewRQName();
   std::string scrNo = NewScrNo();
-  TJsonObject inputs = {{"an", sAccNo}, {"ot", nOrderType}, {"ic", sCode}, {"oq", nQty},
+  TJsonObject inputs = {{"an", sAccNo}, {"ot", nOrderType}, {"ic", sCode},       {"oq", nQty},
                         {"op", nPrice}, {"hg", sHogaGB},    {"oon", sOrgOrderNo}};
   return Add(std::make_unique<TRequestOrder>(TRequestType::Order, std::move(rqName),
                                              std::move(scrNo), std::move(inputs), std::move(cb)));
@@ -823,9 +910,9 @@ TRequest* TRequests::RequestOrderCredit(const std::string& sAccNo, int nOrderTyp
                                         const std::string& sOrgOrderNo, TRequestEvent cb) {
   std::string rqName = NewRQName();
   std::string scrNo = NewScrNo();
-  TJsonObject inputs = {{"an", sAccNo},   {"ot", nOrderType}, {"ic", sCode},       {"oq", nQty},
-                        {"op", nPrice},   {"hg", sHogaGB},    {"cg", sCreditGB},   {"ld", sLoanDate},
-                        {"oon", sOrgOrderNo}};
+  TJsonObject inputs = {{"an", sAccNo},    {"ot", nOrderType}, {"ic", sCode},
+                        {"oq", nQty},      {"op", nPrice},     {"hg", sHogaGB},
+                        {"cg", sCreditGB}, {"ld", sLoanDate},  {"oon", sOrgOrderNo}};
   return Add(std::make_unique<TRequestOrder>(TRequestType::OrderCredit, std::move(rqName),
                                              std::move(scrNo), std::move(inputs), std::move(cb)));
 }

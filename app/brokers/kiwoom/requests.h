@@ -80,12 +80,12 @@ class TRequest {
   // Reply readers: the field of row `index`, stored in jo (when given) under newItemName or
   // itemName.
   std::string SetCommDataEx(TJsonObject* jo, const std::string& trCode,
-                            const std::string& recordName, int index,
-                            const std::string& itemName, const std::string& newItemName = {});
+                            const std::string& recordName, int index, const std::string& itemName,
+                            const std::string& newItemName = {});
   int SetCommDataExI(TJsonObject* jo, const std::string& trCode, const std::string& recordName,
                      int index, const std::string& itemName, const std::string& newItemName = {});
-  int64_t SetCommDataExL(TJsonObject* jo, const std::string& trCode,
-                         const std::string& recordName, int index, const std::string& itemName,
+  int64_t SetCommDataExL(TJsonObject* jo, const std::string& trCode, const std::string& recordName,
+                         int index, const std::string& itemName,
                          const std::string& newItemName = {});
   double SetCommDataExF(TJsonObject* jo, const std::string& trCode, const std::string& recordName,
                         int index, const std::string& itemName,
@@ -161,9 +161,8 @@ class TRequests {
   std::string NewScrNo();
   void ProcessResponse(const std::string& sScrNo, const std::string& sRQName,
                        const std::string& sTrCode, const std::string& sRecordName,
-                       const std::string& sPrevNext, int nDataLength,
-                       const std::string& sErrorCode, const std::string& sMessage,
-                       const std::string& sSplmMsg);
+                       const std::string& sPrevNext, int nDataLength, const std::string& sErrorCode,
+                       const std::string& sMessage, const std::string& sSplmMsg);
   // Drops every request without its callback.
   void ClearRequests();
 
@@ -183,11 +182,10 @@ class TRequests {
   TRequest* RequestOrder(const std::string& sAccNo, int nOrderType, const std::string& sCode,
                          int nQty, int nPrice, const std::string& sHogaGB,
                          const std::string& sOrgOrderNo, TRequestEvent cb);
-  TRequest* RequestOrderCredit(const std::string& sAccNo, int nOrderType,
-                               const std::string& sCode, int nQty, int nPrice,
-                               const std::string& sHogaGB, const std::string& sCreditGB,
-                               const std::string& sLoanDate, const std::string& sOrgOrderNo,
-                               TRequestEvent cb);
+  TRequest* RequestOrderCredit(const std::string& sAccNo, int nOrderType, const std::string& sCode,
+                               int nQty, int nPrice, const std::string& sHogaGB,
+                               const std::string& sCreditGB, const std::string& sLoanDate,
+                               const std::string& sOrgOrderNo, TRequestEvent cb);
 
   size_t WaitCount() const { return FWaitList.size() + FWaitCondSearchList.size(); }
   size_t ActiveCount() const { return FActiveList.size(); }

@@ -8,8 +8,7 @@ TRTMan& TRTMan::Instance() { return platform::Singleton<TRTMan>::Instance(); }
 
 bool TRTMan::Add(const std::string& itemCode, bool fireEvent) {
   if (Exists(itemCode)) return false;
-  const std::string screenNo =
-      std::to_string(static_cast<int>(FDic.size()) / kCodesPerScreen + 1);
+  const std::string screenNo = std::to_string(static_cast<int>(FDic.size()) / kCodesPerScreen + 1);
   FDic[itemCode] = screenNo;
   if (fireEvent && FOnNewItemCode) FOnNewItemCode(itemCode, screenNo);
   return true;

@@ -12,7 +12,28 @@
 
 namespace {
 
-using namespace OpenApi::Core::Libs::Kiwoom;
+namespace Kw = OpenApi::Core::Libs::Kiwoom;
+using Kw::AcctNoForDisp;
+using Kw::CheTypeFromSignedVolume;
+using Kw::ContractTypeFromText;
+using Kw::CreditGbOf;
+using Kw::CreditLoanDateOf;
+using Kw::HogaGbOf;
+using Kw::KiwoomItemCode;
+using Kw::KiwoomOrderKind;
+using Kw::LoanDateFromText;
+using Kw::MarketStatusFromCode;
+using Kw::MarketTypeFromCodeList;
+using Kw::MicheMoneyType;
+using Kw::ModCancelTypeFromText;
+using Kw::MoneyTypeFromCreditCode;
+using Kw::OrderStatusFromText;
+using Kw::OrderTypeFromSellBuyCode;
+using Kw::OrderTypeFromText;
+using Kw::OrderTypesFromText;
+using Kw::TCheType;
+using Kw::TimeFromText;
+using Kw::TodayOrderMoneyType;
 using OpenApi::Libs::KH::Lib::TKHOpenApiLib;
 using OpenApi::Libs::KH::Requests::TRequest;
 using OpenApi::Types::TMoneyType;
@@ -25,8 +46,8 @@ TEST(KiwoomConversions, OrderKindFollowsTypeAndSide) {
     int kind;
   };
   using enum TOrderType;
-  const Case kCases[] = {{otBuy, otNone, 1},    {otSell, otBuy, 2},     {otCancel, otBuy, 3},
-                         {otCancel, otSell, 4}, {otModify, otBuy, 5},   {otModify, otSell, 6},
+  const Case kCases[] = {{otBuy, otNone, 1},    {otSell, otBuy, 2},   {otCancel, otBuy, 3},
+                         {otCancel, otSell, 4}, {otModify, otBuy, 5}, {otModify, otSell, 6},
                          {otCancel, otNone, 0}, {otNone, otBuy, 0}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(static_cast<int>(c.type) * 10 + static_cast<int>(c.org));
@@ -57,7 +78,7 @@ TEST(KiwoomConversions, TextsOfTheControl) {
     const char* text;
     TOrderType fromText, modCancel;
   };
-  const TypeCase kTypes[] = {{"+매수", otBuy, otNone},     {"-매도", otSell, otNone},
+  const TypeCase kTypes[] = {{"+매수", otBuy, otNone},      {"-매도", otSell, otNone},
                              {"매수정정", otBuy, otModify}, {"매도취소", otSell, otCancel},
                              {"정정", otModify, otModify},  {"취소", otCancel, otCancel},
                              {"", otNone, otNone}};
@@ -71,12 +92,21 @@ TEST(KiwoomConversions, TextsOfTheControl) {
     TOrderContractType type;
   };
   using enum TOrderContractType;
-  const ContractCase kContracts[] = {
-      {"보통", ctLimit},           {"시장가", ctMarket},          {"조건부지정가", ctLimit_Cond},
-      {"최유리지정가", ctLimit_Market}, {"최우선지정가", ctLimit_Market}, {"보통(ioc)", ctIOC_Limit},
-      {"시장가(IOC)", ctIOC_Market}, {"최유리(IOC)", ctIOC_Limit_Market}, {"보통(FOK)", ctFOK_Limit},
-      {"시장가(FOK)", ctFOK_Market}, {"최유리(FOK)", ctFOK_Limit_Market}, {"장후시간외", ctAfterClosed1},
-      {"장전시간외", ctBeforeOpened}, {"시간외단일가", ctAfterClosed2}, {"모름", ctLimit}};
+  const ContractCase kContracts[] = {{"보통", ctLimit},
+                                     {"시장가", ctMarket},
+                                     {"조건부지정가", ctLimit_Cond},
+                                     {"최유리지정가", ctLimit_Market},
+                                     {"최우선지정가", ctLimit_Market},
+                                     {"보통(ioc)", ctIOC_Limit},
+                                     {"시장가(IOC)", ctIOC_Market},
+                                     {"최유리(IOC)", ctIOC_Limit_Market},
+                                     {"보통(FOK)", ctFOK_Limit},
+                                     {"시장가(FOK)", ctFOK_Market},
+                                     {"최유리(FOK)", ctFOK_Limit_Market},
+                                     {"장후시간외", ctAfterClosed1},
+                                     {"장전시간외", ctBeforeOpened},
+                                     {"시간외단일가", ctAfterClosed2},
+                                     {"모름", ctLimit}};
   for (const ContractCase& c : kContracts) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(ContractTypeFromText(c.text), c.type);
@@ -160,8 +190,12 @@ TEST(KiwoomConversions, PercentagesAndErrorTexts) {
     int code;
     const char* text;
   };
-  const Case kCases[] = {{0, "정상처리"}, {-101, "서버접속실패"}, {-106, "통신연결종료"},
-                         {-200, "시세조회과부하"}, {-308, "주문전송과부하"}, {-500, "종목코드없음"},
+  const Case kCases[] = {{0, "정상처리"},
+                         {-101, "서버접속실패"},
+                         {-106, "통신연결종료"},
+                         {-200, "시세조회과부하"},
+                         {-308, "주문전송과부하"},
+                         {-500, "종목코드없음"},
                          {-999, ""}};
   for (const Case& c : kCases) EXPECT_EQ(TKHOpenApiLib::GetErrorText(c.code), c.text) << c.code;
 }

@@ -38,9 +38,8 @@ TEST_F(KiwoomLibTest, RealDataIsRoutedByRealType) {
   Lib().FOnRealtimeMarketStatusText = [&](const std::string& key, const std::string&) {
     seen.push_back("장:" + key);
   };
-  Lib().FOnReceiveRealData = [&](const std::string& key, const std::string& type, const std::string&) {
-    seen.push_back(type + ":" + key);
-  };
+  Lib().FOnReceiveRealData = [&](const std::string& key, const std::string& type,
+                                 const std::string&) { seen.push_back(type + ":" + key); };
   sim_.PushReal("005930", "주식체결", nullptr);
   sim_.PushReal("005930", "주식호가잔량", nullptr);
   sim_.PushReal("", "장시작시간", nullptr);
@@ -58,11 +57,9 @@ TEST_F(KiwoomLibTest, NoticesCarryTheFieldsOfTheirGubun) {
   Connect();
   std::vector<TJsonObject> notices;
   Lib().FOnReceiveChejanData = [&](const std::string&, int, const std::string&,
-                                   const TJsonObject& jo) {
-    notices.push_back(jo);
-  };
-  const json fids = {{"9201", kiwoom_test::kAcctNo}, {"900", "12"}, {"305", "7"}, {"306", "8"},
-                     {"930", "abc"}};
+                                   const TJsonObject& jo) { notices.push_back(jo); };
+  const json fids = {
+      {"9201", kiwoom_test::kAcctNo}, {"900", "12"}, {"305", "7"}, {"306", "8"}, {"930", "abc"}};
   for (const char* gubun : {"4", "0", "1"}) sim_.PushChejan(gubun, fids.dump().c_str());
   Run();
   ASSERT_EQ(notices.size(), 3u);

@@ -1,8 +1,6 @@
 // The Kiwoom core through the core factory, against the stand-in control: login, accounts,
 // password checks, quotes, the road of an order, real-time feeds and the delayed deposit query.
 
-#include "app/brokers/kiwoom/open_api_kiwoom.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -12,6 +10,7 @@
 #include "app/broker/open_api_core_factory.h"
 #include "app/broker/open_api_events.h"
 #include "app/broker/open_api_libs_types.h"
+#include "app/brokers/kiwoom/open_api_kiwoom.h"
 #include "app/brokers/kiwoom/tests/kiwoom_test_support.h"
 
 namespace {
@@ -47,8 +46,9 @@ class KiwoomCoreTest : public kiwoom_test::KiwoomFixture {
   void SetUp() override {
     KiwoomFixture::SetUp();
     OpenApi::Core::Libs::Kiwoom::RegisterKiwoomCore();
-    core_ = dynamic_cast<TOpenApiKiwoom*>(OpenApi::Core::Factory::TOpenApiCoreMan::Instance().OpenApiCore(
-        TOpenApiType::oatKiwoom, TOpenApiServerType::stProd));
+    core_ = dynamic_cast<TOpenApiKiwoom*>(
+        OpenApi::Core::Factory::TOpenApiCoreMan::Instance().OpenApiCore(
+            TOpenApiType::oatKiwoom, TOpenApiServerType::stProd));
     ASSERT_NE(core_, nullptr);
     ASSERT_TRUE(core_->IsLibLoaded());
     auto& bus = OpenApiEvents();
@@ -90,12 +90,13 @@ class KiwoomCoreTest : public kiwoom_test::KiwoomFixture {
   }
   std::optional<TRequestOrderRespParams> Order(const OpenApi::Core::Types::TOrderParams& params) {
     std::optional<TRequestOrderRespParams> answer;
-    core_->RequestOrder(params, [&](TOpenApiCore*, const TRequestOrderRespParams& r) { answer = r; });
+    core_->RequestOrder(params,
+                        [&](TOpenApiCore*, const TRequestOrderRespParams& r) { answer = r; });
     Run(3000);  // first in first out: it may wait behind the account's refresh
     return answer;
   }
-  static OpenApi::Core::Types::TOrderParams Params(TOrderType type, TOrderType org, TMoneyType money,
-                                                   int modCancelNo = 0) {
+  static OpenApi::Core::Types::TOrderParams Params(TOrderType type, TOrderType org,
+                                                   TMoneyType money, int modCancelNo = 0) {
     return OpenApi::Core::Types::TOrderParams::Create("005930", "삼성전자", type,
                                                       TOrderContractType::ctLimit, 70000, 2, org,
                                                       modCancelNo, money, 0, "", false);
@@ -122,7 +123,8 @@ TEST_F(KiwoomCoreTest, LoginLoadsAccountsAndStocksThenAFailureDisconnects) {
   EXPECT_EQ(core_->Accounts()->Count(), 2);
   EXPECT_EQ(core_->Accounts()->Find(kAcctNo)->AcctNoForDisp, "8012-3456-11");
   EXPECT_EQ(core_->TradeItems()->Count(), 3);
-  EXPECT_EQ(core_->TradeItems()->Find("035720")->MarketType(), OpenApi::Types::TMarketType::mtKosdaq);
+  EXPECT_EQ(core_->TradeItems()->Find("035720")->MarketType(),
+            OpenApi::Types::TMarketType::mtKosdaq);
   EXPECT_EQ(conns_, (std::vector<TConnOpenApiStatus>{TConnOpenApiStatus::oasConnected}));
   EXPECT_TRUE(core_->IsHTSConnected());
 
@@ -200,11 +202,15 @@ TEST_F(KiwoomCoreTest, ModifyCancelCreditAndARefusedOrder) {
     const char* loanDate;
   };
   const Case kCases[] = {
-      {TOrderType::otModify, TOrderType::otSell, TMoneyType::mCash, "SendOrder", 6, nullptr, nullptr},
-      {TOrderType::otCancel, TOrderType::otBuy, TMoneyType::mCash, "SendOrder", 3, nullptr, nullptr},
-      {TOrderType::otSell, TOrderType::otNone, TMoneyType::mCredit, "SendOrderCredit", 2, "99", "99991231"},
+      {TOrderType::otModify, TOrderType::otSell, TMoneyType::mCash, "SendOrder", 6, nullptr,
+       nullptr},
+      {TOrderType::otCancel, TOrderType::otBuy, TMoneyType::mCash, "SendOrder", 3, nullptr,
+       nullptr},
+      {TOrderType::otSell, TOrderType::otNone, TMoneyType::mCredit, "SendOrderCredit", 2, "99",
+       "99991231"},
       {TOrderType::otBuy, TOrderType::otNone, TMoneyType::mCredit, "SendOrderCredit", 1, "03", ""},
-      {TOrderType::otModify, TOrderType::otBuy, TMoneyType::mCredit, "SendOrder", 5, nullptr, nullptr}};
+      {TOrderType::otModify, TOrderType::otBuy, TMoneyType::mCredit, "SendOrder", 5, nullptr,
+       nullptr}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.kind);
     const int before = sim_.Calls((std::string("KHOpenAPI_") + c.call).c_str());
@@ -225,7 +231,8 @@ TEST_F(KiwoomCoreTest, ModifyCancelCreditAndARefusedOrder) {
   EXPECT_FALSE(refused->IsSuccess);
   EXPECT_EQ(refused->ErrorCodeText, "-302");
   EXPECT_EQ(refused->Msg, "타인계좌사용오류");
-  sim_.ScriptOrder(json({{"result", "refuse"}, {"code", 571}, {"message", "주문가능금액 부족"}}).dump().c_str());
+  sim_.ScriptOrder(
+      json({{"result", "refuse"}, {"code", 571}, {"message", "주문가능금액 부족"}}).dump().c_str());
   refused = Order(Params(TOrderType::otBuy, TOrderType::otNone, TMoneyType::mCash));
   ASSERT_TRUE(refused.has_value());
   EXPECT_FALSE(refused->IsSuccess);
@@ -272,9 +279,11 @@ TEST_F(KiwoomCoreTest, ABurstOfPositionEventsAsksTheDepositOnce2000MsLater) {
   const int before = Logged("요청|OPW00004|");
   auto position = std::make_shared<OpenApi::Data::JangoItems::TJangoItem>();
   position->ItemCode = "005930";
-  OpenApiEvents().Post<OpenApi::Data::JangoItems::TJangoItem>(this, TOpenApiEventType::etAdd, position);
+  OpenApiEvents().Post<OpenApi::Data::JangoItems::TJangoItem>(this, TOpenApiEventType::etAdd,
+                                                              position);
   Run(100);
-  OpenApiEvents().Post<OpenApi::Data::JangoItems::TJangoItem>(this, TOpenApiEventType::etDelete, position);
+  OpenApiEvents().Post<OpenApi::Data::JangoItems::TJangoItem>(this, TOpenApiEventType::etDelete,
+                                                              position);
   Run(1899);
   EXPECT_EQ(Logged("요청|OPW00004|"), before);
   Run(1);

@@ -9,10 +9,9 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "app/brokers/kiwoom/kh_lib.h"
 #include "app/brokers/kiwoom/opcode_api.h"

@@ -96,9 +96,8 @@ TEST_F(KiwoomQueueTest, ARefusedSendIsAnsweredWithTheControlsCodeAndText) {
     SCOPED_TRACE(c.code);
     sim_.Script("*", {{"result", "error"}, {"code", c.code}});
     std::optional<std::pair<std::string, std::string>> answer;
-    Queue().RequestOPT10001("A005930", [&](TRequest* r) {
-      answer.emplace(r->RespErrorCode(), r->RespMessage());
-    });
+    Queue().RequestOPT10001(
+        "A005930", [&](TRequest* r) { answer.emplace(r->RespErrorCode(), r->RespMessage()); });
     Run(1000);
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->first, std::to_string(c.code));
@@ -147,12 +146,11 @@ class KiwoomRequestsTest : public KiwoomQueueTest {
 };
 
 TEST_F(KiwoomRequestsTest, BalanceInputsInOrderAndRowsWithAStockNumber) {
-  sim_.Reply("OPW00018",
-             {{"record", "계좌평가결과"},
-              {"fields", {{"총매입금액", "1100000"}, {"총수익률(%)", "1234"}}},
-              {"rows",
-               {{{"종목번호", "A000660"}, {"보유수량", "10"}, {"수익률(%)", "12.34"}},
-                {{"종목번호", ""}, {"보유수량", "5"}}}}});
+  sim_.Reply("OPW00018", {{"record", "계좌평가결과"},
+                          {"fields", {{"총매입금액", "1100000"}, {"총수익률(%)", "1234"}}},
+                          {"rows",
+                           {{{"종목번호", "A000660"}, {"보유수량", "10"}, {"수익률(%)", "12.34"}},
+                            {{"종목번호", ""}, {"보유수량", "5"}}}}});
   ASSERT_NE(Answer([&](auto cb) { Queue().RequestOPW00018(kAcctNo, "2", cb); }), nullptr);
   EXPECT_EQ(Inputs(), json::parse(R"([["계좌번호","8012345611"],["비밀번호",""],
                                       ["비밀번호입력매체구분",""],["조회구분","2"]])"));
@@ -167,12 +165,18 @@ TEST_F(KiwoomRequestsTest, BalanceInputsInOrderAndRowsWithAStockNumber) {
 TEST_F(KiwoomRequestsTest, OrderBookNamesOfLevelsOneSixAndTen) {
   sim_.Reply("OPT10004", {{"record", "주식호가"},
                           {"fields",
-                           {{"매도최우선호가", "+70100"}, {"매도최우선잔량", "11"},
-                            {"매수최우선호가", "-70000"}, {"매수최우선잔량", "12"},
-                            {"매도6차선호가", "+70600"}, {"매도6우선잔량", "61"},
-                            {"매수6우선호가", "-69500"}, {"매수6우선잔량", "62"},
-                            {"매도10차선호가", "+71000"}, {"매도10차선잔량", "101"},
-                            {"매수10차선호가", "-69100"}, {"매수10차선잔량", "102"},
+                           {{"매도최우선호가", "+70100"},
+                            {"매도최우선잔량", "11"},
+                            {"매수최우선호가", "-70000"},
+                            {"매수최우선잔량", "12"},
+                            {"매도6차선호가", "+70600"},
+                            {"매도6우선잔량", "61"},
+                            {"매수6우선호가", "-69500"},
+                            {"매수6우선잔량", "62"},
+                            {"매도10차선호가", "+71000"},
+                            {"매도10차선잔량", "101"},
+                            {"매수10차선호가", "-69100"},
+                            {"매수10차선잔량", "102"},
                             {"호가잔량기준시간", "093015"}}}});
   ASSERT_NE(Answer([&](auto cb) { Queue().RequestOPT10004("005930", cb); }), nullptr);
   auto lines = OpenApi::Libs::Types::HogaMan().FindHogaLines("005930");
@@ -181,8 +185,8 @@ TEST_F(KiwoomRequestsTest, OrderBookNamesOfLevelsOneSixAndTen) {
     int level;
     int64_t sellPrice, sellVol, buyPrice, buyVol;
   };
-  const Case kCases[] = {{1, 70100, 11, 70000, 12}, {6, 70600, 61, 69500, 62},
-                         {10, 71000, 101, 69100, 102}};
+  const Case kCases[] = {
+      {1, 70100, 11, 70000, 12}, {6, 70600, 61, 69500, 62}, {10, 71000, 101, 69100, 102}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.level);
     EXPECT_EQ(lines->SellHogaLine(c.level - 1)->Data().Price, c.sellPrice);

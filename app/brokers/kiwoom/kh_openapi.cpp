@@ -9,7 +9,8 @@
 
 namespace OpenApi::Libs::KH::Lib {
 
-namespace {
+// The library's binary form, shared by the event table and the export entries.
+namespace abi {
 
 using Text = const char16_t*;
 using Handle = void*;
@@ -27,6 +28,14 @@ struct TEventTable {
   void (*OnReceiveTrCondition)(void*, Text, Text, Text, int32_t, int32_t);
   void (*OnReceiveConditionVer)(void*, int32_t, Text);
 };
+
+}  // namespace abi
+
+using abi::Handle;
+using abi::TEventTable;
+using abi::Text;
+
+namespace {
 
 std::string U8(Text text) { return text ? platform::Utf16ToUtf8(text) : std::string(); }
 std::u16string U16(std::string_view text) { return platform::Utf8ToUtf16(text); }

@@ -36,8 +36,8 @@ constexpr const char* kUpdateNotice =
     "확인버튼을 눌러주시기 바랍니다.\n그대로 진행시 버전처리가 정상적으로 실행되지 않습니다.";
 constexpr const char* kLoginCaption = "Open API Login";
 constexpr const char* kWrongPasswordMsg =
-    "[100000] 증권계좌 비밀번호 오류입니다. 계좌비밀번호를 등록해 주십시오.";
-constexpr const char* kOrderAcceptedMsg = "[00Z112] 주문이 접수되었습니다.";
+    "[SIM-PWD] 증권계좌 비밀번호 오류입니다. 계좌비밀번호를 등록해 주십시오.";
+constexpr const char* kOrderAcceptedMsg = "[SIM-ORD] 주문이 접수되었습니다.";
 constexpr const char* kOrderRecord = "주식주문";
 constexpr const char* kCheTime = "093015";
 constexpr int kNoError = 0;

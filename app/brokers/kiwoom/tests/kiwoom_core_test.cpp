@@ -39,7 +39,7 @@ using OpenApi::Types::TOrderContractType;
 using OpenApi::Types::TOrderType;
 using OpenApi::Types::TRTOrderStatus;
 
-constexpr const char* kWrongPwdMsg = "[100000] 증권계좌 비밀번호 오류입니다.";
+constexpr const char* kWrongPwdMsg = "[SIM-PWD] 증권계좌 비밀번호 오류입니다.";
 
 class KiwoomCoreTest : public kiwoom_test::KiwoomFixture {
  protected:

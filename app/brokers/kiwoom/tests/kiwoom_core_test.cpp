@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -135,6 +137,21 @@ TEST_F(KiwoomCoreTest, LoginLoadsAccountsAndStocksThenAFailureDisconnects) {
   EXPECT_EQ(conns_.back(), TConnOpenApiStatus::oasDisconnected);
   EXPECT_FALSE(core_->IsHTSConnected());
   EXPECT_FALSE(AnyLogContains("Upw-1"));
+}
+
+TEST_F(KiwoomCoreTest, AutoLoginIsOnOnlyWithTheControlsSettingFile) {
+  EXPECT_FALSE(core_->KiwoomIsAutoLoginEnabled());
+  std::filesystem::create_directories(ControlFolder() / "system");
+  const struct {
+    const char* text;
+    bool enabled;
+  } kCases[] = {{"[Login]\r\nAutoGB=1\r\n", true}, {"[Login]\r\nAutoGB=0\r\n", false},
+                {"[Other]\r\nAutoGB=1\r\n", false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    std::ofstream(ControlFolder() / "system" / "Autologin.dat", std::ios::binary) << c.text;
+    EXPECT_EQ(core_->KiwoomIsAutoLoginEnabled(), c.enabled);
+  }
 }
 
 TEST_F(KiwoomCoreTest, APasswordIsVerifiedOnlyByACleanBalanceReply) {

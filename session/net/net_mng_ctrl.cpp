@@ -171,6 +171,15 @@ int CZvkNetMngCtrlEx::SendPacket(const std::vector<uint8_t>& packet) {
   return 1;
 }
 
+int CZvkNetMngCtrlEx::SendRealtime(const uint8_t* data, int length) {
+  if (data == nullptr || length <= 0 || !m_realtimeChannel.IsConnected()) return 0;
+  if (!m_realtimeChannel.Send(data, static_cast<size_t>(length))) {
+    ReportSendError(errno, static_cast<size_t>(length));
+    return 0;
+  }
+  return 1;
+}
+
 void CZvkNetMngCtrlEx::ReportSendError(int error, size_t size) {
   const std::string text = fmt::format("socket send error - code[{}], size[{}]  [* {}: {}]", error,
                                        size, error, platform::TrimRight(std::strerror(error)));

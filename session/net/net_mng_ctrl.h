@@ -81,6 +81,9 @@ class CZvkNetMngCtrlEx {
   int SendData(int trCode, int windowId, const char* body, int length);
   int SendUserRegist(int windowId, const char* body, int length);
   int SendRequest(int trCode, int windowId, const char* body, int length);
+  // Bytes as they stand on the real-time channel (the echo of the registration answer); a send
+  // error is reported like one of the TR channel. 1, or 0.
+  int SendRealtime(const uint8_t* data, int length);
   // Routes replies of the window id (its low 16 bits) to `parser`; id 0 also makes it the
   // real-time parser of both channels.
   void SetParser(int windowId, IZvkNetParserEx* parser);
@@ -109,6 +112,7 @@ class CZvkNetMngCtrlEx {
   int RetryCount() const { return m_nRetryCount; }
   bool HasSessionKey() const { return m_sessionKey[0] != 0; }
   bool IsTrConnected() const { return m_trChannel.IsConnected() != 0; }
+  bool IsRealtimeConnected() const { return m_realtimeChannel.IsConnected() != 0; }
   CZvkNetBufferQueueEx& BufferQueue() { return m_queue; }
   ZvkLatestValueStore& LatestValueStore() { return m_store; }
 

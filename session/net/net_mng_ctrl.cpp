@@ -11,6 +11,7 @@
 #include "platform/dialogs.h"
 #include "platform/text.h"
 #include "session/decoders/auto_net_buffer.h"
+#include "session/net/cert_context.h"
 #include "session/net/config.h"
 #include "session/net/packet.h"
 #include "session/net/parser.h"
@@ -230,6 +231,14 @@ void CZvkNetMngCtrlEx::SetParser(int windowId, IZvkNetParserEx* parser) {
   m_pRealtimeParser = parser;
   m_trChannel.SetParser(parser);
   m_realtimeChannel.SetParser(parser);
+}
+
+CZvkCertContext& CZvkNetMngCtrlEx::Certificate() {
+  if (!m_pCertContext) {
+    m_pCertContext = std::make_unique<CZvkCertContext>(*this);
+    if (m_pSigner == nullptr) m_pSigner = m_pCertContext.get();
+  }
+  return *m_pCertContext;
 }
 
 void CZvkNetMngCtrlEx::SetSecurityTables(CZvkCertyEncyptTable* certify,

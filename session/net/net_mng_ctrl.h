@@ -24,6 +24,7 @@
 class CZvkNetBufferEx;
 class CZvkAUTONetBuffer;
 class CZvkCertyEncyptTable;
+class CZvkCertContext;
 class IZvkNetParserEx;
 
 // The certificate signing of marked TRs, filled in by the certificate context.
@@ -89,7 +90,12 @@ class CZvkNetMngCtrlEx {
   void SetParser(int windowId, IZvkNetParserEx* parser);
   void SetNotifyParser(IZvkNetParserEx* parser) { m_pNotifyParser = parser; }
   void SetSecurityTables(CZvkCertyEncyptTable* certify, CZvkCertyEncyptTable* encrypt);
+  CZvkCertyEncyptTable* CertifyTable() const { return m_pCertifyTable; }
+  CZvkCertyEncyptTable* EncryptTable() const { return m_pEncryptTable; }
   void SetSigner(IZvkPacketSigner* signer) { m_pSigner = signer; }
+  // The controller's certificate context, made on first use; it signs the marked requests
+  // unless another signer was set.
+  CZvkCertContext& Certificate();
   void SetSigningEnabled(int enabled) { m_bSigningEnabled = enabled; }
   void SetOwnerWindow(platform::HWND owner) { m_hOwner = owner; }
 
@@ -161,6 +167,7 @@ class CZvkNetMngCtrlEx {
   CZvkCertyEncyptTable* m_pCertifyTable = nullptr;
   CZvkCertyEncyptTable* m_pEncryptTable = nullptr;
   IZvkPacketSigner* m_pSigner = nullptr;
+  std::unique_ptr<CZvkCertContext> m_pCertContext;
   CZvkNetLog m_netLog;
   int m_bSigningEnabled = 1;
   std::vector<uint8_t> m_inflateRoom;  // inflated replies, reused

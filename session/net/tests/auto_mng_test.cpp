@@ -106,6 +106,11 @@ class AutoMngTest : public ::testing::Test {
     }));
     return server_->Registrations();
   }
+  bool WaitDispatchTimer() {
+    return zvknet_testing::WaitDispatchTimer(loop_.Loop(), controller_->GetSafeHwnd(),
+                                             CZvkNetMngCtrlEx::kTimerDispatch,
+                                             CZvkNetMngCtrlEx::kDispatchMs);
+  }
   // Sends real-time frames and runs the loop until `done` holds.
   template <class Done>
   bool Stream(const Bytes& frames, Done&& done) {
@@ -250,8 +255,8 @@ TEST_F(AutoMngTest, OnlyTheNewestPriceOfACodeIsDeliveredPerBatch) {
   const Bytes frame = S::RealtimeFrameOf({S::RealtimeRecord(0x42, "KR410100", Text("old")),
                                           S::RealtimeRecord(0x42, "KR410200", Text("other")),
                                           S::RealtimeRecord(0x42, "KR410100", Text("new"))});
-  ASSERT_TRUE(Stream(frame, [&] { return controller_->LatestValueStore().TimerArmed() == 1; }));
-  loop_.RunPending();
+  server_->SendRealtimeRaw(frame);
+  ASSERT_TRUE(WaitDispatchTimer());
   EXPECT_TRUE(first_.got.empty());
   loop_.Advance(std::chrono::milliseconds(100));
   EXPECT_EQ(first_.got, (std::vector<Delivery>{{0x42, "KR410100", "new"},
@@ -369,8 +374,8 @@ TEST_F(AutoMngTest, ObjectsHeldByTheQueueTheStoreAndTheNewestTableGoOnce) {
   manager_->RegistAuto(0x42, &price, &first_);
   manager_->RegistAuto(0x11, &stock, &first_);
   using S = LoopbackBrokerServer;
-  ASSERT_TRUE(Stream(S::RealtimeFrameOf({S::RealtimeRecord(0x42, "KR410100", Text("d"))}),
-                     [&] { return controller_->LatestValueStore().TimerArmed() == 1; }));
+  server_->SendRealtimeRaw(S::RealtimeFrameOf({S::RealtimeRecord(0x42, "KR410100", Text("d"))}));
+  ASSERT_TRUE(WaitDispatchTimer());
   loop_.Advance(std::chrono::milliseconds(100));
   ASSERT_EQ(first_.got.size(), 1u);
   ASSERT_NE(manager_->NewestObject(0x42), nullptr);

@@ -480,7 +480,9 @@ TEST_F(ControllerTest, RealtimeFramesReachTheParserAndTheStoreIsBatched) {
       RunUntil(loop_.Loop(), [&] { return controller_->LatestValueStore().EntryCount() == 2; }));
   ASSERT_TRUE(
       RunUntil(loop_.Loop(), [&] { return controller_->LatestValueStore().TimerArmed() == 1; }));
-  loop_.RunPending();
+  ASSERT_TRUE(zvknet_testing::WaitDispatchTimer(loop_.Loop(), controller_->GetSafeHwnd(),
+                                                CZvkNetMngCtrlEx::kTimerDispatch,
+                                                CZvkNetMngCtrlEx::kDispatchMs));
   EXPECT_TRUE(realtime.autoTypes.empty());
   loop_.Advance(std::chrono::milliseconds(100));
   EXPECT_EQ(realtime.autoTypes, (std::vector<int>{0x74, 0x43}));

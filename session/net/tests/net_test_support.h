@@ -15,6 +15,7 @@
 #include "session/net/parser.h"
 #include "session/net_buffer.h"
 #include "testing/peers/brokerserver/broker_server.h"
+#include "testing/run_until.h"
 
 namespace zvknet_testing {
 
@@ -101,6 +102,16 @@ inline Bytes RealtimeFrame(int records, size_t recordBody, uint8_t autoId = 0x42
     body.insert(body.end(), record.begin(), record.end());
   }
   return LoopbackBrokerServer::Frame(0, 0, 0, 0, body, static_cast<uint16_t>(records));
+}
+
+// Waits until the controller's window has started its batched delivery timer (a receive thread
+// asks for it with a posted message) and starts it again at its full period, so that a test
+// knows where the period begins.
+template <class Loop>
+bool WaitDispatchTimer(Loop& loop, platform::HWND controllerWindow, uintptr_t timerId,
+                       platform::UINT periodMs) {
+  return tavu_testing::RunUntil(loop, [&] { return platform::KillTimer(controllerWindow, timerId); }) &&
+         platform::SetTimer(controllerWindow, timerId, periodMs);
 }
 
 inline Bytes TrFrame(int32_t windowId, size_t bodySize, uint8_t fill = 'x') {

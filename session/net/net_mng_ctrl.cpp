@@ -120,8 +120,8 @@ bool CZvkNetMngCtrlEx::BuildPacket(int trCode, int windowId, const uint8_t* body
     }
     std::vector<uint8_t> signedBody;
     signedBody.reserve(current.size() + kSignRoom);
-    if (m_pSigner == nullptr || !m_pSigner->SignBody(signingMode, current.data(),
-                                                     static_cast<int>(current.size()), signedBody))
+    if (!Signer().SignBody(signingMode, current.data(), static_cast<int>(current.size()),
+                           signedBody))
       return false;
     current.swap(signedBody);
   }
@@ -212,7 +212,7 @@ int CZvkNetMngCtrlEx::SendUserRegist(int windowId, const char* body, int length)
 int CZvkNetMngCtrlEx::SendRequest(int trCode, int windowId, const char* body, int length) {
   int signingMode = -1;
   if (m_pCertifyTable != nullptr && m_pCertifyTable->GetCertify()) {
-    const std::string runLevel = m_pSigner != nullptr ? m_pSigner->RunLevel() : std::string();
+    const std::string runLevel = Signer().RunLevel();
     signingMode = m_pCertifyTable->IsCertify(trCode, runLevel.c_str());
   }
   bool encrypt = m_pEncryptTable != nullptr && m_pEncryptTable->IsEncrypt(trCode) != 0;
@@ -234,11 +234,13 @@ void CZvkNetMngCtrlEx::SetParser(int windowId, IZvkNetParserEx* parser) {
 }
 
 CZvkCertContext& CZvkNetMngCtrlEx::Certificate() {
-  if (!m_pCertContext) {
-    m_pCertContext = std::make_unique<CZvkCertContext>(*this);
-    if (m_pSigner == nullptr) m_pSigner = m_pCertContext.get();
-  }
+  if (!m_pCertContext) m_pCertContext = std::make_unique<CZvkCertContext>(*this);
   return *m_pCertContext;
+}
+
+IZvkPacketSigner& CZvkNetMngCtrlEx::Signer() {
+  if (m_pSigner != nullptr) return *m_pSigner;
+  return Certificate();
 }
 
 void CZvkNetMngCtrlEx::SetSecurityTables(CZvkCertyEncyptTable* certify,

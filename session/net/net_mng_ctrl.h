@@ -96,6 +96,7 @@ class CZvkNetMngCtrlEx {
   // The controller's certificate context, made on first use; it signs the marked requests
   // unless another signer was set.
   CZvkCertContext& Certificate();
+  IZvkPacketSigner& Signer();
   void SetSigningEnabled(int enabled) { m_bSigningEnabled = enabled; }
   void SetOwnerWindow(platform::HWND owner) { m_hOwner = owner; }
 

@@ -46,6 +46,10 @@ class CertClientTest : public ::testing::Test {
     expired.commonName = "만료()0000003";
     expired.expired = true;
     expired_ = new TestCertificates::User(certificates_->AddUser("e-expired", "e", expired));
+    TestCertificates::Options plainKey;
+    plainKey.commonName = "평문키()0000004";
+    plainKey.plainKey = true;
+    certificates_->AddUser("i-plain-key", "p", plainKey);
     // A store also holds what must be left out.
     const auto store = certificates_->Store();
     std::filesystem::create_directories(store / "f-corrupt");
@@ -130,9 +134,10 @@ TEST_F(CertClientTest, TheChoiceListsOnlySoundCertificatesOfThePolicy) {
   // Every left-out folder has its line; no line holds a password.
   std::string log;
   for (const std::string& line : LogLines()) log += line + "\n";
-  for (const char* folder : {"f-corrupt", "g-open-key", "h-no-key"})
+  for (const char* folder : {"f-corrupt", "g-open-key", "h-no-key", "i-plain-key"})
     EXPECT_NE(log.find(folder), std::string::npos) << folder;
   EXPECT_NE(log.find("readable by other users"), std::string::npos);
+  EXPECT_NE(log.find("not an encrypted key"), std::string::npos);
   EXPECT_EQ(log.find("right-pass"), std::string::npos);
 }
 

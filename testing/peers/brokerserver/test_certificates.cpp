@@ -133,8 +133,8 @@ TestCertificates::User TestCertificates::AddUser(const std::string& folder,
   KeyPtr stored = options.wrongKey ? NewKey() : std::move(key);
   BioPtr bio(BIO_new(BIO_s_mem()), BIO_free);
   std::string secret = password;
-  i2d_PKCS8PrivateKey_bio(bio.get(), stored.get(), EVP_aes_256_cbc(), nullptr, 0, nullptr,
-                          secret.data());
+  i2d_PKCS8PrivateKey_bio(bio.get(), stored.get(), options.plainKey ? nullptr : EVP_aes_256_cbc(),
+                          nullptr, 0, nullptr, options.plainKey ? nullptr : secret.data());
   char* data = nullptr;
   const long n = BIO_get_mem_data(bio.get(), &data);
   WriteFile(dir / "key.p8", reinterpret_cast<const unsigned char*>(data),

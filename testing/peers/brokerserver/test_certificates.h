@@ -28,6 +28,7 @@ class TestCertificates {
     bool withPolicy = true;  // carries the broker's certificate policy
     bool expired = false;
     bool wrongKey = false;   // the key file holds another key
+    bool plainKey = false;   // the key file is not encrypted
   };
 
   explicit TestCertificates(std::filesystem::path store);

@@ -45,7 +45,8 @@ std::string LastErrorText() {
 }
 
 bool Answered(const char16_t* answer) {
-  return answer != nullptr && std::u16string_view(answer).find(u"result=nok") == std::u16string_view::npos;
+  return answer != nullptr &&
+         std::u16string_view(answer).find(u"result=nok") == std::u16string_view::npos;
 }
 
 }  // namespace
@@ -220,12 +221,12 @@ bool CZvkCertContext::SignBody(int mode, const uint8_t* body, int length,
   _UString in{length, input.data()};
   std::vector<uint8_t> room(static_cast<size_t>(length) + kSignedRoom);
   _UString signature{static_cast<int>(room.size()), room.data()};
-  const int result = mode == 1 ? sk_if_cert_SignData_notEncode(m_pContext.get(), 0, &in,
-                                                               &signature, 0)
-                               : sk_if_cert_SignData(m_pContext.get(), "", &in, &signature);
+  const int result = mode == 1
+                         ? sk_if_cert_SignData_notEncode(m_pContext.get(), 0, &in, &signature, 0)
+                         : sk_if_cert_SignData(m_pContext.get(), "", &in, &signature);
   if (result != 0) {
-    m_controller.WriteNetLog(fmt::format("[SignBody] mode = {}, code = {}", mode,
-                                         sk_if_GetLastErrorCode()));
+    m_controller.WriteNetLog(
+        fmt::format("[SignBody] mode = {}, code = {}", mode, sk_if_GetLastErrorCode()));
     return false;
   }
   out.clear();

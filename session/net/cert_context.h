@@ -21,8 +21,8 @@ class CZvkNetBufferEx;
 
 // What the certificate context needs of the signed-in user (the login reply).
 struct ZvkCertUser {
-  std::u16string dn;           // subject DN of the user's certificate
-  int certificateCode = 0;     // 0: requests are never signed
+  std::u16string dn;        // subject DN of the user's certificate
+  int certificateCode = 0;  // 0: requests are never signed
   std::u16string userId;
   std::string runLevel;
 };

@@ -324,8 +324,7 @@ int Restore(Settings& settings, SK_RESULT_AREA* area, const std::string& dnAnsi,
     if (!certificate || !Usable(certificate.get()))
       return Fail(kSkErrorUnusable, "인증서의 유효기간이 지났습니다.");
     const int code = Match(settings, stored, secret, area);
-    if (code == kSkErrorWrongPassword)
-      return Fail(code, "인증서 비밀번호가 올바르지 않습니다.");
+    if (code == kSkErrorWrongPassword) return Fail(code, "인증서 비밀번호가 올바르지 않습니다.");
     if (code != 0) return Fail(code, "인증서를 사용할 수 없습니다.");
     return 0;
   }
@@ -357,8 +356,8 @@ int SignCms(const SK_CERT_CONTEXT* context, const _UString* input, _UString* out
   X509Ptr certificate = ParseCertificate(key->der);
   BioPtr data(BIO_new_mem_buf(input->value, input->length), BIO_free);
   if (!certificate || !data) return Fail(kSkErrorNoCertificate, "서명에 실패하였습니다.");
-  CMS_ContentInfo* cms = CMS_sign(certificate.get(), key->key.get(), nullptr, data.get(),
-                                  CMS_BINARY);
+  CMS_ContentInfo* cms =
+      CMS_sign(certificate.get(), key->key.get(), nullptr, data.get(), CMS_BINARY);
   if (cms == nullptr) return Fail(kSkErrorNoCertificate, "서명에 실패하였습니다.");
   unsigned char* der = nullptr;
   const int n = i2d_CMS_ContentInfo(cms, &der);
@@ -458,15 +457,14 @@ int sk_if_CertExtract(const unsigned char* certificate, int length, int item, ch
   return fits ? n : certclient::Fail(kSkErrorNoCertificate, "추출 공간 부족");
 }
 
-int sk_if_cert_SignData(SK_CERT_CONTEXT* context, const char*, _UString* input,
-                        _UString* output) {
+int sk_if_cert_SignData(SK_CERT_CONTEXT* context, const char*, _UString* input, _UString* output) {
   certclient::ClearError();
   std::scoped_lock lock(SettingsLock());
   return certclient::SignCms(context, input, output);
 }
 
-int sk_if_cert_SignData_notEncode(SK_CERT_CONTEXT* context, int, _UString* input,
-                                  _UString* output, int) {
+int sk_if_cert_SignData_notEncode(SK_CERT_CONTEXT* context, int, _UString* input, _UString* output,
+                                  int) {
   certclient::ClearError();
   std::scoped_lock lock(SettingsLock());
   const certclient::UnlockedKey* key = certclient::ContextKey(context);

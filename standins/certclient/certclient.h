@@ -27,8 +27,8 @@ struct _UString {
 // The caller's context block.
 struct SK_CERT_CONTEXT {
   int nInitialised;
-  int nReady;           // preset: ready for signing
-  char szHandle[33];    // session value of the unlocked key it signs with
+  int nReady;         // preset: ready for signing
+  char szHandle[33];  // session value of the unlocked key it signs with
 };
 
 inline constexpr int kSkSessionValueSize = 33;
@@ -86,8 +86,7 @@ SK_EXPORT int SS_UnsetMatchedContext();
 SK_EXPORT int SS_SetServiceMode(const char* serviceName, const char* serviceKey);
 // "result=ok", "result=nok" (choice) or null (restore failure); valid until the thread's next call.
 SK_EXPORT const char16_t* SS_SetMatchedContextExt(SK_RESULT_AREA* area, const char* first,
-                                                  const char* second, const char* third,
-                                                  int flags);
+                                                  const char* second, const char* third, int flags);
 
 // Setters of the stand-in itself: the store folder (null or empty: the default under the user's
 // data folder) and the network-interface folder read for the MAC address.

@@ -24,10 +24,10 @@ void PrintTo(const LoopbackBrokerServer::TRegistration& r, std::ostream* os) {
 
 namespace {
 
+using tavu_testing::RunUntil;
 using zvknet_testing::Bytes;
 using zvknet_testing::LoopbackBrokerServer;
 using zvknet_testing::RecordingParser;
-using tavu_testing::RunUntil;
 using Registration = LoopbackBrokerServer::TRegistration;
 
 constexpr char kLoopback[] = "127.0.0.1";
@@ -61,14 +61,9 @@ Registration Regist(uint8_t kind, uint8_t autoId, const std::vector<std::string>
   return r;
 }
 
-
 class AutoMngTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    NetConfig().rsaPublicKey = LoopbackBrokerServer::TestPublicKey();
-    NetConfig().connectTimeoutMs = 300;
-    NetConfig().baseFolder = base_.Path();
-    platform::SetDialogs(dialogs_);
     server_ = std::make_unique<LoopbackBrokerServer>();
     controller_ = std::make_unique<CZvkNetMngCtrlEx>();
     controller_->SetNotifyParser(&api_);
@@ -81,8 +76,6 @@ class AutoMngTest : public ::testing::Test {
     manager_.reset();
     controller_.reset();
     CZvkNetMngCtrlEx::m_pNetMngCtrl = nullptr;
-    platform::SetDialogs(nullptr);
-    NetConfig() = DefaultNetConfig();
   }
 
   bool ConnectBoth() {
@@ -120,8 +113,7 @@ class AutoMngTest : public ::testing::Test {
 
   tavu_testing::VirtualLoop loop_;
   tavu_testing::TempFolder base_;
-  std::shared_ptr<platform::HeadlessDialogs> dialogs_ =
-      std::make_shared<platform::HeadlessDialogs>();
+  zvknet_testing::NetTestSettings settings_{base_.Path()};
   std::unique_ptr<LoopbackBrokerServer> server_;
   RecordingParser api_;
   std::unique_ptr<CZvkNetMngCtrlEx> controller_;
@@ -163,8 +155,7 @@ TEST_F(AutoMngTest, RegistrationsFollowTheListenersOfEachCode) {
         {true, 0x11, {u"0059"}, 0, 1},
         {true, 0x4C, {u"1234567890"}, 0, 1},
         {true, 0x61, {u"ACC1"}, 0, 1}},
-       {Regist(3, 0x20, {"123"}), Regist(3, 0x11, {"005900"}),
-        Regist(3, 0x4C, {"1234567890  "}),
+       {Regist(3, 0x20, {"123"}), Regist(3, 0x11, {"005900"}), Regist(3, 0x4C, {"1234567890  "}),
         Regist(3, 0x61, {"ACC1" + std::string(28, ' ')})}},
       {"an unknown code midway still deregisters the codes before it",
        {{true, 0x11, {u"000001", u"000002"}, 0, 1},
@@ -241,8 +232,8 @@ TEST_F(AutoMngTest, FramesOfSeveralRecordsReachTheListenersOfTheirCodes) {
   frames.insert(frames.end(), plain.begin(), plain.end());
   ASSERT_TRUE(Stream(frames, [&] { return second_.got.size() == 3; }));
   EXPECT_EQ(first_.got, (std::vector<Delivery>{{0x11, "005930", "a"}, {0x1B, "0009", "all"}}));
-  EXPECT_EQ(second_.got, (std::vector<Delivery>{
-                             {0x11, "000660", "b"}, {0x1B, "0009", "all"}, {0x74, "", "n"}}));
+  EXPECT_EQ(second_.got,
+            (std::vector<Delivery>{{0x11, "000660", "b"}, {0x1B, "0009", "all"}, {0x74, "", "n"}}));
   ASSERT_NE(manager_->NewestObject(0x1B), nullptr);
   EXPECT_STREQ(manager_->NewestObject(0x11)->m_szKeyCode, "000660");
 }
@@ -259,8 +250,8 @@ TEST_F(AutoMngTest, OnlyTheNewestPriceOfACodeIsDeliveredPerBatch) {
   ASSERT_TRUE(WaitDispatchTimer());
   EXPECT_TRUE(first_.got.empty());
   loop_.Advance(std::chrono::milliseconds(100));
-  EXPECT_EQ(first_.got, (std::vector<Delivery>{{0x42, "KR410100", "new"},
-                                               {0x42, "KR410200", "other"}}));
+  EXPECT_EQ(first_.got,
+            (std::vector<Delivery>{{0x42, "KR410100", "new"}, {0x42, "KR410200", "other"}}));
 }
 
 TEST_F(AutoMngTest, AMalformedRecordEndsTheWalkAfterWhatWasHandedOn) {
@@ -275,8 +266,7 @@ TEST_F(AutoMngTest, AMalformedRecordEndsTheWalkAfterWhatWasHandedOn) {
                                           S::RealtimeRecord(0x11, "005930", Text("4"))});
   ASSERT_TRUE(Stream(frame, [&] { return first_.got.size() >= 2; }));
   loop_.RunPending();
-  EXPECT_EQ(first_.got,
-            (std::vector<Delivery>{{0x11, "005930", "1"}, {0x11, "005930", "2"}}));
+  EXPECT_EQ(first_.got, (std::vector<Delivery>{{0x11, "005930", "1"}, {0x11, "005930", "2"}}));
 }
 
 // The bad-input rules of the record walk, straight through ParseData.
@@ -305,8 +295,11 @@ TEST_F(AutoMngTest, RecordWalkStopsAtTheFirstRecordThatDoesNotFit) {
       {"wrong marker", {good, S::RealtimeRecord(0x11, "1", {}, 8)}, 0, 0, 1},
       {"header past the end", {good, Bytes(good.begin(), good.begin() + 20)}, 0, 0, 1},
       {"body past the end", {good, withLength(500)}, 0, 0, 1},
-      {"id without a class is skipped", {S::RealtimeRecord(0x34, "1", {}), good}, 0,
-       IZvkNetParserEx::kToQueue, 1},
+      {"id without a class is skipped",
+       {S::RealtimeRecord(0x34, "1", {}), good},
+       0,
+       IZvkNetParserEx::kToQueue,
+       1},
       {"oversized keys are cut", {longKey, longKey61}, 0, IZvkNetParserEx::kToQueue, 2},
   };
   for (const Case& c : kCases) {

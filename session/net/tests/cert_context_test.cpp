@@ -37,47 +37,31 @@ class CertContextTest : public ::testing::Test {
   static void SetUpTestSuite() {
     folder_ = new tavu_testing::TempFolder();
     certificates_ = new TestCertificates(folder_->Path() / "store");
-    user_ = new TestCertificates::User(certificates_->AddUser("a-user", "right-pass"));
-    TestCertificates::Options other;
-    other.commonName = "김철수()0099999";
-    other.organization = "yessign";
-    other_ = new TestCertificates::User(certificates_->AddUser("b-other", "other-pass", other));
-    TestCertificates::Options expired;
-    expired.commonName = "만료()0000003";
-    expired.expired = true;
-    expired_ = new TestCertificates::User(certificates_->AddUser("c-expired", "e", expired));
+    users_ = new TestCertificates::StandardUsers(certificates_->AddStandardUsers());
   }
   static void TearDownTestSuite() {
-    delete user_;
-    delete other_;
-    delete expired_;
+    delete users_;
     delete certificates_;
     delete folder_;
   }
   void SetUp() override {
-    NetConfig().rsaPublicKey = LoopbackBrokerServer::TestPublicKey();
-    NetConfig().connectTimeoutMs = 300;
-    NetConfig().baseFolder = base_.Path();
-    platform::SetDialogs(dialogs_);
     sk_standin_SetStoreFolder(certificates_->Store().c_str());
     certclient::SetCertificateDialog(&dialog_);
     ASSERT_TRUE(platform::ForceDirectories(base_.Path() / "table"));
-    ASSERT_TRUE(platform::WriteFileAtomic(base_.Path() / "table" / "certify.tbl",
-                                          "760024 2\n760025 1\n"));
+    ASSERT_TRUE(
+        platform::WriteFileAtomic(base_.Path() / "table" / "certify.tbl", "760024 2\n760025 1\n"));
     ASSERT_EQ(certify_.LoadTable(u"table\\certify.tbl"), 1);
     controller_ = std::make_unique<CZvkNetMngCtrlEx>();
     controller_->SetNotifyParser(&api_);
     controller_->SetParser(3, &api_);
     controller_->SetSecurityTables(&certify_, &encrypt_);
-    SetUser(*user_);
+    SetUser(users_->user);
   }
   void TearDown() override {
     controller_.reset();
     certclient::SetCertificateDialog(nullptr);
     sk_standin_SetStoreFolder(nullptr);
     sk_standin_SetNetClassFolder(nullptr);
-    platform::SetDialogs(nullptr);
-    NetConfig() = DefaultNetConfig();
   }
 
   CZvkCertContext& Context() { return controller_->Certificate(); }
@@ -91,7 +75,7 @@ class CertContextTest : public ::testing::Test {
   }
   std::vector<std::string> Messages() const {
     std::vector<std::string> texts;
-    for (const auto& m : dialogs_->Messages()) texts.push_back(m.text);
+    for (const auto& m : settings_.Dialogs().Messages()) texts.push_back(m.text);
     return texts;
   }
   std::string LogText() const {
@@ -112,13 +96,10 @@ class CertContextTest : public ::testing::Test {
 
   static tavu_testing::TempFolder* folder_;
   static TestCertificates* certificates_;
-  static TestCertificates::User* user_;
-  static TestCertificates::User* other_;
-  static TestCertificates::User* expired_;
+  static TestCertificates::StandardUsers* users_;
   tavu_testing::VirtualLoop loop_;
   tavu_testing::TempFolder base_;
-  std::shared_ptr<platform::HeadlessDialogs> dialogs_ =
-      std::make_shared<platform::HeadlessDialogs>();
+  zvknet_testing::NetTestSettings settings_{base_.Path()};
   certclient::HeadlessCertificateDialog dialog_;
   CZvkCertyEncyptTable certify_;
   CZvkCertyEncyptTable encrypt_;
@@ -128,9 +109,7 @@ class CertContextTest : public ::testing::Test {
 
 tavu_testing::TempFolder* CertContextTest::folder_ = nullptr;
 TestCertificates* CertContextTest::certificates_ = nullptr;
-TestCertificates::User* CertContextTest::user_ = nullptr;
-TestCertificates::User* CertContextTest::other_ = nullptr;
-TestCertificates::User* CertContextTest::expired_ = nullptr;
+TestCertificates::StandardUsers* CertContextTest::users_ = nullptr;
 
 TEST_F(CertContextTest, TheChoiceGivesTheDnOrTheMessageOfItsFailure) {
   struct Case {
@@ -143,12 +122,28 @@ TEST_F(CertContextTest, TheChoiceGivesTheDnOrTheMessageOfItsFailure) {
     bool identity;
   };
   const Case kCases[] = {
-      {"the user's certificate", {{false, 0, "right-pass"}}, false, 1, user_->subject, "", true},
-      {"a certificate of another issuer", {{false, 1, "other-pass"}}, false, 1, other_->subject,
-       "", false},
+      {"the user's certificate",
+       {{false, 0, "right-pass"}},
+       false,
+       1,
+       users_->user.subject,
+       "",
+       true},
+      {"a certificate of another issuer",
+       {{false, 1, "other-pass"}},
+       false,
+       1,
+       users_->other.subject,
+       "",
+       false},
       {"cancelled", {{true, 0, ""}}, false, 0, "", "공인인증 선택을 취소하였습니다.", false},
-      {"wrong password", {{false, 0, "wrong"}}, false, CZvkCertContext::kSelectWrongPassword, "",
-       "[", false},
+      {"wrong password",
+       {{false, 0, "wrong"}},
+       false,
+       CZvkCertContext::kSelectWrongPassword,
+       "",
+       "[",
+       false},
       {"no certificate", {}, true, CZvkCertContext::kSelectError, "", "", false},
   };
   for (const Case& c : kCases) {
@@ -157,8 +152,7 @@ TEST_F(CertContextTest, TheChoiceGivesTheDnOrTheMessageOfItsFailure) {
     dialog_ = {};
     dialog_.answers = c.answers;
     tavu_testing::TempFolder empty;
-    sk_standin_SetStoreFolder(c.emptyStore ? empty.Path().c_str()
-                                           : certificates_->Store().c_str());
+    sk_standin_SetStoreFolder(c.emptyStore ? empty.Path().c_str() : certificates_->Store().c_str());
     certify_.SetCertify(0);
     std::u16string dn;
     EXPECT_EQ(Context().InitCertificate(u"service-key", dn), c.result);
@@ -191,6 +185,8 @@ TEST_F(CertContextTest, RestoreByPasswordOrStoredValueChecksTheUsersDn) {
   ASSERT_EQ(Context().InitCertificate(u"k", dn), 1);
   const std::string userValue = Context().SessionValue();
 
+  const TestCertificates::User* user = &users_->user;
+  const TestCertificates::User* expired = &users_->expired;
   struct Case {
     const char* name;
     const TestCertificates::User* user;
@@ -201,13 +197,13 @@ TEST_F(CertContextTest, RestoreByPasswordOrStoredValueChecksTheUsersDn) {
     int result;
   };
   const Case kCases[] = {
-      {"user without certificate", user_, 0, u"", 0, "", 1},
-      {"password", user_, 1, u"right-pass", 0, "", 1},
-      {"stored value", user_, 1, u"", 1, userValue, 1},
-      {"stored value of another user", user_, 1, u"", 1, otherValue,
+      {"user without certificate", user, 0, u"", 0, "", 1},
+      {"password", user, 1, u"right-pass", 0, "", 1},
+      {"stored value", user, 1, u"", 1, userValue, 1},
+      {"stored value of another user", user, 1, u"", 1, otherValue,
        CZvkCertContext::kNotTheUsersCertificate},
-      {"wrong password", user_, 1, u"wrong", 0, "", CZvkCertContext::kRestoreWrongPassword},
-      {"expired", expired_, 1, u"e", 0, "", CZvkCertContext::kRestoreUnusable},
+      {"wrong password", user, 1, u"wrong", 0, "", CZvkCertContext::kRestoreWrongPassword},
+      {"expired", expired, 1, u"e", 0, "", CZvkCertContext::kRestoreUnusable},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -247,7 +243,8 @@ TEST_F(CertContextTest, MarkedRequestsGoOutSignedInTheirMode) {
   EXPECT_EQ(std::string(content.begin(), content.end()), order);
   EXPECT_EQ(packets[1].Flags, zvknet::kFlagSignedMode1);
   content.clear();
-  EXPECT_TRUE(TestCertificates::VerifyBareSignature(packets[1].Body, user_->certificate, content));
+  EXPECT_TRUE(
+      TestCertificates::VerifyBareSignature(packets[1].Body, users_->user.certificate, content));
   EXPECT_EQ(std::string(content.begin(), content.end()), order);
   EXPECT_EQ(packets[2].Flags, 0);
   EXPECT_EQ(std::string(packets[2].Body.begin(), packets[2].Body.end()), order);

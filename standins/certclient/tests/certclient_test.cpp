@@ -29,11 +29,7 @@ class CertClientTest : public ::testing::Test {
   static void SetUpTestSuite() {
     folder_ = new tavu_testing::TempFolder();
     certificates_ = new TestCertificates(folder_->Path() / "store");
-    user_ = new TestCertificates::User(certificates_->AddUser("a-user", "right-pass"));
-    TestCertificates::Options other;
-    other.commonName = "김철수()0099999";
-    other.organization = "yessign";
-    other_ = new TestCertificates::User(certificates_->AddUser("b-other", "other-pass", other));
+    users_ = new TestCertificates::StandardUsers(certificates_->AddStandardUsers());
     TestCertificates::Options noPolicy;
     noPolicy.commonName = "정책없음()0000001";
     noPolicy.withPolicy = false;
@@ -42,10 +38,6 @@ class CertClientTest : public ::testing::Test {
     wrongKey.commonName = "다른키()0000002";
     wrongKey.wrongKey = true;
     wrongKey_ = new TestCertificates::User(certificates_->AddUser("d-wrong-key", "k", wrongKey));
-    TestCertificates::Options expired;
-    expired.commonName = "만료()0000003";
-    expired.expired = true;
-    expired_ = new TestCertificates::User(certificates_->AddUser("e-expired", "e", expired));
     TestCertificates::Options plainKey;
     plainKey.commonName = "평문키()0000004";
     plainKey.plainKey = true;
@@ -63,10 +55,8 @@ class CertClientTest : public ::testing::Test {
     std::filesystem::copy_file(store / "a-user" / "cert.der", store / "h-no-key" / "cert.der");
   }
   static void TearDownTestSuite() {
-    delete user_;
-    delete other_;
+    delete users_;
     delete wrongKey_;
-    delete expired_;
     delete certificates_;
     delete folder_;
   }
@@ -104,10 +94,8 @@ class CertClientTest : public ::testing::Test {
 
   static tavu_testing::TempFolder* folder_;
   static TestCertificates* certificates_;
-  static TestCertificates::User* user_;
-  static TestCertificates::User* other_;
+  static TestCertificates::StandardUsers* users_;
   static TestCertificates::User* wrongKey_;
-  static TestCertificates::User* expired_;
   certclient::HeadlessCertificateDialog dialog_;
   SK_CERT_CONTEXT context_{};
   std::unique_ptr<SK_RESULT_AREA> area_;
@@ -115,22 +103,21 @@ class CertClientTest : public ::testing::Test {
 
 tavu_testing::TempFolder* CertClientTest::folder_ = nullptr;
 TestCertificates* CertClientTest::certificates_ = nullptr;
-TestCertificates::User* CertClientTest::user_ = nullptr;
-TestCertificates::User* CertClientTest::other_ = nullptr;
+TestCertificates::StandardUsers* CertClientTest::users_ = nullptr;
 TestCertificates::User* CertClientTest::wrongKey_ = nullptr;
-TestCertificates::User* CertClientTest::expired_ = nullptr;
 
 TEST_F(CertClientTest, TheChoiceListsOnlySoundCertificatesOfThePolicy) {
   dialog_.answers = {{false, 0, "right-pass"}};
   EXPECT_EQ(Choose(), "result=ok");
   ASSERT_EQ(dialog_.shown.size(), 1u);
-  EXPECT_EQ(dialog_.shown[0], (std::vector<std::string>{user_->subject, other_->subject,
-                                                       wrongKey_->subject, expired_->subject}));
-  EXPECT_EQ(user_->subject, "CN=홍길동()0012345,OU=QZS,O=CrossCert,C=KR");
-  EXPECT_EQ(AreaSubject(), user_->subject);
+  EXPECT_EQ(dialog_.shown[0],
+            (std::vector<std::string>{users_->user.subject, users_->other.subject,
+                                      wrongKey_->subject, users_->expired.subject}));
+  EXPECT_EQ(users_->user.subject, "CN=홍길동()0012345,OU=QZS,O=CrossCert,C=KR");
+  EXPECT_EQ(AreaSubject(), users_->user.subject);
   EXPECT_EQ(std::strlen(area_->szSessionValue), 32u);
   EXPECT_EQ(Bytes(area_->certificate, area_->certificate + area_->nCertificateLength),
-            user_->certificate);
+            users_->user.certificate);
   // Every left-out folder has its line; no line holds a password.
   std::string log;
   for (const std::string& line : LogLines()) log += line + "\n";
@@ -152,12 +139,19 @@ TEST_F(CertClientTest, ChoiceFailuresGiveTheirCodes) {
   };
   const Case kCases[] = {
       {"cancelled", 1, {{true, 0, ""}}, "result=nok", kSkErrorCancelled, 1},
-      {"wrong password at the limit", 1, {{false, 0, "wrong"}}, "result=nok",
-       kSkErrorWrongPassword, 1},
-      {"second try within the limit", 2, {{false, 0, "wrong"}, {false, 0, "right-pass"}},
-       "result=ok", 0, 2},
-      {"key of another certificate", 1, {{false, 2, "k"}}, "result=nok", kSkErrorNoCertificate,
+      {"wrong password at the limit",
+       1,
+       {{false, 0, "wrong"}},
+       "result=nok",
+       kSkErrorWrongPassword,
        1},
+      {"second try within the limit",
+       2,
+       {{false, 0, "wrong"}, {false, 0, "right-pass"}},
+       "result=ok",
+       0,
+       2},
+      {"key of another certificate", 1, {{false, 2, "k"}}, "result=nok", kSkErrorNoCertificate, 1},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -190,11 +184,12 @@ TEST_F(CertClientTest, RestoreByPasswordOrSessionValue) {
   };
   const Case kCases[] = {
       {"by password", "CN=홍길동()0012345, OU=QZS, O=CrossCert, C=KR", "right-pass", true, 0,
-       user_->subject},
-      {"by session value, whatever the DN", user_->subject, otherValue, true, 0, other_->subject},
-      {"wrong password", user_->subject, "wrong", false, kSkErrorWrongPassword, ""},
+       users_->user.subject},
+      {"by session value, whatever the DN", users_->user.subject, otherValue, true, 0,
+       users_->other.subject},
+      {"wrong password", users_->user.subject, "wrong", false, kSkErrorWrongPassword, ""},
       {"unknown DN", "CN=nobody,C=KR", "right-pass", false, kSkErrorNoCertificate, ""},
-      {"expired", expired_->subject, "e", false, kSkErrorUnusable, ""},
+      {"expired", users_->expired.subject, "e", false, kSkErrorUnusable, ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -209,7 +204,7 @@ TEST_F(CertClientTest, RestoreByPasswordOrSessionValue) {
 }
 
 TEST_F(CertClientTest, SignaturesVerifyWithTheCertificate) {
-  ASSERT_TRUE(Restore(user_->subject, "right-pass"));
+  ASSERT_TRUE(Restore(users_->user.subject, "right-pass"));
   _UString unsignedInput{0, nullptr};
   unsigned char room[8192];
   _UString out{sizeof(room), room};
@@ -228,9 +223,9 @@ TEST_F(CertClientTest, SignaturesVerifyWithTheCertificate) {
   Bytes body{static_cast<uint8_t>(out.length), static_cast<uint8_t>(out.length >> 8), 0, 0};
   body.insert(body.end(), room, room + out.length);
   body.insert(body.end(), text.begin(), text.end());
-  EXPECT_TRUE(TestCertificates::VerifyBareSignature(body, user_->certificate, content));
+  EXPECT_TRUE(TestCertificates::VerifyBareSignature(body, users_->user.certificate, content));
   body.back() ^= 1;
-  EXPECT_FALSE(TestCertificates::VerifyBareSignature(body, user_->certificate, content));
+  EXPECT_FALSE(TestCertificates::VerifyBareSignature(body, users_->user.certificate, content));
 
   unsigned char r[64];
   _UString signature{sizeof(room), room}, random{sizeof(r), r};
@@ -260,9 +255,12 @@ TEST_F(CertClientTest, MacAddressOfTheFirstRealInterface) {
   };
   const Case kCases[] = {
       {"first real one",
-       {{"lo", "00:00:00:00:00:00"}, {"eth0", "00:00:00:00:00:00"},
-        {"wlan0", "3c:22:fb:01:ab:cd"}, {"wlan1", "11:22:33:44:55:66"}},
-       1, "3C22FB01ABCD"},
+       {{"lo", "00:00:00:00:00:00"},
+        {"eth0", "00:00:00:00:00:00"},
+        {"wlan0", "3c:22:fb:01:ab:cd"},
+        {"wlan1", "11:22:33:44:55:66"}},
+       1,
+       "3C22FB01ABCD"},
       {"none", {{"lo", "00:00:00:00:00:00"}, {"dummy", "garbage"}}, 0, ""},
   };
   for (const Case& c : kCases) {

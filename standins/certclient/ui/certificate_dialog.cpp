@@ -54,8 +54,8 @@ std::string CertificateChoiceDialog::TakePassword() {
   return utf8;
 }
 
-bool QtCertificateDialog::Choose(const std::vector<std::string>& subjects,
-                                 const std::string& error, int& index, std::string& password) {
+bool QtCertificateDialog::Choose(const std::vector<std::string>& subjects, const std::string& error,
+                                 int& index, std::string& password) {
   CertificateChoiceDialog dialog(subjects, error, parent_);
   if (dialog.exec() != QDialog::Accepted || dialog.SelectedIndex() < 0) return false;
   index = dialog.SelectedIndex();

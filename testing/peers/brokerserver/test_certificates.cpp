@@ -71,8 +71,8 @@ TestCertificates::Bytes Der(X509* certificate) {
 }
 
 void WriteFile(const std::filesystem::path& path, const unsigned char* data, size_t n) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data),
-                                              static_cast<std::streamsize>(n));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(n));
   ::chmod(path.c_str(), 0600);
 }
 
@@ -117,10 +117,9 @@ TestCertificates::User TestCertificates::AddUser(const std::string& folder,
   AddEntry(name.get(), "O", options.organization);
   AddEntry(name.get(), "OU", "QZS");
   AddEntry(name.get(), "CN", options.commonName);
-  X509Ptr certificate =
-      NewCertificate(serial_++, name.get(), X509_get_subject_name(keys_->ca.get()), key.get(),
-                     keys_->caKey.get(), keys_->ca.get(), false, options.withPolicy,
-                     options.expired);
+  X509Ptr certificate = NewCertificate(
+      serial_++, name.get(), X509_get_subject_name(keys_->ca.get()), key.get(), keys_->caKey.get(),
+      keys_->ca.get(), false, options.withPolicy, options.expired);
   const std::filesystem::path dir = store_ / folder;
   std::filesystem::create_directories(dir);
   ::chmod(dir.c_str(), 0700);
@@ -140,6 +139,20 @@ TestCertificates::User TestCertificates::AddUser(const std::string& folder,
   WriteFile(dir / "key.p8", reinterpret_cast<const unsigned char*>(data),
             static_cast<size_t>(std::max(n, 0L)));
   return user;
+}
+
+TestCertificates::StandardUsers TestCertificates::AddStandardUsers() {
+  StandardUsers users;
+  users.user = AddUser("a-user", "right-pass");
+  Options other;
+  other.commonName = "김철수()0099999";
+  other.organization = "yessign";
+  users.other = AddUser("b-other", "other-pass", other);
+  Options expired;
+  expired.commonName = "만료()0000003";
+  expired.expired = true;
+  users.expired = AddUser("e-expired", "e", expired);
+  return users;
 }
 
 bool TestCertificates::VerifySignedData(const Bytes& body, Bytes& content) const {

@@ -17,18 +17,18 @@ class TestCertificates {
   using Bytes = std::vector<uint8_t>;
 
   struct User {
-    std::string folder;    // subfolder name
-    std::string subject;   // the DN as the store shows it (UTF-8)
+    std::string folder;   // subfolder name
+    std::string subject;  // the DN as the store shows it (UTF-8)
     std::string password;
-    Bytes certificate;     // DER
+    Bytes certificate;  // DER
   };
   struct Options {
     std::string commonName = "홍길동()0012345";
     std::string organization = "CrossCert";
     bool withPolicy = true;  // carries the broker's certificate policy
     bool expired = false;
-    bool wrongKey = false;   // the key file holds another key
-    bool plainKey = false;   // the key file is not encrypted
+    bool wrongKey = false;  // the key file holds another key
+    bool plainKey = false;  // the key file is not encrypted
   };
 
   explicit TestCertificates(std::filesystem::path store);
@@ -42,6 +42,15 @@ class TestCertificates {
   User AddUser(const std::string& folder, const std::string& password) {
     return AddUser(folder, password, Options());
   }
+
+  // The users most tests need: "a-user" (the signed-in user, issued as CrossCert, password
+  // "right-pass"), "b-other" (another user of another issuer, "other-pass") and "e-expired" ("e").
+  struct StandardUsers {
+    User user;
+    User other;
+    User expired;
+  };
+  StandardUsers AddStandardUsers();
 
   // A mode-2 body: a CMS SignedData with the content attached, signed by a certificate of the
   // CA. True with the content when the signature verifies.

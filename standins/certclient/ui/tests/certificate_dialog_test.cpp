@@ -81,17 +81,20 @@ TEST(CertificateDialogTest, TheInterfaceAnswersWhatTheUserDid) {
     SCOPED_TRACE(c.name);
     certclient::QtCertificateDialog ui;
     // The modal dialog runs its own loop: answer it from a call queued into that loop.
-    QMetaObject::invokeMethod(qApp, [&] {
-      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-      ASSERT_NE(dialog, nullptr);
-      auto* entry = dialog->findChild<QLineEdit*>();
-      QTest::keyClicks(entry, "pw");
-      if (c.accept) {
-        dialog->accept();
-      } else {
-        dialog->reject();
-      }
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+          auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+          ASSERT_NE(dialog, nullptr);
+          auto* entry = dialog->findChild<QLineEdit*>();
+          QTest::keyClicks(entry, "pw");
+          if (c.accept) {
+            dialog->accept();
+          } else {
+            dialog->reject();
+          }
+        },
+        Qt::QueuedConnection);
     int index = -1;
     std::string password;
     EXPECT_EQ(ui.Choose({kUser}, "인증서 비밀번호가 올바르지 않습니다.", index, password),

@@ -26,13 +26,11 @@ namespace {
 
 using tavu_testing::RunUntil;
 using zvknet_testing::Bytes;
+using zvknet_testing::kLoopback;
+using zvknet_testing::Text;
 using zvknet_testing::LoopbackBrokerServer;
 using zvknet_testing::RecordingParser;
 using Registration = LoopbackBrokerServer::TRegistration;
-
-constexpr char kLoopback[] = "127.0.0.1";
-
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // What a listener was handed: the AUTO id, the key and the record body.
 struct Delivery {

@@ -23,6 +23,8 @@ namespace {
 
 using tavu_testing::RunUntil;
 using zvknet_testing::Bytes;
+using zvknet_testing::kLoopback;
+using zvknet_testing::Text;
 using zvknet_testing::LengthWord;
 using zvknet_testing::LoopbackBrokerServer;
 using zvknet_testing::Posted;
@@ -30,8 +32,6 @@ using zvknet_testing::RealtimeFrame;
 using zvknet_testing::RecordingParser;
 using zvknet_testing::RecordingWindow;
 using zvknet_testing::TrFrame;
-
-constexpr char kLoopback[] = "127.0.0.1";
 
 // A port on which nothing listens: connections to it are refused.
 uint16_t RefusingPort() {
@@ -75,8 +75,6 @@ class UnansweringListener {
   int fillers_[3];
   uint16_t port_ = 0;
 };
-
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 class ControllerTest : public ::testing::Test {
  protected:

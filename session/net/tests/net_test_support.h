@@ -26,6 +26,10 @@ namespace zvknet_testing {
 using Bytes = std::vector<uint8_t>;
 using tavu_testing::LoopbackBrokerServer;
 
+inline constexpr char kLoopback[] = "127.0.0.1";
+
+inline Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
 struct Posted {
   platform::UINT msg;
   platform::WPARAM wParam;

@@ -265,6 +265,15 @@ TEST_F(AutoMngTest, AMalformedRecordEndsTheWalkAfterWhatWasHandedOn) {
   ASSERT_TRUE(Stream(frame, [&] { return first_.got.size() >= 2; }));
   loop_.RunPending();
   EXPECT_EQ(first_.got, (std::vector<Delivery>{{0x11, "005930", "1"}, {0x11, "005930", "2"}}));
+
+  // Prices before the bad record still reach their listener with the next batch.
+  const Codes price{u"KR410100"};
+  manager_->RegistAuto(0x42, &price, &second_);
+  server_->SendRealtimeRaw(S::RealtimeFrameOf({S::RealtimeRecord(0x42, "KR410100", Text("p")),
+                                               S::RealtimeRecord(0x42, "KR410100", Text("x"), 8)}));
+  ASSERT_TRUE(WaitDispatchTimer());
+  loop_.Advance(std::chrono::milliseconds(CZvkNetMngCtrlEx::kDispatchMs));
+  EXPECT_EQ(second_.got, (std::vector<Delivery>{{0x42, "KR410100", "p"}}));
 }
 
 // The bad-input rules of the record walk, straight through ParseData.

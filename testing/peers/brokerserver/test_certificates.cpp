@@ -146,7 +146,7 @@ TestCertificates::StandardUsers TestCertificates::AddStandardUsers() {
   users.user = AddUser("a-user", "right-pass");
   Options other;
   other.commonName = "김철수()0099999";
-  other.organization = "yessign";
+  other.organization = "OtherIssuer";
   users.other = AddUser("b-other", "other-pass", other);
   Options expired;
   expired.commonName = "만료()0000003";

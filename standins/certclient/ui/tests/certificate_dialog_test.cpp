@@ -16,7 +16,7 @@ namespace {
 using certclient::CertificateChoiceDialog;
 
 const std::string kUser = "CN=홍길동()0012345,OU=QZS,O=CrossCert,C=KR";
-const std::string kOther = "CN=김철수()0099999,OU=QZS,O=yessign,C=KR";
+const std::string kOther = "CN=김철수()0099999,OU=QZS,O=OtherIssuer,C=KR";
 
 // The first row's picture where its text's Hangul name stands.
 QImage NamePart(CertificateChoiceDialog& dialog) {

@@ -45,7 +45,8 @@ class CZvkAUTOMng : public IZvkNetParserEx {
  public:
   // Binds to CZvkNetMngCtrlEx::m_pNetMngCtrl and registers under window id 0 when it is set.
   CZvkAUTOMng();
-  // Releases the newest objects; tells neither the server nor the controller.
+  // Releases the newest objects; tells neither the server nor the controller, so the controller's
+  // channels (whose receive threads call ParseData) must be closed first.
   ~CZvkAUTOMng();
   CZvkAUTOMng(const CZvkAUTOMng&) = delete;
   CZvkAUTOMng& operator=(const CZvkAUTOMng&) = delete;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -16,6 +17,8 @@
 
 #include "platform/files.h"
 #include "platform/ini_file.h"
+#include "platform/message_windows.h"
+#include "platform/modules.h"
 #include "testing/run_until.h"
 #include "testing/temp_folder.h"
 #include "testing/virtual_loop.h"
@@ -343,6 +346,61 @@ TEST_F(TrayDialogTest, PingsAndChoicesGoOnlyOverTheRegisteringConnection) {
   ASSERT_TRUE(RunUntil(loop_.Loop(), [&] { return !tray_.PingCycleRunning(); }));
   EXPECT_EQ(Handles(), (std::vector<uint64_t>{5, 6}));
   EXPECT_EQ(a.pinged.size(), 1u);
+}
+
+// The stand-in broker library registers its host after a login, as the real one does.
+TEST(TrayWithStandInTest, ALoggedInProgramIsListedUntilItEndsItsSession) {
+  tavu_testing::TempFolder runtime;
+  const char* previous = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = previous ? previous : "";
+  setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+  {
+    tavu_testing::VirtualLoop loop;
+    FakeHost host;
+    CQZATrayDlg tray(loop.Loop(), host);
+    std::string error;
+    ASSERT_TRUE(tray.Start(&error)) << error;
+
+    auto module = platform::Module::Load(TAVU_QUORELAPI, &error);
+    ASSERT_TRUE(module) << error;
+    auto* initial = module->Bind<int32_t(const char16_t*, platform::HWND, const char16_t*, int32_t,
+                                         int32_t)>("QZA_Initial");
+    auto* login = module->Bind<int32_t(platform::HWND, const char16_t*, const char16_t*,
+                                       const char16_t*)>("QZA_Login");
+    auto* uninitial = module->Bind<int32_t()>("QZA_UnInitial");
+    auto* reset = module->Bind<int32_t()>("QZASIM_Reset");
+    ASSERT_TRUE(initial && login && uninitial && reset);
+    reset();
+
+    // The automation server's hidden window.
+    platform::HWND window =
+        platform::AllocateHWnd([](platform::WindowMessage&) {}, "STATIC", "__QZA_WinMain_");
+    ASSERT_EQ(initial(u"", window, u"", 2024, 1), 1000);
+    ASSERT_EQ(login(window, u"demo01", u"demo1234", u""), 1000);
+    ASSERT_TRUE(RunUntil(loop.Loop(), [&] { return tray.Instances().size() == 1; }));
+    const QZAData& data = tray.Instances()[0]->data;
+    EXPECT_EQ(data.hNotifyWnd, reinterpret_cast<uintptr_t>(window));
+    EXPECT_EQ(data.title, "__QZA_WinMain_");
+    EXPECT_EQ(data.nServerKind, 3);
+    EXPECT_EQ(data.nDevTool, 0);
+    EXPECT_EQ(InstanceMenuText(data, 0, 1), "모의투자");
+
+    // It answers the pings while its session lasts.
+    loop.Advance(30s);
+    ASSERT_TRUE(RunUntil(loop.Loop(), [&] { return !tray.PingCycleRunning(); }));
+    EXPECT_EQ(tray.Instances().size(), 1u);
+
+    ASSERT_EQ(uninitial(), 1000);
+    ASSERT_TRUE(RunUntil(loop.Loop(), [&] { return host.closed == 1; }));
+    EXPECT_TRUE(tray.Instances().empty());
+    platform::DeallocateHWnd(window);
+    reset();
+  }
+  if (previous) {
+    setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  } else {
+    unsetenv("XDG_RUNTIME_DIR");
+  }
 }
 
 }  // namespace

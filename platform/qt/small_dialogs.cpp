@@ -1,0 +1,48 @@
+#include "platform/qt/small_dialogs.h"
+
+#include <QDialogButtonBox>
+#include <QFont>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace platform::qt {
+
+int DialogUnitsToPixelsX(const QFont& font, int units) {
+  return units * QFontMetrics(font).averageCharWidth() / 4;
+}
+
+int DialogUnitsToPixelsY(const QFont& font, int units) {
+  return units * QFontMetrics(font).height() / 8;
+}
+
+QSize DialogUnitsToPixels(const QFont& font, int width, int height) {
+  return {DialogUnitsToPixelsX(font, width), DialogUnitsToPixelsY(font, height)};
+}
+
+AboutDialog::AboutDialog(const QString& title, const QString& text, const QIcon& icon,
+                         QWidget* parent)
+    : QDialog(parent) {
+  setWindowTitle(title);
+  setWindowIcon(icon);
+  auto* picture = new QLabel(this);
+  picture->setObjectName("aboutIcon");
+  picture->setPixmap(icon.pixmap(32, 32));
+  auto* label = new QLabel(text, this);
+  label->setObjectName("aboutText");
+  auto* ok = new QPushButton(QString::fromUtf8("확인"), this);
+  ok->setObjectName("okButton");
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+  auto* row = new QHBoxLayout;
+  row->addWidget(picture);
+  row->addWidget(label, 1);
+  row->addWidget(ok, 0, Qt::AlignTop);
+  setLayout(row);
+  setFixedSize(DialogUnitsToPixels(font(), 170, 62));
+}
+
+}  // namespace platform::qt

@@ -444,7 +444,12 @@ LocalChannelClient::LocalChannelClient(MessageLoop& loop, Handlers handlers)
 LocalChannelClient::~LocalChannelClient() { state_->Stop(); }
 
 bool LocalChannelClient::Connect(const std::filesystem::path& socketPath, std::string* error) {
-  if (state_->reader.joinable() || state_->fd >= 0) {
+  bool used;
+  {
+    std::scoped_lock lock(state_->mutex);
+    used = state_->fd >= 0;
+  }
+  if (used || state_->reader.joinable()) {
     // A fresh state, so that nothing of the earlier connection reaches the handlers.
     state_->Stop();
     state_ = std::make_shared<State>(state_->loop, std::move(state_->handlers));

@@ -1,12 +1,10 @@
 #include "platform/qt/small_dialogs.h"
 
-#include <QDialogButtonBox>
 #include <QFont>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace platform::qt {
 

@@ -4,7 +4,6 @@
 // notification area (the offscreen platform, a desktop without one) the window stays shown and
 // opens the same menu, with the about item, as its context menu. GUI thread only.
 
-#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
@@ -24,7 +23,6 @@ class CInfoDlg;
 class CNoticeDlg;
 class TrayMainWindow;
 
-inline constexpr int kTrayIconId = 129;
 inline constexpr const char* kTrayTip = "쿠오렐증권 몰다인 오픈 API";
 
 class CBTray final : public QObject {

@@ -5,7 +5,6 @@
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
-#include <QPixmap>
 #include <QResizeEvent>
 #include <QString>
 #include <QWebEngineView>
@@ -21,13 +20,7 @@ namespace {
 constexpr const char* kAboutItem = "QZAHelp 정보(&A)...";
 
 QIcon HelpIcon() {
-  QIcon icon;
-  for (int size : {16, 32, 48}) {
-    QPixmap picture(size, size);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
+  return platform::qt::PaintedIcon([](QPainter& painter, int size) {
     painter.setBrush(QColor(0x1f, 0x4e, 0x9c));
     painter.drawEllipse(QRectF(0, 0, size, size));
     QFont font = painter.font();
@@ -36,10 +29,7 @@ QIcon HelpIcon() {
     painter.setFont(font);
     painter.setPen(Qt::white);
     painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, "?");
-    painter.end();
-    icon.addPixmap(picture);
-  }
-  return icon;
+  });
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 
 namespace platform::qt {
@@ -18,6 +20,21 @@ int DialogUnitsToPixelsY(const QFont& font, int units) {
 
 QSize DialogUnitsToPixels(const QFont& font, int width, int height) {
   return {DialogUnitsToPixelsX(font, width), DialogUnitsToPixelsY(font, height)};
+}
+
+QIcon PaintedIcon(const std::function<void(QPainter& painter, int size)>& paint) {
+  QIcon icon;
+  for (int size : {16, 32, 48}) {
+    QPixmap picture(size, size);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    paint(painter, size);
+    painter.end();
+    icon.addPixmap(picture);
+  }
+  return icon;
 }
 
 AboutDialog::AboutDialog(const QString& title, const QString& text, const QIcon& icon,

@@ -1,12 +1,15 @@
 #pragma once
-// Sizes of dialogs designed in dialog units, and the small about box of the runtime programs.
-// GUI thread only.
+// Sizes of dialogs designed in dialog units, the small about box of the runtime programs and their
+// icons drawn in code. GUI thread only.
 
 #include <QDialog>
 #include <QIcon>
 #include <QSize>
 
+#include <functional>
+
 class QFont;
+class QPainter;
 
 namespace platform::qt {
 
@@ -15,6 +18,10 @@ namespace platform::qt {
 QSize DialogUnitsToPixels(const QFont& font, int width, int height);
 int DialogUnitsToPixelsX(const QFont& font, int units);
 int DialogUnitsToPixelsY(const QFont& font, int units);
+
+// An icon in the usual sizes (16, 32 and 48 pixels), each drawn by `paint` on a transparent,
+// antialiased square of that size without a pen.
+QIcon PaintedIcon(const std::function<void(QPainter& painter, int size)>& paint);
 
 // The program's icon, a line of text and the button "확인"; modal when run with exec().
 class AboutDialog final : public QDialog {

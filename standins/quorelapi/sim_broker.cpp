@@ -594,10 +594,9 @@ void SimBroker::RegisterWithTrayLocked() {
   if (!main_window_ || tray_handle_) return;
   auto* loop = platform::MessageLoop::Current();
   if (!loop) return;
-  if (!tray_client_) {
-    tray_client_ = std::make_unique<tray::TrayClient>(
-        *loop, tray::TrayClient::Handlers{[this](uint64_t h) { return AnswerTrayPing(h); }, {}, {}});
-  }
+  // Bound to the loop of this session; a later session may run on another loop.
+  tray_client_ = std::make_unique<tray::TrayClient>(
+      *loop, tray::TrayClient::Handlers{[this](uint64_t h) { return AnswerTrayPing(h); }, {}, {}});
   const auto handle = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(main_window_));
   tray::QZAData data;
   data.hNotifyWnd = handle;
@@ -606,14 +605,18 @@ void SimBroker::RegisterWithTrayLocked() {
   data.nServerKind = kind != scenario_.end() && kind->is_number_integer() ? kind->get<int32_t>() : 3;
   data.nDevTool = platform::ExecutablePath().filename() == "Datlux" ? 1 : 0;
   data.title = platform::GetWindowText(main_window_);
-  if (tray_client_->Register(data)) tray_handle_ = handle;
+  if (tray_client_->Register(data)) {
+    tray_handle_ = handle;
+  } else {
+    tray_client_.reset();  // no tray runs
+  }
 }
 
 void SimBroker::UnregisterFromTrayLocked() {
   if (!tray_client_) return;
   if (tray_handle_) tray_client_->Unregister(tray_handle_);
   tray_handle_ = 0;
-  tray_client_->Close();
+  tray_client_.reset();
 }
 
 std::optional<int64_t> SimBroker::AnswerTrayPing(uint64_t hNotifyWnd) {

@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QPainter>
 
+#include "platform/qt/small_dialogs.h"
+
 namespace tray::ui {
 
 namespace {
@@ -33,22 +35,13 @@ QPixmap TrayLogo() {
 }
 
 QIcon TrayIcon() {
-  QIcon icon;
-  for (int size : {16, 32, 48}) {
-    QPixmap picture(size, size);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
+  return platform::qt::PaintedIcon([](QPainter& painter, int size) {
     painter.setBrush(kBrandBlue);
     painter.drawRoundedRect(QRectF(0, 0, size, size), size / 6.0, size / 6.0);
     painter.setBrush(kBrandGold);
     const qreal inset = size / 4.0;
     painter.drawEllipse(QRectF(inset, inset, size - 2 * inset, size - 2 * inset));
-    painter.end();
-    icon.addPixmap(picture);
-  }
-  return icon;
+  });
 }
 
 }  // namespace tray::ui

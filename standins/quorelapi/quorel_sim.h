@@ -58,6 +58,8 @@ enum {
 QZASIM_API int32_t QZASIM_Reset(void);
 // Replaces the scenario (user, accounts, code lists, reply tables, feeds, order rules). The
 // built-in one is the default; a file "scenario.json" in the API folder replaces it at QZA_Initial.
+// Its "serverKind" is the server kind the library registers with a running tray after a login
+// (default 3, simulated trading).
 QZASIM_API int32_t QZASIM_LoadScenario(const char* json);
 QZASIM_API int32_t QZASIM_LoadScenarioFile(const char* path);
 // The reply table of one DSO id: {"OutBlock1": [{"field": value, "_attr": {"field": 2}}], ...}.

@@ -225,6 +225,7 @@ void SimBroker::ResetLocked() {
 }
 
 void SimBroker::ResetSessionLocked() {
+  UnregisterFromTrayLocked();
   if (own_window_) platform::DeallocateHWnd(own_window_);
   own_window_ = nullptr;
   main_window_ = nullptr;
@@ -565,6 +566,7 @@ int32_t SimBroker::Login(HWND window, const std::string& user, const std::string
     result.prepare = [this, certLogin](Notice&) {
       logged_in_ = true;
       cert_login_ = certLogin;
+      RegisterWithTrayLocked();
       return true;
     };
   } else {
@@ -585,6 +587,42 @@ int32_t SimBroker::Logout(HWND window) {
   n.offset = kLogoutMessage;
   ScheduleLocked(std::move(n), 0);
   return QZASIM_OK;
+}
+
+// ---- tray ---------------------------------------------------------------------------------
+
+void SimBroker::RegisterWithTrayLocked() {
+  if (!main_window_ || tray_handle_) return;
+  auto* loop = platform::MessageLoop::Current();
+  if (!loop) return;
+  // Bound to the loop of this session; a later session may run on another loop.
+  tray_client_ = std::make_unique<tray::TrayClient>(
+      *loop, tray::TrayClient::Handlers{[this](uint64_t h) { return AnswerTrayPing(h); }, {}, {}});
+  const auto handle = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(main_window_));
+  tray::QZAData data;
+  data.hNotifyWnd = handle;
+  data.hTitleWnd = handle;
+  const auto kind = scenario_.find("serverKind");
+  data.nServerKind = kind != scenario_.end() && kind->is_number_integer() ? kind->get<int32_t>() : 3;
+  data.nDevTool = platform::ExecutablePath().filename() == "Datlux" ? 1 : 0;
+  data.title = platform::GetWindowText(main_window_);
+  if (tray_client_->Register(data)) {
+    tray_handle_ = handle;
+  } else {
+    tray_client_.reset();  // no tray runs
+  }
+}
+
+void SimBroker::UnregisterFromTrayLocked() {
+  if (!tray_client_) return;
+  if (tray_handle_) tray_client_->Unregister(tray_handle_);
+  tray_handle_ = 0;
+  tray_client_.reset();
+}
+
+std::optional<int64_t> SimBroker::AnswerTrayPing(uint64_t hNotifyWnd) {
+  std::scoped_lock lock(mutex_);
+  return initialized_ && tray_handle_ == hNotifyWnd ? 1 : 0;
 }
 
 // ---- inputs and fields ----------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -19,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/message_windows.h"
+#include "tray/protocol/tray_client.h"
 
 namespace quorel_sim {
 
@@ -205,6 +207,12 @@ class SimBroker {
   void OnOwnWindow(platform::WindowMessage& message);
   void Deliver(uint64_t noticeId);
   void Remember(std::map<int32_t, TrData>& byId, int32_t id, TrData data);
+
+  // The tray companion's list of running instances: the host's window is registered after a
+  // successful login and unregistered when the session ends. Nothing happens without a tray.
+  void RegisterWithTrayLocked();
+  void UnregisterFromTrayLocked();
+  std::optional<int64_t> AnswerTrayPing(uint64_t hNotifyWnd);
   bool WideIdsLocked() const;
 
   std::mutex mutex_;  // guards everything below
@@ -256,6 +264,9 @@ class SimBroker {
   std::vector<Registration> registrations_;
   std::vector<Order> orders_;
   std::map<std::string, int32_t, std::less<>> call_counts_;
+
+  std::unique_ptr<tray::TrayClient> tray_client_;
+  uint64_t tray_handle_ = 0;  // the registered window, 0 when not registered
 
   uint64_t next_notice_id_ = 1;
   std::map<uint64_t, Notice> pending_;

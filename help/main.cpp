@@ -1,0 +1,14 @@
+// QZAHelp: the local help page of the broker API in a window of its own.
+#include <QApplication>
+
+#include "help/help_dialog.h"
+#include "platform/files.h"
+
+int main(int argc, char** argv) {
+  // The page engine shares OpenGL contexts with the windows; it must be set before the app.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  qzahelp::CQZAHelpDlg window(platform::ProgramFolder());
+  window.show();
+  return app.exec();
+}

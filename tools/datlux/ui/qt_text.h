@@ -1,0 +1,17 @@
+#pragma once
+// UTF-16 texts of the broker runtime to and from Qt's strings.
+
+#include <QString>
+#include <string>
+
+namespace datlux {
+
+inline QString ToQString(const std::u16string& text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+inline std::u16string ToU16(const QString& text) {
+  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
+                        static_cast<size_t>(text.size()));
+}
+
+}  // namespace datlux

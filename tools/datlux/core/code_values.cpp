@@ -7,7 +7,7 @@ namespace datlux {
 
 namespace {
 
-constexpr const char* kSection = "CODE_VALUE";
+constexpr const char* kCodeValueSection = "CODE_VALUE";
 
 // Keys are written "1", "2", ...: no sign, no leading zero.
 bool KeyNumber(const std::string& key, int32_t& number) {
@@ -36,11 +36,11 @@ void CodeValueTable::Load(const std::filesystem::path& file) {
   count_ = 0;
   values_.clear();
   const platform::IniFile ini(file);
-  const std::string countText = ini.ReadString(kSection, "COUNT", "");
+  const std::string countText = ini.ReadString(kCodeValueSection, "COUNT", "");
   const int count = countText.empty() ? 0 : platform::ParseProfileInt(countText);
   if (count <= 0) return;
   count_ = count;
-  for (const auto& [key, value] : ini.ReadSectionValues(kSection)) {
+  for (const auto& [key, value] : ini.ReadSectionValues(kCodeValueSection)) {
     int32_t number = 0;
     if (!KeyNumber(key, number) || number > count_) continue;
     values_[number] = CutToChars(platform::Utf8ToUtf16(value));

@@ -8,7 +8,7 @@ namespace datlux {
 
 namespace {
 
-constexpr const char* kSection = "Datlux";
+constexpr const char* kSettingsSection = "Datlux";
 constexpr const char* kHostKeys[kServerCount] = {"SimulationHost", "ProductionHost",
                                                  "GlobalSimulationHost", "GlobalProductionHost"};
 constexpr const char* kDefaultHosts[kServerCount] = {
@@ -30,10 +30,10 @@ DatluxSettings LoadSettings(const std::filesystem::path& file) {
   const platform::IniFile ini(file);
   DatluxSettings settings;
   for (int i = 0; i < kServerCount; ++i) {
-    settings.hosts[i] = platform::Utf8ToUtf16(ini.ReadString(kSection, kHostKeys[i], kDefaultHosts[i]));
+    settings.hosts[i] = platform::Utf8ToUtf16(ini.ReadString(kSettingsSection, kHostKeys[i], kDefaultHosts[i]));
   }
   settings.dummyCertPassword = platform::Utf8ToUtf16(
-      ini.ReadString(kSection, kDummyCertPasswordKey, kDefaultDummyCertPassword));
+      ini.ReadString(kSettingsSection, kDummyCertPasswordKey, kDefaultDummyCertPassword));
   return settings;
 }
 

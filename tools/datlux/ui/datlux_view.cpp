@@ -13,8 +13,6 @@ namespace datlux {
 
 namespace {
 
-QString Utf8(const char* text) { return QString::fromUtf8(text); }
-
 bool IsSwallowedKey(QEvent* event) {
   if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
   const int key = static_cast<QKeyEvent*>(event)->key();

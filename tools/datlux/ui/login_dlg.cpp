@@ -23,8 +23,6 @@ constexpr const char16_t* kMaskedPassword = u"XXXXXXXXXXXX";
 const QColor kLabelColor(183, 183, 183);
 const QColor kStatusColor(255, 214, 52);
 
-QString Utf8(const char* text) { return QString::fromUtf8(text); }
-
 }  // namespace
 
 QFont LabelFont() {

@@ -24,10 +24,6 @@
 #include "tools/datlux/ui/qt_text.h"
 #include "tools/datlux/ui/tr_tree_view.h"
 
-#ifndef DATLUX_FILE_VERSION
-#define DATLUX_FILE_VERSION ""
-#endif
-
 namespace datlux {
 
 namespace {
@@ -36,8 +32,6 @@ constexpr int kMaxRecentFiles = 4;
 constexpr const char* kRecentKey = "RecentFiles";
 constexpr const char* kGeometryKey = "MainFrame/Geometry";
 constexpr const char* kStateKey = "MainFrame/State";
-
-QString Utf8(const char* text) { return QString::fromUtf8(text); }
 
 platform::DateTimeParts LocalNow() { return platform::DecodeDateTime(platform::Now()); }
 
@@ -113,6 +107,11 @@ CMainFrame::CMainFrame(const QString& appFolder, uint32_t serverFlags, QWidget* 
   m_wndProperties->setObjectName("propertyPane");
   m_wndProperties->setWidget(new QWidget(m_wndProperties));
   addDockWidget(Qt::RightDockWidgetArea, m_wndProperties);
+  for (QDockWidget* pane : {static_cast<QDockWidget*>(m_wndFileView),
+                            static_cast<QDockWidget*>(m_wndClassView),
+                            static_cast<QDockWidget*>(m_wndOutput), m_wndProperties}) {
+    m_viewMenu->addAction(pane->toggleViewAction());
+  }
 
   setWindowTitle(Utf8("쿠오렐증권 오픈 API 닷럭스(Datlux) - Ver ") + m_strVersion);
   setAcceptDrops(true);
@@ -133,10 +132,10 @@ void CMainFrame::CreateMenus() {
   m_recentMenu = file->addMenu(Utf8("최근 파일"));
   file->addSeparator();
   file->addAction(Utf8("끝내기(&X)"), this, &QWidget::close);
-  QMenu* view = menuBar()->addMenu(Utf8("보기(&V)"));
+  m_viewMenu = menuBar()->addMenu(Utf8("보기(&V)"));
   QMenu* help = menuBar()->addMenu(Utf8("도움말(&H)"));
   help->addAction(Utf8("Datlux 정보(&A)..."), this, &CMainFrame::OnAppAbout);
-  view->setObjectName("viewMenu");
+  m_viewMenu->setObjectName("viewMenu");
   UpdateRecentMenu();
 }
 

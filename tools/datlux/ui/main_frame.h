@@ -111,6 +111,7 @@ class CMainFrame final : public QMainWindow {
   COutputWnd* m_wndOutput = nullptr;
   QDockWidget* m_wndProperties = nullptr;
   QMenu* m_recentMenu = nullptr;
+  QMenu* m_viewMenu = nullptr;
   ExitConfirm m_exitConfirm;
   std::unique_ptr<NoticeWindow> m_notice;
 };

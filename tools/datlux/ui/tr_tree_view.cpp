@@ -18,8 +18,6 @@ constexpr int kTrImage = 2;
 constexpr int kImageSize = 16;
 constexpr int kRecordRole = Qt::UserRole + 1;
 
-QString Utf8(const char* text) { return QString::fromUtf8(text); }
-
 QIcon TreeImage(int index) {
   static const QPixmap strip = [] {
     EnsurePictures();

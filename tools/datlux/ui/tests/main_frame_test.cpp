@@ -19,8 +19,6 @@
 #include "tools/datlux/ui/tests/datlux_test_support.h"
 #include "tools/datlux/ui/tr_tree_view.h"
 
-TAVU_QT_TEST_APP();
-
 namespace {
 
 using datlux::CChildFrame;

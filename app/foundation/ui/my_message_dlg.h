@@ -1,7 +1,8 @@
 #pragma once
 // The program's message boxes. The system boxes (MessageBox, the timed MessageDlg forms,
-// ShowMessage) go through platform::Dialogs(), so tests answer them headless; the standard
-// message dialog (type and button set) is a Qt dialog with the Korean texts of dialog_texts.h.
+// ShowMessage) go through platform::Dialogs(), so tests answer them headless, and need no Qt
+// (foundation_ui_core); the standard message dialog (type and button set) is a Qt dialog with the
+// Korean texts of dialog_texts.h (foundation_ui).
 // UI thread only. An owner window is accepted for the callers' sake: boxes are modal to the
 // program and centre on its active window.
 

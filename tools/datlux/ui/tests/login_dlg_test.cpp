@@ -49,6 +49,22 @@ TEST_F(LoginDlgTest, StartsOnTheSimulationServerWithTheCertificateFieldDisabled)
   Servers()->setCurrentIndex(2);
   EXPECT_TRUE(Edit("certPassword")->isEnabled());
   EXPECT_EQ(Connect()->geometry(), QRect(155, 248, 58, 27));
+
+  // The dialog paints its background picture and the status line in amber.
+  ASSERT_EQ(datlux::TheApiDll().Initial(u"", dialog_.NoticeHandle(), u"", datlux::kMessageBase, 1),
+            1000);
+  dialog_.OnSystemMessage(27);
+  EXPECT_EQ(dialog_.StatusText(), QString::fromUtf8("로그인을 시작합니다."));
+  const QImage picture = dialog_.grab().toImage();
+  const QImage background(":/datlux/login_background.png");
+  ASSERT_FALSE(background.isNull());
+  EXPECT_TRUE(tavu_testing::PixelIs(picture, {5, 260}, background.pixelColor(5, 260), "background"));
+  bool amber = false;
+  for (int x = 30; x < 270 && !amber; ++x) {
+    for (int y = 294; y < 312 && !amber; ++y) amber = picture.pixelColor(x, y) == QColor(255, 214, 52);
+  }
+  EXPECT_TRUE(amber) << tavu_testing::SaveFailedPicture(picture, "status");
+  picture.save(QString::fromStdString(::testing::TempDir()) + "/datlux_login.png");
 }
 
 TEST_F(LoginDlgTest, SimulationServersTakeTheDummyCertificatePassword) {

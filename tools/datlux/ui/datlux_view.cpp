@@ -86,11 +86,8 @@ QString CDatluxView::OnInitialUpdate() {
   m_wndTabs->addTab(m_pTRCodeView, Utf8("샘플코드"));
   m_wndTabs->setCurrentIndex(0);
   layout->addWidget(m_wndTabs);
-  connect(m_wndTabs, &QTabWidget::currentChanged, this, &CDatluxView::OnTabChanged);
   return QString(m_nTRKind == 1 ? "AUTO" : "DSO") + ToQString(m_strTRCode) + ".qry";
 }
-
-void CDatluxView::OnTabChanged(int) {}
 
 void CDatluxView::OnActivateView() {
   if (!m_wndTabs || m_strTRCode == m_pFrame->ActiveTRCode()) return;

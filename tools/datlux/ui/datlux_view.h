@@ -58,8 +58,6 @@ class CDatluxView final : public QWidget {
   const std::vector<std::u16string>& SummaryEntries() const { return m_summaryEntries; }
 
  private:
-  void OnTabChanged(int index);
-
   CMainFrame* m_pFrame;
   int m_nTRKind = 0;
   std::u16string m_strTRCode;

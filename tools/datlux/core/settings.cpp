@@ -16,6 +16,8 @@ constexpr const char* kDefaultHosts[kServerCount] = {
     "gopenapi.quorel.example"};
 constexpr const char* kDummyCertPasswordKey = "DummyCertPassword";
 constexpr const char* kDefaultDummyCertPassword = "90817263";
+constexpr const char* kLabelFontKey = "LabelFont";
+constexpr const char* kDefaultLabelFont = "굴림체";
 
 }  // namespace
 
@@ -34,6 +36,8 @@ DatluxSettings LoadSettings(const std::filesystem::path& file) {
   }
   settings.dummyCertPassword = platform::Utf8ToUtf16(
       ini.ReadString(kSettingsSection, kDummyCertPasswordKey, kDefaultDummyCertPassword));
+  settings.labelFontFamily =
+      platform::Utf8ToUtf16(ini.ReadString(kSettingsSection, kLabelFontKey, kDefaultLabelFont));
   return settings;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The tool's settings in "datlux.ini" beside the program: the host names of the four API servers
-// and the dummy certificate password that the simulation servers take. The password is never
+// the dummy certificate password that the simulation servers take and the dialogs' label font. The password is never
 // logged or shown.
 
 #include <array>
@@ -24,6 +24,7 @@ extern const std::array<ServerEntry, kServerCount> kServers;
 struct DatluxSettings {
   std::array<std::u16string, kServerCount> hosts;
   std::u16string dummyCertPassword;
+  std::u16string labelFontFamily;  // the dialogs' label font, 9 points
 };
 
 // The settings of the file; each missing value has its default.

@@ -23,11 +23,20 @@ constexpr const char16_t* kMaskedPassword = u"XXXXXXXXXXXX";
 const QColor kLabelColor(183, 183, 183);
 const QColor kStatusColor(255, 214, 52);
 
+QString& LabelFontFamily() {
+  static QString family = Utf8("굴림체");
+  return family;
+}
+
 }  // namespace
+
+void SetLabelFontFamily(const QString& family) {
+  if (!family.isEmpty()) LabelFontFamily() = family;
+}
 
 QFont LabelFont() {
   QFont font;
-  font.setFamilies({Utf8("굴림체"), "Noto Sans Mono CJK KR", "Noto Sans CJK KR"});
+  font.setFamilies({LabelFontFamily(), "Noto Sans Mono CJK KR", "Noto Sans CJK KR"});
   font.setPointSize(9);
   return font;
 }
@@ -49,6 +58,7 @@ CLoginDlg::CLoginDlg(DatluxSettings settings, QWidget* parent)
         }
       })) {
   setObjectName("loginDialog");
+  SetLabelFontFamily(ToQString(m_settings.labelFontFamily));
   EnsurePictures();
   setWindowTitle(Utf8("Datlux"));
   m_btnConnect->setObjectName("connectButton");

@@ -60,7 +60,9 @@ class CLoginDlg final : public QDialog {
   std::unique_ptr<NoticeWindow> m_notice;
 };
 
-// "굴림체" 9 points, falling back to the CJK fonts of the system.
+// The dialogs' label font: the family of the settings ("굴림체" by default) at 9 points, falling
+// back to the CJK fonts of the system where the family is missing.
+void SetLabelFontFamily(const QString& family);
 QFont LabelFont();
 
 }  // namespace datlux

@@ -90,6 +90,7 @@ TEST(SettingsTest, EntriesPickHostCertificatePasswordAndFlags) {
   const auto file = folder.Path() / datlux::kSettingsFile;
   datlux::DatluxSettings defaults = datlux::LoadSettings(file);
   EXPECT_EQ(defaults.dummyCertPassword, u"90817263");
+  EXPECT_EQ(defaults.labelFontFamily, u"굴림체");
   ASSERT_TRUE(platform::WriteTextFile(
       file, "[Datlux]\nProductionHost=prod.test\nDummyCertPassword=11112222\n"));
   const datlux::DatluxSettings settings = datlux::LoadSettings(file);

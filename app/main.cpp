@@ -6,10 +6,12 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/brokers/open_api_brokers.h"
 #include "app/client/ui/program_entry.h"
@@ -23,6 +25,7 @@
 #include "app/foundation/my_settings.h"
 #include "app/foundation/sys_utils.h"
 #include "app/foundation/ui/my_message_dlg.h"
+#include "app/hts/hts_engine.h"
 #include "platform/dialogs.h"
 #include "platform/message_loop.h"
 #include "platform/qt/browser.h"
@@ -46,12 +49,13 @@ int ExitCode(TProgramEntry::TEnd end) {
   return 1;
 }
 
-void InstallServices(platform::MessageLoop& loop) {
+void InstallServices(platform::MessageLoop& loop, std::vector<std::string> params) {
   InstallExceptionLogging();
   MyLogEx();
   MySettings();
   SetMainLoop(&loop);
   OpenApi::Brokers::RegisterBrokerCores();
+  Hts::StartEngine(std::move(params));
   InstallKoreanDialogTexts();
   platform::SetDialogs(std::make_shared<platform::qt::QtDialogs>());
   SetWebOpener([](std::string_view url) { return platform::qt::OpenInBrowser(url); });
@@ -83,7 +87,7 @@ int main(int argc, char** argv) {
   {
     platform::MessageLoop loop;
     platform::qt::LoopDriver driver(loop);
-    InstallServices(loop);
+    InstallServices(loop, std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
     TProgramEntry entry(EntryWindows());
     exitCode = ExitCode(entry.Run());
     entry.Halt();

@@ -70,6 +70,13 @@ size_t ZvkLatestValueStore::EntryCount() const {
   return entries_.size();
 }
 
+bool ZvkLatestValueStore::HasPending() const {
+  std::scoped_lock lock(lock_);
+  for (const Entry& e : entries_)
+    if (e.pending != nullptr) return true;
+  return false;
+}
+
 void ZvkLatestValueStore::ReleaseAll() {
   std::vector<Entry> taken;
   {

@@ -50,6 +50,8 @@ class ZvkLatestValueStore {
   // The pending objects in entry order, each with its reference; the entries keep their keys.
   std::vector<CZvkAUTONetBuffer*> TakePending();
   size_t EntryCount() const;
+  // Whether an undelivered object waits.
+  bool HasPending() const;
   void ReleaseAll();
 
   // Set once by a receive thread when it asks for the delivery timer; cleared by the window.

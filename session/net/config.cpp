@@ -9,6 +9,9 @@ constexpr char kBuiltInRsaPublicKey[] =
     "abIrGAowOltAb4JwhdGo6+ZRrsPqddRK341kQrLhqDvHugeSwtndIUq9nooSqd3U4D8y34xFPjURZbjkVsI5FYLAgMBAAE"
     "=";
 constexpr char kBuiltInGenerateKeyText[] = "QZS-SESSKEY1";
+constexpr char kBuiltInCertServiceName[] = "quorel";
+constexpr char kBuiltInCertInfoUrl[] = "https://cert.quorel.example/info";
+constexpr char kBuiltInCertPolicies[] = "1.2.410.200004.5.1.1.10;";
 
 }  // namespace
 
@@ -16,6 +19,9 @@ ZvkNetConfig DefaultNetConfig() {
   ZvkNetConfig config;
   config.rsaPublicKey = kBuiltInRsaPublicKey;
   config.generateKeyText = kBuiltInGenerateKeyText;
+  config.certServiceName = kBuiltInCertServiceName;
+  config.certInfoUrl = kBuiltInCertInfoUrl;
+  config.certPolicies = kBuiltInCertPolicies;
   return config;
 }
 

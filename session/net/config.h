@@ -18,6 +18,11 @@ struct ZvkNetConfig {
   bool netLogEnabled = false;
   // Longest wait for a TCP connection (or the first datagram) to come up.
   int connectTimeoutMs = 8000;
+  // The certificate session library's service name, the broker's certificate information page
+  // and the certificate policies offered for choice.
+  std::string certServiceName;
+  std::string certInfoUrl;
+  std::string certPolicies;
   // Folder of the table files ("table\\...") and of the network log ("log\\..."); empty: the
   // program folder.
   std::filesystem::path baseFolder;

@@ -156,6 +156,9 @@ bool CZvkNetDataQueueEx::HandleRealtime(const uint8_t* frame, int32_t length) {
   switch (result) {
     case IZvkNetParserEx::kNotTaken:
       QueueRaw(out, frameLength);
+      // A frame whose walk ended at a bad record still handed its earlier objects on; those in
+      // the store wait for the delivery timer like any others.
+      if (m_context.pStore != nullptr && m_context.pStore->HasPending()) ArmDispatchTimer();
       break;
     case IZvkNetParserEx::kToStore:
       ArmDispatchTimer();

@@ -11,6 +11,7 @@
 #include "platform/dialogs.h"
 #include "platform/text.h"
 #include "session/decoders/auto_net_buffer.h"
+#include "session/net/cert_context.h"
 #include "session/net/config.h"
 #include "session/net/packet.h"
 #include "session/net/parser.h"
@@ -119,8 +120,8 @@ bool CZvkNetMngCtrlEx::BuildPacket(int trCode, int windowId, const uint8_t* body
     }
     std::vector<uint8_t> signedBody;
     signedBody.reserve(current.size() + kSignRoom);
-    if (m_pSigner == nullptr || !m_pSigner->SignBody(signingMode, current.data(),
-                                                     static_cast<int>(current.size()), signedBody))
+    if (!Signer().SignBody(signingMode, current.data(), static_cast<int>(current.size()),
+                           signedBody))
       return false;
     current.swap(signedBody);
   }
@@ -171,6 +172,15 @@ int CZvkNetMngCtrlEx::SendPacket(const std::vector<uint8_t>& packet) {
   return 1;
 }
 
+int CZvkNetMngCtrlEx::SendRealtime(const uint8_t* data, int length) {
+  if (data == nullptr || length <= 0 || !m_realtimeChannel.IsConnected()) return 0;
+  if (!m_realtimeChannel.Send(data, static_cast<size_t>(length))) {
+    ReportSendError(errno, static_cast<size_t>(length));
+    return 0;
+  }
+  return 1;
+}
+
 void CZvkNetMngCtrlEx::ReportSendError(int error, size_t size) {
   const std::string text = fmt::format("socket send error - code[{}], size[{}]  [* {}: {}]", error,
                                        size, error, platform::TrimRight(std::strerror(error)));
@@ -202,7 +212,7 @@ int CZvkNetMngCtrlEx::SendUserRegist(int windowId, const char* body, int length)
 int CZvkNetMngCtrlEx::SendRequest(int trCode, int windowId, const char* body, int length) {
   int signingMode = -1;
   if (m_pCertifyTable != nullptr && m_pCertifyTable->GetCertify()) {
-    const std::string runLevel = m_pSigner != nullptr ? m_pSigner->RunLevel() : std::string();
+    const std::string runLevel = Signer().RunLevel();
     signingMode = m_pCertifyTable->IsCertify(trCode, runLevel.c_str());
   }
   bool encrypt = m_pEncryptTable != nullptr && m_pEncryptTable->IsEncrypt(trCode) != 0;
@@ -221,6 +231,16 @@ void CZvkNetMngCtrlEx::SetParser(int windowId, IZvkNetParserEx* parser) {
   m_pRealtimeParser = parser;
   m_trChannel.SetParser(parser);
   m_realtimeChannel.SetParser(parser);
+}
+
+CZvkCertContext& CZvkNetMngCtrlEx::Certificate() {
+  if (!m_pCertContext) m_pCertContext = std::make_unique<CZvkCertContext>(*this);
+  return *m_pCertContext;
+}
+
+IZvkPacketSigner& CZvkNetMngCtrlEx::Signer() {
+  if (m_pSigner != nullptr) return *m_pSigner;
+  return Certificate();
 }
 
 void CZvkNetMngCtrlEx::SetSecurityTables(CZvkCertyEncyptTable* certify,

@@ -24,6 +24,7 @@
 class CZvkNetBufferEx;
 class CZvkAUTONetBuffer;
 class CZvkCertyEncyptTable;
+class CZvkCertContext;
 class IZvkNetParserEx;
 
 // The certificate signing of marked TRs, filled in by the certificate context.
@@ -81,12 +82,21 @@ class CZvkNetMngCtrlEx {
   int SendData(int trCode, int windowId, const char* body, int length);
   int SendUserRegist(int windowId, const char* body, int length);
   int SendRequest(int trCode, int windowId, const char* body, int length);
+  // Bytes as they stand on the real-time channel (the echo of the registration answer); a send
+  // error is reported like one of the TR channel. 1, or 0.
+  int SendRealtime(const uint8_t* data, int length);
   // Routes replies of the window id (its low 16 bits) to `parser`; id 0 also makes it the
   // real-time parser of both channels.
   void SetParser(int windowId, IZvkNetParserEx* parser);
   void SetNotifyParser(IZvkNetParserEx* parser) { m_pNotifyParser = parser; }
   void SetSecurityTables(CZvkCertyEncyptTable* certify, CZvkCertyEncyptTable* encrypt);
+  CZvkCertyEncyptTable* CertifyTable() const { return m_pCertifyTable; }
+  CZvkCertyEncyptTable* EncryptTable() const { return m_pEncryptTable; }
   void SetSigner(IZvkPacketSigner* signer) { m_pSigner = signer; }
+  // The controller's certificate context, made on first use; it signs the marked requests
+  // unless another signer was set.
+  CZvkCertContext& Certificate();
+  IZvkPacketSigner& Signer();
   void SetSigningEnabled(int enabled) { m_bSigningEnabled = enabled; }
   void SetOwnerWindow(platform::HWND owner) { m_hOwner = owner; }
 
@@ -109,6 +119,7 @@ class CZvkNetMngCtrlEx {
   int RetryCount() const { return m_nRetryCount; }
   bool HasSessionKey() const { return m_sessionKey[0] != 0; }
   bool IsTrConnected() const { return m_trChannel.IsConnected() != 0; }
+  bool IsRealtimeConnected() const { return m_realtimeChannel.IsConnected() != 0; }
   CZvkNetBufferQueueEx& BufferQueue() { return m_queue; }
   ZvkLatestValueStore& LatestValueStore() { return m_store; }
 
@@ -157,6 +168,7 @@ class CZvkNetMngCtrlEx {
   CZvkCertyEncyptTable* m_pCertifyTable = nullptr;
   CZvkCertyEncyptTable* m_pEncryptTable = nullptr;
   IZvkPacketSigner* m_pSigner = nullptr;
+  std::unique_ptr<CZvkCertContext> m_pCertContext;
   CZvkNetLog m_netLog;
   int m_bSigningEnabled = 1;
   std::vector<uint8_t> m_inflateRoom;  // inflated replies, reused

@@ -28,6 +28,7 @@ constexpr uint32_t kErrorMessage = 5;
 constexpr uint32_t kDataMessage = 6;
 constexpr uint32_t kRealDataMessage = 7;
 constexpr int32_t kLoginSuccess = 2;
+constexpr int32_t kAllMarkets = 3;  // the code lists of every market at once
 constexpr int32_t kLoginFailure = 1;
 // Replies and error texts kept per request id until released; the oldest go first beyond this.
 constexpr size_t kMaxKeptPerRequest = 512;
@@ -787,8 +788,29 @@ int32_t SimBroker::GetErrorMessage(int32_t code, std::string* out) {
 
 int32_t SimBroker::GetCodeCount(int32_t market) {
   std::scoped_lock lock(mutex_);
+  if (market == kAllMarkets) {
+    size_t count = 0;
+    for (const auto& [kind, list] : markets_) count += list.size();
+    return static_cast<int32_t>(count);
+  }
   auto list = markets_.find(market);
   return list == markets_.end() ? 0 : static_cast<int32_t>(list->second.size());
+}
+
+const SimBroker::Stock* SimBroker::StockAtLocked(int32_t market, int32_t index) const {
+  if (index < 0) return nullptr;
+  size_t at = static_cast<size_t>(index);
+  if (market != kAllMarkets) {
+    auto list = markets_.find(market);
+    if (list == markets_.end() || at >= list->second.size()) return nullptr;
+    return &list->second[at];
+  }
+  // Every list in the order of its market kind.
+  for (const auto& [kind, list] : markets_) {
+    if (at < list.size()) return &list[at];
+    at -= list.size();
+  }
+  return nullptr;
 }
 
 namespace {
@@ -813,11 +835,9 @@ bool StockInfo(int32_t infoType, const std::string& code, const std::string& std
 int32_t SimBroker::GetCodeInfoByIndex(int32_t market, int32_t infoType, int32_t index,
                                       std::string* out) {
   std::scoped_lock lock(mutex_);
-  auto list = markets_.find(market);
-  if (list == markets_.end() || index < 0 || static_cast<size_t>(index) >= list->second.size()) {
-    return Fail(QZASIM_ERR_INVALID_ARGUMENT);
-  }
-  const Stock& s = list->second[index];
+  const Stock* found = StockAtLocked(market, index);
+  if (!found) return Fail(QZASIM_ERR_INVALID_ARGUMENT);
+  const Stock& s = *found;
   if (!StockInfo(infoType, s.code, s.std_code, s.name, s.market_class, s.etf, s.price, out)) {
     return Fail(QZASIM_ERR_INVALID_ARGUMENT);
   }
@@ -829,7 +849,7 @@ int32_t SimBroker::GetCodeInfo(int32_t market, int32_t infoType, const std::stri
   std::scoped_lock lock(mutex_);
   // Market 3 looks the code up in every list.
   const Stock* found = nullptr;
-  if (market == 3) {
+  if (market == kAllMarkets) {
     found = FindStockLocked(code);
   } else if (auto list = markets_.find(market); list != markets_.end()) {
     for (const Stock& stock : list->second) {
@@ -853,7 +873,8 @@ int32_t SimBroker::RegistAuto(HWND window, const std::string& autoId) {
   if (autoId.empty()) return Fail(QZASIM_ERR_INVALID_ARGUMENT);
   std::string key;
   if (auto inputs = inputs_.find(autoId); inputs != inputs_.end()) {
-    key = platform::Trim(InputLocked(inputs->second, "jongcode"));
+    // The sector feed is keyed by its sector code.
+    key = platform::Trim(InputLocked(inputs->second, autoId == "19" ? "upcode" : "jongcode"));
     inputs_.erase(inputs);
   }
   if (auto failures = regist_failures_.find(autoId);

@@ -184,6 +184,8 @@ class SimBroker {
   bool LoggedInLocked() const { return initialized_ && logged_in_; }
   Outcome TakeOutcomeLocked(const std::string& dsoId);
   const Stock* FindStockLocked(std::string_view code) const;
+  // The stock at that index of a market's code list; market 3 counts through every list.
+  const Stock* StockAtLocked(int32_t market, int32_t index) const;
   Account* FindAccountLocked(std::string_view number);
   std::string InputLocked(const TrData& inputs, std::string_view field) const;
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -61,6 +62,16 @@ class SimControl {
     return nlohmann::json::parse(text);
   }
   int Calls(const char* exportName) const { return CallCount(exportName); }
+  // The registered feeds as "AUTO id|key", sorted.
+  std::vector<std::string> AutoIds() const {
+    std::vector<std::string> ids;
+    const nlohmann::json state = State();
+    for (const auto& reg : state["registrations"]) {
+      ids.push_back(reg["autoId"].get<std::string>() + "|" + reg["key"].get<std::string>());
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  }
 
   decltype(&::QZASIM_Reset) Reset = nullptr;
   decltype(&::QZASIM_LoadScenario) LoadScenario = nullptr;

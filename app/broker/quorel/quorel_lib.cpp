@@ -48,19 +48,6 @@ constexpr std::string_view kTagDsoFail = "쿠오렐_DSO_FAIL";
 
 void Debug(const std::string& text) { MyDebug().DebugOutput(text, false); }
 
-const char* SystemMessageText(platform::WPARAM code) {
-  switch (code) {
-    case 26: return "모듈 변경에 따른 재시작 필요";
-    case 27: return "로그인을 시작합니다.";
-    case 28: return "사용자 정보를 요청합니다.";
-    case 29: return "사용자 정보를 수신했습니다.";
-    case 30: return "파일 다운로드를 시작합니다.";
-    case 31: return "파일 다운로드가 완료되었습니다.";
-    case 34: return "소켓 종료 감지, 재연결 시도중입니다.";
-    case 35: return "재연결되었습니다.";
-    default: return "";
-  }
-}
 
 std::string AutoIdDesc(const std::string& autoId) {
   if (autoId == "11") return "[11] 주식 실시간체결";
@@ -81,6 +68,20 @@ bool Contains(const std::vector<std::string>& list, const std::string& key) {
 }
 
 }  // namespace
+
+const char* SystemMessageText(platform::WPARAM code) {
+  switch (code) {
+    case 26: return "모듈 변경에 따른 재시작 필요";
+    case 27: return "로그인을 시작합니다.";
+    case 28: return "사용자 정보를 요청합니다.";
+    case 29: return "사용자 정보를 수신했습니다.";
+    case 30: return "파일 다운로드를 시작합니다.";
+    case 31: return "파일 다운로드가 완료되었습니다.";
+    case 34: return "소켓 종료 감지, 재연결 시도중입니다.";
+    case 35: return "재연결되었습니다.";
+    default: return "";
+  }
+}
 
 TQuorelLib& QuorelLib() { return platform::Singleton<TQuorelLib>::Instance(); }
 

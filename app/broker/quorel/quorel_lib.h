@@ -278,4 +278,10 @@ class TQuorelLib {
 // The process-wide session, created on first use (on the user-interface thread).
 TQuorelLib& QuorelLib();
 
+// The AUTO id of a real-data notice's block: UTF-16 (the library is initialised for Unicode),
+// at most 26 characters from byte 12, trimmed.
+std::string ReadRealDataAutoId(const void* ANoticeBlock);
+// The text of a system notice (26 to 35) as the library announces it; empty for other codes.
+const char* SystemMessageText(platform::WPARAM ACode);
+
 }  // namespace OpenApi::Libs::Quorel::Lib

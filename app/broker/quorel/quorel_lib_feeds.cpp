@@ -52,19 +52,6 @@ bool Contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
-// The id text is read one character at a time, so that nothing past its terminator (or past its
-// 26 characters) is touched.
-std::string ReadAutoId(const unsigned char* block) {
-  std::u16string id;
-  for (size_t i = 0; i < kAutoIdLength; ++i) {
-    char16_t c;
-    std::memcpy(&c, block + kAutoIdOffset + i * sizeof(char16_t), sizeof(c));
-    if (c == u'\0') break;
-    id.push_back(c);
-  }
-  return platform::Trim(platform::Utf16ToUtf8(id));
-}
-
 // An attribute byte as a one-character text (the byte read as a code point); none for 0.
 std::string AttrChar(uint8_t attr) {
   if (attr == 0) return {};
@@ -91,9 +78,23 @@ TMarketStatus MarketStatusOfNotice(std::string_view msg) {
 
 }  // namespace
 
+// The id text is read one character at a time, so that nothing past its terminator (or past its
+// 26 characters) is touched.
+std::string ReadRealDataAutoId(const void* ANoticeBlock) {
+  const auto* block = static_cast<const unsigned char*>(ANoticeBlock);
+  std::u16string id;
+  for (size_t i = 0; i < kAutoIdLength; ++i) {
+    char16_t c;
+    std::memcpy(&c, block + kAutoIdOffset + i * sizeof(char16_t), sizeof(c));
+    if (c == u'\0') break;
+    id.push_back(c);
+  }
+  return platform::Trim(platform::Utf16ToUtf8(id));
+}
+
 void TQuorelLib::ProcessApiMsgReceiveRealData(platform::WindowMessage& AMessage) {
   if (AMessage.LParam == 0) return;
-  const std::string autoId = ReadAutoId(reinterpret_cast<const unsigned char*>(AMessage.LParam));
+  const std::string autoId = ReadRealDataAutoId(reinterpret_cast<const void*>(AMessage.LParam));
   if (OnRealData) OnRealData(autoId);
   if (autoId == "11" || autoId == "31") {
     ProcessAutoChekyeol(autoId);

@@ -11,7 +11,7 @@
 #include "app/broker/open_api_core_factory.h"
 #include "app/broker/open_api_core_supports.h"
 #include "app/broker/quorel/open_api_quorel.h"
-#include "app/brokers/open_api_kiwoom.h"
+#include "app/brokers/kiwoom/open_api_kiwoom.h"
 #include "app/brokers/open_api_kyobo.h"
 #include "app/foundation/my_log.h"
 #include "platform/singletons.h"
@@ -22,7 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace OpenApi::Core;
-using OpenApi::Brokers::TOpenApiKiwoom;
+using OpenApi::Core::Libs::Kiwoom::TOpenApiKiwoom;
 using OpenApi::Brokers::TOpenApiKyobo;
 using OpenApi::Core::Factory::TOpenApiCoreMan;
 using OpenApi::Core::Supports::TOpenApiCoreSupports;

@@ -21,7 +21,10 @@
 
 namespace {
 
+using tavu_testing::RunUntil;
 using zvknet_testing::Bytes;
+using zvknet_testing::kLoopback;
+using zvknet_testing::Text;
 using zvknet_testing::LengthWord;
 using zvknet_testing::LoopbackBrokerServer;
 using zvknet_testing::Posted;
@@ -29,9 +32,6 @@ using zvknet_testing::RealtimeFrame;
 using zvknet_testing::RecordingParser;
 using zvknet_testing::RecordingWindow;
 using zvknet_testing::TrFrame;
-using tavu_testing::RunUntil;
-
-constexpr char kLoopback[] = "127.0.0.1";
 
 // A port on which nothing listens: connections to it are refused.
 uint16_t RefusingPort() {
@@ -76,26 +76,16 @@ class UnansweringListener {
   uint16_t port_ = 0;
 };
 
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
 class ControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    NetConfig().rsaPublicKey = LoopbackBrokerServer::TestPublicKey();
-    NetConfig().connectTimeoutMs = 300;
-    NetConfig().baseFolder = base_.Path();
-    platform::SetDialogs(dialogs_);
     server_ = std::make_unique<LoopbackBrokerServer>();
     controller_ = std::make_unique<CZvkNetMngCtrlEx>();
     controller_->SetNotifyParser(&api_);
     controller_->SetParser(3, &api_);
     controller_->SetParser(5, &client_);
   }
-  void TearDown() override {
-    controller_.reset();
-    platform::SetDialogs(nullptr);
-    NetConfig() = DefaultNetConfig();
-  }
+  void TearDown() override { controller_.reset(); }
 
   bool ConnectBoth(int synchronous = 1) {
     return controller_->Connect(kLoopback, server_->TrPort(), 1, kLoopback, server_->RealtimePort(),
@@ -126,8 +116,7 @@ class ControllerTest : public ::testing::Test {
 
   tavu_testing::VirtualLoop loop_;
   tavu_testing::TempFolder base_;
-  std::shared_ptr<platform::HeadlessDialogs> dialogs_ =
-      std::make_shared<platform::HeadlessDialogs>();
+  zvknet_testing::NetTestSettings settings_{base_.Path()};
   std::unique_ptr<LoopbackBrokerServer> server_;
   RecordingParser api_;     // window id 3 and the session notices
   RecordingParser client_;  // window id 5
@@ -438,7 +427,7 @@ TEST_F(ControllerTest, SendErrorShowsTheBox) {
   int result = 1;
   for (int i = 0; i < 50 && result == 1; ++i) result = controller_->SendData(1, 5, "x", 1);
   EXPECT_EQ(result, 0);
-  const auto messages = dialogs_->Messages();
+  const auto messages = settings_.Dialogs().Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].text.rfind("socket send error - code[", 0), 0u);
   EXPECT_NE(messages[0].text.find("size[17]  [* "), std::string::npos);
@@ -480,7 +469,9 @@ TEST_F(ControllerTest, RealtimeFramesReachTheParserAndTheStoreIsBatched) {
       RunUntil(loop_.Loop(), [&] { return controller_->LatestValueStore().EntryCount() == 2; }));
   ASSERT_TRUE(
       RunUntil(loop_.Loop(), [&] { return controller_->LatestValueStore().TimerArmed() == 1; }));
-  loop_.RunPending();
+  ASSERT_TRUE(zvknet_testing::WaitDispatchTimer(loop_.Loop(), controller_->GetSafeHwnd(),
+                                                CZvkNetMngCtrlEx::kTimerDispatch,
+                                                CZvkNetMngCtrlEx::kDispatchMs));
   EXPECT_TRUE(realtime.autoTypes.empty());
   loop_.Advance(std::chrono::milliseconds(100));
   EXPECT_EQ(realtime.autoTypes, (std::vector<int>{0x74, 0x43}));

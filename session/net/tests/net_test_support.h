@@ -5,26 +5,58 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/dialogs.h"
 #include "platform/message_windows.h"
 #include "session/decoders/auto_net_buffer.h"
 #include "session/net/buffer_queue.h"
+#include "session/net/config.h"
 #include "session/net/parser.h"
 #include "session/net_buffer.h"
 #include "testing/peers/brokerserver/broker_server.h"
+#include "testing/run_until.h"
 
 namespace zvknet_testing {
 
 using Bytes = std::vector<uint8_t>;
 using tavu_testing::LoopbackBrokerServer;
 
+inline constexpr char kLoopback[] = "127.0.0.1";
+
+inline Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
 struct Posted {
   platform::UINT msg;
   platform::WPARAM wParam;
   platform::LPARAM lParam;
+};
+
+// The process settings of a controller test, restored when it goes: the test key pair's public
+// key, a short connect time-out, the base folder and recording message boxes.
+class NetTestSettings {
+ public:
+  explicit NetTestSettings(const std::filesystem::path& baseFolder) {
+    NetConfig().rsaPublicKey = LoopbackBrokerServer::TestPublicKey();
+    NetConfig().connectTimeoutMs = 300;
+    NetConfig().baseFolder = baseFolder;
+    platform::SetDialogs(dialogs_);
+  }
+  ~NetTestSettings() {
+    platform::SetDialogs(nullptr);
+    NetConfig() = DefaultNetConfig();
+  }
+  NetTestSettings(const NetTestSettings&) = delete;
+  NetTestSettings& operator=(const NetTestSettings&) = delete;
+  platform::HeadlessDialogs& Dialogs() const { return *dialogs_; }
+
+ private:
+  std::shared_ptr<platform::HeadlessDialogs> dialogs_ =
+      std::make_shared<platform::HeadlessDialogs>();
 };
 
 // A window on the current loop that keeps every message it gets.
@@ -101,6 +133,17 @@ inline Bytes RealtimeFrame(int records, size_t recordBody, uint8_t autoId = 0x42
     body.insert(body.end(), record.begin(), record.end());
   }
   return LoopbackBrokerServer::Frame(0, 0, 0, 0, body, static_cast<uint16_t>(records));
+}
+
+// Waits until the controller's window has started its batched delivery timer (a receive thread
+// asks for it with a posted message) and starts it again at its full period, so that a test
+// knows where the period begins.
+template <class Loop>
+bool WaitDispatchTimer(Loop& loop, platform::HWND controllerWindow, uintptr_t timerId,
+                       platform::UINT periodMs) {
+  return tavu_testing::RunUntil(loop,
+                                [&] { return platform::KillTimer(controllerWindow, timerId); }) &&
+         platform::SetTimer(controllerWindow, timerId, periodMs);
 }
 
 inline Bytes TrFrame(int32_t windowId, size_t bodySize, uint8_t fill = 'x') {

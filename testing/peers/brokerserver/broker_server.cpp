@@ -9,6 +9,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <list>
@@ -27,6 +28,9 @@ namespace {
 
 constexpr size_t kHeader = 16;
 constexpr uint16_t kUserRegistHigh = 0x7FF8;
+constexpr uint16_t kRealRegistHigh = 0x7FF3;
+constexpr size_t kRecordHeader = 38;
+constexpr size_t kKeyArea = 32;
 
 uint32_t Le32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -168,7 +172,14 @@ class LoopbackBrokerServer::Impl {
           }
           connection->pending.insert(connection->pending.end(), connection->chunk.begin(),
                                      connection->chunk.begin() + static_cast<long>(n));
-          if (connection->tr) CutPackets(*connection);
+          if (connection->tr) {
+            CutPackets(*connection);
+          } else {
+            std::scoped_lock lock(mutex_);
+            rt_received_.insert(rt_received_.end(), connection->pending.begin(),
+                                connection->pending.end());
+            connection->pending.clear();
+          }
           Read(connection);
         });
   }
@@ -197,6 +208,15 @@ class LoopbackBrokerServer::Impl {
       data.erase(data.begin(), data.begin() + total);
       Decode(connection, packet);
       std::scoped_lock lock(mutex_);
+      if (packet.High == kRealRegistHigh && packet.Low == 0 && packet.Decoded &&
+          packet.Body.size() >= 6) {
+        TRegistration registration;
+        registration.Kind = packet.Body[0];
+        registration.AutoID = packet.Body[1];
+        registration.Count = static_cast<int32_t>(Le32(packet.Body.data() + 2));
+        registration.Codes.assign(packet.Body.begin() + 6, packet.Body.end());
+        registrations_.push_back(std::move(registration));
+      }
       packets_.push_back(std::move(packet));
     }
   }
@@ -293,6 +313,8 @@ class LoopbackBrokerServer::Impl {
   std::list<ConnectionPtr> tr_connections_;
   std::list<ConnectionPtr> rt_connections_;
   std::vector<TClientPacket> packets_;
+  std::vector<TRegistration> registrations_;
+  Bytes rt_received_;
   std::array<uint8_t, 16> latest_key_{};
   size_t accepted_ = 0;
   bool drop_new_ = false;
@@ -406,6 +428,42 @@ size_t LoopbackBrokerServer::RealtimeConnectionCount() const {
 size_t LoopbackBrokerServer::AcceptedCount() const {
   std::scoped_lock lock(impl_->mutex_);
   return impl_->accepted_;
+}
+
+std::vector<LoopbackBrokerServer::TRegistration> LoopbackBrokerServer::Registrations() const {
+  std::scoped_lock lock(impl_->mutex_);
+  return impl_->registrations_;
+}
+
+LoopbackBrokerServer::Bytes LoopbackBrokerServer::RealtimeReceived() const {
+  std::scoped_lock lock(impl_->mutex_);
+  return impl_->rt_received_;
+}
+
+void LoopbackBrokerServer::SendUserRegistAnswer(const Bytes& body) {
+  SendSystemPacket(kUserRegistHigh, 0, body, 0);
+}
+
+LoopbackBrokerServer::Bytes LoopbackBrokerServer::RealtimeRecord(uint8_t autoId,
+                                                                 const std::string& key,
+                                                                 const Bytes& body,
+                                                                 uint8_t marker) {
+  Bytes record(kRecordHeader, 0);
+  PutLe32(record.data(), static_cast<uint32_t>(kRecordHeader + body.size()));
+  record[4] = marker;
+  record[5] = autoId;
+  std::memcpy(record.data() + 6, key.data(), std::min(key.size(), kKeyArea));
+  record.insert(record.end(), body.begin(), body.end());
+  return record;
+}
+
+LoopbackBrokerServer::Bytes LoopbackBrokerServer::RealtimeFrameOf(const std::vector<Bytes>& records,
+                                                                  bool compress) {
+  Bytes body;
+  for (const Bytes& record : records) body.insert(body.end(), record.begin(), record.end());
+  const auto count = static_cast<uint16_t>(records.size());
+  if (!compress) return Frame(0, 0, 0, 0, body, count);
+  return Frame(0, 0, 0, kCompress, Deflate(body), count);
 }
 
 void LoopbackBrokerServer::SendReply(int32_t trCode, int32_t windowId, const Bytes& body,

@@ -45,6 +45,16 @@ class LoopbackBrokerServer {
   // test private key: the session key and the plain text. False when any part does not decode.
   static bool UnwrapHybrid(const Bytes& blob, std::array<uint8_t, 16>& key, Bytes& plain);
 
+  // A real-time registration as it arrived (TR 0x7FF3/0): kind 3 or 4, AUTO id, the count and the
+  // codes' bytes as they stand.
+  struct TRegistration {
+    uint8_t Kind = 0;
+    uint8_t AutoID = 0;
+    int32_t Count = 0;
+    Bytes Codes;
+    bool operator==(const TRegistration&) const = default;
+  };
+
   // ----- What arrived on the TR channel -----
   std::vector<TClientPacket> Packets() const;
   size_t PacketCount() const;
@@ -54,6 +64,9 @@ class LoopbackBrokerServer {
   size_t TrConnectionCount() const;        // open now
   size_t RealtimeConnectionCount() const;  // open now
   size_t AcceptedCount() const;            // TR connections accepted so far
+  std::vector<TRegistration> Registrations() const;
+  // Everything the clients sent on the real-time channel so far.
+  Bytes RealtimeReceived() const;
 
   // ----- Sending on the newest TR connection -----
   // A reply frame: header, body (encrypted with the connection's key when kEncrypt, then
@@ -67,6 +80,14 @@ class LoopbackBrokerServer {
   // Raw bytes, written in segments of `segmentSize` (0: one write).
   void SendTrRaw(const Bytes& bytes, size_t segmentSize = 0);
   void SendRealtimeRaw(const Bytes& bytes, size_t segmentSize = 0);
+
+  // The answer to the user registration (0x7FF8/0) on window id 0 of the TR channel.
+  void SendUserRegistAnswer(const Bytes& body = {});
+  // One real-time record: length, marker, AUTO id, the key in its 32-byte area, the body.
+  static Bytes RealtimeRecord(uint8_t autoId, const std::string& key, const Bytes& body,
+                              uint8_t marker = 9);
+  // A real-time frame (window id 0) of the records, its body deflated when `compress`.
+  static Bytes RealtimeFrameOf(const std::vector<Bytes>& records, bool compress = false);
 
   // A server frame: header with halves, window id, flags and record count, the body, the trailer.
   static Bytes Frame(uint16_t high, uint16_t low, int32_t windowId, uint8_t flags,

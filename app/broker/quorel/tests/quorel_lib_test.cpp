@@ -62,15 +62,7 @@ class QuorelLibTest : public quorel_test::QuorelFixture {
     return accepted && lib_->IsLoggedin();
   }
 
-  std::vector<std::string> AutoIds() const {
-    std::vector<std::string> ids;
-    const nlohmann::json state = sim_.State();
-    for (const auto& reg : state["registrations"]) {
-      ids.push_back(reg["autoId"].get<std::string>() + "|" + reg["key"].get<std::string>());
-    }
-    std::sort(ids.begin(), ids.end());
-    return ids;
-  }
+  std::vector<std::string> AutoIds() const { return sim_.AutoIds(); }
 
   TQuorelLib* lib_ = nullptr;
   int terminates_ = 0, connects_ = 0, disconnects_ = 0;

@@ -1,0 +1,171 @@
+#pragma once
+// The broker core for Kiwoom (TOpenApiKiwoom, unit OpenApi.Core.Libs.Kiwoom): the core's
+// operations over the control wrapper (TKHOpenApiLib), the TR request queue (TRequests), the
+// code list and the real-time screens. It turns TR replies, order and balance notices, real-time
+// data and the control's messages into the core's lists and broker events.
+//
+// User-interface thread only; nothing is locked. The hooks it sets on the wrapper and on the
+// real-time screens are cleared when it goes, so no control event reaches a freed core. The
+// control keeps the account passwords itself; none passes through here.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "app/broker/che_items.h"
+#include "app/broker/open_api_core.h"
+#include "app/foundation/json_types.h"
+#include "platform/timer.h"
+
+namespace OpenApi::Libs::KH::Requests {
+class TRequest;
+}
+
+namespace OpenApi::Core::Libs::Kiwoom {
+
+using OpenApi::Data::CheItems::TCheType;
+using OpenApi::Types::TMarketType;
+using OpenApi::Types::TRTOrderStatus;
+
+// ----- the values given to and read from the control -----
+// nOrderType of an order: 1 buy, 2 sell, 3/4 cancel of a buy/sell, 5/6 modify, else 0.
+int KiwoomOrderKind(TOrderType orderType, TOrderType orgOrderType);
+// sHogaGb of a contract type ("00" limit, "03" market, ...).
+std::string HogaGbOf(TOrderContractType contractType);
+// sCreditGb of a credit order: "99" sell, "03" buy, else empty.
+std::string CreditGbOf(TOrderType orderType);
+// sLoanDate of a credit order: "99991231" for a sell without a loan date, else empty.
+std::string CreditLoanDateOf(TOrderType orderType, platform::TDateTime loanDate);
+TOrderType OrderTypeFromText(std::string_view text);
+TOrderContractType ContractTypeFromText(std::string_view text);
+TRTOrderStatus OrderStatusFromText(std::string_view text);
+TOrderType OrderTypeFromSellBuyCode(std::string_view code);
+TOrderType ModCancelTypeFromText(std::string_view text);
+void OrderTypesFromText(std::string_view orderGubun, std::string_view modCanGubun,
+                        TOrderType& orderType, TOrderType& orgOrderType);
+// "00" cash, anything else credit (positions and notices).
+TMoneyType MoneyTypeFromCreditCode(std::string_view code);
+// Open orders: an order kind containing "신용" is credit.
+TMoneyType MicheMoneyType(std::string_view orderGubun);
+// Today's orders: a credit text containing "보통매매" is cash.
+TMoneyType TodayOrderMoneyType(std::string_view creditGubun);
+TMarketType MarketTypeFromCodeList(std::string_view market);
+// "YYYYMMDD" as a date; 0 for any other length or an unreadable text.
+platform::TDateTime LoanDateFromText(std::string_view text);
+// Today plus "HHMMSS" (five digits get a leading "0"); plus the current time when unreadable.
+platform::TDateTime TimeFromText(std::string_view text);
+std::string KiwoomItemCode(const std::string& itemCode);
+std::string SimpleItemCode(const std::string& itemCode);
+// 1234567890 gives 1234-5678-90; a number shorter than 10 characters stays as it is.
+std::string AcctNoForDisp(const std::string& acctNo);
+// The market-operation code of FID 215 (any case).
+TMarketStatusEx MarketStatusFromCode(std::string_view code);
+TCheType CheTypeFromSignedVolume(int64_t signedVolume);
+
+// "20;10;11;..." given with every real-time registration.
+inline constexpr const char* kRealRegFidList =
+    "20;10;11;12;27;28;15;13;14;16;17;18;25;26;29;30;31;32;228;311;290;691;567;568";
+
+class TOpenApiKiwoom : public TOpenApiCore {
+ public:
+  static constexpr int kDelayedD2DepositMs = 2000;
+
+  TOpenApiKiwoom(TCreateKey key, TOpenApiServerType openApiServerType);
+  ~TOpenApiKiwoom() override;
+
+  std::string ClassName() const override { return "TOpenApiKiwoom"; }
+
+  void ProcessLoginSuccess(const THTSLoginInfo& htsLoginInfo) override;
+  void ProcessLoginFail(int errCode, const std::string& errMsg) override;
+  void RegisterRealTimeItemSimple(TRealTimeItemDataType type, const std::string& itemCode,
+                                  bool regWithOverTime) override;
+  std::string GetAcctNoForDisp(const std::string& acctNo) override { return AcctNoForDisp(acctNo); }
+  bool KiwoomIsAutoLoginEnabled() override;
+  void KiwoomShowAccountWindow() override;
+  std::string KiwoomKOAFunctions(const std::string& funcName, const std::string& param) override;
+  void KiwoomCheckHiddenForm() override;
+
+  void UpdateServerType();
+  bool IsMockServer();
+  bool IsIncorrectPwd() const { return FIsIncorrectPwd; }
+  bool IsDelayedD2DepositTimerRunning() const { return FDelayedD2DepositTimer.Running(); }
+
+ protected:
+  void LoadLibs() override;
+  void DetachLibEvents() override;
+  bool CanActivate() override { return true; }
+  bool CanDeactivate() override { return true; }
+  void InternalInitSupports() override;
+  void InternalRequestLogin(const TLoginInfo& loginInfo) override;
+  void InternalLoadAccounts(TOpenApiSimpleEvent done) override;
+  void InternalVerifyAcctPwd(const TAcctPwdInParams& paramsIn,
+                             TOpenApiVerifyAcctPWdEvent done) override;
+  void InternalLoadTradeItems(TOpenApiSimpleEvent done) override;
+  void InternalRequestSise(const std::string& itemCode, TOpenApiSimpleEvent done) override;
+  void InternalRequestMiche(TOpenApiSimpleEvent done) override;
+  void InternalRequestJango(TOpenApiSimpleEvent done) override;
+  void InternalRequestTodaySummary(TOpenApiSimpleEvent done) override;
+  void InternalRequestOrder(const TOrderParams& orderParams,
+                            TOpenApiRequestOrderEvent done) override;
+  void InternalRegisterRealTimeData(TRealTimeDataType type) override;
+  void InternalRegisterRealTimeItem(TRealTimeItemDataType type, const std::string& itemCode,
+                                    bool regWithOverTime) override;
+  void InternalUnregisterRealTimeItem(TRealTimeItemDataType, const std::string&) override {}
+  void InternalRequestUserPLRate(const TUserPLRateReq& req, TOpenApiSimpleEvent done) override;
+  void InternalClearRequests() override;
+  void InternalRequestDepositInfo(TOpenApiSimpleEvent done) override {
+    RequestOPW00004(std::move(done));
+  }
+  void InternalRequestChartData(const std::string&, TChartDataType, int, int,
+                                TOpenApiChartDataEvent) override {}
+  void InternalRequestCloseCheItem(int index) override;
+  void InternalRequestItemBuyAvailAmt(const std::string&, int64_t, int64_t,
+                                      TOpenApiItemBuyAvailAmtEvent) override {}
+  void InternalRequestTodayOrderItems(TOpenApiSimpleEvent done) override;
+  THTSLoginInfo GetHTSLoginInfo() override;
+  void InternalSetStaleRequestsInterval(int) override {}
+
+ private:
+  using TRequest = ::OpenApi::Libs::KH::Requests::TRequest;
+
+  std::string DefaultAcctNo() const;
+  void ProcessInternalRequestJango(std::function<void(TRequest* request)> done);
+  void ProcessOPW00018_Jango(TRequest* request);
+  void ProcessInternalRequestMiche(TOpenApiSimpleEvent done);
+  void ProcessOPT10075_Miche(TRequest* request);
+  void RequestOPW00004(TOpenApiSimpleEvent done);
+  void OnDelayedD2DepositTimer();
+  void OnJangoItemEvent(const OpenApi::Events::TOpenApiEvent<TJangoItem>& event);
+
+  // Control events.
+  void OnKHLoginSuccess();
+  void OnKHLoginFail(int errCode, const std::string& errText);
+  void OnKHConnected();
+  void OnKHDisconnected();
+  void OnKHReceiveChejanData(const std::string& gubun, int itemCnt, const std::string& fidList,
+                             const TJsonObject& jo);
+  void ProcessChejanOrder(const TJsonObject& jo);
+  void ProcessChejanJango(const TJsonObject& jo);
+  void OnKHReceiveRealData(const std::string& realKey, const std::string& realType,
+                           const std::string& realData);
+  void ProcessRealJango();
+  void OnKHReceiveMsg(const std::string& scrNo, const std::string& rqName,
+                      const std::string& trCode, const std::string& msg);
+  void OnKHRealtimeChekyeol(const std::string& itemCode);
+  void OnKHRealtimeHoga(const std::string& itemCode);
+  void OnKHRealtimeMarketStatusText(const std::string& realKey, const std::string& realData);
+  void OnKHIncorrectPassword(const std::string& msg);
+  void OnRTManNewItemCode(const std::string& itemCode, const std::string& screenNo);
+
+  platform::Timer FDelayedD2DepositTimer;
+  bool FIsIncorrectPwd = false;
+  std::string FIncorrectPwdMsg;
+  // Request names whose reply was preceded by a wrong-password message.
+  std::map<std::string, bool> FIncorrectPwdRQNames;
+};
+
+// Registers the Kiwoom core with the core factory (oatKiwoom) and binds the code library once.
+void RegisterKiwoomCore();
+
+}  // namespace OpenApi::Core::Libs::Kiwoom

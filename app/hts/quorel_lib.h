@@ -1,0 +1,256 @@
+#pragma once
+// The HTS-mode engine's session with the broker's API library: its own binding instance, a hidden
+// notification window, initialisation, login by user id or by certificate, the library's notices
+// turned into calls on the engine's request queue, its stock list and accounts, the feeds' retry,
+// the stock questions and the restart after a module update. Nothing in the program starts its
+// login. User-interface thread only: a notice delivered on another thread is handed synchronously
+// to the loop thread. Ending the program goes through the terminate hook on the loop; no locks.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/hts/hts_types.h"
+#include "platform/date_time.h"
+#include "platform/message_manager.h"
+#include "platform/message_windows.h"
+
+namespace OpenApi::Libs::Quorel::Dll::Api {
+class TQuorelApi;
+}
+
+namespace platform {
+class MessageLoop;
+class Timer;
+}  // namespace platform
+
+namespace Hts::Quorel {
+
+// The engine's own instance of the library binding, created by the engine's start-up.
+OpenApi::Libs::Quorel::Dll::Api::TQuorelApi& QuorelApi();
+
+}  // namespace Hts::Quorel
+
+namespace Hts::Quorel::Requests {
+class TRequest;
+}
+
+namespace Hts::Quorel::Lib {
+
+using platform::HWND;
+using Types::TMarketStatus;
+using Types::TSendErrType;
+
+// Messages of the library, from the message base given at QZA_Initial.
+inline constexpr platform::UINT WMU_API_BASE = 2024;
+inline constexpr platform::UINT WMU_RECEIVE_SYSTEM_MESSAGE = 2026;
+inline constexpr platform::UINT WMU_LOGIN = 2027;
+inline constexpr platform::UINT WMU_LOGOUT = 2028;
+inline constexpr platform::UINT WMU_RECEIVE_ERROR = 2029;
+inline constexpr platform::UINT WMU_RECEIVE_DATA = 2030;
+inline constexpr platform::UINT WMU_RECEIVE_REAL_DATA = 2031;
+inline constexpr platform::UINT WMU_MY_CLOSE = 3024;
+
+struct TUserInfo {
+  std::string UserId;
+  std::string UserPwd;
+  std::string CertPwd;
+  bool IsSimul = false;
+};
+
+struct TInitInfo {
+  std::string HtsServerUrl;
+  std::string DllPath;
+};
+
+struct TLoginResult {
+  bool LoginSuccess = false;
+  bool LoginFailTimeOut = false;
+  std::string LoginFailMsg;
+};
+
+struct TAutoRegInfo {
+  std::string AutoID;
+  std::string StockCode;
+};
+
+class TMsgQuorelLoginResult : public platform::TMessageBase {
+ public:
+  TMsgQuorelLoginResult(bool AIsLoginSuccess, bool AIsLoginFailTimeOut, std::string ALoginFailMsg)
+      : IsLoginSuccess(AIsLoginSuccess),
+        IsLoginFailTimeOut(AIsLoginFailTimeOut),
+        LoginFailMsg(std::move(ALoginFailMsg)) {}
+  bool IsLoginSuccess;
+  bool IsLoginFailTimeOut;
+  std::string LoginFailMsg;
+};
+
+class TMsgQuorelMsg : public platform::TMessageBase {
+ public:
+  explicit TMsgQuorelMsg(std::string AMsg) : Msg(std::move(AMsg)) {}
+  std::string Msg;
+};
+
+using TQuorelLoginEvent = std::function<void(bool AIsLoginSuccess, bool AIsLoginFailTimeOut,
+                                             const std::string& AIsLoginFailMsg)>;
+using TNotifyEvent = std::function<void()>;
+// Ends the program with a reason ("로그인지연", "종료", "재시작"); by default the loop quits.
+using TTerminateEvent = std::function<void(const std::string& AReason)>;
+
+class TQuorelLib {
+ public:
+  static constexpr int kLoginWatchdogMs = 120000;
+  static constexpr int kExitProgramMs = 1000;
+  static constexpr int kAutoRegRetryMs = 500;
+
+  TQuorelLib();
+  ~TQuorelLib();
+  TQuorelLib(const TQuorelLib&) = delete;
+  TQuorelLib& operator=(const TQuorelLib&) = delete;
+
+  void Init(const std::string& AHtsServerUrl, const std::string& ADllPath);
+  void Init();
+  bool CheckInit(bool AForce);
+  void UnloadLib();
+  // True when the library accepted the login; the outcome arrives later (OnLogin).
+  bool Login(const std::string& AUserId, const std::string& AUserPwd, const std::string& ACertiPwd,
+             bool AIsSimul, bool AIsCertLogin);
+  bool LoginByCert();
+  // Unloads, initialises and logs in again with the stored credentials; the outcome arrives as
+  // OnLogin and TMsgQuorelLoginResult (no waiting here).
+  void ExecRelogin();
+  void Restart();
+
+  // Real-time registrations; their notices are handled elsewhere.
+  bool RegisterAuto(const std::string& AAutoId, const std::string& AStockCode);
+  bool RegisterAuto78() { return RegisterAuto("78", ""); }
+  bool RegisterAuto19(const std::string& AUpCode) { return RegisterAuto("19", AUpCode); }
+  void RegisterAuto19();
+
+  bool SendRequest(Requests::TRequest* ARequest, bool AReleaseData, int ANextReqId,
+                   TSendErrType& ASendErrorType);
+  void ReleaseData(int AReqId);
+
+  // Field access of the request classes.
+  std::string GetTRFieldStringEx(const std::string& ADSOId, const std::string& ABlockName,
+                                 const std::string& AFieldName, int ABufferSize, int AIndex = 0);
+  std::string GetTRFieldStringEx2(const std::string& ADSOId, const std::string& ABlockName,
+                                  const std::string& AFieldName, int AIndex = 0);
+  int32_t GetTRFieldLongEx(const std::string& ADSOId, const std::string& ABlockName,
+                           const std::string& AFieldName, int AIndex = 0);
+  int64_t GetTRFieldLong64Ex(const std::string& ADSOId, const std::string& ABlockName,
+                             const std::string& AFieldName, int AIndex = 0);
+  double GetTRFieldDoubleEx(const std::string& ADSOId, const std::string& ABlockName,
+                            const std::string& AFieldName, int AIndex = 0);
+  float GetTRFieldFloatEx(const std::string& ADSOId, const std::string& ABlockName,
+                          const std::string& AFieldName, int AIndex = 0);
+  uint16_t GetTRFieldWordEx(const std::string& ADSOId, const std::string& ABlockName,
+                            const std::string& AFieldName, int AIndex = 0);
+  uint8_t GetTRFieldByteEx(const std::string& ADSOId, const std::string& ABlockName,
+                           const std::string& AFieldName, int AIndex = 0);
+  uint8_t GetTRFieldAttrEx(const std::string& ADSOId, const std::string& ABlockName,
+                           const std::string& AFieldName, int AIndex = 0);
+
+  // Stock questions.
+  bool IsETF(const std::string& AStockCode);
+  bool IsETN(const std::string& AStockCode) const;
+  bool IsETP(const std::string& AStockCode) const;
+  bool IsPriorStock(const std::string& AStockCode) const;
+  bool IsSPAC(const std::string&) const { return false; }
+  bool IsExcludedStock(const std::string& AStockCode, const std::string& AStockName);
+  std::string GetJang(const std::string& AStockCode);
+  uint8_t GetJangCode(const std::string& AStockCode) const;
+  std::string GetStockCode(const std::string& AStkName) const;
+  bool IsValidAccount(const std::string& AAccId, const std::string& AAccPwd);
+
+  // Texts to times; 0 for a text that does not read.
+  static platform::TDateTime GetChartDayDate(const std::string& ADateText);
+  static platform::TDateTime GetCheTime(const std::string& ATimeText, bool AIsRealtime);
+  static platform::TDateTime GetIndexChartTime(const std::string& ATimeText);
+
+  bool IsTradeTime() const;
+  bool IsHtsRealServer() const;
+  bool IsConnected();
+  std::string LastErrMsg();
+
+  HWND Handle() const { return FHandle; }
+  const TInitInfo& InitInfo() const { return FInitInfo; }
+  const TUserInfo& UserInfo() const { return FUserInfo; }
+  bool IsInitialized() const { return FIsInitialized; }
+  bool IsLoggedin() const { return FIsLoggedin; }
+  void SetIsLoggedin(bool Value) { FIsLoggedin = Value; }
+  const TLoginResult& LoginResult() const { return FLoginResult; }
+  bool IsDestroying() const { return FIsDestroying; }
+  bool IsRestarting() const { return FIsRestarting; }
+  TMarketStatus MarketStatus() const { return FMarketStatus; }
+  void SetMarketStatus(TMarketStatus Value) { FMarketStatus = Value; }
+  int MarketStatusDelta() const { return FMarketStatusDelta; }
+  bool IsHtsConnected() const { return FIsHtsConnected; }
+  void SetIsHtsConnected(bool Value);
+  bool TradeDisabled() const { return FTradeDisabled; }
+  void SetTradeDisabled(bool Value) { FTradeDisabled = Value; }
+  bool IsNewsAllEnabled() const { return FIsNewsAllEnabled; }
+  void SetIsNewsAllEnabled(bool Value) { FIsNewsAllEnabled = Value; }
+  bool DisableRealtimeChe() const { return FDisableRealtimeChe; }
+  void SetDisableRealtimeChe(bool Value) { FDisableRealtimeChe = Value; }
+  const std::string& HtsUserId() const { return FHtsUserId; }
+  const std::vector<std::string>& AutoList() const { return FAutoList; }
+  const std::map<std::string, TAutoRegInfo>& AutoRegDic() const { return FAutoRegDic; }
+  void SetOnTerminate(TTerminateEvent Value) { FOnTerminate = std::move(Value); }
+
+  TQuorelLoginEvent OnLogin;
+  TNotifyEvent OnDisconnected;
+
+ private:
+  void WndProc(platform::WindowMessage& AMessage);
+  void ApiWndProc(platform::WindowMessage& AMessage);
+  void ProcessApiMsgSystemMessage(platform::WindowMessage& AMessage);
+  void ProcessApiMsgLogin(platform::WindowMessage& AMessage);
+  void ProcessApiMsgLogout(platform::WindowMessage& AMessage);
+  void ProcessApiMsgReceiveError(platform::WindowMessage& AMessage);
+  void ProcessApiMsgReceiveData(platform::WindowMessage& AMessage);
+  void ProcessApiMsgReceiveRealData(platform::WindowMessage& AMessage);
+  void ProcessApiMsgMyClose(platform::WindowMessage& AMessage);
+  void ProcessLoggedIn();
+  void UpdateAccounts();
+  void UpdateHtsUserId();
+  void LoadStocks();
+  void ExtractTest();
+  void OnExitProgramTimer();
+  void OnAutoRegTimer();
+  void OnCheckLoginTimer();
+  void Terminate(const std::string& AReason);
+
+  HWND FHandle = nullptr;
+  platform::MessageLoop* FLoop = nullptr;
+  TUserInfo FUserInfo;
+  bool FIsLoggedin = false;
+  TInitInfo FInitInfo;
+  bool FIsInitialized = false;
+  TLoginResult FLoginResult;
+  bool FIsDestroying = false;
+  std::unique_ptr<platform::Timer> FExitProgramTimer;
+  TMarketStatus FMarketStatus = TMarketStatus::msNone;
+  bool FIsRestarting = false;
+  std::vector<std::string> FAutoList;
+  std::map<std::string, TAutoRegInfo> FAutoRegDic;
+  std::unique_ptr<platform::Timer> FAutoRegTimer;
+  platform::TDateTime FRegAutoTime = 0;
+  bool FIsHtsConnected = false;
+  bool FTradeDisabled = false;
+  bool FIsNewsAllEnabled = true;
+  std::map<std::string, uint8_t> FJangGubunCodeDic;
+  std::unique_ptr<platform::Timer> FCheckLoginTimer;
+  bool FDisableRealtimeChe = false;
+  std::string FHtsUserId;
+  int FMarketStatusDelta = -99;
+  TTerminateEvent FOnTerminate;
+};
+
+// The process-wide session, created on first use (on the user-interface thread).
+TQuorelLib& QuorelLib();
+
+}  // namespace Hts::Quorel::Lib

@@ -1,0 +1,363 @@
+#include "app/hts/requests.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "app/broker/quorel/quorel_api.h"
+#include "app/broker/quorel/requests.h"
+#include "app/foundation/my_log.h"
+#include "app/hts/accounts.h"
+#include "app/hts/dso_id_man.h"
+#include "app/hts/quorel_lib.h"
+#include "app/hts/stocks.h"
+#include "platform/exceptions.h"
+#include "platform/format.h"
+#include "platform/singletons.h"
+#include "platform/timer.h"
+
+namespace Hts::Quorel::Requests {
+
+using Lib::QuorelLib;
+using Quorel::QuorelApi;
+
+namespace {
+
+constexpr std::string_view kTagDsoError = "DSO_ERROR";
+constexpr std::string_view kTagException = "Exception";
+
+std::string StockNameOf(const std::string& code) { return Stocks::Stocks().StockName(code); }
+
+std::string DescOf(const std::string& dsoId) { return DSOIdMan::DSOIdMan().Desc(dsoId); }
+
+std::string ExceptionText(std::exception_ptr error) { return platform::DescribeException(error); }
+
+}  // namespace
+
+// ---- TRequest -------------------------------------------------------------------------------
+
+TRequest::TRequest()
+    : FReqJO(std::make_unique<TJsonObject>(TJsonObject::object())),
+      FRespJO(std::make_unique<TJsonObject>(TJsonObject::object())),
+      FSeq(Requests().NewSeq()) {}
+
+TRequest::~TRequest() { FIsDestroying = true; }
+
+std::string TRequest::ReqJOText() const {
+  // The Quorel back end's redaction: every password field, at any depth.
+  return OpenApi::Libs::Quorel::Requests::TRequest::Redacted(*FReqJO).dump();
+}
+
+void TRequest::NotifyResponse() {
+  if (FIsNotified) return;
+  FIsNotified = true;
+  if (FOnRequestResponse) FOnRequestResponse(this);
+}
+
+void TRequest::NotifyResponseBegin() {
+  if (FOnRequestResponseBegin) FOnRequestResponseBegin(this);
+}
+
+void TRequest::ProcessError(int AErrorCode, const std::string& AMsg) {
+  FIsError = true;
+  FErrorCode = AErrorCode;
+  FErrorText = AMsg;
+  MyDebug().DebugOutput(
+      "[%s.ProcessError] DSO=%s(%s)|종목코드=%s|종목명=%s|ReqId=%d|메시지= %s|요청=%s",
+      {ClassName(), FDSOId, DescOf(FDSOId), FStockCode, StockNameOf(FStockCode), FReqId, AMsg,
+       ReqJOText()},
+      false, true, "DSO");
+  NotifyResponse();
+}
+
+// ---- TRequestList ---------------------------------------------------------------------------
+
+TRequestList::TRequestList(TRequestListType ARequestListType) : FListType(ARequestListType) {}
+
+TRequestList::~TRequestList() { ClearEx(); }
+
+int TRequestList::KeyOf(const TRequest& ARequest) const {
+  return FListType == TRequestListType::rltWaiting ? ARequest.FSeq : ARequest.FReqId;
+}
+
+void TRequestList::DoListNotify(const TRequestPtr& ARequest, TListNotification AAction) {
+  if (FOnMyNotify) FOnMyNotify(ARequest.get(), AAction);
+  if (AAction == TListNotification::lnAdded) {
+    switch (FListType) {
+      case TRequestListType::rltWaiting:
+        ARequest->FStatus = TReqStatus::rsWaiting;
+        ARequest->FWaitTimeStamp = platform::Now();
+        break;
+      case TRequestListType::rltActive:
+        ARequest->FActiveTimeStamp = platform::Now();
+        ARequest->FStatus = TReqStatus::rsActive;
+        break;
+      case TRequestListType::rltDone:
+        ARequest->FDoneTimeStamp = platform::Now();
+        ARequest->FStatus = TReqStatus::rsDone;
+        break;
+    }
+    FDic[KeyOf(*ARequest)] = ARequest;
+    return;
+  }
+  FDic.erase(KeyOf(*ARequest));
+  if (FListType != TRequestListType::rltActive) return;
+  // A request that waits for a further page keeps the library's data. Through the binding, which
+  // outlives the queue, so that the queue's end never creates a session again.
+  if (ARequest->FIsReqDone || ARequest->FIsStale || ARequest->FIsError) {
+    QuorelApi().ReleaseData(ARequest->FReqId);
+  }
+}
+
+void TRequestList::Add(TRequestPtr ARequest) { Insert(Count(), std::move(ARequest)); }
+
+void TRequestList::Insert(int AIndex, TRequestPtr ARequest) {
+  if (!ARequest) return;
+  AIndex = std::clamp(AIndex, 0, Count());
+  FItems.insert(FItems.begin() + AIndex, ARequest);
+  DoListNotify(ARequest, TListNotification::lnAdded);
+}
+
+bool TRequestList::Remove(TRequest* ARequest) {
+  auto it = std::find_if(FItems.begin(), FItems.end(),
+                         [ARequest](const TRequestPtr& item) { return item.get() == ARequest; });
+  if (it == FItems.end()) return false;
+  TRequestPtr request = *it;
+  FItems.erase(it);
+  const char* where = FListType == TRequestListType::rltActive ? "Active" : "Wating";
+  try {
+    DoListNotify(request, TListNotification::lnRemoved);
+    request.reset();
+  } catch (...) {
+    MyDebug().DebugOutput("TRequestList.DoListNotify|%s|Exception=%s",
+                          {where, ExceptionText(std::current_exception())}, false, true,
+                          kTagException);
+  }
+  return true;
+}
+
+bool TRequestList::Contains(const TRequest* ARequest) const {
+  return std::any_of(FItems.begin(), FItems.end(),
+                     [ARequest](const TRequestPtr& item) { return item.get() == ARequest; });
+}
+
+void TRequestList::ClearEx() {
+  while (!FItems.empty()) Remove(FItems.back().get());
+  FDic.clear();
+}
+
+TRequestPtr TRequestList::Find(int AKey) const {
+  auto it = FDic.find(AKey);
+  return it == FDic.end() ? nullptr : it->second;
+}
+
+std::string TRequestList::GetDSOId(int AKey) const {
+  const TRequestPtr request = Find(AKey);
+  return request ? request->DSOId() : std::string();
+}
+
+std::string TRequestList::GetStockCode(int AKey) const {
+  const TRequestPtr request = Find(AKey);
+  return request ? request->StockCode() : std::string();
+}
+
+// ---- TRequests ------------------------------------------------------------------------------
+
+TRequests& Requests() { return platform::Singleton<TRequests>::Instance(); }
+
+TRequests::TRequests() {
+  FHandle = platform::AllocateHWnd(
+      [this](platform::WindowMessage& message) { RequestsWndProc(message); }, "THtsRequests");
+  FRequestTimer = std::make_unique<platform::Timer>();
+  FRequestTimer->SetInterval(kRequestIntervalMs);
+  FRequestTimer->SetOnTimer([this] { CheckProcessRequests(); });
+  FStaleRequestTimer = std::make_unique<platform::Timer>();
+  FStaleRequestTimer->SetInterval(kStaleCheckIntervalMs);
+  FStaleRequestTimer->SetOnTimer([this] { CheckProcessStaleRequests(); });
+}
+
+TRequests::~TRequests() {
+  FRequestTimer.reset();
+  FStaleRequestTimer.reset();
+  platform::DeallocateHWnd(FHandle);
+  FWaitingList.ClearEx();
+  FActiveList.ClearEx();
+}
+
+void TRequests::RequestsWndProc(platform::WindowMessage& AMessage) {
+  if (AMessage.Msg == WMU_PROCESS_REQUESTS) CheckProcessRequests();
+}
+
+bool TRequests::IsServiceHours() {
+  const platform::TDateTime time = platform::TimeOf(platform::Now());
+  return time >= platform::EncodeTime(7, 15, 0, 0) && time <= platform::EncodeTime(23, 59, 59, 999);
+}
+
+bool TRequests::CanRequestSPTR() { return platform::HourOf(platform::Now()) > 8; }
+
+bool TRequests::CanRequestJisuSPTR() {
+  const int hour = platform::HourOf(platform::Now());
+  return hour >= 9 && hour <= 21;
+}
+
+bool TRequests::IsGateOpen(TRequestGate AGate) const {
+  switch (AGate) {
+    case TRequestGate::rgNone: return true;
+    case TRequestGate::rgAccount: return Accounts::MyAccounts().AccPwdChecked();
+    case TRequestGate::rgServiceHours: return IsServiceHours();
+  }
+  return false;
+}
+
+void TRequests::Request(TRequestPtr ARequest) {
+  if (!ARequest) return;
+  FWaitingList.Insert(0, ARequest);
+  platform::PostMessage(FHandle, WMU_PROCESS_REQUESTS);
+  CheckProcessRequests();
+}
+
+bool TRequests::Request(TRequestPtr ARequest, TRequestGate AGate) {
+  if (!ARequest || !IsGateOpen(AGate)) return false;
+  Request(std::move(ARequest));
+  return true;
+}
+
+void TRequests::CheckProcessRequests() {
+  // Oldest first; a callback of an earlier request may take a later one out of the list.
+  const std::vector<TRequestPtr> waiting(FWaitingList.Items().rbegin(),
+                                         FWaitingList.Items().rend());
+  for (const TRequestPtr& request : waiting) {
+    if (!FWaitingList.Contains(request.get())) continue;
+    if (SendWaitingRequest(request)) FLastRequestTime = platform::Now();
+  }
+}
+
+void TRequests::Fail(const TRequestPtr& ARequest, int AErrorCode, const std::string& AMsg) {
+  ARequest->FIsError = true;
+  if (ARequest->IsNotified()) return;
+  platform::RunGuarded("TRequests.Fail", [&] { ARequest->ProcessError(AErrorCode, AMsg); });
+}
+
+bool TRequests::SendWaitingRequest(const TRequestPtr& ARequest) {
+  if (!QuorelLib().IsLoggedin()) return false;
+  ARequest->PrepareRequest();
+  Lib::TSendErrType errorType = Lib::TSendErrType::setUnknown;
+  if (QuorelLib().SendRequest(ARequest.get(), ARequest->AutoReleseData(), ARequest->NextReqId(),
+                              errorType)) {
+    FWaitingList.Remove(ARequest.get());
+    FActiveList.Add(ARequest);
+    return true;
+  }
+  const auto log = [&](std::string_view head) {
+    MyDebug().DebugOutput(
+        platform::Format("%s|ReqType=%d|DSOId=%s|StockCode=%s|StockName=%s|ReqId=%d|Seq=%d", head,
+                         static_cast<int>(ARequest->ReqType()), ARequest->DSOId(),
+                         ARequest->StockCode(), StockNameOf(ARequest->StockCode()),
+                         ARequest->ReqId(), ARequest->Seq()),
+        false, true, kTagDsoError);
+  };
+  if (errorType == Lib::TSendErrType::setLimit) {
+    if (ARequest->IncLimitErrorCount() < kLimitErrorsToDrop) return false;
+    FWaitingList.Remove(ARequest.get());
+    log("전송 실패|요청 카운트 오류");
+    Fail(ARequest, kErrRequestCount, kErrRequestCountText);
+    return false;
+  }
+  FWaitingList.Remove(ARequest.get());
+  log("전송 실패");
+  Fail(ARequest, kErrSendFailed, kErrSendFailedText);
+  return false;
+}
+
+void TRequests::ProcessResponse(int AReqId) {
+  const TRequestPtr request = FActiveList.Find(AReqId);
+  if (!request) return;
+  try {
+    request->ProcessResponse();
+  } catch (...) {
+    MyDebug().DebugOutput("ProcessResponse|DSOId=%s|ReqJO=%s|Exception=%s",
+                          {request->DSOId(), request->ReqJOText(),
+                           ExceptionText(std::current_exception())},
+                          false, true, kTagException);
+    // Its caller still hears of the end, unless it already did.
+    Fail(request, kErrResponse, kErrResponseText);
+  }
+  RemoveFromActiveList(request.get());
+}
+
+void TRequests::ProcessError(int AReqId, int AErrorType, const std::string& AMsg) {
+  const TRequestPtr request = FActiveList.Find(AReqId);
+  if (!request) return;
+  try {
+    request->ProcessError(AErrorType, AMsg);
+  } catch (...) {
+    MyDebug().DebugOutput("ProcessError|Exception=%s", {ExceptionText(std::current_exception())},
+                          false, true, kTagException);
+  }
+  request->SetIsReqDone(true);
+  RemoveFromActiveList(request.get());
+}
+
+void TRequests::CheckProcessStaleRequests() {
+  const int waitingCount = FWaitingList.Count();
+  const int activeCount = FActiveList.Count();
+  if (waitingCount >= kReportListSize || activeCount >= kReportListSize) {
+    MyDebug().DebugOutput("WaitList=%d|ActiveList=%d", {waitingCount, activeCount}, false, true,
+                          "지연TR");
+  }
+  const platform::TDateTime now = platform::Now();
+  TJsonArray report = TJsonArray::array();
+  const auto drop = [&](TRequestList& list, const TRequestPtr& request, std::string_view tag) {
+    TJsonObject jo = {{"seq", request->Seq()},
+                      {"reqid", request->ReqId()},
+                      {"reqtype", static_cast<int>(request->ReqType())},
+                      {"dsoid", request->DSOId()},
+                      {"dsoid_desc", DescOf(request->DSOId())},
+                      {"stockcode", request->StockCode()},
+                      {"stockname", StockNameOf(request->StockCode())}};
+    request->SetIsStale(true);
+    // A late request ends once, with or without having been sent.
+    Fail(request, kErrStale, kErrStaleText);
+    MyDebug().DebugOutput(
+        platform::Format("지연삭제|DSOId=%s|DSODesc=%s|StockCode=%s|StockName=%s|%s",
+                         request->DSOId(), jo["dsoid_desc"].get<std::string>(),
+                         request->StockCode(), jo["stockname"].get<std::string>(), jo.dump()),
+        false, true, tag);
+    report.push_back(std::move(jo));
+    list.Remove(request.get());
+  };
+  const auto lateOnes = [&](const TRequestList& list, bool active) {
+    std::vector<TRequestPtr> late;
+    for (auto it = list.Items().rbegin(); it != list.Items().rend(); ++it) {
+      const platform::TDateTime since = active ? (*it)->ActiveTimeStamp() : (*it)->WaitTimeStamp();
+      if (platform::MilliSecondsBetween(now, since) >= kStaleAfterSec * 1000) late.push_back(*it);
+    }
+    return late;
+  };
+  for (const TRequestPtr& request : lateOnes(FActiveList, true)) {
+    if (FActiveList.Contains(request.get())) drop(FActiveList, request, "지연TR_Active");
+  }
+  for (const TRequestPtr& request : lateOnes(FWaitingList, false)) {
+    if (FWaitingList.Contains(request.get())) drop(FWaitingList, request, "지연TR_Wait");
+  }
+  if (report.empty()) return;
+  MyDebug().DebugOutput("응답이 지연된 요청|Count=%d|Total=%d|%s",
+                        {static_cast<int>(report.size()), activeCount, report.dump()}, false, true,
+                        "지연TR");
+}
+
+void TRequests::RemoveRequest(TRequest* ARequest) {
+  FWaitingList.Remove(ARequest);
+  FActiveList.Remove(ARequest);
+}
+
+std::string TRequests::FirstActiveDSOId() const {
+  return FActiveList.Items().empty() ? std::string() : FActiveList.Items().front()->DSOId();
+}
+
+int64_t TRequests::FirstActiveSeconds() const {
+  if (FActiveList.Items().empty()) return 0;
+  return platform::SecondsBetween(platform::Now(), FActiveList.Items().front()->ActiveTimeStamp());
+}
+
+}  // namespace Hts::Quorel::Requests

@@ -27,6 +27,9 @@ class SimLibrary {
   int32_t PostNotice(int32_t offset, int64_t wParam, int64_t lParam) {
     return Call<int32_t(int32_t, int64_t, int64_t)>("QZASIM_PostNotice", offset, wParam, lParam);
   }
+  int32_t LoadScenario(const char* json) {
+    return Call<int32_t(const char*)>("QZASIM_LoadScenario", json);
+  }
   int32_t ScriptLogin(const char* json) {
     return Call<int32_t(const char*)>("QZASIM_ScriptLogin", json);
   }

@@ -813,8 +813,14 @@ int32_t SimBroker::GetErrorMessage(int32_t code, std::string* out) {
   }
   const auto& texts = ErrorTexts();
   auto text = texts.find(code);
-  if (text == texts.end()) return 0;
-  *out = text->second;
+  if (text != texts.end()) {
+    *out = text->second;
+    return QZASIM_OK;
+  }
+  // The system notices have their texts too, as the library's callers show them.
+  const std::string notice = SystemNoticeText(code);
+  if (notice.empty()) return 0;
+  *out = notice;
   return QZASIM_OK;
 }
 

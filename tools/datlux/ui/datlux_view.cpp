@@ -1,0 +1,110 @@
+#include "tools/datlux/ui/datlux_view.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+
+#include "tools/datlux/ui/main_frame.h"
+#include "tools/datlux/ui/qt_text.h"
+
+namespace datlux {
+
+namespace {
+
+bool IsSwallowedKey(QEvent* event) {
+  if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+  const int key = static_cast<QKeyEvent*>(event)->key();
+  return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+}
+
+// The tabs' views are filled by the summary, test and sample-code views.
+QWidget* Placeholder(const char* name, QWidget* parent) {
+  auto* view = new QLabel(parent);
+  view->setObjectName(name);
+  view->setAlignment(Qt::AlignCenter);
+  return view;
+}
+
+}  // namespace
+
+CAPIHelpView::CAPIHelpView(const QString& appFolder, QWidget* parent)
+    : QWidget(parent), m_wndBrowser(new QWebEngineView(this)) {
+  setObjectName("helpView");
+  m_wndBrowser->setObjectName("helpBrowser");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(m_wndBrowser);
+  m_wndBrowser->installEventFilter(this);
+  connect(m_wndBrowser, &QWebEngineView::loadFinished, this, [this] {
+    // The page's own widget takes the keys once it exists.
+    if (QWidget* page = m_wndBrowser->focusProxy()) page->installEventFilter(this);
+  });
+  m_wndBrowser->load(HelpPage(appFolder));
+}
+
+QUrl CAPIHelpView::HelpPage(const QString& appFolder) {
+  return QUrl::fromLocalFile(appFolder + "/help/index.html");
+}
+
+void CAPIHelpView::keyPressEvent(QKeyEvent* event) {
+  if (IsSwallowedKey(event)) {
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+bool CAPIHelpView::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && IsSwallowedKey(event)) return true;
+  return QWidget::eventFilter(watched, event);
+}
+
+CDatluxView::CDatluxView(CMainFrame* frame, QWidget* parent) : QWidget(parent), m_pFrame(frame) {
+  setObjectName("datluxView");
+}
+
+QString CDatluxView::OnInitialUpdate() {
+  m_strTRCode = m_pFrame->OpenTRCode();
+  m_nTRKind = m_pFrame->OpenTRKind();
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(1, 1, 1, 1);
+  if (m_strTRCode.empty() || m_strTRCode == u"help") {
+    m_pHelpView = new CAPIHelpView(m_pFrame->AppFolder(), this);
+    layout->addWidget(m_pHelpView);
+    return Utf8("도움말");
+  }
+  m_wndTabs = new QTabWidget(this);
+  m_wndTabs->setObjectName("trTabs");
+  m_wndTabs->setTabPosition(QTabWidget::South);
+  m_pTRInfoView = Placeholder("trInfoView", m_wndTabs);
+  m_pTRTestView = Placeholder("trTestView", m_wndTabs);
+  m_pTRCodeView = Placeholder("trCodeView", m_wndTabs);
+  m_wndTabs->addTab(m_pTRInfoView, Utf8("패킷정보"));
+  m_wndTabs->addTab(m_pTRTestView, Utf8("모의실행"));
+  m_wndTabs->addTab(m_pTRCodeView, Utf8("샘플코드"));
+  m_wndTabs->setCurrentIndex(0);
+  layout->addWidget(m_wndTabs);
+  return QString(m_nTRKind == 1 ? "AUTO" : "DSO") + ToQString(m_strTRCode) + ".qry";
+}
+
+void CDatluxView::OnActivateView() {
+  if (!m_wndTabs || m_strTRCode == m_pFrame->ActiveTRCode()) return;
+  // The summary view fills the property pane itself when it is made.
+  if (m_bFirstActivation) {
+    m_bFirstActivation = false;
+    return;
+  }
+  m_pFrame->ActivateTR(m_strTRCode, m_summaryEntries, m_nTRKind);
+  m_pFrame->SelectPropertyEntry(m_nCurrentEntry);
+}
+
+CChildFrame::CChildFrame(std::unique_ptr<CDatluxDoc> doc, CMainFrame* frame)
+    : QMdiSubWindow(nullptr), m_doc(std::move(doc)), m_pView(new CDatluxView(frame, this)) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWidget(m_pView);
+  setWindowTitle(m_pView->OnInitialUpdate());
+}
+
+}  // namespace datlux

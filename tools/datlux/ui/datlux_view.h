@@ -1,0 +1,85 @@
+#pragma once
+// The documents of the main window: CDatluxDoc stands for one opened TR window and holds nothing
+// but its name; CChildFrame is its tab in the main window; CDatluxView shows the TR on three tabs
+// at the bottom ("패킷정보", "모의실행", "샘플코드") or, for a document without a TR, the local
+// help page (CAPIHelpView).
+
+#include <QMdiSubWindow>
+#include <QWidget>
+#include <memory>
+#include <string>
+
+class QTabWidget;
+class QWebEngineView;
+
+namespace datlux {
+
+class CMainFrame;
+
+class CDatluxDoc {
+ public:
+  explicit CDatluxDoc(QString pathName = {}) : m_strPathName(std::move(pathName)) {}
+  const QString& PathName() const { return m_strPathName; }
+
+ private:
+  QString m_strPathName;
+};
+
+// The help page in a browser that fills the view; Enter and Escape never close anything.
+class CAPIHelpView final : public QWidget {
+ public:
+  CAPIHelpView(const QString& appFolder, QWidget* parent);
+  QWebEngineView* Browser() const { return m_wndBrowser; }
+  static QUrl HelpPage(const QString& appFolder);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWebEngineView* m_wndBrowser;
+};
+
+class CDatluxView final : public QWidget {
+ public:
+  CDatluxView(CMainFrame* frame, QWidget* parent);
+
+  // Takes the main frame's TR to open and builds the view for it (the help page when empty or
+  // "help"); returns the child frame's caption.
+  QString OnInitialUpdate();
+  void OnActivateView();
+
+  int TRKind() const { return m_nTRKind; }
+  const std::u16string& TRCode() const { return m_strTRCode; }
+  QTabWidget* Tabs() const { return m_wndTabs; }
+  CAPIHelpView* HelpView() const { return m_pHelpView; }
+  // The summary view's entry list and current entry, for the property pane (filled by the
+  // summary view once it exists).
+  const std::vector<std::u16string>& SummaryEntries() const { return m_summaryEntries; }
+
+ private:
+  CMainFrame* m_pFrame;
+  int m_nTRKind = 0;
+  std::u16string m_strTRCode;
+  QTabWidget* m_wndTabs = nullptr;
+  QWidget* m_pTRInfoView = nullptr;
+  QWidget* m_pTRTestView = nullptr;
+  QWidget* m_pTRCodeView = nullptr;
+  CAPIHelpView* m_pHelpView = nullptr;
+  bool m_bFirstActivation = true;
+  std::vector<std::u16string> m_summaryEntries;
+  int m_nCurrentEntry = 0;
+};
+
+class CChildFrame final : public QMdiSubWindow {
+ public:
+  CChildFrame(std::unique_ptr<CDatluxDoc> doc, CMainFrame* frame);
+  CDatluxDoc* Document() const { return m_doc.get(); }
+  CDatluxView* View() const { return m_pView; }
+
+ private:
+  std::unique_ptr<CDatluxDoc> m_doc;
+  CDatluxView* m_pView;
+};
+
+}  // namespace datlux

@@ -1,0 +1,179 @@
+#pragma once
+// The Kyobo back end's own lists of the account's open orders (TMiches of TMiche) and positions
+// (TJangos of TJango). Of each kind there is a working list that the paged queries fill and a
+// master list brought up to date from it after the last page; the core reads only the masters.
+// User-interface thread only; the lists hold their items by shared pointer, so an item a reader
+// still holds outlives its removal.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/broker/open_api_types.h"
+#include "app/brokers/kyobo/data_common.h"
+#include "platform/date_time.h"
+
+namespace OpenApi::Libs::Kyobo::Data::Miche {
+
+using Common::TOrderTriggerType;
+using OpenApi::Types::TOrderType;
+using platform::TDateTime;
+
+class TMiches;
+
+class TMiche {
+ public:
+  explicit TMiche(TMiches* owner) : FOwner(owner) {}
+
+  // The order's values (not the owner, the flags, the trigger type or the creation time).
+  void Assign(const TMiche& item);
+  // Seconds of today's clock (as HHNNSS) past the order time (as a number, 0 when it is none).
+  int64_t ElapsedSec() const;
+
+  TMiches* FOwner;
+  std::string FOrderNo;
+  TOrderType FOrderType = TOrderType::otNone;
+  int64_t FCheQty = 0;
+  std::string FAccNo;
+  std::string FStockName;
+  int64_t FMicheQty = 0;
+  std::string FStockCode;
+  int64_t FOrdUPrice = 0;
+  int64_t FOrdQty = 0;
+  std::string FOrdStatusName;
+  int64_t FCheUPrice = 0;
+  std::string FOrdTimeText;
+  std::string FOrgOrderNo;
+  std::string FOrdTimeTextDisp;
+  std::string FBidPriceCode;
+  int FCondType = 0;
+  int FJangTimeGB = 0;
+  bool FIsDestroying = false;
+  std::string FAsprPtrnName;
+  std::string FAsprPtCd;
+  bool FIsProcessing = false;
+  TOrderTriggerType FOrderTriggerType = TOrderTriggerType::ottNone;
+  TDateTime FLocalCreateTime = 0;
+  std::string FMoneyTypeText;
+};
+
+using TMichePtr = std::shared_ptr<TMiche>;
+
+class TMiches {
+ public:
+  explicit TMiches(bool isMaster) : FIsMaster(isMaster) {}
+  ~TMiches();
+  TMiches(const TMiches&) = delete;
+  TMiches& operator=(const TMiches&) = delete;
+
+  bool IsMaster() const { return FIsMaster; }
+  // Nothing for none or an order number already held.
+  void Add(const TMichePtr& item);
+  bool Exists(const std::string& orderNo) const { return Find(orderNo) != nullptr; }
+  TMichePtr Find(const std::string& orderNo) const;
+  int Count() const { return static_cast<int>(FList.size()); }
+  TMichePtr Items(int index) const;
+  // An item of this list, not added; stamped with its creation time.
+  TMichePtr New();
+  void Remove(const TMichePtr& item);
+  void Clear();
+  // Drops the orders missing from the new list, then copies or adds the new list's orders.
+  void Update(const TMiches* newMiches);
+  void CheckStockName(const std::string& stockCode, const std::string& stockName);
+  int BuyCount() const;
+  int SellCount() const;
+
+ private:
+  std::vector<TMichePtr> FList;                          // insertion order
+  std::unordered_map<std::string, TMichePtr> FDic;       // order number -> item
+  bool FIsMaster;
+  bool FIsDestroying = false;
+};
+
+TMiches& MasterMiches();
+TMiches& WorkingMiches();
+
+}  // namespace OpenApi::Libs::Kyobo::Data::Miche
+
+namespace OpenApi::Libs::Kyobo::Data::Jango {
+
+class TJangos;
+
+class TJango {
+ public:
+  explicit TJango(TJangos* owner) : FOwner(owner) {}
+
+  // The position's values; the snapshot quantity starts again at 0.
+  void Assign(const TJango& item);
+  std::string Key() const;
+  // Keeps the current quantity as the snapshot quantity and logs it.
+  void Snapshot();
+
+  TJangos* FOwner;
+  std::string FStockName;
+  std::string FStockCode;
+  int64_t FTotalQty = 0;
+  int64_t FBuyUPrice = 0;
+  int64_t FAvailQty = 0;
+  int64_t FTotalBuyPriceByChekyeol = 0;
+  int64_t FSnapTotalQty = 0;
+  int64_t FEvalAmt = 0;
+  int64_t FPLChange = 0;
+  double FPLRate = 0;
+  int64_t FFeeAmt = 0;
+  int64_t FCurrPrice = 0;
+  int64_t FTaxtAndFeeAmt = 0;
+  int64_t FTaxAmt = 0;
+  std::string FLoanDateText;
+  std::string FMoneyTypeText;
+};
+
+using TJangoPtr = std::shared_ptr<TJango>;
+
+class TJangos {
+ public:
+  explicit TJangos(bool isMaster) : FIsMaster(isMaster) {}
+  ~TJangos();
+  TJangos(const TJangos&) = delete;
+  TJangos& operator=(const TJangos&) = delete;
+
+  // "%s|%s|%s" of stock code, money-type text and loan-date text.
+  static std::string ItemKey(const std::string& stockCode, const std::string& moneyTypeText,
+                             const std::string& loanDateText);
+
+  bool IsMaster() const { return FIsMaster; }
+  // Nothing for none or a key already held.
+  void Add(const TJangoPtr& item);
+  bool Exists(const std::string& key) const { return Find(key) != nullptr; }
+  TJangoPtr Find(const std::string& key) const;
+  TJangoPtr Find(const std::string& stockCode, const std::string& moneyTypeText,
+                 const std::string& loanDateText) const {
+    return Find(ItemKey(stockCode, moneyTypeText, loanDateText));
+  }
+  TJangoPtr First() const { return Items(0); }
+  int Count() const { return static_cast<int>(FList.size()); }
+  TJangoPtr Items(int index) const;
+  TJangoPtr New() { return std::make_shared<TJango>(this); }
+  void Remove(const TJangoPtr& item);
+  void Clear();
+  // Drops the positions missing from the new list, then copies or adds the new list's positions
+  // (new ones from its last to its first).
+  void Assign(const TJangos* newJangos);
+  void CheckStockName(const std::string& stockCode, const std::string& stockName);
+  int64_t EvalAmt() const;
+  // Master list only: logs every position's quantities after keeping them.
+  void Snapshot();
+
+ private:
+  std::vector<TJangoPtr> FList;
+  std::unordered_map<std::string, TJangoPtr> FDic;  // key -> item
+  bool FIsMaster;
+  bool FIsDestroying = false;
+};
+
+TJangos& MasterJangos();
+TJangos& WorkingJangos();
+
+}  // namespace OpenApi::Libs::Kyobo::Data::Jango

@@ -45,6 +45,10 @@ TCustomFIDRequest::TCustomFIDRequest(TCustomRequestMan* requestMan, std::string 
       FScreenNo(std::move(screenNo)) {}
 
 void TCustomFIDRequest::AddQueryPart(const std::string& fid, const std::string& value) {
+  if (value.empty()) {
+    std::erase_if(FKeyPartList, [&fid](const auto& part) { return part.first == fid; });
+    return;
+  }
   for (auto& part : FKeyPartList) {
     if (part.first == fid) {
       part.second = value;

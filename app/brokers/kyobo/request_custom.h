@@ -69,6 +69,7 @@ class TCustomFIDRequest : public TCustomRequest {
                     TCustomRequestResponseEvent responseEvent);
 
   std::string ClassName() const override { return "TCustomFIDRequest"; }
+  // A name already set keeps its place; an empty value removes the name.
   void AddQueryPart(const std::string& fid, const std::string& value);
   bool ProcessRequest() override;
   virtual void ProcessResponse(const std::string& trCode, const TFidRows& rows,

@@ -48,6 +48,13 @@ long long Num(const nlohmann::json& object, const char* name) {
   return 0;
 }
 
+// The member of the scenario, or an empty array; a reference, so pointers into it stay valid.
+const nlohmann::json& Member(const nlohmann::json& scenario, const char* name) {
+  static const nlohmann::json kEmpty = nlohmann::json::array();
+  const auto member = scenario.find(name);
+  return member == scenario.end() ? kEmpty : *member;
+}
+
 std::string Write(const char* layoutName, const nlohmann::json& values) {
   return WriteRecord(*FindLayout(layoutName), values);
 }
@@ -333,11 +340,11 @@ std::string SimBroker::LoginInfo(const std::string& key) const {
 
 int SimBroker::AccountCount() const {
   if (!loggedIn_) return 0;
-  return static_cast<int>(scenario_.value("accounts", nlohmann::json::array()).size());
+  return static_cast<int>(Member(scenario_, "accounts").size());
 }
 
 std::string SimBroker::AccountNo(int index) const {
-  const auto& accounts = scenario_.value("accounts", nlohmann::json::array());
+  const auto& accounts = Member(scenario_, "accounts");
   if (!loggedIn_ || index < 0 || static_cast<size_t>(index) >= accounts.size()) return {};
   return Str(accounts[static_cast<size_t>(index)], "no");
 }
@@ -369,7 +376,7 @@ std::string SimBroker::Encrypt(int type, const std::string& text) const {
 }
 
 const nlohmann::json* SimBroker::FindAccount(const std::string& accNo) const {
-  for (const auto& account : scenario_.value("accounts", nlohmann::json::array())) {
+  for (const auto& account : Member(scenario_, "accounts")) {
     if (Str(account, "no") == accNo) return &account;
   }
   return nullptr;
@@ -483,7 +490,7 @@ SimBroker::TrReply SimBroker::Answer(const std::string& trCode, const std::strin
 SimBroker::TrReply SimBroker::AnswerPositions(const std::string& input, int prevNext) {
   const std::string accNo = ReadField(input, 0, 11);
   std::vector<const nlohmann::json*> positions;
-  for (const auto& position : scenario_.value("positions", nlohmann::json::array())) {
+  for (const auto& position : Member(scenario_, "positions")) {
     if (Str(position, "acno") == accNo) positions.push_back(&position);
   }
   // The continuation key's serial number is the index of the next position.
@@ -511,7 +518,7 @@ SimBroker::TrReply SimBroker::AnswerOrders(const std::string& input, int prevNex
   const bool openOnly = ReadField(input, 12, 1) == "2";
   const long long after = prevNext == 0 ? 0 : platform::StrToInt64Def(ReadField(input, 38, 10), 0);
   std::vector<const nlohmann::json*> orders;
-  for (const auto& order : scenario_.value("orders", nlohmann::json::array())) {
+  for (const auto& order : Member(scenario_, "orders")) {
     if (Str(order, "acno") != accNo) continue;
     if (openOnly && Num(order, "ncnt_qnty") <= 0) continue;
     if (Num(order, "oder_no") <= after) continue;
@@ -556,7 +563,7 @@ int SimBroker::CommFidData(Control& control, const std::string& query) {
     if (gid == "1000") {
       if (const auto* stock = FindStock(keys["9030"])) reply.Rows.push_back(rowOf(*stock));
     } else if (gid == "1012") {
-      for (const auto& stock : scenario_.value("stocks", nlohmann::json::array())) {
+      for (const auto& stock : Member(scenario_, "stocks")) {
         reply.Rows.push_back(rowOf(stock));
       }
     }

@@ -17,7 +17,7 @@
 #include "app/brokers/kyobo/data_chekyeol.h"
 #include "app/brokers/kyobo/real_data_man.h"
 #include "app/brokers/kyobo/request_custom.h"
-#include "app/brokers/kyobo/tests/kyobo_test_support.h"
+#include "app/brokers/kyobo/tests/kyobo_sim_fixture.h"
 #include "platform/files.h"
 #include "platform/message_windows.h"
 #include "platform/modules.h"
@@ -26,6 +26,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using kyobo_testing::KyoboCommAgentTest;
 using OpenApi::Libs::Kyobo::CustomCommAgent::TCustomCommAgent;
 using OpenApi::Libs::Kyobo::CustomCommAgent::TFidRows;
 using OpenApi::Libs::Kyobo::Data::Chekyeol::TChekyeol;
@@ -36,82 +37,7 @@ using OpenApi::Libs::Kyobo::Request::Custom::TCustomRequest;
 using OpenApi::Libs::Kyobo::Request::Custom::TCustomTRRequest;
 using OpenApi::Libs::Types::TMarketStatusEx;
 
-// The stand-in's control interface, bound from the library the wrapper loads.
-struct Sim {
-  explicit Sim(const std::filesystem::path& library) : module(platform::Module::Load(library)) {
-    if (!module) return;
-    Reset = module->Bind<int32_t()>("KYSIM_Reset");
-    ScriptLogin = module->Bind<int32_t(const char*)>("KYSIM_ScriptLogin");
-    ScriptRequest = module->Bind<int32_t(const char*)>("KYSIM_ScriptRequest");
-    PushRecord = module->Bind<int32_t(const char*, int32_t, const char*)>("KYSIM_PushRecord");
-    PushRaw = module->Bind<int32_t(const char*, int32_t, const char*, int32_t)>("KYSIM_PushRaw");
-    SetConnectState = module->Bind<int32_t(int32_t)>("KYSIM_SetConnectState");
-    ShowUpdatePrompt = module->Bind<int32_t()>("KYSIM_ShowUpdatePrompt");
-    ShowNotice = module->Bind<int32_t()>("KYSIM_ShowNotice");
-    ShowLoginDialog = module->Bind<int32_t()>("KYSIM_ShowLoginDialog");
-    IsWindowShown = module->Bind<int32_t(const char*)>("KYSIM_IsWindowShown");
-    CallsText = module->Bind<int32_t(char*, int32_t)>("KYSIM_Calls");
-  }
-  nlohmann::json Calls() const {
-    std::string text(static_cast<size_t>(CallsText(nullptr, 0)) + 1, '\0');
-    CallsText(text.data(), static_cast<int32_t>(text.size()));
-    text.resize(text.size() - 1);
-    return nlohmann::json::parse(text);
-  }
-  std::vector<nlohmann::json> CallsNamed(const std::string& name) const {
-    std::vector<nlohmann::json> found;
-    const nlohmann::json calls = Calls();
-    for (const auto& call : calls["calls"]) {
-      if (call["call"] == name) found.push_back(call);
-    }
-    return found;
-  }
-
-  std::unique_ptr<platform::Module> module;
-  int32_t (*Reset)() = nullptr;
-  int32_t (*ScriptLogin)(const char*) = nullptr;
-  int32_t (*ScriptRequest)(const char*) = nullptr;
-  int32_t (*PushRecord)(const char*, int32_t, const char*) = nullptr;
-  int32_t (*PushRaw)(const char*, int32_t, const char*, int32_t) = nullptr;
-  int32_t (*SetConnectState)(int32_t) = nullptr;
-  int32_t (*ShowUpdatePrompt)() = nullptr;
-  int32_t (*ShowNotice)() = nullptr;
-  int32_t (*ShowLoginDialog)() = nullptr;
-  int32_t (*IsWindowShown)(const char*) = nullptr;
-  int32_t (*CallsText)(char*, int32_t) = nullptr;
-};
-
-std::filesystem::path PlaceControl() {
-  const auto folder = platform::ProgramFolder() / "Kyobo";
-  std::filesystem::create_directories(folder);
-  const auto library = folder / TCustomCommAgent::kControlLibraryName;
-  std::filesystem::create_symlink(TAVU_KYOBO_CONTROL, library);
-  return library;
-}
-
-class KyoboCommAgent : public kyobo_testing::KyoboTest {
- protected:
-  KyoboCommAgent() : sim_(PlaceControl()) {
-    EXPECT_TRUE(sim_.module);
-    sim_.Reset();
-    Agent().SetOnReceiveLogInYN([this](int result) { logIns_.push_back(result); });
-    Agent().SetOnTerminate([this] { ++terminated_; });
-  }
-
-  static TCustomCommAgent& Agent() { return TCustomCommAgent::Instance(); }
-
-  void LogIn() {
-    ASSERT_EQ(Agent().Login(), 1);
-    loop_.RunPending();
-    ASSERT_TRUE(Agent().IsLoggedIn());
-  }
-
-  Sim sim_;
-  std::vector<int> logIns_;
-  int terminated_ = 0;
-};
-
-TEST_F(KyoboCommAgent, LogInReadsTheUserAndRegistersTheDefaultFeeds) {
+TEST_F(KyoboCommAgentTest, LogInReadsTheUserAndRegistersTheDefaultFeeds) {
   EXPECT_TRUE(Agent().IsCheckingOpenApiUpdate());
   LogIn();
   EXPECT_EQ(logIns_, std::vector<int>{1});
@@ -134,7 +60,7 @@ TEST_F(KyoboCommAgent, LogInReadsTheUserAndRegistersTheDefaultFeeds) {
   EXPECT_EQ(Agent().GetMarketGB("005930"), "J");
 }
 
-TEST_F(KyoboCommAgent, AFailedLogInStartsNothing) {
+TEST_F(KyoboCommAgentTest, AFailedLogInStartsNothing) {
   sim_.ScriptLogin(R"({"result": 0})");
   Agent().Login();
   loop_.RunPending();
@@ -144,7 +70,7 @@ TEST_F(KyoboCommAgent, AFailedLogInStartsNothing) {
   EXPECT_TRUE(Agent().IsCheckingOpenApiUpdate());
 }
 
-TEST_F(KyoboCommAgent, RefusedRegistrationsAreLogged) {
+TEST_F(KyoboCommAgentTest, RefusedRegistrationsAreLogged) {
   ASSERT_NE(Agent().CommAgent(), nullptr);
   EXPECT_EQ(Agent().SetBroad("", 20), 0);
   EXPECT_TRUE(Logged("TCustomCommAgent.SetBroad|Code:|RealType:20|Result:0"));
@@ -153,7 +79,7 @@ TEST_F(KyoboCommAgent, RefusedRegistrationsAreLogged) {
   EXPECT_FALSE(Logged("SetBroad"));
 }
 
-TEST_F(KyoboCommAgent, TheOneSecondCheckFollowsTheConnectionState) {
+TEST_F(KyoboCommAgentTest, TheOneSecondCheckFollowsTheConnectionState) {
   std::vector<std::string> changes;
   Agent().SetOnConnect([&] { changes.push_back("connect"); });
   Agent().SetOnDisconnect([&] { changes.push_back("disconnect"); });
@@ -178,7 +104,7 @@ TEST_F(KyoboCommAgent, TheOneSecondCheckFollowsTheConnectionState) {
             (std::vector<std::string>{"connect", "disconnect", "connect", "disconnect"}));
 }
 
-TEST_F(KyoboCommAgent, TheUpdatePromptEndsInTheTerminateHook) {
+TEST_F(KyoboCommAgentTest, TheUpdatePromptEndsInTheTerminateHook) {
   // A notice with the same caption but another text is not the prompt.
   platform::HWND decoy = platform::AllocateHWnd([](platform::WindowMessage&) {}, "#32770", "알림");
   loop_.Advance(3s);
@@ -194,14 +120,14 @@ TEST_F(KyoboCommAgent, TheUpdatePromptEndsInTheTerminateHook) {
   platform::DeallocateHWnd(decoy);
 }
 
-TEST_F(KyoboCommAgent, TheUpdatePromptQuitsTheLoopByDefault) {
+TEST_F(KyoboCommAgentTest, TheUpdatePromptQuitsTheLoopByDefault) {
   Agent().SetOnTerminate({});
   sim_.ShowUpdatePrompt();
   loop_.Advance(1s);
   EXPECT_TRUE(loop_.Loop().QuitRequested());
 }
 
-TEST_F(KyoboCommAgent, TheNoticeWindowIsClosedWithinItsLimit) {
+TEST_F(KyoboCommAgentTest, TheNoticeWindowIsClosedWithinItsLimit) {
   Agent().CloseOpenApiNoticeWindow();
   loop_.Advance(5s);
   sim_.ShowNotice();
@@ -218,7 +144,7 @@ TEST_F(KyoboCommAgent, TheNoticeWindowIsClosedWithinItsLimit) {
   EXPECT_EQ(sim_.IsWindowShown("공지사항"), 1);
 }
 
-TEST_F(KyoboCommAgent, TheFillerTypesTheLogInIntoTheDialog) {
+TEST_F(KyoboCommAgentTest, TheFillerTypesTheLogInIntoTheDialog) {
   Agent().AutoLoginByUI("kyobouser", "pw12", "cert!pass");
   ASSERT_NE(Agent().CommAgent(), nullptr);
   Agent().Login();  // the dialog is not there yet: the control shows it
@@ -242,7 +168,7 @@ TEST_F(KyoboCommAgent, TheFillerTypesTheLogInIntoTheDialog) {
   }
 }
 
-TEST_F(KyoboCommAgent, TheFillerGivesUpAfterItsLimit) {
+TEST_F(KyoboCommAgentTest, TheFillerGivesUpAfterItsLimit) {
   Agent().AutoLoginByUI("kyobouser", "pw12", "cert!pass");
   loop_.Advance(181s);
   sim_.ShowLoginDialog();
@@ -251,7 +177,7 @@ TEST_F(KyoboCommAgent, TheFillerGivesUpAfterItsLimit) {
   EXPECT_TRUE(logIns_.empty());
 }
 
-TEST_F(KyoboCommAgent, RealTimeRecordsReachTheManagerAsCodePage949Bytes) {
+TEST_F(KyoboCommAgentTest, RealTimeRecordsReachTheManagerAsCodePage949Bytes) {
   LogIn();
   std::optional<TChekyeol> che;
   std::vector<TMarketStatusEx> statuses;
@@ -310,7 +236,7 @@ class PasswordCheck final : public TCustomTRRequest {
   }
 };
 
-TEST_F(KyoboCommAgent, RequestsGoThroughTheControl) {
+TEST_F(KyoboCommAgentTest, RequestsGoThroughTheControl) {
   LogIn();
   auto* control = Agent().CommAgent();
   const std::string token = control->Encrypt(1, "1234");

@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/brokers/kyobo/data_chekyeol.h"
 #include "app/brokers/kyobo/real_data_man.h"
 #include "app/foundation/my_log.h"
 
@@ -19,7 +18,7 @@ OpenApi::Libs::Kyobo::RealData::Man::TRealDataMan& Manager() {
   static auto& man = [] () -> OpenApi::Libs::Kyobo::RealData::Man::TRealDataMan& {
     MyLogEx().SetLogDisabled(true);
     auto& m = OpenApi::Libs::Kyobo::RealData::Man::RealDataMan();
-    m.SetOnRealDataChekyeol([](const std::string&, const auto& che) { (void)che.AsJsonText(); });
+    m.SetOnRealDataChekyeol([](const std::string&, const auto&) {});
     m.SetOnHogaLinesChange([](const auto&) {});
     m.SetOnMarketStatusChanged([](auto) {});
     m.SetOnRealDataEvent([](int, const nlohmann::ordered_json& jo) { (void)jo.dump(); });

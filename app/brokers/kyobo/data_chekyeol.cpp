@@ -1,7 +1,5 @@
 #include "app/brokers/kyobo/data_chekyeol.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 
 #include "app/brokers/kyobo/kyobo_utils.h"
@@ -15,12 +13,6 @@ int PairAt(const std::string& text, size_t at) {
   const char b = text[at + 1];
   if (a < '0' || a > '9' || b < '0' || b > '9') return -1;
   return (a - '0') * 10 + (b - '0');
-}
-
-nlohmann::ordered_json ValueJson(const TValueEx& v) {
-  return {{"valueI", v.FValueI},       {"valueD", v.FValueD},
-          {"isChanged", v.FIsChanged}, {"signType", static_cast<int>(v.FSignType)},
-          {"oldValueD", v.FOldValueD}, {"oldValueI", v.FOldValueI}};
 }
 
 }  // namespace
@@ -55,38 +47,6 @@ void TChekyeol::SetSign(const std::string& value) {
   if (value == FSign) return;
   FSign = value;
   FSignSymbol = Utils::TUtils::GetChangeGBSymbol(value);
-}
-
-std::string TChekyeol::AsJsonText() const {
-  nlohmann::ordered_json jo = {
-      {"wAvrg", ValueJson(FWAvrg)},
-      {"low", ValueJson(FLow)},
-      {"timeGb", FTimeGb},
-      {"price", ValueJson(FPrice)},
-      {"sign", FSign},
-      {"cheTime", FCheTime},
-      {"jangGB", static_cast<int>(FJangGB)},
-      {"open", ValueJson(FOpen)},
-      {"high", ValueJson(FHigh)},
-      {"change", ValueJson(FChange)},
-      {"bidHo1", ValueJson(FBidHo1)},
-      {"value", FValue},
-      {"volume", FVolume},
-      {"drate", ValueJson(FDrate)},
-      {"cGubun", static_cast<int>(FCGubun)},
-      {"cVolume", ValueJson(FCVolume)},
-      {"offerHo1", ValueJson(FOfferHo1)},
-      {"offerVol1", FOfferVol1},
-      {"cPower", ValueJson(FCPower)},
-      {"bidPower", ValueJson(FBidPower)},
-      {"bidVol1", FBidVol1},
-      {"volDrate", ValueJson(FVolDrate)},
-      {"signSymbol", FSignSymbol},
-      {"isProcessed", FIsProcessed},
-      {"cheDateTime", platform::DateToISO8601(platform::LocalToUniversal(FCheDateTime))},
-      {"chekyeolType", static_cast<int>(FChekyeolType)},
-  };
-  return jo.dump();
 }
 
 void TChekyeols::Insert(std::unique_ptr<TChekyeol> item) {

@@ -34,8 +34,6 @@ class TChekyeol {
   const std::string& Sign() const { return FSign; }
   // A different text is stored with its symbol.
   void SetSign(const std::string& value);
-  // camel-case names, dates in ISO 8601 UTC.
-  std::string AsJsonText() const;
 
   TChekyeols* FOwner;
   TValueEx FWAvrg;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "app/foundation/my_log.h"
-#include "platform/format.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
 
@@ -42,11 +40,6 @@ void TMiche::Assign(const TMiche& item) {
   FAsprPtrnName = item.FAsprPtrnName;
   FAsprPtCd = item.FAsprPtCd;
   FMoneyTypeText = item.FMoneyTypeText;
-}
-
-int64_t TMiche::ElapsedSec() const {
-  const int64_t now = platform::StrToInt64Def(platform::FormatDateTime("hhnnss", platform::Now()), 0);
-  return now - platform::StrToInt64Def(FOrdTimeText, 0);
 }
 
 TMiches::~TMiches() {
@@ -164,13 +157,6 @@ void TJango::Assign(const TJango& item) {
 
 std::string TJango::Key() const { return TJangos::ItemKey(FStockCode, FMoneyTypeText, FLoanDateText); }
 
-void TJango::Snapshot() {
-  FSnapTotalQty = FTotalQty;
-  MyDebug().DebugOutput("%s.Snapshot|%s|%s|SnapTotalQty=%d|TotalQty=%d|AvailQty=%d",
-                        {"TJango", FStockName, FStockCode, FSnapTotalQty, FTotalQty, FAvailQty},
-                        true);
-}
-
 TJangos::~TJangos() {
   FIsDestroying = true;
   Clear();
@@ -241,13 +227,6 @@ int64_t TJangos::EvalAmt() const {
   int64_t sum = 0;
   for (const TJangoPtr& item : FList) sum += item->FEvalAmt;
   return sum;
-}
-
-void TJangos::Snapshot() {
-  if (!FIsMaster) return;
-  MyDebug().DebugOutput("잔고 스냅샷----------->", true);
-  for (auto it = FList.rbegin(); it != FList.rend(); ++it) (*it)->Snapshot();
-  MyDebug().DebugOutput("잔고 스냅샷<-----------", true);
 }
 
 TJangos& MasterJangos() { return platform::Singleton<TMasterJangos>::Instance(); }

@@ -29,8 +29,6 @@ class TMiche {
 
   // The order's values (not the owner, the flags, the trigger type or the creation time).
   void Assign(const TMiche& item);
-  // Seconds of today's clock (as HHNNSS) past the order time (as a number, 0 when it is none).
-  int64_t ElapsedSec() const;
 
   TMiches* FOwner;
   std::string FOrderNo;
@@ -108,8 +106,6 @@ class TJango {
   // The position's values; the snapshot quantity starts again at 0.
   void Assign(const TJango& item);
   std::string Key() const;
-  // Keeps the current quantity as the snapshot quantity and logs it.
-  void Snapshot();
 
   TJangos* FOwner;
   std::string FStockName;
@@ -163,8 +159,6 @@ class TJangos {
   void Assign(const TJangos* newJangos);
   void CheckStockName(const std::string& stockCode, const std::string& stockName);
   int64_t EvalAmt() const;
-  // Master list only: logs every position's quantities after keeping them.
-  void Snapshot();
 
  private:
   std::vector<TJangoPtr> FList;

@@ -85,7 +85,7 @@ TEST_F(KyoboData, ExecutionTimeAndSign) {
   EXPECT_EQ(copy.FCheTime, "256100");
   EXPECT_EQ(copy.FCheDateTime, 0);  // not copied
   EXPECT_EQ(copy.FChekyeolType, TChekyeolType::ctReal);
-  EXPECT_NE(copy.AsJsonText().find("\"signSymbol\":\"▲\""), std::string::npos);
+  EXPECT_EQ(copy.FSignSymbol, "▲");
 }
 
 std::shared_ptr<TMiche> Order(TMiches& list, const std::string& orderNo, int64_t qty) {
@@ -165,10 +165,6 @@ TEST_F(KyoboData, PositionsOfOneStockInCashAndOnCredit) {
   EXPECT_EQ(master.Items(1)->Key(), "005930|03|20261201");
   EXPECT_EQ(master.Items(2)->Key(), "005930|00|");
   EXPECT_NE(master.Find("005930", "03", "20261201"), nullptr);
-
-  master.Snapshot();
-  EXPECT_EQ(master.Find("005930|00|")->FSnapTotalQty, 10);
-  EXPECT_TRUE(Logged("잔고 스냅샷----------->"));
 
   working.Clear();
   master.Assign(&working);

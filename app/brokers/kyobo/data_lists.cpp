@@ -1,7 +1,6 @@
 #include "app/brokers/kyobo/data_lists.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "platform/singletons.h"
 #include "platform/text.h"
@@ -42,25 +41,9 @@ void TMiche::Assign(const TMiche& item) {
   FMoneyTypeText = item.FMoneyTypeText;
 }
 
-TMiches::~TMiches() {
-  FIsDestroying = true;
-  Clear();
-}
-
 void TMiches::Add(const TMichePtr& item) {
   if (!item || Exists(item->FOrderNo)) return;
-  FList.push_back(item);
-  if (!item->FOrderNo.empty()) FDic.emplace(item->FOrderNo, item);
-}
-
-TMichePtr TMiches::Find(const std::string& orderNo) const {
-  const auto found = FDic.find(orderNo);
-  return found == FDic.end() ? nullptr : found->second;
-}
-
-TMichePtr TMiches::Items(int index) const {
-  if (index < 0 || index >= Count()) return nullptr;
-  return FList[static_cast<size_t>(index)];
+  Append(item, !item->FOrderNo.empty());
 }
 
 TMichePtr TMiches::New() {
@@ -69,26 +52,9 @@ TMichePtr TMiches::New() {
   return item;
 }
 
-void TMiches::Remove(const TMichePtr& item) {
-  if (!item) return;
-  const auto at = std::find(FList.begin(), FList.end(), item);
-  if (at == FList.end()) return;
-  const auto keyed = FDic.find(item->FOrderNo);
-  if (keyed != FDic.end() && keyed->second == item) FDic.erase(keyed);
-  FList.erase(at);
-}
-
-void TMiches::Clear() {
-  FList.clear();
-  FDic.clear();
-}
-
 void TMiches::Update(const TMiches* newMiches) {
   if (!newMiches) return;
-  for (int i = Count() - 1; i >= 0; --i) {
-    const TMichePtr item = FList[static_cast<size_t>(i)];
-    if (!newMiches->Exists(item->FOrderNo)) Remove(item);
-  }
+  RemoveMissing(*newMiches);
   for (const TMichePtr& newItem : newMiches->FList) {
     if (TMichePtr existing = Find(newItem->FOrderNo)) {
       existing->Assign(*newItem);
@@ -97,12 +63,6 @@ void TMiches::Update(const TMiches* newMiches) {
     TMichePtr item = New();
     item->Assign(*newItem);
     Add(item);
-  }
-}
-
-void TMiches::CheckStockName(const std::string& stockCode, const std::string& stockName) {
-  for (const TMichePtr& item : FList) {
-    if (item->FStockCode == stockCode && item->FStockName.empty()) item->FStockName = stockName;
   }
 }
 
@@ -157,54 +117,19 @@ void TJango::Assign(const TJango& item) {
 
 std::string TJango::Key() const { return TJangos::ItemKey(FStockCode, FMoneyTypeText, FLoanDateText); }
 
-TJangos::~TJangos() {
-  FIsDestroying = true;
-  Clear();
-}
-
 std::string TJangos::ItemKey(const std::string& stockCode, const std::string& moneyTypeText,
                              const std::string& loanDateText) {
   return stockCode + "|" + moneyTypeText + "|" + loanDateText;
 }
 
 void TJangos::Add(const TJangoPtr& item) {
-  if (!item) return;
-  const std::string key = item->Key();
-  if (Exists(key)) return;
-  FList.push_back(item);
-  FDic[key] = item;
-}
-
-TJangoPtr TJangos::Find(const std::string& key) const {
-  const auto found = FDic.find(key);
-  return found == FDic.end() ? nullptr : found->second;
-}
-
-TJangoPtr TJangos::Items(int index) const {
-  if (index < 0 || index >= Count()) return nullptr;
-  return FList[static_cast<size_t>(index)];
-}
-
-void TJangos::Remove(const TJangoPtr& item) {
-  if (!item) return;
-  const auto at = std::find(FList.begin(), FList.end(), item);
-  if (at == FList.end()) return;
-  const auto keyed = FDic.find(item->Key());
-  if (keyed != FDic.end() && keyed->second == item) FDic.erase(keyed);
-  FList.erase(at);
-}
-
-void TJangos::Clear() {
-  FList.clear();
-  FDic.clear();
+  if (!item || Exists(item->Key())) return;
+  Append(item, true);
 }
 
 void TJangos::Assign(const TJangos* newJangos) {
   if (!newJangos) return;
-  for (int i = Count() - 1; i >= 0; --i) {
-    const TJangoPtr item = FList[static_cast<size_t>(i)];
-    if (!newJangos->Exists(item->Key())) Remove(item);
-  }
+  RemoveMissing(*newJangos);
   for (int i = newJangos->Count() - 1; i >= 0; --i) {
     const TJangoPtr& newItem = newJangos->FList[static_cast<size_t>(i)];
     if (TJangoPtr existing = Find(newItem->Key())) {
@@ -214,12 +139,6 @@ void TJangos::Assign(const TJangos* newJangos) {
     TJangoPtr item = New();
     item->Assign(*newItem);
     Add(item);
-  }
-}
-
-void TJangos::CheckStockName(const std::string& stockCode, const std::string& stockName) {
-  for (const TJangoPtr& item : FList) {
-    if (item->FStockCode == stockCode && item->FStockName.empty()) item->FStockName = stockName;
   }
 }
 

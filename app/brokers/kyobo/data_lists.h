@@ -5,6 +5,7 @@
 // User-interface thread only; the lists hold their items by shared pointer, so an item a reader
 // still holds outlives its removal.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,6 +15,68 @@
 #include "app/broker/open_api_types.h"
 #include "app/brokers/kyobo/data_common.h"
 #include "platform/date_time.h"
+
+namespace OpenApi::Libs::Kyobo::Data {
+
+// What the open-order and position lists share: items in order, a dictionary by the item's key,
+// and the look-ups. The key of an item is fixed while it is listed.
+template <class T>
+class TKeyedList {
+ public:
+  using ItemPtr = std::shared_ptr<T>;
+
+  int Count() const { return static_cast<int>(FList.size()); }
+  bool Exists(const std::string& key) const { return Find(key) != nullptr; }
+  ItemPtr Find(const std::string& key) const {
+    const auto found = FDic.find(key);
+    return found == FDic.end() ? nullptr : found->second;
+  }
+  // None outside the list.
+  ItemPtr Items(int index) const {
+    if (index < 0 || index >= Count()) return nullptr;
+    return FList[static_cast<size_t>(index)];
+  }
+  void Remove(const ItemPtr& item) {
+    if (!item) return;
+    const auto at = std::find(FList.begin(), FList.end(), item);
+    if (at == FList.end()) return;
+    const auto keyed = FDic.find(T::KeyOf(*item));
+    if (keyed != FDic.end() && keyed->second == item) FDic.erase(keyed);
+    FList.erase(at);
+  }
+  void Clear() {
+    FList.clear();
+    FDic.clear();
+  }
+  // Every item of the stock that has no name yet gets this one.
+  void CheckStockName(const std::string& stockCode, const std::string& stockName) {
+    for (const ItemPtr& item : FList) {
+      if (item->FStockCode == stockCode && item->FStockName.empty()) item->FStockName = stockName;
+    }
+  }
+
+ protected:
+  TKeyedList() = default;
+  ~TKeyedList() { Clear(); }
+
+  void Append(const ItemPtr& item, bool keyed) {
+    FList.push_back(item);
+    if (keyed) FDic[T::KeyOf(*item)] = item;
+  }
+  // Removes the items whose key the new list lacks, from the last to the first.
+  template <class List>
+  void RemoveMissing(const List& newList) {
+    for (int i = Count() - 1; i >= 0; --i) {
+      const ItemPtr item = FList[static_cast<size_t>(i)];
+      if (!newList.Exists(T::KeyOf(*item))) Remove(item);
+    }
+  }
+
+  std::vector<ItemPtr> FList;                      // in order
+  std::unordered_map<std::string, ItemPtr> FDic;  // key -> item
+};
+
+}  // namespace OpenApi::Libs::Kyobo::Data
 
 namespace OpenApi::Libs::Kyobo::Data::Miche {
 
@@ -27,6 +90,7 @@ class TMiche {
  public:
   explicit TMiche(TMiches* owner) : FOwner(owner) {}
 
+  static const std::string& KeyOf(const TMiche& item) { return item.FOrderNo; }
   // The order's values (not the owner, the flags, the trigger type or the creation time).
   void Assign(const TMiche& item);
 
@@ -59,35 +123,24 @@ class TMiche {
 
 using TMichePtr = std::shared_ptr<TMiche>;
 
-class TMiches {
+class TMiches : public TKeyedList<TMiche> {
  public:
   explicit TMiches(bool isMaster) : FIsMaster(isMaster) {}
-  ~TMiches();
   TMiches(const TMiches&) = delete;
   TMiches& operator=(const TMiches&) = delete;
 
   bool IsMaster() const { return FIsMaster; }
-  // Nothing for none or an order number already held.
+  // Nothing for none or an order number already held; an empty number is listed, not keyed.
   void Add(const TMichePtr& item);
-  bool Exists(const std::string& orderNo) const { return Find(orderNo) != nullptr; }
-  TMichePtr Find(const std::string& orderNo) const;
-  int Count() const { return static_cast<int>(FList.size()); }
-  TMichePtr Items(int index) const;
   // An item of this list, not added; stamped with its creation time.
   TMichePtr New();
-  void Remove(const TMichePtr& item);
-  void Clear();
   // Drops the orders missing from the new list, then copies or adds the new list's orders.
   void Update(const TMiches* newMiches);
-  void CheckStockName(const std::string& stockCode, const std::string& stockName);
   int BuyCount() const;
   int SellCount() const;
 
  private:
-  std::vector<TMichePtr> FList;                          // insertion order
-  std::unordered_map<std::string, TMichePtr> FDic;       // order number -> item
   bool FIsMaster;
-  bool FIsDestroying = false;
 };
 
 TMiches& MasterMiches();
@@ -103,6 +156,7 @@ class TJango {
  public:
   explicit TJango(TJangos* owner) : FOwner(owner) {}
 
+  static std::string KeyOf(const TJango& item) { return item.Key(); }
   // The position's values; the snapshot quantity starts again at 0.
   void Assign(const TJango& item);
   std::string Key() const;
@@ -128,10 +182,9 @@ class TJango {
 
 using TJangoPtr = std::shared_ptr<TJango>;
 
-class TJangos {
+class TJangos : public TKeyedList<TJango> {
  public:
   explicit TJangos(bool isMaster) : FIsMaster(isMaster) {}
-  ~TJangos();
   TJangos(const TJangos&) = delete;
   TJangos& operator=(const TJangos&) = delete;
 
@@ -142,29 +195,20 @@ class TJangos {
   bool IsMaster() const { return FIsMaster; }
   // Nothing for none or a key already held.
   void Add(const TJangoPtr& item);
-  bool Exists(const std::string& key) const { return Find(key) != nullptr; }
-  TJangoPtr Find(const std::string& key) const;
+  using TKeyedList::Find;
   TJangoPtr Find(const std::string& stockCode, const std::string& moneyTypeText,
                  const std::string& loanDateText) const {
     return Find(ItemKey(stockCode, moneyTypeText, loanDateText));
   }
   TJangoPtr First() const { return Items(0); }
-  int Count() const { return static_cast<int>(FList.size()); }
-  TJangoPtr Items(int index) const;
   TJangoPtr New() { return std::make_shared<TJango>(this); }
-  void Remove(const TJangoPtr& item);
-  void Clear();
   // Drops the positions missing from the new list, then copies or adds the new list's positions
   // (new ones from its last to its first).
   void Assign(const TJangos* newJangos);
-  void CheckStockName(const std::string& stockCode, const std::string& stockName);
   int64_t EvalAmt() const;
 
  private:
-  std::vector<TJangoPtr> FList;
-  std::unordered_map<std::string, TJangoPtr> FDic;  // key -> item
   bool FIsMaster;
-  bool FIsDestroying = false;
 };
 
 TJangos& MasterJangos();

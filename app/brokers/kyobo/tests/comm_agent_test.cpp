@@ -32,7 +32,6 @@ using OpenApi::Libs::Kyobo::CustomCommAgent::TFidRows;
 using OpenApi::Libs::Kyobo::Data::Chekyeol::TChekyeol;
 using OpenApi::Libs::Kyobo::RealData::Man::RealDataMan;
 using OpenApi::Libs::Kyobo::Request::RequestMan;
-using OpenApi::Libs::Kyobo::Request::Custom::TCustomFIDRequest;
 using OpenApi::Libs::Kyobo::Request::Custom::TCustomRequest;
 using OpenApi::Libs::Kyobo::Request::Custom::TCustomTRRequest;
 using OpenApi::Libs::Types::TMarketStatusEx;
@@ -260,23 +259,10 @@ TEST_F(KyoboCommAgentTest, RequestsGoThroughTheControl) {
   EXPECT_EQ(sim_.CallsNamed("CommRqData").back()["length"], 52);
 
   // A quote query: a simple query of the key parts in order.
-  class Quote final : public TCustomFIDRequest {
-   public:
-    explicit Quote(TFidRows* rows) : TCustomFIDRequest(&RequestMan(), "1000", "", nullptr), rows_(rows) {
-      AddQueryPart("9030", "005930");
-      AddQueryPart("9100", "J");
-      FFIDListArray = {"1", "2", "4"};
-    }
-    void ProcessResponse(const std::string&, const TFidRows& rows, const std::string&,
-                         const std::string&, const std::string&, const std::string&) override {
-      *rows_ = rows;
-    }
-
-   private:
-    TFidRows* rows_;
-  };
   TFidRows rows;
-  RequestMan().Add(std::make_unique<Quote>(&rows));
+  RequestMan().Add(std::make_unique<kyobo_testing::RowsQuery>(
+      "1000", "", std::vector<std::pair<std::string, std::string>>{{"9030", "005930"}, {"9100", "J"}},
+      std::vector<std::string>{"1", "2", "4"}, &rows));
   loop_.RunPending();
   EXPECT_EQ(rows, (TFidRows{{"005930", "삼성전자", "71000"}}));
   EXPECT_EQ(sim_.CallsNamed("CommFidData").back()["query"], "S|9030=005930;9100=J;GID=1000;|1,2,4");

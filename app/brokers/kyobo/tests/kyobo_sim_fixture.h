@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/brokers/kyobo/custom_comm_agent.h"
+#include "app/brokers/kyobo/request_custom.h"
 #include "app/brokers/kyobo/tests/kyobo_test_support.h"
 #include "platform/files.h"
 #include "platform/modules.h"
@@ -92,6 +94,28 @@ class KyoboCommAgentTest : public KyoboTest {
   Sim sim_;
   std::vector<int> logIns_;
   int terminated_ = 0;
+};
+
+// A FID query with the given key parts and output FIDs that keeps the rows of its reply.
+class RowsQuery final : public OpenApi::Libs::Kyobo::Request::Custom::TCustomFIDRequest {
+ public:
+  using TFidRows = OpenApi::Libs::Kyobo::CustomCommAgent::TFidRows;
+
+  RowsQuery(const std::string& gid, const std::string& screenNo,
+            const std::vector<std::pair<std::string, std::string>>& keyParts,
+            std::vector<std::string> fids, TFidRows* rows)
+      : TCustomFIDRequest(&OpenApi::Libs::Kyobo::Request::RequestMan(), gid, screenNo, nullptr),
+        rows_(rows) {
+    for (const auto& [name, value] : keyParts) AddQueryPart(name, value);
+    FFIDListArray = std::move(fids);
+  }
+  void ProcessResponse(const std::string&, const TFidRows& rows, const std::string&,
+                       const std::string&, const std::string&, const std::string&) override {
+    *rows_ = rows;
+  }
+
+ private:
+  TFidRows* rows_;
 };
 
 }  // namespace kyobo_testing

@@ -22,7 +22,6 @@ using OpenApi::Libs::Kyobo::Data::Common::TOrderTriggerType;
 using OpenApi::Libs::Kyobo::RealData::Man::RealDataMan;
 using OpenApi::Libs::Kyobo::Records::TRecordView;
 using OpenApi::Libs::Kyobo::Request::RequestMan;
-using OpenApi::Libs::Kyobo::Request::Custom::TCustomFIDRequest;
 using OpenApi::Libs::Kyobo::Request::Custom::TCustomOrderRequest;
 using OpenApi::Libs::Kyobo::Request::Custom::TCustomRequest;
 using OpenApi::Libs::Kyobo::Request::Custom::TCustomTRRequest;
@@ -175,24 +174,10 @@ TEST_F(KyoboStandIn, OpenOrdersAndTheQuoteQuery) {
   EXPECT_EQ(order.Text(519, 11), kAccount);
   EXPECT_EQ(TRecordView(std::string_view(reply.data).substr(549)).Text(0, 10), "");
 
-  class Master final : public TCustomFIDRequest {
-   public:
-    explicit Master(TFidRows* rows) : TCustomFIDRequest(&RequestMan(), "1012", "1234", nullptr),
-                                      rows_(rows) {
-      AddQueryPart("9100", "J");
-      AddQueryPart("9101", "10121");
-      FFIDListArray = {"1", "2", "4"};
-    }
-    void ProcessResponse(const std::string&, const TFidRows& rows, const std::string&,
-                         const std::string&, const std::string&, const std::string&) override {
-      *rows_ = rows;
-    }
-
-   private:
-    TFidRows* rows_;
-  };
   TFidRows rows;
-  RequestMan().Add(std::make_unique<Master>(&rows));
+  RequestMan().Add(std::make_unique<kyobo_testing::RowsQuery>(
+      "1012", "1234", std::vector<std::pair<std::string, std::string>>{{"9100", "J"}, {"9101", "10121"}},
+      std::vector<std::string>{"1", "2", "4"}, &rows));
   loop_.RunPending();
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[1], (std::vector<std::string>{"000660", "SK하이닉스", "182000"}));

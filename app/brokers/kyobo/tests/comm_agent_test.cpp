@@ -59,6 +59,17 @@ TEST_F(KyoboCommAgentTest, LogInReadsTheUserAndRegistersTheDefaultFeeds) {
   EXPECT_EQ(Agent().GetMarketGB("005930"), "J");
 }
 
+TEST_F(KyoboCommAgentTest, AScenarioFileInTheControlFolderReplacesTheBuiltInOne) {
+  ASSERT_TRUE(platform::WriteTextFile(platform::ProgramFolder() / "Kyobo" / "scenario.json",
+                                      R"({"user": {"id": "fileuser", "name": "파일"}})"));
+  sim_.Reset();
+  LogIn();
+  EXPECT_EQ(Agent().UserId(), "fileuser");
+  std::vector<std::string> accounts{"x"};
+  Agent().GetAccountList(accounts);
+  EXPECT_TRUE(accounts.empty());
+}
+
 TEST_F(KyoboCommAgentTest, AFailedLogInStartsNothing) {
   sim_.ScriptLogin(R"({"result": 0})");
   Agent().Login();

@@ -16,7 +16,8 @@ enum {
   KYSIM_ERR_NO_CONTROL = -2,  // no control made yet, or no loop on the calling thread
 };
 
-// Back to the built-in scenario (or "scenario.json" in the library's folder when it exists);
+// Back to the built-in scenario, or to "scenario.json" in the library's folder or in the program
+// folder's "Kyobo" folder when one exists;
 // scripts, registrations, counters and the recorded calls are forgotten.
 KYSIM_API int32_t KYSIM_Reset(void);
 // {"user": {"id", "name"}, "accounts": [{"no", "name", "password", "summary": {...},

@@ -81,9 +81,13 @@ SimBroker::SimBroker() {
 }
 
 int SimBroker::Reset() {
+  // The library stays loaded from the folder it was first loaded from; the program folder's
+  // control folder is looked at too, for a program that moved its folder since.
   std::string text;
-  const std::filesystem::path file = LibraryFolder() / "scenario.json";
-  if (!platform::ReadTextFile(file, text)) text = DefaultScenarioJson();
+  if (!platform::ReadTextFile(LibraryFolder() / "scenario.json", text) &&
+      !platform::ReadTextFile(platform::ProgramFolder() / "Kyobo" / "scenario.json", text)) {
+    text = DefaultScenarioJson();
+  }
   scenario_ = nlohmann::json::parse(text, nullptr, false);
   if (scenario_.is_discarded()) scenario_ = nlohmann::json::parse(DefaultScenarioJson());
   loginScripts_.clear();

@@ -452,6 +452,7 @@ TCustomCommAgent::TCustomCommAgent() : FLoop(platform::MessageLoop::Current()) {
 
 TCustomCommAgent::~TCustomCommAgent() {
   FIsDestroying = true;
+  *FAlive = false;
   StopWatchers();
   FreeCheckOpenApiUpdateThread();
   FreeCommAgent();
@@ -655,7 +656,8 @@ void TCustomCommAgent::CheckUpdateWindow() {
   if (!CheckOpenApiUpdate()) return;
   Log("OpenApi 업데이트");
   FreeCheckOpenApiUpdateThread();
-  FLoop->Post([this] {
+  FLoop->Post([this, alive = FAlive] {
+    if (!*alive) return;
     Log("OpenApi 업데이트 창 감지 후 프로그램 종료");
     if (FOnTerminate) {
       FOnTerminate();

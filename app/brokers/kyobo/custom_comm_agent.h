@@ -216,6 +216,7 @@ class TCustomCommAgent {
   TNotifyEvent FOnDisconnect;
   TNotifyEvent FOnTerminate;
   bool FIsDestroying = false;
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);  // false once destroyed
 };
 
 }  // namespace OpenApi::Libs::Kyobo::CustomCommAgent

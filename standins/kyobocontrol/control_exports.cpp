@@ -294,3 +294,5 @@ KYOBO_EXPORT int32_t KYSIM_Calls(char* buffer, int32_t size) {
     return static_cast<int32_t>(text.size());
   });
 }
+
+#undef KYOBO_EXPORT

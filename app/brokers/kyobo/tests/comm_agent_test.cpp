@@ -25,7 +25,8 @@
 
 namespace {
 
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""ms;
+using std::chrono_literals::operator""s;
 using kyobo_testing::KyoboCommAgentTest;
 using OpenApi::Libs::Kyobo::CustomCommAgent::TCustomCommAgent;
 using OpenApi::Libs::Kyobo::CustomCommAgent::TFidRows;

@@ -613,8 +613,10 @@ std::string TCustomCommAgent::GetMarketGB(const std::string& stockCode) {
 }
 
 std::string TCustomCommAgent::GetShortCode(const std::string& fullCode) {
-  if (fullCode.size() >= 9 && fullCode.starts_with("KR")) return fullCode.substr(3, 6);
-  if (fullCode.size() >= 7) return fullCode.substr(1, 6);
+  // Characters, not bytes: a code that is not ASCII must not be cut inside a character.
+  const int length = platform::Utf8Length(fullCode);
+  if (length >= 9 && fullCode.starts_with("KR")) return platform::Utf8Copy(fullCode, 4, 6);
+  if (length >= 7) return platform::Utf8Copy(fullCode, 2, 6);
   return fullCode;
 }
 

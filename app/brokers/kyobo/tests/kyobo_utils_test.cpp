@@ -91,7 +91,8 @@ TEST(KyoboUtils, ShortCodeRule) {
   };
   const Case kCases[] = {{"KR7005930003", "005930"}, {"A005930", "005930"},
                          {"12345", "12345"},         {"KR70059", "R70059"},
-                         {"Q5001234", "500123"},     {"", ""}};
+                         {"Q5001234", "500123"},     {"", ""},
+                         {"A삼성전자우선주", "삼성전자우선"}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.code);
     EXPECT_EQ(TCustomCommAgent::GetShortCode(c.code), c.shortCode);

@@ -63,6 +63,8 @@ function(tavu_add_pch_owner name kind program)
         $<TARGET_PROPERTY:Qt6::${module},INTERFACE_INCLUDE_DIRECTORIES>)
     endforeach()
     target_compile_options(${name} PRIVATE $<TARGET_PROPERTY:Qt6::Core,INTERFACE_COMPILE_OPTIONS>)
+    # The one definition of Qt's that its headers read and every Qt user has in an optimised build.
+    target_compile_definitions(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:QT_NO_DEBUG>)
   endif()
   target_precompile_headers(${name} PRIVATE ${headers})
 endfunction()

@@ -249,7 +249,10 @@ TChartCore* ExistingChartCore() {
 TChartForm::TChartForm(int chartId)
     : QWidget(nullptr, Qt::Window),
       FChartId(chartId),
-      FStockCodeMRU(platform::ProgramFolder() / kStockHistoryFile, IsKnownStockName) {
+      FStockCodeMRU(platform::ProgramFolder() / kStockHistoryFile, IsKnownStockName),
+      FStockListForm(std::make_unique<TStockBoxList>([this](const TStockItemPtr& stock) {
+        if (stock) SetStockCode(stock->StockCode());
+      })) {
   setObjectName(kFormName);
   resize(kClientWidth, kClientHeight);
   BuildUI();
@@ -699,37 +702,19 @@ void TChartForm::FillStockComboBox() {
   FDisableEvent = disableBefore;
 }
 
-TStockListForm* TChartForm::StockListForm() const { return FStockListForm.data(); }
+TStockListForm* TChartForm::StockListForm() const { return FStockListForm->Form(); }
 
-TStockListForm& TChartForm::GetStockListForm() {
-  if (!FStockListForm) {
-    FStockListForm = new TStockListForm();
-    FStockListForm->OnStockSelect = [this](const TStockItemPtr& stock) {
-      if (stock) SetStockCode(stock->StockCode());
-    };
-    FStockListForm->OnMyFormDestroy = [this](TDropDownListForm*) { FStockListForm = nullptr; };
-  }
-  return *FStockListForm;
-}
+TStockListForm& TChartForm::GetStockListForm() { return FStockListForm->Get(); }
 
-bool TChartForm::IsStockListFormShowing() const {
-  return FStockListForm && FStockListForm->IsShowing();
-}
+bool TChartForm::IsStockListFormShowing() const { return FStockListForm->IsShowing(); }
 
-void TChartForm::FreeStockListForm() {
-  if (!FStockListForm) return;
-  TStockListForm* list = FStockListForm.data();
-  FStockListForm = nullptr;
-  list->OnMyFormDestroy = nullptr;
-  list->OnStockSelect = nullptr;
-  delete list;
-}
+void TChartForm::FreeStockListForm() { FStockListForm->Free(); }
 
 void TChartForm::ShowStockListForm(bool clearFilter) {
   const std::string text =
       clearFilter ? std::string() : platform::Trim(FStockComboBox->currentText().toStdString());
   if (IsStockListFormShowing()) {
-    FStockListForm->Filter(text);
+    FStockListForm->Form()->Filter(text);
     return;
   }
   TStockListForm& list = GetStockListForm();
@@ -738,14 +723,14 @@ void TChartForm::ShowStockListForm(bool clearFilter) {
 }
 
 void TChartForm::CheckCloseStockListForm() {
-  if (IsStockListFormShowing()) FStockListForm->CheckFormClose();
+  if (IsStockListFormShowing()) FStockListForm->Form()->CheckFormClose();
 }
 
 void TChartForm::StockComboBoxChange() {
   if (FDisableEvent) return;
   const std::string text = platform::Trim(FStockComboBox->currentText().toStdString());
   if (platform::Utf8Length(text) == kStockCodeLength && StockItems().Find(text) != nullptr) {
-    if (IsStockListFormShowing()) FStockListForm->close();
+    if (IsStockListFormShowing()) FStockListForm->Form()->close();
     SetStockCode(text);
   } else {
     ShowStockListForm(false);
@@ -755,7 +740,7 @@ void TChartForm::StockComboBoxChange() {
 
 void TChartForm::StockComboBoxEnter() {
   if (IsStockListFormShowing()) {
-    FStockListForm->SelectAndClose();
+    FStockListForm->Form()->SelectAndClose();
     return;
   }
   const std::string code =
@@ -765,7 +750,7 @@ void TChartForm::StockComboBoxEnter() {
 
 void TChartForm::SearchButtonClick() {
   if (IsStockListFormShowing()) {
-    FStockListForm->SelectAndClose();
+    FStockListForm->Form()->SelectAndClose();
     return;
   }
   InternalSetStockCode(FStockCode, true);
@@ -794,13 +779,13 @@ bool TChartForm::eventFilter(QObject* watched, QEvent* event) {
         StockComboBoxEnter();
         return true;
       case Qt::Key_Up:
-        if (IsStockListFormShowing()) FStockListForm->MoveUp();
+        if (IsStockListFormShowing()) FStockListForm->Form()->MoveUp();
         return true;
       case Qt::Key_Down:
-        if (IsStockListFormShowing()) FStockListForm->MoveDown();
+        if (IsStockListFormShowing()) FStockListForm->Form()->MoveDown();
         return true;
       case Qt::Key_Escape:
-        if (IsStockListFormShowing()) FStockListForm->close();
+        if (IsStockListFormShowing()) FStockListForm->Form()->close();
         return true;
       default:
         break;

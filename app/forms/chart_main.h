@@ -34,6 +34,7 @@ class QLabel;
 class QPushButton;
 class TChartForm;
 class TDropDownListForm;
+class TStockBoxList;
 class TStockListForm;
 namespace Data::Types {
 struct TNewHighPriceData;
@@ -217,7 +218,7 @@ class TChartForm final : public QWidget {
   bool FForceClose = false;
   bool FDestroying = false;
   ChartPage::TStockCodeMRU FStockCodeMRU;
-  QPointer<TStockListForm> FStockListForm;
+  std::unique_ptr<TStockBoxList> FStockListForm;
   platform::HWND FHandle = nullptr;
 
   QComboBox* FStockComboBox = nullptr;

@@ -132,7 +132,10 @@ TKivoHTSMenuItem::TKivoHTSMenuItem(TKivoHTSMenItemType menuType, const QString& 
 TMainForm::TMainForm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       FStockCodeMRU(platform::ProgramFolder() / kStockHistoryFile,
-                    [](const std::string& code) { return StockItems().Exists(code); }) {
+                    [](const std::string& code) { return StockItems().Exists(code); }),
+      FStockListForm(std::make_unique<TStockBoxList>([this](const TStockItemPtr& stock) {
+        if (stock) SetStockCode(stock->StockCode());
+      })) {
   setObjectName(kFormName);
   setAttribute(Qt::WA_DeleteOnClose);
   setAutoFillBackground(true);
@@ -167,7 +170,7 @@ TMainForm::TMainForm(QWidget* parent)
     FLeftPressHookId = app->AddLeftPressHook(
         [form = QPointer<TMainForm>(this)](QWidget*, const QPoint& globalPos) {
           if (!form) return;
-          if (form->IsStockListFormShowing()) form->FStockListForm->CheckFormClose(globalPos);
+          if (form->IsStockListFormShowing()) form->StockListForm()->CheckFormClose(globalPos);
           if (TChartCore* core = ExistingChartCore()) core->CheckCloseStockListForm();
         });
   }
@@ -745,36 +748,20 @@ void TMainForm::SetStockCode(const std::string& stockCode) {
   }
 }
 
-TStockListForm& TMainForm::GetStockListForm() {
-  if (!FStockListForm) {
-    FStockListForm = new TStockListForm();
-    FStockListForm->OnStockSelect = [this](const TStockItemPtr& stock) {
-      if (stock) SetStockCode(stock->StockCode());
-    };
-    FStockListForm->OnMyFormDestroy = [this](TDropDownListForm*) { FStockListForm = nullptr; };
-  }
-  return *FStockListForm;
-}
+TStockListForm* TMainForm::StockListForm() const { return FStockListForm->Form(); }
 
-bool TMainForm::IsStockListFormShowing() const {
-  return FStockListForm && FStockListForm->IsShowing();
-}
+TStockListForm& TMainForm::GetStockListForm() { return FStockListForm->Get(); }
 
-void TMainForm::FreeStockListForm() {
-  if (!FStockListForm) return;
-  TStockListForm* list = FStockListForm.data();
-  FStockListForm = nullptr;
-  list->OnMyFormDestroy = nullptr;
-  list->OnStockSelect = nullptr;
-  delete list;
-}
+bool TMainForm::IsStockListFormShowing() const { return FStockListForm->IsShowing(); }
+
+void TMainForm::FreeStockListForm() { FStockListForm->Free(); }
 
 void TMainForm::MoveStockComboCaretToEnd() { FStockComboBox->lineEdit()->end(false); }
 
 void TMainForm::ShowStockList(bool clearText) {
   const std::string text = clearText ? std::string() : FStockComboBox->currentText().toStdString();
   if (IsStockListFormShowing()) {
-    FStockListForm->Filter(text);
+    FStockListForm->Form()->Filter(text);
     return;
   }
   TStockListForm& list = GetStockListForm();
@@ -788,7 +775,7 @@ void TMainForm::StockComboBoxChange() {
   if (FDisableEvent) return;
   const std::string text = platform::Trim(FStockComboBox->currentText().toStdString());
   if (platform::Utf8Length(text) == 6 && StockItems().IsStockCode(text)) {
-    if (IsStockListFormShowing()) FStockListForm->close();
+    if (IsStockListFormShowing()) FStockListForm->Form()->close();
     SetStockCode(text);
   } else {
     ShowStockList(false);
@@ -802,7 +789,7 @@ bool TMainForm::StockComboBoxKeyDown(int key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
       if (showing) {
-        FStockListForm->SelectAndClose();
+        FStockListForm->Form()->SelectAndClose();
       } else {
         const std::string code = StockItems().TryGetStockCode(
             platform::Trim(FStockComboBox->currentText().toStdString()));
@@ -810,25 +797,25 @@ bool TMainForm::StockComboBoxKeyDown(int key) {
       }
       return true;
     case Qt::Key_PageUp:
-      if (showing) FStockListForm->MovePageUp();
+      if (showing) FStockListForm->Form()->MovePageUp();
       return true;
     case Qt::Key_PageDown:
-      if (showing) FStockListForm->MovePageDown();
+      if (showing) FStockListForm->Form()->MovePageDown();
       return true;
     case Qt::Key_End:
-      if (showing) FStockListForm->MoveEnd();
+      if (showing) FStockListForm->Form()->MoveEnd();
       return true;
     case Qt::Key_Home:
-      if (showing) FStockListForm->MoveHome();
+      if (showing) FStockListForm->Form()->MoveHome();
       return true;
     case Qt::Key_Up:
-      if (showing) FStockListForm->MoveUp();
+      if (showing) FStockListForm->Form()->MoveUp();
       return true;
     case Qt::Key_Down:
-      if (showing) FStockListForm->MoveDown();
+      if (showing) FStockListForm->Form()->MoveDown();
       return true;
     case Qt::Key_Escape:
-      if (showing) FStockListForm->close();
+      if (showing) FStockListForm->Form()->close();
       return true;
     default:
       return false;
@@ -837,7 +824,7 @@ bool TMainForm::StockComboBoxKeyDown(int key) {
 
 void TMainForm::SearchStockButtonClick() {
   if (IsStockListFormShowing()) {
-    FStockListForm->SelectAndClose();
+    FStockListForm->Form()->SelectAndClose();
     return;
   }
   ChartCore().ShowForm(FStockComboBox->currentText().toStdString());

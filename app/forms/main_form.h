@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 #include <typeindex>
 #include <utility>
@@ -27,6 +28,7 @@ class QToolButton;
 class TMsgCustomItemChange;
 class TMsgDayCandles;
 class TMsgPush;
+class TStockBoxList;
 class TStockListForm;
 struct TMessengerMsg;
 struct TPushMsgInfo;
@@ -111,7 +113,7 @@ class TMainForm final : public QWidget {
   const std::string& StockCode() const { return FStockCode; }
   QComboBox* StockComboBox() const { return FStockComboBox; }
   const std::vector<std::string>& StockCodeMRU() const { return FStockCodeMRU.Codes(); }
-  TStockListForm* StockListForm() const { return FStockListForm.data(); }
+  TStockListForm* StockListForm() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -169,7 +171,7 @@ class TMainForm final : public QWidget {
   std::string FStockCode;
   std::string FStockCodeMRUFileName;
   ChartPage::TStockCodeMRU FStockCodeMRU;
-  QPointer<TStockListForm> FStockListForm;
+  std::unique_ptr<TStockBoxList> FStockListForm;
   bool FDisableEvent = false;
   int FLeftPressHookId = 0;
   int FNewFormWidth = kClientWidth;

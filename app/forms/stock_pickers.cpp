@@ -142,6 +142,29 @@ void TStockListForm::SelectAndClose() {
   if (self) close();
 }
 
+// ----- TStockBoxList -----
+
+TStockBoxList::TStockBoxList(TStockListForm::TStockSelectEvent onStockSelect)
+    : FOnStockSelect(std::move(onStockSelect)) {}
+
+TStockListForm& TStockBoxList::Get() {
+  if (!FForm) {
+    FForm = new TStockListForm();
+    FForm->OnStockSelect = FOnStockSelect;
+    FForm->OnMyFormDestroy = [this](TDropDownListForm*) { FForm = nullptr; };
+  }
+  return *FForm;
+}
+
+void TStockBoxList::Free() {
+  if (!FForm) return;
+  TStockListForm* list = FForm.data();
+  FForm = nullptr;
+  list->OnMyFormDestroy = nullptr;
+  list->OnStockSelect = nullptr;
+  delete list;
+}
+
 // ----- TUpjongListForm -----
 
 TUpjongListForm::TUpjongListForm(QWidget* parent) : TDropDownListForm(parent) {

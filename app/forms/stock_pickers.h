@@ -101,6 +101,26 @@ class TStockListForm final : public TDropDownListForm {
   std::unique_ptr<Client::VST::TStockListVST> FStockListVST;
 };
 
+// The drop-down list of a stock box: created on first use, forgotten when it closes, freed with
+// its owner. A chosen stock goes to the owner's handler.
+class TStockBoxList {
+ public:
+  explicit TStockBoxList(TStockListForm::TStockSelectEvent onStockSelect);
+  ~TStockBoxList() { Free(); }
+  TStockBoxList(const TStockBoxList&) = delete;
+  TStockBoxList& operator=(const TStockBoxList&) = delete;
+
+  TStockListForm& Get();
+  // Null while there is none.
+  TStockListForm* Form() const { return FForm.data(); }
+  bool IsShowing() const { return FForm && FForm->IsShowing(); }
+  void Free();
+
+ private:
+  TStockListForm::TStockSelectEvent FOnStockSelect;
+  QPointer<TStockListForm> FForm;
+};
+
 class TUpjongListForm final : public TDropDownListForm {
  public:
   using TUpjongItemPtr = TCustomItemPtr<Data::Items::TUpjongData>;

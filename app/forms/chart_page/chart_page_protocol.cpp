@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdio>
 
 #include "app/foundation/data/daily_series_lists.h"
@@ -62,9 +63,30 @@ bool IsNumberArray(const TJsonArray& point, size_t width) {
   return true;
 }
 
+// A time beyond any chart (about the year 5000) is no time: it would overflow in milliseconds.
+bool ReadUnixSeconds(const TJsonArray& value, int64_t& seconds) {
+  constexpr int64_t kMaxSeconds = 100000000000;
+  if (value.is_number_float()) {
+    const double d = value.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(kMaxSeconds)) return false;
+    seconds = static_cast<int64_t>(d);
+    return true;
+  }
+  if (value.is_number_unsigned()) {
+    const uint64_t u = value.get<uint64_t>();
+    if (u > static_cast<uint64_t>(kMaxSeconds)) return false;
+    seconds = static_cast<int64_t>(u);
+    return true;
+  }
+  seconds = value.get<int64_t>();
+  return seconds <= kMaxSeconds && seconds >= -kMaxSeconds;
+}
+
 TPointRead AppendPoint(const TJsonArray& point, TJsonArray& points, size_t width, bool todayOnly) {
-  if (!IsNumberArray(point, width)) return TPointRead::prMalformed;
-  const int64_t seconds = point[0].get<int64_t>();
+  int64_t seconds = 0;
+  if (!IsNumberArray(point, width) || !ReadUnixSeconds(point[0], seconds)) {
+    return TPointRead::prMalformed;
+  }
   const platform::TDateTime day = platform::UnixToDateTime(seconds);
   if (todayOnly ? !platform::IsSameDay(day, platform::Date()) : !IsTodayOrBefore(day)) {
     return TPointRead::prAfterToday;

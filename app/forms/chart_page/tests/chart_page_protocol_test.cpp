@@ -34,6 +34,7 @@ TEST_F(ChartPageProtocolTest, StockChartKeepsKeyOrderDropsTomorrowAndCountsMalfo
       DayPoint(DaySeconds(-1), 110),
       TJsonArray::array({DaySeconds(-1), 1, 2}),  // too short
       TJsonArray::array({DaySeconds(-1), "1", 2, 3, 4, 5, 6}),  // a text
+      TJsonArray::array({1e300, 1, 2, 3, 4, 5, 6}),  // no time: would overflow in milliseconds
       DayPoint(DaySeconds(0), 115),
       DayPoint(DaySeconds(1), 999),
   });
@@ -44,7 +45,7 @@ TEST_F(ChartPageProtocolTest, StockChartKeepsKeyOrderDropsTomorrowAndCountsMalfo
   int malformed = -1;
   const TJsonObject payload = StockChartJO("005930", "삼성전자", candles, newHigh, &ui, &malformed);
 
-  EXPECT_EQ(malformed, 2);
+  EXPECT_EQ(malformed, 3);
   std::string keys;
   for (const auto& [key, value] : payload.items()) keys += key + " ";
   EXPECT_EQ(keys, "# @ + W26H W52H W00H UI ");

@@ -38,7 +38,6 @@
 
 namespace {
 
-constexpr int kStockCodeLength = 6;
 constexpr int kClientWidth = 1200;
 constexpr int kClientHeight = 800;
 constexpr int kTopPanelHeight = 34;
@@ -49,7 +48,7 @@ constexpr size_t kExtChartLogLimit = 255;
 constexpr char kChartTag[] = "차트";
 constexpr char kExtChartTag[] = "기타차트";
 constexpr char kSPDetailTag[] = "상세수급";
-constexpr char kCaptionFormat[] = "%s(%s)";
+constexpr char kChartCaptionFormat[] = "%s(%s)";
 
 // The data items every shown stock needs, in the order they are requested: daily investor flows,
 // yearly and quarterly company results, investor-flow detail, extra chart values, executives and
@@ -439,7 +438,7 @@ void TChartForm::WebChartInit() {
     FEdgeBrowser->show();
     if (FStockItem) {
       setWindowTitle(QString::fromStdString(
-          platform::Format(kCaptionFormat, FStockItem->StockName(), FStockCode)));
+          platform::Format(kChartCaptionFormat, FStockItem->StockName(), FStockCode)));
     }
   });
   FEdgeBrowser->SetOnNavigationCompleted([this](bool isSuccess, const std::string& uri) {
@@ -644,7 +643,7 @@ void TChartForm::ApplyStockInfo() {
     FStockStateLabel->setText(QString::fromStdString(state));
     FStockStateLabel->setVisible(!state.empty());
     const QString caption =
-        QString::fromStdString(platform::Format(kCaptionFormat, name, FStockCode));
+        QString::fromStdString(platform::Format(kChartCaptionFormat, name, FStockCode));
     if (windowTitle() != caption) setWindowTitle(caption);
     FDisableEvent = false;
     AddStockCodeMRU(FStockCode);
@@ -729,7 +728,7 @@ void TChartForm::CheckCloseStockListForm() {
 void TChartForm::StockComboBoxChange() {
   if (FDisableEvent) return;
   const std::string text = platform::Trim(FStockComboBox->currentText().toStdString());
-  if (platform::Utf8Length(text) == kStockCodeLength && StockItems().Find(text) != nullptr) {
+  if (IsTypedStockCode(text)) {
     if (IsStockListFormShowing()) FStockListForm->Form()->close();
     SetStockCode(text);
   } else {

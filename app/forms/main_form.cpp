@@ -492,7 +492,7 @@ void TMainForm::mousePressEvent(QMouseEvent* event) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == FStockComboBox->lineEdit()) {
+  if (FStockComboBox != nullptr && watched == FStockComboBox->lineEdit()) {
     if (event->type() == QEvent::FocusOut) MoveStockComboCaretToEnd();
     if (event->type() == QEvent::KeyPress &&
         StockComboBoxKeyDown(static_cast<QKeyEvent*>(event)->key())) {
@@ -774,7 +774,7 @@ void TMainForm::ShowStockList(bool clearText) {
 void TMainForm::StockComboBoxChange() {
   if (FDisableEvent) return;
   const std::string text = platform::Trim(FStockComboBox->currentText().toStdString());
-  if (platform::Utf8Length(text) == 6 && StockItems().IsStockCode(text)) {
+  if (IsTypedStockCode(text)) {
     if (IsStockListFormShowing()) FStockListForm->Form()->close();
     SetStockCode(text);
   } else {

@@ -24,7 +24,6 @@ namespace {
 using Data::Types::TMarketType;
 
 constexpr int kFilterRowHeight = 26;
-constexpr int kStockCodeLength = 6;
 // Where the chooser's list opens: 4 pixels left of the box and below it by its height + 8.
 constexpr int kSelectListLeftShift = 4;
 constexpr int kSelectListDrop = 8;
@@ -40,9 +39,15 @@ std::string MarketKoreanText(TMarketType marketType) {
   }
 }
 
-std::string Text(const QString& text) { return text.toStdString(); }
+std::string PickerText(const QString& text) { return text.toStdString(); }
 
 }  // namespace
+
+bool IsTypedStockCode(const std::string& trimmedText) {
+  constexpr int kStockCodeLength = 6;
+  return platform::Utf8Length(trimmedText) == kStockCodeLength &&
+         StockItems().Find(trimmedText) != nullptr;
+}
 
 // ----- TDropDownListForm -----
 
@@ -72,7 +77,7 @@ TDropDownListForm::TDropDownListForm(QWidget* parent)
   FVST->setFocusPolicy(Qt::NoFocus);
   layout->addWidget(FVST, 1);
   connect(filterEdit, &QLineEdit::textChanged, this,
-          [this](const QString& text) { FilterBy(Text(text)); });
+          [this](const QString& text) { FilterBy(PickerText(text)); });
 
   FHandle = platform::AllocateHWnd(
       [form = QPointer<TDropDownListForm>(this)](platform::WindowMessage& message) {
@@ -303,8 +308,8 @@ void TStockSelectForm::showEvent(QShowEvent* event) {
 
 void TStockSelectForm::DoTextChanged() {
   if (FDisableEvent) return;
-  const std::string text = platform::Trim(Text(FStockComboBox->currentText()));
-  if (platform::Utf8Length(text) == kStockCodeLength && StockItems().Find(text) != nullptr) {
+  const std::string text = platform::Trim(PickerText(FStockComboBox->currentText()));
+  if (IsTypedStockCode(text)) {
     if (IsStockListShowing()) FStockListForm->close();
     ChooseStock(StockItems().Find(text));
   } else {

@@ -35,6 +35,9 @@ class TStockListVST;
 class TUpjongListVST;
 }  // namespace Client::VST
 
+// The rule of every stock box: the trimmed text is exactly six characters and a code of the master.
+bool IsTypedStockCode(const std::string& trimmedText);
+
 // What the two drop-down lists share: the tree, the filter row, the place, the close message and
 // the closing when the mouse is pressed outside.
 class TDropDownListForm : public QWidget {

@@ -8,7 +8,6 @@
 #include "app/foundation/data/daily_series_lists.h"
 #include "app/foundation/data/data_types.h"
 #include "app/foundation/data/stock_item.h"
-#include "app/foundation/json_util.h"
 #include "app/foundation/sys_utils.h"
 #include "platform/files.h"
 #include "platform/format.h"
@@ -82,15 +81,15 @@ bool ReadUnixSeconds(const TJsonArray& value, int64_t& seconds) {
   return seconds <= kMaxSeconds && seconds >= -kMaxSeconds;
 }
 
-TPointRead AppendPoint(const TJsonArray& point, TJsonArray& points, size_t width, bool todayOnly) {
+// today is the clock's date (00:00), read once per payload.
+TPointRead AppendPoint(const TJsonArray& point, TJsonArray& points, size_t width, bool todayOnly,
+                       platform::TDateTime today) {
   int64_t seconds = 0;
   if (!IsNumberArray(point, width) || !ReadUnixSeconds(point[0], seconds)) {
     return TPointRead::prMalformed;
   }
-  const platform::TDateTime day = platform::UnixToDateTime(seconds);
-  if (todayOnly ? !platform::IsSameDay(day, platform::Date()) : !IsTodayOrBefore(day)) {
-    return TPointRead::prAfterToday;
-  }
+  const platform::TDateTime day = platform::DateOf(platform::UnixToDateTime(seconds));
+  if (todayOnly ? day != today : day > today) return TPointRead::prAfterToday;
   TJsonArray copy = point;
   copy[0] = seconds * 1000;
   points.push_back(std::move(copy));
@@ -101,8 +100,9 @@ TJsonArray Points(const TJsonArray& source, size_t width, int* malformed) {
   TJsonArray points = TJsonArray::array();
   int bad = 0;
   if (source.is_array()) {
+    const platform::TDateTime today = platform::Date();
     for (const auto& point : source) {
-      if (AppendPoint(point, points, width, false) == TPointRead::prMalformed) ++bad;
+      if (AppendPoint(point, points, width, false, today) == TPointRead::prMalformed) ++bad;
     }
   }
   if (malformed != nullptr) *malformed = bad;
@@ -159,11 +159,11 @@ std::string IndexSPMChartURL(std::string_view host, int marketIndex, platform::T
 // ----- Points -----
 
 TPointRead AppendStockDayPoint(const TJsonArray& point, TJsonArray& points) {
-  return AppendPoint(point, points, kStockPointWidth, false);
+  return AppendPoint(point, points, kStockPointWidth, false, platform::Date());
 }
 
 TPointRead AppendIndexDayPoint(const TJsonArray& point, TJsonArray& points, bool todayOnly) {
-  return AppendPoint(point, points, kIndexPointWidth, todayOnly);
+  return AppendPoint(point, points, kIndexPointWidth, todayOnly, platform::Date());
 }
 
 // ----- Payloads -----

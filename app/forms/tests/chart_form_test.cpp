@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/client/client_core.h"
 #include "app/client/client_messages.h"
 #include "app/client/proto_client.h"
 #include "app/client/server_settings.h"
@@ -107,16 +108,32 @@ class ChartFormTest : public forms_test::FormsTest {
   }
 
   // Chosen elsewhere, then its candles arrive; activated at the next millisecond.
-  TChartForm* ShowStock(const std::string& code, bool newWindow = false) {
-    if (newWindow) {
-      ChartCore().ShowNewForm(code);
-    } else {
-      ChartCore().ShowForm(code);
-    }
+  TChartForm* ShowStock(const std::string& code) {
+    ChartCore().ShowForm(code);
     DeliverDayCandles(code);
     TChartForm* form = FormOf(code);
     if (form != nullptr) Activate(*form);
     return form;
+  }
+
+  // "새창" in the window activated last (its own stock in a second window), then the user
+  // changes the new window's stock in its box.
+  TChartForm* ShowInNewWindow(const std::string& code) {
+    TChartForm* source = ChartCore().GetLastActivatedChartForm();
+    std::vector<TChartForm*> hidden;
+    for (TChartForm* form : ChartCore().Forms()) {
+      if (!form->isVisible()) hidden.push_back(form);
+    }
+    source->NewChartFormButton()->click();
+    DeliverDayCandles(source->StockCode());
+    for (TChartForm* form : hidden) {
+      if (!form->isVisible()) continue;
+      Activate(*form);
+      form->SetStockCode(code);
+      DeliverDayCandles(code);
+      return form;
+    }
+    return nullptr;
   }
 
   void Activate(TChartForm& form) {
@@ -157,7 +174,7 @@ TEST_F(ChartFormTest, TheFirstShowFormFindsThePoolAndTheWindowShowsWhenItsCandle
 
 TEST_F(ChartFormTest, AStockChosenElsewhereReplacesTheStockOfTheWindowActivatedLast) {
   TChartForm* first = ShowStock("005930");
-  TChartForm* second = ShowStock("000660", true);
+  TChartForm* second = ShowInNewWindow("000660");
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   ASSERT_NE(first, second);
@@ -178,7 +195,7 @@ TEST_F(ChartFormTest, AStockChosenElsewhereReplacesTheStockOfTheWindowActivatedL
 
 TEST_F(ChartFormTest, WithFourShowingANewWindowIsRefusedAndNoWindowChanges) {
   ShowStock("005930");
-  for (const char* code : {"000660", "035420", "066570"}) ShowStock(code, true);
+  for (const char* code : {"000660", "035420", "066570"}) ShowInNewWindow(code);
   const std::vector<std::string> before = ShownCodes();
   EXPECT_EQ(before, (std::vector<std::string>{"005930", "000660", "035420", "066570"}));
   EXPECT_FALSE(ChartCore().IsNewChartFormAvailable());
@@ -214,7 +231,7 @@ TEST_F(ChartFormTest, AClosedWindowReturnsFreeAndIsReusedHiddenUntilItsCandlesAr
 
 TEST_F(ChartFormTest, OnlyTheLastActivatedWindowFollowsAStockChangeAndDoesNotEchoIt) {
   TChartForm* first = ShowStock("005930");
-  TChartForm* second = ShowStock("000660", true);
+  TChartForm* second = ShowInNewWindow("000660");
   Activate(*first);
   std::vector<std::string> announced;
   auto& manager = platform::TMessageManager::DefaultManager();
@@ -228,6 +245,7 @@ TEST_F(ChartFormTest, OnlyTheLastActivatedWindowFollowsAStockChangeAndDoesNotEch
 
   // A window's own change is announced once and followed by nobody else.
   announced.clear();
+  Activate(*second);
   second->SetStockCode("066570");
   EXPECT_EQ(announced, std::vector<std::string>{"066570"});
   EXPECT_EQ(first->StockCode(), "035420");
@@ -239,28 +257,37 @@ TEST_F(ChartFormTest, AStockChosenTwiceWithinTenMsIsRequestedOnceInOrder) {
   ASSERT_TRUE(server.IsRunning());
   ServerSettings().Host = "127.0.0.1";
   ServerSettings().DataWebSocketPort = server.Port();
-  ProtoClient().SetActive(true);
+  ClientCore().SetActive(true);
   ASSERT_TRUE(tavu_testing::RunUntil(loop_.Loop(), [] { return ProtoClient().IsConnected(); }));
   server.ClearFrames();
 
   ChartCore().ShowForm("005930");
   AdvanceMs(5);
   ChartCore().ShowForm("005930");
-  AdvanceMs(9);
-  EXPECT_TRUE(ChartCore().StockCodeDic().empty());
+  AdvanceMs(4);
+  EXPECT_TRUE(ChartCore().StockCodeDic().empty());  // nothing sent before 10 ms
   AdvanceMs(1);
   const std::vector<std::string> expected = {
       R"([54,["005930"]])",         R"([194,[16,"005930",20]])", R"([194,[39,"005930",4]])",
       R"([194,[40,"005930",5]])",   R"([194,[100,"005930",0]])", R"([194,[102,"005930",0]])",
       R"([194,[142,"005930",0]])",  R"([194,[144,"005930",0]])"};
+  // The requests of the chart windows, without what the client core sends of its own.
+  const auto requests = [&server] {
+    std::vector<std::string> frames;
+    for (const std::string& frame : server.Frames()) {
+      if (frame.rfind("[54,", 0) == 0 || frame.rfind("[194,", 0) == 0) {
+        frames.push_back(Json::parse(frame).dump());
+      }
+    }
+    return frames;
+  };
   ASSERT_TRUE(tavu_testing::RunUntil(loop_.Loop(),
-                                     [&] { return server.FrameCount() >= expected.size(); }));
-  std::vector<std::string> frames;
-  for (const std::string& frame : server.Frames()) frames.push_back(Json::parse(frame).dump());
+                                     [&] { return requests().size() >= expected.size(); }));
+  const std::vector<std::string> frames = requests();
   EXPECT_EQ(frames, expected);
   ASSERT_EQ(ChartCore().StockCodeDic().size(), 1u);
   EXPECT_EQ(ChartCore().StockCodeDic().begin()->first, "005930");
-  ProtoClient().SetActive(false);
+  ClientCore().SetActive(false);
 }
 
 // ----- The page -----
@@ -337,8 +364,8 @@ TEST_F(ChartPageFeedTest, TheLoadedPageGetsTheChartThenNewHighsSummaryMarkerAndE
   EXPECT_EQ(chart["+"][4][0].get<int64_t>(), platform::DateTimeToUnix(platform::Date()) * 1000);
   EXPECT_EQ(chart["W00H"], "0");
   EXPECT_EQ(calls[2][2]["SI"].size(), 15u);
-  EXPECT_EQ(calls[3][3], marker.Value);
-  EXPECT_EQ(calls[3][4], marker.Text);  // exactly the text, quotes and backslash included
+  EXPECT_EQ(calls[3][2], marker.Value);
+  EXPECT_EQ(calls[3][3], marker.Text);  // exactly the text, quotes and backslash included
 
   // The page draws the closes as a line, in red on white.
   form->resize(800, 500);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -20,6 +21,7 @@
 #include "app/forms/tests/forms_test_app.h"
 #include "app/foundation/data/stock_items.h"
 #include "app/foundation/my_settings.h"
+#include "app/views/stock_list_vst.h"
 #include "platform/date_time.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -83,8 +85,9 @@ class MainStockBoxTest : public forms_test::FormsTest {
     }
     return nullptr;
   }
+  // Korean input arrives as composed text, not as key strokes.
   static void Type(TMainForm& form, const char* text) {
-    QTest::keyClicks(form.StockComboBox()->lineEdit(), QString::fromUtf8(text));
+    form.StockComboBox()->lineEdit()->insert(QString::fromUtf8(text));
   }
   static void Key(TMainForm& form, Qt::Key key) {
     QTest::keyClick(form.StockComboBox()->lineEdit(), key);
@@ -129,9 +132,10 @@ TEST_F(MainStockBoxTest, BothStockBoxesKeepTwentyRecentCodesMostRecentFirstInThe
       box.choose(CodeAt(i));
       EXPECT_LE(FileLineCount(box.file), 20u);
     }
-    ASSERT_EQ(box.codes().size(), 20u);
-    EXPECT_EQ(box.codes().front(), CodeAt(kStockCount - 1));
-    EXPECT_EQ(std::count(box.codes().begin(), box.codes().end(), CodeAt(0)), 0);
+    const std::vector<std::string> codes = box.codes();
+    ASSERT_EQ(codes.size(), 20u);
+    EXPECT_EQ(codes.front(), CodeAt(kStockCount - 1));
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), CodeAt(0)), 0);
   }
   // Every chart window reads the shared file when it shows.
   EXPECT_EQ(MySettings().LastStockCode(), CodeAt(kStockCount - 1));

@@ -420,7 +420,9 @@ void TChartForm::SubscribeMessages() {
   FSubscriptions.push_back(SubscribeChart<TMsgClearData>(
       [this](const void*, const TMsgClearData&) { DoMsgClearData(); }));
   FSubscriptions.push_back(SubscribeChart<TMsgApplicationActivated>(
-      [this](const void*, const TMsgApplicationActivated&) { DoMsgApplicationActiveChange(true); }));
+      [this](const void*, const TMsgApplicationActivated&) {
+        DoMsgApplicationActiveChange(true);
+      }));
   FSubscriptions.push_back(SubscribeChart<TMsgApplicationDeactivated>(
       [this](const void*, const TMsgApplicationDeactivated&) {
         DoMsgApplicationActiveChange(false);
@@ -478,7 +480,8 @@ void TChartForm::DoWebMessage(const std::string& messageText) {
       }
       return;
     case ChartPage::TWebMessageRead::wmTooLarge:
-      LogChart(kChartTag, "WebMessage|ignored: %d bytes", {static_cast<int64_t>(messageText.size())});
+      LogChart(kChartTag, "WebMessage|ignored: %d bytes",
+               {static_cast<int64_t>(messageText.size())});
       return;
     default:
       return;
@@ -510,7 +513,8 @@ void TChartForm::UpdateChartJA(const std::string& stockCode, const std::string& 
   if (dayCandlesJA == nullptr) return;
   TJsonArray ui;
   bool malformedSettings = false;
-  const bool hasUi = ChartPage::ReadSettingsArrayFile(FChartSettingsFileName, ui, &malformedSettings);
+  const bool hasUi =
+      ChartPage::ReadSettingsArrayFile(FChartSettingsFileName, ui, &malformedSettings);
   if (malformedSettings) {
     LogChart(kChartTag, "ChartUiSettings|malformed, left out|%s", {FChartSettingsFileName});
   }

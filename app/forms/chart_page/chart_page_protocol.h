@@ -80,7 +80,8 @@ TPointRead AppendIndexDayPoint(const TJsonArray& point, TJsonArray& points, bool
 // "W26H", "W52H" (milliseconds as text) and "W00H" ("0").
 void UpdateNewHighPriceDataJO(TJsonObject& payload, const Data::Types::TNewHighPriceData& data);
 // 228: "#" and the three new-high keys.
-TJsonObject NewHighPriceJO(const std::string& stockCode, const Data::Types::TNewHighPriceData& data);
+TJsonObject NewHighPriceJO(const std::string& stockCode,
+                           const Data::Types::TNewHighPriceData& data);
 
 // 232 of a stock. uiSettings (the page's saved array) goes under "UI" when given. malformed, when
 // given, receives the number of points skipped as malformed.

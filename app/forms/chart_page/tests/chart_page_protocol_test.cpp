@@ -210,7 +210,8 @@ TEST_F(ChartPageProtocolTest, PageAddressesDefeatCachingAndTheCommandLineReplace
   EXPECT_EQ(SimpleChartURL(host, now),
             host + "/Tavu/Chart/real_index_Chart_tavu.html?ver=20261216090507");
   EXPECT_EQ(IndexChartURL(host, now), host + "/Tavu/Chart/real_Jisu_Chart.html?ver=20261216090507");
-  EXPECT_EQ(TreeMapURL(host, "A b/1", now), host + "/Tavu/treemap.html?chart=A%20b%2F1&ts=20261216090507042");
+  EXPECT_EQ(TreeMapURL(host, "A b/1", now),
+            host + "/Tavu/treemap.html?chart=A%20b%2F1&ts=20261216090507042");
   EXPECT_EQ(IndexMChartURL(host, now), host + "/Tavu/Chart/IndexMChart.html?0905");
   EXPECT_EQ(IndexSPMChartURL(host, 1, now), host + "/Tavu/Chart/IndexSPMChart.html?mt=1&ts=0905");
 
@@ -244,7 +245,8 @@ TEST_F(ChartPageProtocolTest, WebMessagesGiveTheirArrayOrChangeNothing) {
       {"[1,2]", TWebMessageRead::wmNotJson},
       {R"({"UI":{"a":1}})", TWebMessageRead::wmNoArray},
       {R"({"UIJISU":[1]})", TWebMessageRead::wmNoArray},
-      {R"({"UI":[")" + std::string(kMaxWebMessageBytes, 'x') + R"("]})", TWebMessageRead::wmTooLarge},
+      {R"({"UI":[")" + std::string(kMaxWebMessageBytes, 'x') + R"("]})",
+       TWebMessageRead::wmTooLarge},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.message.substr(0, 40));

@@ -67,9 +67,9 @@ TEST_F(StockCodeMRUTest, AddMovesHeldCodesUpAndDropsTheOldestBeyondTwenty) {
 TEST_F(StockCodeMRUTest, LoadRestoresTheOrderAndDropsUnknownLines) {
   TStockCodeMRU written = MakeList();
   ASSERT_TRUE(platform::ForceDirectories(written.FileName().parent_path()));
-  ASSERT_TRUE(platform::WriteTextFile(written.FileName(),
-                                      Code(3) + "\r\n  " + Code(1) + " \r\n\r\n999999\r\n" + Code(2) +
-                                          "\r\n" + Code(3) + "\r\n"));
+  const std::string lines = Code(3) + "\r\n  " + Code(1) + " \r\n\r\n999999\r\n" + Code(2) +
+                            "\r\n" + Code(3) + "\r\n";
+  ASSERT_TRUE(platform::WriteTextFile(written.FileName(), lines));
   TStockCodeMRU list = MakeList();
   list.Load();
   EXPECT_EQ(list.Codes(), (std::vector<std::string>{Code(3), Code(1), Code(2)}));

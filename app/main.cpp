@@ -17,6 +17,7 @@
 #include "app/client/ui/program_entry.h"
 #include "app/client/ui/update_form.h"
 #include "app/client/update_client.h"
+#include "app/forms/chart_page/chart_page_protocol.h"
 #include "app/forms/forms_entry.h"
 #include "app/forms/login_form_ex.h"
 #include "app/forms/main_form.h"
@@ -83,6 +84,8 @@ int main(int argc, char** argv) {
   // The page engine shares OpenGL contexts with the windows; it must be set before the app.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   TTavuApplication app(argc, argv);
+  // An address as the first argument replaces the stock chart pages.
+  if (argc > 1) ChartPage::SetCommandLineChartURL(argv[1]);
   int exitCode = 1;
   {
     platform::MessageLoop loop;

@@ -21,6 +21,11 @@ std::string ServerRoot() {
 
 }  // namespace
 
+std::string ChartHostURL() {
+  const std::string& chartHost = ServerSettings().ChartHost;
+  return chartHost.empty() ? ServerRoot() : chartHost;
+}
+
 std::string AppServerURL(std::string_view path) { return ServerRoot() + std::string(path); }
 
 std::string LiveStreamPageURL() {

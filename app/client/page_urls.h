@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+// The chart pages' host: ServerSettings().ChartHost, else "http://<host>" of the web pages.
+std::string ChartHostURL();
 // "http://<host>" followed by path.
 std::string AppServerURL(std::string_view path);
 // "http://<host>/TAVU/LiveStream/index.html?YYYYMMDDHHNN" with the current local time, so the

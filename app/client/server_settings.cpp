@@ -38,6 +38,10 @@ TServerSettings TServerSettings::FromJO(const TJsonObject& server) {
   ReadPort(server, "MQTTPort", result.MQTTPort);
   ReadPort(server, "MemberWebSocketPort", result.MemberWebSocketPort);
   ReadPort(server, "HttpPort", result.HttpPort);
+  const auto chartHost = server.find("ChartHost");
+  if (chartHost != server.end() && chartHost->is_string()) {
+    result.ChartHost = chartHost->get<std::string>();
+  }
   return result;
 }
 

@@ -21,10 +21,12 @@ struct TServerSettings {
   uint16_t MQTTPort = kDefaultMQTTPort;
   uint16_t MemberWebSocketPort = kDefaultMemberWebSocketPort;
   uint16_t HttpPort = kDefaultHttpPort;
+  // Where the chart pages come from, "http://host[:port]"; empty: the web host above.
+  std::string ChartHost;
 
-  // The members "Host", "DataWebSocketPort", "MQTTPort", "MemberWebSocketPort" and "HttpPort" of
-  // the object; a member that is absent, of another kind or (a port) outside 1 to 65535 keeps its
-  // default. Anything but an object gives the defaults.
+  // The members "Host", "DataWebSocketPort", "MQTTPort", "MemberWebSocketPort", "HttpPort" and
+  // "ChartHost" of the object; a member that is absent, of another kind or (a port) outside 1 to
+  // 65535 keeps its default. Anything but an object gives the defaults.
   static TServerSettings FromJO(const TJsonObject& server);
 };
 

@@ -1,7 +1,9 @@
 #include "app/forms/main_form.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -32,9 +34,11 @@
 #include "app/client/ui/main_dm.h"
 #include "app/client/ui/prod_dm.h"
 #include "app/forms/form_accessor.h"
+#include "app/forms/chart_main.h"
 #include "app/forms/form_registry.h"
 #include "app/forms/main_action_list.h"
 #include "app/forms/open_forms.h"
+#include "app/forms/stock_pickers.h"
 #include "app/forms/tavu_application.h"
 #include "app/foundation/data/custom_items.h"
 #include "app/foundation/data/shared_data_items.h"
@@ -126,7 +130,12 @@ TKivoHTSMenuItem::TKivoHTSMenuItem(TKivoHTSMenItemType menuType, const QString& 
 // ----- Creation -----
 
 TMainForm::TMainForm(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      FStockCodeMRU(platform::ProgramFolder() / kStockHistoryFile,
+                    [](const std::string& code) { return StockItems().Exists(code); }),
+      FStockListForm(std::make_unique<TStockBoxList>([this](const TStockItemPtr& stock) {
+        if (stock) SetStockCode(stock->StockCode());
+      })) {
   setObjectName(kFormName);
   setAttribute(Qt::WA_DeleteOnClose);
   setAutoFillBackground(true);
@@ -143,7 +152,7 @@ TMainForm::TMainForm(QWidget* parent)
   ApplyStayOnTop();
   ClientCore().SetActive(true);
   MySettings().SetStockInfoTabIdx(0);
-  FStockCodeMRUFileName = (platform::ProgramFolder() / kStockHistoryFile).string();
+  FStockCodeMRUFileName = FStockCodeMRU.FileName().string();
   PcAdCore().Execute();
   FSearchStockSeparator->setVisible(true);
   MainActionList().Action("acShowSearchStock")->setVisible(true);
@@ -158,13 +167,23 @@ TMainForm::TMainForm(QWidget* parent)
       if (!form || !form->isEnabled()) return false;
       return MainActionList().ExecuteShortcut(QKeySequence(key.keyCombination()));
     });
+    FLeftPressHookId = app->AddLeftPressHook(
+        [form = QPointer<TMainForm>(this)](QWidget*, const QPoint& globalPos) {
+          if (!form) return;
+          if (form->IsStockListFormShowing()) form->StockListForm()->CheckFormClose(globalPos);
+          if (TChartCore* core = ExistingChartCore()) core->CheckCloseStockListForm();
+        });
   }
   LayoutBar();
 }
 
 TMainForm::~TMainForm() {
   Destroy();
-  if (TTavuApplication* app = TTavuApplication::Instance()) app->SetHotkeyHook({});
+  if (TTavuApplication* app = TTavuApplication::Instance()) {
+    app->SetHotkeyHook({});
+    app->RemoveLeftPressHook(FLeftPressHookId);
+  }
+  FreeStockListForm();
 }
 
 void TMainForm::BuildUI() {
@@ -178,15 +197,25 @@ void TMainForm::BuildUI() {
   FLogoImage->setFixedSize(114, 29);
   FLogoImage->installEventFilter(this);
 
-  // The stock box with its history comes with the chart windows.
-  auto* stockBox = new QWidget(FMainPanel);
-  stockBox->setObjectName("StockComboBox");
-  stockBox->setFixedSize(150, kButtonHeight);
-  FBarButtons.push_back(stockBox);
+  FStockComboBox = new QComboBox(FMainPanel);
+  FStockComboBox->setObjectName("StockComboBox");
+  FStockComboBox->setEditable(true);
+  FStockComboBox->setInsertPolicy(QComboBox::NoInsert);
+  FStockComboBox->setCompleter(nullptr);
+  FStockComboBox->setMaxVisibleItems(20);
+  FStockComboBox->setFixedSize(kStockComboWidth, kButtonHeight);
+  FStockComboBox->lineEdit()->installEventFilter(this);
+  FBarButtons.push_back(FStockComboBox);
   auto* searchStock = new QPushButton(FMainPanel);
   searchStock->setObjectName("SearchStockButton");
   searchStock->setFixedSize(kButtonHeight, kButtonHeight);
   FBarButtons.push_back(searchStock);
+  connect(FStockComboBox, &QComboBox::editTextChanged, this, [this] { StockComboBoxChange(); });
+  connect(FStockComboBox, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+    if (FDisableEvent || index < 0) return;
+    SetStockCode(FStockComboBox->itemText(index).toStdString());
+  });
+  connect(searchStock, &QPushButton::clicked, this, [this] { SearchStockButtonClick(); });
 
   FTradingPopupMenu = NewMenu("TradingPopupMenu", {"acShowTavuForm", "acShowSimplorOrder"});
   FTreeMapChartPopupMenu =
@@ -361,6 +390,21 @@ void TMainForm::SubscribeMessages() {
       [this](const TMsgCustomItemsLoaded& m) { DoMsgCustomItemsLoaded(m.Value()); }));
   FSubscriptions.push_back(
       SubscribeTo<TMsgStockLink>([this](const TMsgStockLink& m) { DoMsgStockLink(m.Value()); }));
+  FSubscriptions.push_back(
+      SubscribeTo<TMsgDayCandles>([this](const TMsgDayCandles& m) { DoMsgDayCandles(m); }));
+  FSubscriptions.push_back(SubscribeTo<TMsgCheDataRemote>(
+      [this](const TMsgCheDataRemote& m) { DoMsgCheDataRemote(m.Value().SC); }));
+  FSubscriptions.push_back(SubscribeTo<TMsgStockItemsReceived>(
+      [this](const TMsgStockItemsReceived&) { LoadStockCodeMRU(); }));
+  FSubscriptions.push_back(SubscribeTo<TMsgApplicationDeactivated>(
+      [this](const TMsgApplicationDeactivated&) {
+        MoveStockComboCaretToEnd();
+        FreeStockListForm();
+        const bool disableBefore = FDisableEvent;
+        FDisableEvent = true;
+        FStockComboBox->setEditText(QString::fromStdString(FStockCode));
+        FDisableEvent = disableBefore;
+      }));
   FSubscriptions.push_back(SubscribeTo<TMsgNotiPushClick>(
       [this](const TMsgNotiPushClick& m) { DoMsgNotiPushClick(m.Value()); }));
   FSubscriptions.push_back(SubscribeTo<TMsgCustomItemChange>(
@@ -448,6 +492,14 @@ void TMainForm::mousePressEvent(QMouseEvent* event) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (FStockComboBox != nullptr && watched == FStockComboBox->lineEdit()) {
+    if (event->type() == QEvent::FocusOut) MoveStockComboCaretToEnd();
+    if (event->type() == QEvent::KeyPress &&
+        StockComboBoxKeyDown(static_cast<QKeyEvent*>(event)->key())) {
+      return true;
+    }
+    return QWidget::eventFilter(watched, event);
+  }
   // The bar's panels and the logo drag the window.
   if ((watched == FMainPanel || watched == FLogoImage) &&
       event->type() == QEvent::MouseButtonPress &&
@@ -626,7 +678,156 @@ void TMainForm::DoMsgCustomItemsLoaded(int dataId) {
 }
 
 void TMainForm::DoMsgStockLink(const std::string& text) {
-  if (StockItems().IsStockCode(text)) FormRegistry().Open("TChartForm", text);
+  if (StockItems().IsStockCode(text)) ChartCore().ShowForm(text);
+}
+
+void TMainForm::DoMsgDayCandles(const TMsgDayCandles& msg) {
+  TChartCore* core = ExistingChartCore();
+  if (core == nullptr) return;
+  core->Iterate([&msg](TChartForm& form) {
+    if (form.StockCode() == msg.StockCode) {
+      form.UpdateChartJA(msg.StockCode, msg.StockName, &msg.DayCandlesJA);
+    }
+  });
+}
+
+void TMainForm::DoMsgCheDataRemote(const std::string& stockCode) {
+  TChartCore* core = ExistingChartCore();
+  const TStockItemPtr item = StockItems().StockItem(stockCode);
+  if (core == nullptr || !item) return;
+  const TJsonArray point = item->LastDayCandle().ToChartJA();
+  const std::string name = item->StockName();
+  core->Iterate([&](TChartForm& form) {
+    if (form.isVisible()) form.CheckRealtimeChartJA(stockCode, name, point);
+  });
+}
+
+// ----- The stock box -----
+
+void TMainForm::AddStockCodeMRU(const std::string& stockCode) {
+  const bool disableBefore = FDisableEvent;
+  FDisableEvent = true;
+  FStockComboBox->setToolTip(QString());
+  if (FStockCodeMRU.Add(stockCode) != ChartPage::TStockCodeMRU::TAddResult::arUnknown) {
+    FStockComboBox->clear();
+    for (const std::string& code : FStockCodeMRU.Codes()) {
+      FStockComboBox->addItem(QString::fromStdString(code),
+                              QString::fromStdString(StockItems().StockName(code)));
+    }
+    FStockComboBox->setCurrentIndex(0);
+    MySettings().SetLastStockCode(stockCode);
+    FStockComboBox->setToolTip(QString::fromStdString(StockItems().StockName(stockCode)));
+  }
+  FDisableEvent = disableBefore;
+}
+
+void TMainForm::SaveStockCodeMRU() { FStockCodeMRU.Save(); }
+
+void TMainForm::LoadStockCodeMRU() {
+  const bool disableBefore = FDisableEvent;
+  FDisableEvent = true;
+  FStockCodeMRU.Load();
+  FStockComboBox->clear();
+  for (const std::string& code : FStockCodeMRU.Codes()) {
+    FStockComboBox->addItem(QString::fromStdString(code),
+                            QString::fromStdString(StockItems().StockName(code)));
+  }
+  if (FStockComboBox->count() > 0) FStockComboBox->setCurrentIndex(0);
+  FDisableEvent = disableBefore;
+}
+
+void TMainForm::SetStockCode(const std::string& stockCode) {
+  if (stockCode == FStockCode) return;
+  FStockCode = stockCode;
+  if (!StockItems().Exists(stockCode)) return;
+  ChartCore().ShowForm(stockCode);
+  AddStockCodeMRU(stockCode);
+  SaveStockCodeMRU();
+  if (!FDisableEvent) {
+    platform::TMessageManager::DefaultManager().SendMessage(this, TMsgStockCodeChanged(stockCode));
+  }
+}
+
+TStockListForm* TMainForm::StockListForm() const { return FStockListForm->Form(); }
+
+TStockListForm& TMainForm::GetStockListForm() { return FStockListForm->Get(); }
+
+bool TMainForm::IsStockListFormShowing() const { return FStockListForm->IsShowing(); }
+
+void TMainForm::FreeStockListForm() { FStockListForm->Free(); }
+
+void TMainForm::MoveStockComboCaretToEnd() { FStockComboBox->lineEdit()->end(false); }
+
+void TMainForm::ShowStockList(bool clearText) {
+  const std::string text = clearText ? std::string() : FStockComboBox->currentText().toStdString();
+  if (IsStockListFormShowing()) {
+    FStockListForm->Form()->Filter(text);
+    return;
+  }
+  TStockListForm& list = GetStockListForm();
+  list.resize(list.width(), kStockListHeight);
+  list.ShowForm(text,
+                FStockComboBox->mapToGlobal(QPoint(0, FStockComboBox->height() + kStockListDrop)),
+                false);
+}
+
+void TMainForm::StockComboBoxChange() {
+  if (FDisableEvent) return;
+  const std::string text = platform::Trim(FStockComboBox->currentText().toStdString());
+  if (IsTypedStockCode(text)) {
+    if (IsStockListFormShowing()) FStockListForm->Form()->close();
+    SetStockCode(text);
+  } else {
+    ShowStockList(false);
+  }
+  FStockComboBox->hidePopup();
+}
+
+bool TMainForm::StockComboBoxKeyDown(int key) {
+  const bool showing = IsStockListFormShowing();
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (showing) {
+        FStockListForm->Form()->SelectAndClose();
+      } else {
+        const std::string code = StockItems().TryGetStockCode(
+            platform::Trim(FStockComboBox->currentText().toStdString()));
+        if (!code.empty()) SetStockCode(code);
+      }
+      return true;
+    case Qt::Key_PageUp:
+      if (showing) FStockListForm->Form()->MovePageUp();
+      return true;
+    case Qt::Key_PageDown:
+      if (showing) FStockListForm->Form()->MovePageDown();
+      return true;
+    case Qt::Key_End:
+      if (showing) FStockListForm->Form()->MoveEnd();
+      return true;
+    case Qt::Key_Home:
+      if (showing) FStockListForm->Form()->MoveHome();
+      return true;
+    case Qt::Key_Up:
+      if (showing) FStockListForm->Form()->MoveUp();
+      return true;
+    case Qt::Key_Down:
+      if (showing) FStockListForm->Form()->MoveDown();
+      return true;
+    case Qt::Key_Escape:
+      if (showing) FStockListForm->Form()->close();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TMainForm::SearchStockButtonClick() {
+  if (IsStockListFormShowing()) {
+    FStockListForm->Form()->SelectAndClose();
+    return;
+  }
+  ChartCore().ShowForm(FStockComboBox->currentText().toStdString());
 }
 
 void TMainForm::DoMsgNotiPushClick(const TPushMsgInfo& info) {

@@ -7,22 +7,29 @@
 // screens: each is opened through FormRegistry(). UI thread only.
 
 #include <QAction>
+#include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 #include <typeindex>
 #include <utility>
 #include <vector>
 
+#include "app/forms/chart_page/stock_code_mru.h"
 #include "platform/message_manager.h"
 
 class QAbstractButton;
+class QComboBox;
 class QLabel;
 class QMenu;
 class QPushButton;
 class QToolButton;
 class TMsgCustomItemChange;
+class TMsgDayCandles;
 class TMsgPush;
+class TStockBoxList;
+class TStockListForm;
 struct TMessengerMsg;
 struct TPushMsgInfo;
 
@@ -68,6 +75,10 @@ class TMainForm final : public QWidget {
   // Left and right of every bar button.
   static constexpr int kButtonMargin = 3;
   static constexpr char kMessengerSoundFile[] = "messenger_new_msg.wav";
+  static constexpr int kStockComboWidth = 72;
+  static constexpr int kStockListHeight = 320;
+  // The list opens below the box by its height and these pixels.
+  static constexpr int kStockListDrop = 4;
 
   explicit TMainForm(QWidget* parent = nullptr);
   ~TMainForm() override;
@@ -85,6 +96,24 @@ class TMainForm final : public QWidget {
   QWidget* ExpertsButton() const;
   QWidget* MainPanel() const { return FMainPanel; }
   int NewFormWidth() const { return FNewFormWidth; }
+
+  // ----- The stock box and its history -----
+  // Puts a known code on top of the box's history, stores it as the setting and saves the file.
+  void AddStockCodeMRU(const std::string& stockCode);
+  void SaveStockCodeMRU();
+  // Refills the box from the history file, dropping codes the master no longer knows.
+  void LoadStockCodeMRU();
+  // Makes a code current: its chart, the history and the notice to the other windows.
+  void SetStockCode(const std::string& stockCode);
+  void ShowStockList(bool clearText);
+  TStockListForm& GetStockListForm();
+  bool IsStockListFormShowing() const;
+  void FreeStockListForm();
+  void MoveStockComboCaretToEnd();
+  const std::string& StockCode() const { return FStockCode; }
+  QComboBox* StockComboBox() const { return FStockComboBox; }
+  const std::vector<std::string>& StockCodeMRU() const { return FStockCodeMRU.Codes(); }
+  TStockListForm* StockListForm() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -120,6 +149,11 @@ class TMainForm final : public QWidget {
   void DoMsgNotiPushClick(const TPushMsgInfo& info);
   void DoMsgCustomItemChange(const TMsgCustomItemChange& msg);
   void DoMsgMessengerMenuItem(int menuItemId, const std::string& expId);
+  void DoMsgDayCandles(const TMsgDayCandles& msg);
+  void DoMsgCheDataRemote(const std::string& stockCode);
+  void StockComboBoxChange();
+  bool StockComboBoxKeyDown(int key);
+  void SearchStockButtonClick();
 
   QWidget* FMainPanel = nullptr;
   QLabel* FLogoImage = nullptr;
@@ -133,8 +167,13 @@ class TMainForm final : public QWidget {
   QMenu* FTreeMapChartPopupMenu = nullptr;
   QAction* FSearchStockSeparator = nullptr;
 
+  QComboBox* FStockComboBox = nullptr;
   std::string FStockCode;
   std::string FStockCodeMRUFileName;
+  ChartPage::TStockCodeMRU FStockCodeMRU;
+  std::unique_ptr<TStockBoxList> FStockListForm;
+  bool FDisableEvent = false;
+  int FLeftPressHookId = 0;
   int FNewFormWidth = kClientWidth;
   bool FIsKivoHTSPartnetMenusProcessed = false;
   bool FShown = false;

@@ -8,6 +8,7 @@
 #include "app/client/messenger/messenger_types.h"
 #include "app/client/messenger/ui/msg_form.h"
 #include "app/client/messenger/ui/msg_form_core.h"
+#include "app/forms/chart_main.h"
 #include "app/forms/form_registry.h"
 #include "app/forms/live_stream_form.h"
 #include "app/forms/menus_form.h"
@@ -230,4 +231,7 @@ void BindBuiltScreens() {
   pushToast.IsInstance = [](const QWidget&) { return false; };
   registry.Bind("TNotiPushForm", std::move(pushToast));
   registry.Bind("TLiveStreamForm", LiveStreamBinding());
+  registry.Bind("TChartForm", ScreenBinding<TChartForm>([](const std::string& stockCode) {
+                  ChartCore().ShowForm(stockCode);
+                }));
 }

@@ -35,3 +35,11 @@ TEST(ServerSettingsTest, AbsentOrBadMembersKeepTheDefaults) {
 }
 
 }  // namespace
+
+TEST(ServerSettingsTest, TheChartHostIsTakenAsGivenAndEmptyWithoutOne) {
+  EXPECT_EQ(TServerSettings::FromJO(TJsonObject::parse(R"({"ChartHost":"http://charts:8088"})"))
+                .ChartHost,
+            "http://charts:8088");
+  EXPECT_EQ(TServerSettings::FromJO(TJsonObject::parse(R"({"ChartHost":5})")).ChartHost, "");
+  EXPECT_EQ(TServerSettings::FromJO(TJsonObject::object()).ChartHost, "");
+}

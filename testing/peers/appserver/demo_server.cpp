@@ -9,10 +9,14 @@
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <random>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "testing/peers/appserver/demo_lists.h"
@@ -27,6 +31,9 @@ using Json = nlohmann::json;
 
 constexpr char kTimestampPath[] = "/_TAVU/timestamp";
 constexpr char kCheckUpdatePath[] = "/_TAVU/UpdateHttpService.CheckUpdate2";
+constexpr std::pair<const char*, const char*> kChartPages[] = {
+    {"real_index_Chart.html", "/Tavu/Chart/real_index_Chart.html"},
+    {"real_index_Chart.html", "/Tavu/Chart/real_index_Chart_tavu.html"}};
 constexpr const char* kDataFiles[] = {"TopStock.ini",   "MobileMenu.ini", "MobileAd.ini",
                                       "StockScore.ini", "Theme_1.ini",    "Theme_2.ini",
                                       "Theme_3.ini",    "Theme_4.ini",    "StockComp.ini",
@@ -151,6 +158,42 @@ int FirstDataValue(const std::string& request) {
     return -1;
   }
   return frame[1][0].get<int>();
+}
+
+// [52,[code,[[T,O,H,L,C,V,M],...]]]: 120 generated days up to today for a day-candles request
+// [54,[code]]; nothing for a code the demo does not list.
+std::string DayCandlesAnswer(const std::string& request, const std::vector<Stock>& stocks,
+                             uint32_t seed) {
+  const Json frame = Json::parse(request, nullptr, /*allow_exceptions=*/false);
+  if (!frame.is_array() || frame.size() < 2 || !frame[1].is_array() || frame[1].empty() ||
+      !frame[1][0].is_string()) {
+    return {};
+  }
+  const std::string code = frame[1][0].get<std::string>();
+  const auto stock = std::find_if(stocks.begin(), stocks.end(),
+                                  [&](const Stock& s) { return s.code == code; });
+  if (stock == stocks.end()) return {};
+  constexpr int kDays = 120;
+  std::mt19937 random(seed ^ static_cast<uint32_t>(std::stoul(code, nullptr, 36)));
+  std::uniform_int_distribution<int> step(-30, 30);
+  const int64_t unit = PriceUnit(stock->basePrice);
+  int64_t close = stock->basePrice;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  // The day's Unix seconds of local midnight, as the data server sends them.
+  const int64_t today = (static_cast<int64_t>(now) + local.tm_gmtoff) / 86400 * 86400;
+  Json points = Json::array();
+  for (int day = kDays - 1; day >= 0; --day) {
+    const int64_t open = close;
+    close = std::max<int64_t>(unit, open + step(random) * unit);
+    const int64_t high = std::max(open, close) + unit * (1 + step(random) % 3 + 3);
+    const int64_t low = std::max<int64_t>(unit, std::min(open, close) - unit * 2);
+    const uint64_t volume = 100000 + static_cast<uint64_t>(random() % 900000);
+    points.push_back(Json::array(
+        {today - day * 86400LL, open, high, low, close, volume, volume * close}));
+  }
+  return Json::array({52, Json::array({code, points})}).dump();
 }
 
 std::string LoginAnswer(const std::string& request) {
@@ -362,6 +405,22 @@ bool DemoAppServer::Start() {
     if (dataId < 0) return std::vector<std::string>{};
     return std::vector<std::string>{DemoDataItemsAnswer(dataId, *listStocks, seed, today())};
   });
+
+  auto candleStocks = std::make_shared<const std::vector<Stock>>(state.stocks);
+  state.app->SetDataAnswer(54, [candleStocks, seed](const std::string& request) {
+    std::string answer = DayCandlesAnswer(request, *candleStocks, seed);
+    return answer.empty() ? std::vector<std::string>{} : std::vector<std::string>{answer};
+  });
+  // The stand-in chart page: it draws the closes it is given.
+  for (const auto& [file, path] : kChartPages) {
+    std::ifstream page(std::string(TAVU_APPSERVER_PAGES_DIR) + "/" + file);
+    std::stringstream text;
+    text << page.rdbuf();
+    LoopbackHttpServer::TReply reply;
+    reply.Body = text.str();
+    reply.ContentType = "text/html; charset=utf-8";
+    if (!reply.Body.empty()) state.http->SetReply(path, reply);
+  }
 
   LoopbackHttpServer::TReply timestamp;
   timestamp.Body = std::to_string(std::time(nullptr));

@@ -32,8 +32,8 @@ class WsLinkOwner {
   // connection up: a hung peer or a half-open connection looks connected otherwise.
   static constexpr int kPingTimeoutMs = 30000;
   // The peer also gets this much real time: a loop clock that ran ahead (a virtual one) must not
-  // outrun the network. The check is made again after it.
-  static constexpr int kPingRealWaitMs = 1000;
+  // outrun the network, also on a loaded machine. The check is made again after it.
+  static constexpr int kPingRealWaitMs = 5000;
 
   WsLinkOwner(const WsLinkOwner&) = delete;
   WsLinkOwner& operator=(const WsLinkOwner&) = delete;

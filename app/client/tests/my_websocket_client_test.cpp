@@ -329,7 +329,7 @@ TEST_F(WebSocketClientTest, APingLeftUnansweredGivesTheConnectionUp) {
   server_.SetSilent(false);
   vloop_.Advance(300s);
   vloop_.Advance(30s);
-  // The peer also gets a real second before it counts as silent.
+  // The peer also gets some real seconds before it counts as silent.
   ASSERT_TRUE(tavu_testing::RunUntil(vloop_.Loop(), [&] {
     vloop_.Advance(10ms);
     return !client_->IsConnected();

@@ -90,9 +90,8 @@ TPointRead AppendPoint(const TJsonArray& point, TJsonArray& points, size_t width
   }
   const platform::TDateTime day = platform::DateOf(platform::UnixToDateTime(seconds));
   if (todayOnly ? day != today : day > today) return TPointRead::prAfterToday;
-  TJsonArray copy = point;
-  copy[0] = seconds * 1000;
-  points.push_back(std::move(copy));
+  points.push_back(point);
+  points.back()[0] = seconds * 1000;
   return TPointRead::prOk;
 }
 
@@ -100,6 +99,7 @@ TJsonArray Points(const TJsonArray& source, size_t width, int* malformed) {
   TJsonArray points = TJsonArray::array();
   int bad = 0;
   if (source.is_array()) {
+    points.get_ref<TJsonArray::array_t&>().reserve(source.size());
     const platform::TDateTime today = platform::Date();
     for (const auto& point : source) {
       if (AppendPoint(point, points, width, false, today) == TPointRead::prMalformed) ++bad;

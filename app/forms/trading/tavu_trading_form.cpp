@@ -93,6 +93,7 @@ constexpr int kSimpleExtraHeight = 8;
 constexpr int kTradeInfoHeight = 200;
 constexpr int kCheTreeHeight = 150;
 constexpr int kMsgLineHeight = 22;
+constexpr int kStockComboWidth = 150;
 constexpr char kInfoCaption[] = "알림";
 constexpr char kMRULineBreak = '\n';
 
@@ -443,36 +444,41 @@ QWidget* TTavuTradingForm::BuildHeader() {
   panel->setFixedHeight(kHeaderHeight);
   auto* row = new QHBoxLayout(panel);
   row->setContentsMargins(4, 2, 4, 2);
-  FStockComboBox = new QComboBox(panel);
-  FStockComboBox->setObjectName("StockComboBox");
-  FStockComboBox->setEditable(true);
-  FStockComboBox->setInsertPolicy(QComboBox::NoInsert);
-  FStockComboBox->setFixedWidth(150);
-  row->addWidget(FStockComboBox);
-  QPushButton* search = NewButton(panel, "SearchStockCodeButton", "검색");
-  row->addWidget(search);
-  QLabel* name = NewLabel(panel, "StockNameLabel");
-  FLabels["StockNameLabel"] = name;
-  row->addWidget(name);
-  QLabel* watch = NewLabel(panel, "WatchStockItemImage");
-  watch->setToolTip(QString::fromUtf8("관심종목 추가/삭제"));
-  row->addWidget(watch);
+  FStockComboBox = AddStockRow(panel, row, "");
   row->addStretch();
   FTopMiddleButton = NewButton(panel, "TopMiddleButton", "▲");
   FTopRightButton = NewButton(panel, "TopRightButton", "▶");
   row->addWidget(FTopMiddleButton);
   row->addWidget(FTopRightButton);
 
-  connect(search, &QPushButton::clicked, this, [this] { SearchStockClick(FStockComboBox); });
   connect(FTopMiddleButton, &QPushButton::clicked, this, [this] { ToggleTopMiddle(); });
   connect(FTopRightButton, &QPushButton::clicked, this, [this] { ToggleTopRight(); });
-  connect(FStockComboBox, &QComboBox::editTextChanged, this,
-          [this] { StockBoxChanged(FStockComboBox); });
-  connect(FStockComboBox, &QComboBox::activated, this, [this](int index) {
-    if (!FDisableEvent) ChangeStockCode(FStockComboBox->itemData(index).toString().toStdString(), false);
-  });
-  FStockComboBox->lineEdit()->installEventFilter(this);
   return panel;
+}
+
+QComboBox* TTavuTradingForm::AddStockRow(QWidget* parent, QHBoxLayout* row, const std::string& prefix) {
+  auto* box = new QComboBox(parent);
+  box->setObjectName(ToQ(prefix + "StockComboBox"));
+  box->setEditable(true);
+  box->setInsertPolicy(QComboBox::NoInsert);
+  box->setFixedWidth(kStockComboWidth);
+  row->addWidget(box);
+  QPushButton* search = NewButton(parent, (prefix + "SearchStockCodeButton").c_str(), "검색");
+  row->addWidget(search);
+  const std::string nameLabel = prefix + "StockNameLabel";
+  QLabel* name = NewLabel(parent, nameLabel.c_str());
+  FLabels[nameLabel] = name;
+  row->addWidget(name);
+  QLabel* watch = NewLabel(parent, (prefix + "WatchStockItemImage").c_str());
+  watch->setToolTip(QString::fromUtf8("관심종목 추가/삭제"));
+  row->addWidget(watch);
+  connect(search, &QPushButton::clicked, this, [this, box] { SearchStockClick(box); });
+  connect(box, &QComboBox::editTextChanged, this, [this, box] { StockBoxChanged(box); });
+  connect(box, &QComboBox::activated, this, [this, box](int index) {
+    if (!FDisableEvent) ChangeStockCode(box->itemData(index).toString().toStdString(), false);
+  });
+  box->lineEdit()->installEventFilter(this);
+  return box;
 }
 
 QWidget* TTavuTradingForm::BuildSisePage() {
@@ -567,31 +573,9 @@ QWidget* TTavuTradingForm::BuildTradeColumn() {
   box->setSpacing(2);
 
   auto* stockRow = new QHBoxLayout();
-  FTradeStockComboBox = new QComboBox(column);
-  FTradeStockComboBox->setObjectName("TradeStockComboBox");
-  FTradeStockComboBox->setEditable(true);
-  FTradeStockComboBox->setInsertPolicy(QComboBox::NoInsert);
-  FTradeStockComboBox->setFixedWidth(140);
-  stockRow->addWidget(FTradeStockComboBox);
-  QPushButton* search = NewButton(column, "TradeSearchStockCodeButton", "검색");
-  stockRow->addWidget(search);
-  QLabel* name = NewLabel(column, "TradeStockNameLabel");
-  FLabels["TradeStockNameLabel"] = name;
-  stockRow->addWidget(name);
-  QLabel* watch = NewLabel(column, "TradeWatchStockItemImage");
-  watch->setToolTip(QString::fromUtf8("관심종목 추가/삭제"));
-  stockRow->addWidget(watch);
+  FTradeStockComboBox = AddStockRow(column, stockRow, "Trade");
   stockRow->addStretch();
   box->addLayout(stockRow);
-  connect(search, &QPushButton::clicked, this, [this] { SearchStockClick(FTradeStockComboBox); });
-  connect(FTradeStockComboBox, &QComboBox::editTextChanged, this,
-          [this] { StockBoxChanged(FTradeStockComboBox); });
-  connect(FTradeStockComboBox, &QComboBox::activated, this, [this](int index) {
-    if (!FDisableEvent) {
-      ChangeStockCode(FTradeStockComboBox->itemData(index).toString().toStdString(), false);
-    }
-  });
-  FTradeStockComboBox->lineEdit()->installEventFilter(this);
 
   auto* labels = new QGridLayout();
   struct TCell {

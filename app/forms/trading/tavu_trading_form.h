@@ -23,6 +23,7 @@
 #include "platform/message_manager.h"
 
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -183,6 +184,8 @@ class TTavuTradingForm final : public QWidget, public ITavuTradingForm {
 
   void BuildUI();
   QWidget* BuildHeader();
+  // A stock box with its search button, name label and watch image; names start with prefix.
+  QComboBox* AddStockRow(QWidget* parent, QHBoxLayout* row, const std::string& prefix);
   QWidget* BuildSisePage();
   QWidget* BuildTradingArea();
   QWidget* BuildHogaColumn();

@@ -13,7 +13,6 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <cmath>
 #include <sstream>
@@ -113,15 +112,15 @@ struct TListColumn {
 };
 constexpr TListColumn kCheColumns[] = {{0, "체결가", 70}, {1, "", 14}, {2, "체결량", 70}};
 constexpr TListColumn kMicheColumns[] = {
-    {17, "취소", 36},  {0, "주문번호", 60}, {1, "종목명", 90},   {2, "구분", 44},
-    {3, "주문가", 64}, {4, "주문량", 52},   {5, "미체결", 52},   {11, "미체결총액", 80},
+    {17, "취소", 36},  {0, "주문번호", 60}, {1, "종목명", 90}, {2, "구분", 44},
+    {3, "주문가", 64}, {4, "주문량", 52},   {5, "미체결", 52}, {11, "미체결총액", 80},
     {12, "상태", 44},  {8, "주문종류", 60}, {9, "원주문", 56}};
 constexpr TListColumn kJangoColumns[] = {
-    {0, "종목명", 90},  {1, "평가손익", 70}, {2, "수익률", 56},   {3, "매입가", 64},
+    {0, "종목명", 90}, {1, "평가손익", 70}, {2, "수익률", 56},   {3, "매입가", 64},
     {4, "보유량", 52}, {5, "매도가능", 56}, {7, "매입금액", 76}, {8, "평가금액", 76}};
 constexpr TListColumn kTodayTradeColumns[] = {
-    {0, "주문번호", 60}, {1, "종목명", 90}, {2, "구분", 56},    {3, "주문단가", 64},
-    {4, "주문량", 52},   {5, "체결단가", 64}, {6, "체결량", 52}, {7, "체결량합", 60},
+    {0, "주문번호", 60}, {1, "종목명", 90},    {2, "구분", 56},   {3, "주문단가", 64},
+    {4, "주문량", 52},   {5, "체결단가", 64},  {6, "체결량", 52}, {7, "체결량합", 60},
     {8, "미체결", 52},   {10, "주문종류", 60}, {11, "원주문", 56}};
 
 template <size_t N>
@@ -217,8 +216,8 @@ void SetText(QLabel* label, const std::string& text) {
 // A number label with separators, coloured by comparing value with reference.
 void SetCompared(QLabel* label, double value, double reference, int decimals = 0,
                  std::string_view suffix = {}, bool plus = false) {
-  SetLabelValue(label, CompareUpDown(value, reference), value, decimals, plus, false, suffix,
-                false, true);
+  SetLabelValue(label, CompareUpDown(value, reference), value, decimals, plus, false, suffix, false,
+                true);
 }
 
 void SetSigned(QLabel* label, double value, int decimals = 0, std::string_view suffix = {},
@@ -232,15 +231,16 @@ void SetPlain(QLabel* label, double value, int decimals = 0, std::string_view su
 
 // The change mark in the order column's own colours.
 void SetChangeMark(QLabel* label, double change) {
-  SetLabelSignedInt(label, change > 0 ? 1 : change < 0 ? -1 : 0,
+  SetLabelSignedInt(label,
+                    change > 0   ? 1
+                    : change < 0 ? -1
+                                 : 0,
                     QColor(QRgb(TTavuTradingForm::kRiseColor)),
                     QColor(QRgb(TTavuTradingForm::kFallColor)));
   if (change == 0) label->clear();
 }
 
-bool IsToday(platform::TDateTime time) {
-  return std::floor(time) == std::floor(platform::Now());
-}
+bool IsToday(platform::TDateTime time) { return std::floor(time) == std::floor(platform::Now()); }
 
 void PostToLoop(std::function<void()> task) {
   if (platform::MessageLoop* loop = platform::MessageLoop::Current()) {
@@ -356,7 +356,8 @@ TTavuTradingForm::TTavuTradingForm(TTavuTradingFormType formType)
 TTavuTradingForm::~TTavuTradingForm() {
   *FAlive = false;
   FStockCodeSubscription.reset();
-  platform::TMessageManager::DefaultManager().Unsubscribe<TMsgAcctNoPwdChanged>(FAcctPwdSubscription);
+  platform::TMessageManager::DefaultManager().Unsubscribe<TMsgAcctNoPwdChanged>(
+      FAcctPwdSubscription);
   foundation_ui::SaveFormSizePos(this, objectName().toStdString(), MySettings().FormsJO());
   MySettings().SaveToFile();
   FSubscriptions.reset();
@@ -404,7 +405,8 @@ void TTavuTradingForm::BuildUI() {
   const std::pair<TMainTopTabType, const char*> kTabs[] = {
       {TMainTopTabType::mtSise, "SiseTabPanel"}, {TMainTopTabType::mtInfo, "InfoTabPanel"}};
   for (const auto& [type, name] : kTabs) {
-    QLabel* tab = NewLabel(FSiseTitlePanel, name, type == TMainTopTabType::mtSise ? "시세" : "정보");
+    QLabel* tab =
+        NewLabel(FSiseTitlePanel, name, type == TMainTopTabType::mtSise ? "시세" : "정보");
     tab->setAlignment(Qt::AlignCenter);
     tab->installEventFilter(this);
     FMainTabPanelDic[type] = tab;
@@ -456,7 +458,8 @@ QWidget* TTavuTradingForm::BuildHeader() {
   return panel;
 }
 
-QComboBox* TTavuTradingForm::AddStockRow(QWidget* parent, QHBoxLayout* row, const std::string& prefix) {
+QComboBox* TTavuTradingForm::AddStockRow(QWidget* parent, QHBoxLayout* row,
+                                         const std::string& prefix) {
   auto* box = new QComboBox(parent);
   box->setObjectName(ToQ(prefix + "StockComboBox"));
   box->setEditable(true);
@@ -489,17 +492,19 @@ QWidget* TTavuTradingForm::BuildSisePage() {
     const char* Caption;
     const char* Name;
   };
-  const TCell kCells[] = {{"", "PriceLabel"},        {"", "CHMarkLabel"},   {"", "CHLabel"},
-                          {"", "CRLabel"},           {"고가", "HPriceLabel"}, {"저가", "LPriceLabel"},
-                          {"거래량", "VolLabel"},    {"시가총액", "MarketCapLabel"},
-                          {"외국계", "MSLabel"},     {"당일외인", "FSLabel"},
-                          {"유보율", "RRLabel"},     {"부채비율", "DRLabel"},
-                          {"자본금", "CapLabel"},    {"시장", "MTLabel"},
-                          {"액면가", "FPLabel"},     {"신용잔고율", "CBLabel"}};
+  const TCell kCells[] = {{"", "PriceLabel"},      {"", "CHMarkLabel"},
+                          {"", "CHLabel"},         {"", "CRLabel"},
+                          {"고가", "HPriceLabel"}, {"저가", "LPriceLabel"},
+                          {"거래량", "VolLabel"},  {"시가총액", "MarketCapLabel"},
+                          {"외국계", "MSLabel"},   {"당일외인", "FSLabel"},
+                          {"유보율", "RRLabel"},   {"부채비율", "DRLabel"},
+                          {"자본금", "CapLabel"},  {"시장", "MTLabel"},
+                          {"액면가", "FPLabel"},   {"신용잔고율", "CBLabel"}};
   int i = 0;
   for (const TCell& cell : kCells) {
     const int row = i / 4, column = (i % 4) * 2;
-    if (*cell.Caption) grid->addWidget(new QLabel(QString::fromUtf8(cell.Caption), page), row, column);
+    if (*cell.Caption)
+      grid->addWidget(new QLabel(QString::fromUtf8(cell.Caption), page), row, column);
     QLabel* label = NewLabel(page, cell.Name);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     FLabels[cell.Name] = label;
@@ -542,7 +547,8 @@ QWidget* TTavuTradingForm::BuildHogaColumn() {
   FDongsiHogaPanel = NewPanel(column, "DongsiHogaPanel");
   auto* dongsi = new QHBoxLayout(FDongsiHogaPanel);
   dongsi->setContentsMargins(2, 0, 2, 0);
-  for (const char* name : {"VI0Label", "VI1Label", "VI22Label", "VI2Label", "VI3Label", "VI4Label"}) {
+  for (const char* name :
+       {"VI0Label", "VI1Label", "VI22Label", "VI2Label", "VI3Label", "VI4Label"}) {
     QLabel* label = NewLabel(FDongsiHogaPanel, name);
     FLabels[name] = label;
     dongsi->addWidget(label);
@@ -584,18 +590,19 @@ QWidget* TTavuTradingForm::BuildTradeColumn() {
     bool IsPrice;
   };
   const TCell kCells[] = {
-      {"", "TradePriceLabel", true},        {"", "TradePriceChangeSymboLabel", false},
-      {"", "TradePriceChangeLabel", false}, {"", "TradePriceChangeRateLabel", false},
-      {"거래량", "TradeVolLabel", false},   {"", "TradeVolCRLabel", false},
-      {"", "TradeVolumeLabel", false},      {"52주 최고", "TradeW52HLabel", true},
+      {"", "TradePriceLabel", true},         {"", "TradePriceChangeSymboLabel", false},
+      {"", "TradePriceChangeLabel", false},  {"", "TradePriceChangeRateLabel", false},
+      {"거래량", "TradeVolLabel", false},    {"", "TradeVolCRLabel", false},
+      {"", "TradeVolumeLabel", false},       {"52주 최고", "TradeW52HLabel", true},
       {"52주 최저", "TradeW52LLabel", true}, {"시가", "TradeOpenLabel", true},
-      {"고가", "TradeHighLabel", true},     {"저가", "TradeLowLabel", true},
-      {"기준가", "TradeStdLabel", true},    {"상한가", "TradeULLabel", true},
+      {"고가", "TradeHighLabel", true},      {"저가", "TradeLowLabel", true},
+      {"기준가", "TradeStdLabel", true},     {"상한가", "TradeULLabel", true},
       {"하한가", "TradeDLLabel", true}};
   int i = 0;
   for (const TCell& cell : kCells) {
     const int row = i / 3, col = (i % 3) * 2;
-    if (*cell.Caption) labels->addWidget(new QLabel(QString::fromUtf8(cell.Caption), column), row, col);
+    if (*cell.Caption)
+      labels->addWidget(new QLabel(QString::fromUtf8(cell.Caption), column), row, col);
     QLabel* label = NewLabel(column, cell.Name);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (cell.IsPrice) label->installEventFilter(this);
@@ -712,7 +719,8 @@ QWidget* TTavuTradingForm::BuildSidePanel(TSide side, QWidget* parent) {
   s.Avail = NewSpinEdit(panel, name("AvailEdit").c_str());
   s.Avail->setReadOnly(true);
   grid->addWidget(s.Avail, 1, 1, 1, 3);
-  grid->addWidget(new QLabel(QString::fromUtf8(buy ? "매수가격(원)" : "매도가격(원)"), panel), 2, 0);
+  grid->addWidget(new QLabel(QString::fromUtf8(buy ? "매수가격(원)" : "매도가격(원)"), panel), 2,
+                  0);
   s.Price = NewSpinEdit(panel, name("PriceEdit").c_str());
   grid->addWidget(s.Price, 2, 1);
   s.PriceDown = NewButton(panel, name("PriceDownButton").c_str(), "-");
@@ -731,7 +739,8 @@ QWidget* TTavuTradingForm::BuildSidePanel(TSide side, QWidget* parent) {
     const std::string buttonName = p + std::to_string(percent) + "PercntButton";
     const std::string caption = std::to_string(percent) + "%";
     QPushButton* button = NewButton(panel, buttonName.c_str(), caption.c_str());
-    connect(button, &QPushButton::clicked, this, [this, side, percent] { PercentQty(side, percent); });
+    connect(button, &QPushButton::clicked, this,
+            [this, side, percent] { PercentQty(side, percent); });
     percents->addWidget(button);
   }
   grid->addLayout(percents, 4, 0, 1, 4);
@@ -751,7 +760,8 @@ QWidget* TTavuTradingForm::BuildSidePanel(TSide side, QWidget* parent) {
   connect(s.PriceUp, &QPushButton::clicked, this, [this, side] { StepPrice(side, 1); });
   connect(qtyDown, &QPushButton::clicked, this, [this, side] { StepQty(side, -1); });
   connect(qtyUp, &QPushButton::clicked, this, [this, side] { StepQty(side, 1); });
-  connect(init, &QPushButton::clicked, this, [this, side] { side == TSide::Buy ? BuyInit() : SellInit(); });
+  connect(init, &QPushButton::clicked, this,
+          [this, side] { side == TSide::Buy ? BuyInit() : SellInit(); });
   connect(order, &QPushButton::clicked, this, [this, side] { PlaceOrder(side); });
   for (TSpTBXSpinEdit* box : {s.Price, s.Qty}) {
     // The box's own editor: every typed or set value updates the totals.
@@ -833,7 +843,8 @@ void TTavuTradingForm::CreateLists() {
 
 void TTavuTradingForm::ApplySimpleLayout() {
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                 Qt::MSWindowsFixedSizeDialogHint);
   FTopRightPanel->setVisible(false);
   FChartMainPanel->setVisible(false);
   FTopMiddleButton->setVisible(false);
@@ -853,9 +864,8 @@ void TTavuTradingForm::ApplySimpleLayout() {
 
 void TTavuTradingForm::SubscribeEvents() {
   FSubscriptions = std::make_unique<TMessageSubscriptions>("TTavuTradingForm");
-  FSubscriptions->Add<TMsgStockItemsReceived>([this](const TMsgStockItemsReceived&) {
-    LoadStockCodeMRU();
-  });
+  FSubscriptions->Add<TMsgStockItemsReceived>(
+      [this](const TMsgStockItemsReceived&) { LoadStockCodeMRU(); });
   FSubscriptions->Add<TMsgCheDataRemote>([this](const TMsgCheDataRemote& msg) {
     if (isVisible() && msg.Value().SC == FStockCode) RestartUpdateStockItemUITimer();
   });
@@ -921,7 +931,8 @@ void TTavuTradingForm::showEvent(QShowEvent* event) {
   if (event->spontaneous()) return;
   ApplyConnStatus();
   std::string code = MySettings().LastTavuTradingStockCode();
-  if (FTavuTradingFormType == TTavuTradingFormType::stSimple && !MySettings().LastStockCode().empty()) {
+  if (FTavuTradingFormType == TTavuTradingFormType::stSimple &&
+      !MySettings().LastStockCode().empty()) {
     code = MySettings().LastStockCode();
   }
   ChangeStockCode(code, false);
@@ -1009,7 +1020,8 @@ void TTavuTradingForm::ChangeStockCode(const std::string& stockCode, bool force)
     MySettings().SetLastTavuTradingStockCode(stockCode);
     SaveStockCodeMRU();
   }
-  FTradeItem = core != nullptr && core->TradeItems() ? core->TradeItems()->Find(stockCode) : nullptr;
+  FTradeItem =
+      core != nullptr && core->TradeItems() ? core->TradeItems()->Find(stockCode) : nullptr;
   if (FTradeItem) {
     const TCheItem che = FTradeItem->CheItem();
     UpdateTradeLabels(&che);
@@ -1144,7 +1156,8 @@ void TTavuTradingForm::LoadStockCodeMRU() {
 void TTavuTradingForm::UpdateTradeUI() {
   TOpenApiCore* core = CurrentOpenApiCore();
   if (core == nullptr) return;
-  SetText(Label("SecuritiesCompLabel"), std::string(OpenApi::Types::OpenApiTypeText(core->OpenApiType())));
+  SetText(Label("SecuritiesCompLabel"),
+          std::string(OpenApi::Types::OpenApiTypeText(core->OpenApiType())));
   const auto& accounts = core->Accounts();
   if (auto account = accounts->DefaultAccount()) SetText(Label("UserNameLabel"), account->AcctName);
   const bool disabled = FDisableEvent;
@@ -1217,8 +1230,9 @@ void TTavuTradingForm::OnAcctPwdOut(const TAcctPwdOutParams& out) {
   if (!isVisible() || out.InParams.AcctNo != GetSelectedAcctNo()) return;
   ColorPwdLine(out.IsVerified);
   if (out.IsVerified) return;
-  const std::string text = out.ErrCount <= 0 ? std::string(kPwdMismatchText)
-                                             : platform::Format(kPwdMismatchCountFormat, out.ErrCount);
+  const std::string text = out.ErrCount <= 0
+                               ? std::string(kPwdMismatchText)
+                               : platform::Format(kPwdMismatchCountFormat, out.ErrCount);
   TMyMessageDlg::ShowMessage(text, this, kInfoCaption);
 }
 
@@ -1274,7 +1288,8 @@ int TTavuTradingForm::OrderContractType(TTradeSide side) const {
 }
 
 bool TTavuTradingForm::SideTakesPrice(TTradeSide side) const {
-  return OpenApi::Types::ContractTypeHasPrice(static_cast<TOrderContractType>(OrderContractType(side)));
+  return OpenApi::Types::ContractTypeHasPrice(
+      static_cast<TOrderContractType>(OrderContractType(side)));
 }
 
 void TTavuTradingForm::OrderKindChanged(TTradeSide side) {
@@ -1297,7 +1312,8 @@ void TTavuTradingForm::ApplyPriceBoxState(TTradeSide side) {
 void TTavuTradingForm::StepPrice(TTradeSide side, int hogaOffset) {
   if (!FTradeItem || !SideTakesPrice(side)) return;
   TSidePanel& s = Side(side);
-  const int64_t price = THogaHelper::GetPriceByHogaOffset(FTradeItem.get(), BoxValue(s.Price), hogaOffset);
+  const int64_t price =
+      THogaHelper::GetPriceByHogaOffset(FTradeItem.get(), BoxValue(s.Price), hogaOffset);
   SetBoxValue(s.Price, price);
   UpdateTotals();
 }
@@ -1404,7 +1420,9 @@ void TTavuTradingForm::ShowTradeMsg(const std::string& text, bool isError) {
   FTradeMsgLabel->setToolTip(full);
 }
 
-void TTavuTradingForm::OnDisplayLog(const TDisplayLog& log) { ShowTradeMsg(log.FinalMsg(), log.IsError); }
+void TTavuTradingForm::OnDisplayLog(const TDisplayLog& log) {
+  ShowTradeMsg(log.FinalMsg(), log.IsError);
+}
 
 void TTavuTradingForm::CancelOrder(const std::shared_ptr<TMicheItem>& micheItem) {
   if (!micheItem) return;
@@ -1415,7 +1433,8 @@ void TTavuTradingForm::CancelOrder(const std::shared_ptr<TMicheItem>& micheItem)
   core->RequestCancelOrder(micheItem, [this, alive = std::weak_ptr<bool>(FAlive), micheItem](
                                           TOpenApiCore*, const TRequestOrderRespParams& resp) {
     MyDebug().DebugOutput(kCancelAnswerFormat,
-                          {resp.IsSuccess ? 1 : 0, resp.OrderNo, resp.FinalMsg()}, false, false, "");
+                          {resp.IsSuccess ? 1 : 0, resp.OrderNo, resp.FinalMsg()}, false, false,
+                          "");
     if (resp.IsSuccess) return;
     // A refused cancel leaves the order open: it is no longer being cancelled.
     micheItem->SetIsCanceling(false);
@@ -1428,15 +1447,19 @@ void TTavuTradingForm::CancelOrder(const std::shared_ptr<TMicheItem>& micheItem)
 // ----- labels -----
 
 void TTavuTradingForm::UpdateStockItemUI() {
-  const Data::Types::TStockData data = FStockItem ? FStockItem->StockData() : Data::Types::TStockData();
+  const Data::Types::TStockData data =
+      FStockItem ? FStockItem->StockData() : Data::Types::TStockData();
   const bool valid = FStockItem && data.SP > 0;
   if (!FTradeItem && valid) {
     const Data::Types::TCandle candle = FStockItem->Candle();
     const double change = data.Change();
-    SetLabelValue(Label("PriceLabel"), ValueUpDown(change), candle.C, 0, false, false, "", false, true);
-    SetLabelValue(Label("CRLabel"), ValueUpDown(change), data.ChangeRate(), 2, true, false, "%", false, true);
+    SetLabelValue(Label("PriceLabel"), ValueUpDown(change), candle.C, 0, false, false, "", false,
+                  true);
+    SetLabelValue(Label("CRLabel"), ValueUpDown(change), data.ChangeRate(), 2, true, false, "%",
+                  false, true);
     SetLabelValue(Label("CHLabel"), ValueUpDown(change), change, 0, false, false, "", false, true);
-    SetLabelUpDownText(Label("CHMarkLabel"), ValueUpDown(change), UpDownMark(change), false, true, false);
+    SetLabelUpDownText(Label("CHMarkLabel"), ValueUpDown(change), UpDownMark(change), false, true,
+                       false);
     SetCompared(Label("HPriceLabel"), candle.H, data.SP);
     SetCompared(Label("LPriceLabel"), candle.L, data.SP);
     SetPlain(Label("VolLabel"), static_cast<double>(candle.V));
@@ -1489,18 +1512,21 @@ void TTavuTradingForm::UpdateTradeLabels(const TCheItem* cheItem) {
   const Data::Types::TCandle candle = FStockItem->Candle();
   const double change = static_cast<double>(t.Change());
   const double std = static_cast<double>(t.StdPrice());
-  SetLabelValue(Label("PriceLabel"), ValueUpDown(change), t.CurrPrice(), 0, false, false, "", false, true);
-  SetLabelValue(Label("CRLabel"), ValueUpDown(change), t.ChangeRate(), 2, true, false, "%", false, true);
+  SetLabelValue(Label("PriceLabel"), ValueUpDown(change), t.CurrPrice(), 0, false, false, "", false,
+                true);
+  SetLabelValue(Label("CRLabel"), ValueUpDown(change), t.ChangeRate(), 2, true, false, "%", false,
+                true);
   SetLabelValue(Label("CHLabel"), ValueUpDown(change), change, 0, false, false, "", false, true);
-  SetLabelUpDownText(Label("CHMarkLabel"), ValueUpDown(data.Change()), UpDownMark(change), false, true,
-                     false);
-  SetLabelValue(Label("HPriceLabel"), CompareUpDown(candle.H, data.SP), t.HighPrice(), 0, false, false,
-                "", false, true);
+  SetLabelUpDownText(Label("CHMarkLabel"), ValueUpDown(data.Change()), UpDownMark(change), false,
+                     true, false);
+  SetLabelValue(Label("HPriceLabel"), CompareUpDown(candle.H, data.SP), t.HighPrice(), 0, false,
+                false, "", false, true);
   SetCompared(Label("LPriceLabel"), t.LowPrice(), std);
   SetPlain(Label("VolLabel"), static_cast<double>(t.TradeVol()));
 
-  SetPlain(Label("TradeVolLabel"),
-           static_cast<double>(cheItem->IsFromTR ? candle.V : static_cast<uint64_t>(cheItem->Volume)));
+  SetPlain(
+      Label("TradeVolLabel"),
+      static_cast<double>(cheItem->IsFromTR ? candle.V : static_cast<uint64_t>(cheItem->Volume)));
   const Data::Types::TNewHighPriceData high = FStockItem->NewHighPriceData();
   SetCompared(Label("TradeW52HLabel"), high.W52, std);
   SetCompared(Label("TradeW52LLabel"), high.W52Low, std);
@@ -1509,10 +1535,11 @@ void TTavuTradingForm::UpdateTradeLabels(const TCheItem* cheItem) {
       {"TradeLowLabel", t.LowPrice()},   {"TradeStdLabel", t.StdPrice()},
       {"TradeULLabel", t.ULPrice()},     {"TradeDLLabel", t.DLPrice()},
       {"TradePriceLabel", t.CurrPrice()}};
-  for (const auto& [name, price] : kPrices) SetCompared(Label(name), static_cast<double>(price), std);
+  for (const auto& [name, price] : kPrices)
+    SetCompared(Label(name), static_cast<double>(price), std);
   SetSigned(Label("TradePriceChangeLabel"), change);
-  SetLabelValue(Label("TradePriceChangeRateLabel"), ValueUpDown(change), t.ChangeRate(), 2, true, false,
-                "%", false, true);
+  SetLabelValue(Label("TradePriceChangeRateLabel"), ValueUpDown(change), t.ChangeRate(), 2, true,
+                false, "%", false, true);
   SetText(Label("TradeVolumeLabel"), "");
   SetChangeMark(Label("TradePriceChangeSymboLabel"), change);
   UpdateCheSpectrum(cheItem->CVolume, static_cast<int>(cheItem->CheType));
@@ -1608,9 +1635,9 @@ void TTavuTradingForm::PaintCheProgress() {
     FCheProgressBar->setStyleSheet({});
     return;
   }
-  FCheProgressBar->setStyleSheet(
-      QString("QProgressBar { border: 0; background: #FFFFFF; } QProgressBar::chunk { background: %1; }")
-          .arg(RgbName(*rgb)));
+  FCheProgressBar->setStyleSheet(QString("QProgressBar { border: 0; background: #FFFFFF; } "
+                                         "QProgressBar::chunk { background: %1; }")
+                                     .arg(RgbName(*rgb)));
 }
 
 // ----- tabs and panels -----
@@ -1624,9 +1651,15 @@ void TTavuTradingForm::SetTradeInfoTabType(TTradeInfoTabType value) {
 
 void TTavuTradingForm::SetTradeInfoPage(TTradeInfoTabType type) {
   switch (type) {
-    case TTradeInfoTabType::tiMiche: FTradeInfoPageControl->setCurrentIndex(0); break;
-    case TTradeInfoTabType::tiJango: FTradeInfoPageControl->setCurrentIndex(1); break;
-    case TTradeInfoTabType::tiTodayTrade: FTradeInfoPageControl->setCurrentIndex(2); break;
+    case TTradeInfoTabType::tiMiche:
+      FTradeInfoPageControl->setCurrentIndex(0);
+      break;
+    case TTradeInfoTabType::tiJango:
+      FTradeInfoPageControl->setCurrentIndex(1);
+      break;
+    case TTradeInfoTabType::tiTodayTrade:
+      FTradeInfoPageControl->setCurrentIndex(2);
+      break;
   }
 }
 
@@ -1648,12 +1681,17 @@ void TTavuTradingForm::SelectMainTopTab(TMainTopTabType type) {
 
 void TTavuTradingForm::HighlightTabs() {
   const auto style = [](bool selected) {
-    return selected ? QString("QLabel { font-weight: bold; color: %1; border: 0; border-bottom: 2px solid %1; }")
+    return selected ? QString(
+                          "QLabel { font-weight: bold; color: %1; border: 0; border-bottom: 2px "
+                          "solid %1; }")
                           .arg(RgbName(kTabSelectedColor))
-                    : QString("QLabel { font-weight: bold; color: %1; border: 0; border-bottom: 1px solid %2; }")
+                    : QString(
+                          "QLabel { font-weight: bold; color: %1; border: 0; border-bottom: 1px "
+                          "solid %2; }")
                           .arg(RgbName(kTabTextColor), RgbName(kTabBorderColor));
   };
-  for (const auto& [type, tab] : FMainTabPanelDic) tab->setStyleSheet(style(type == FMainTopTabType));
+  for (const auto& [type, tab] : FMainTabPanelDic)
+    tab->setStyleSheet(style(type == FMainTopTabType));
   for (const auto& [type, tab] : FTradeInfoTabPanelDic) {
     tab->setStyleSheet(style(type == FTradeInfoTabType));
   }
@@ -1671,6 +1709,12 @@ void TTavuTradingForm::ToggleTopRight() {
   ApplyTopRight(true);
 }
 
+void TTavuTradingForm::ResizeBy(int dx, int dy) {
+  // The layout takes the panels' new sizes first, so that its limits let the window shrink.
+  if (layout() != nullptr) layout()->activate();
+  resize(width() + dx, height() + dy);
+}
+
 void TTavuTradingForm::ApplyTopMiddle(bool resize) {
   if (FTavuTradingFormType == TTavuTradingFormType::stSimple) return;
   if (MySettings().TavuTradingTopMiddleHidden()) {
@@ -1680,7 +1724,7 @@ void TTavuTradingForm::ApplyTopMiddle(bool resize) {
       MySettings().SetTavuTradingTopMiddleHeight(pagesHeight);
       MySettings().SaveToFile();
       FMainTopPageControl->setFixedHeight(0);
-      if (resize) this->resize(width(), height() - pagesHeight);
+      if (resize) ResizeBy(0, -pagesHeight);
     }
     setMaximumHeight(height());
     return;
@@ -1691,7 +1735,7 @@ void TTavuTradingForm::ApplyTopMiddle(bool resize) {
   const int saved = MySettings().TavuTradingTopMiddleHeight();
   const int pagesHeight = saved > 0 ? saved : kSiseDetailHeight;
   FMainTopPageControl->setFixedHeight(pagesHeight);
-  if (resize) this->resize(width(), height() + pagesHeight);
+  if (resize) ResizeBy(0, pagesHeight);
 }
 
 void TTavuTradingForm::ApplyTopRight(bool resize) {
@@ -1704,7 +1748,7 @@ void TTavuTradingForm::ApplyTopRight(bool resize) {
     if (resize && panelWidth > 0) {
       MySettings().SetTavuTradingTopRightWidth(panelWidth);
       MySettings().SaveToFile();
-      this->resize(width() - panelWidth, height());
+      ResizeBy(-panelWidth, 0);
     }
     return;
   }
@@ -1713,5 +1757,5 @@ void TTavuTradingForm::ApplyTopRight(bool resize) {
   const bool wasHidden = FTopRightPanel->isHidden();
   FTopRightPanel->setFixedWidth(saved > 0 ? saved : kRightWidth);
   FTopRightPanel->setVisible(true);
-  if (resize && wasHidden && saved > 0) this->resize(width() + saved, height());
+  if (resize && wasHidden && saved > 0) ResizeBy(saved, 0);
 }

@@ -10,7 +10,6 @@
 
 #include <QPointer>
 #include <QWidget>
-
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -94,7 +93,8 @@ class TTavuTradingForm final : public QWidget, public ITavuTradingForm {
   static constexpr char kPwdNotEnteredText[] = "계좌 비밀번호를 입력하십시오.";
   static constexpr char kQtyText[] = "주문 수량을 확인하십시오.";
   static constexpr char kPwdMismatchText[] = "계좌 비밀번호가 일치하지 않습니다.";
-  static constexpr char kPwdMismatchCountFormat[] = "계좌 비밀번호가 일치하지 않습니다(오류 횟수: %d)";
+  static constexpr char kPwdMismatchCountFormat[] =
+      "계좌 비밀번호가 일치하지 않습니다(오류 횟수: %d)";
   static constexpr char kDisconnectedText[] = "OpenApi 연결이 끊어졌습니다.";
   static constexpr char kConnectedText[] = "연결되었습니다.";
   static constexpr char kCancelAnswerFormat[] = "취소주문|성공여부=%d|주문번호=%d|메시지=%s";
@@ -229,6 +229,7 @@ class TTavuTradingForm final : public QWidget, public ITavuTradingForm {
   void SetTradeInfoPage(TTradeInfoTabType type);
   void ApplyTrSwitches();
   void HighlightTabs();
+  void ResizeBy(int dx, int dy);
   void ApplyTopMiddle(bool resize);
   void ApplyTopRight(bool resize);
   void RestartUpdateStockItemUITimer();

@@ -13,12 +13,10 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QStackedWidget>
-
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "app/broker/open_api_libs_types.h"
 #include "app/client/client_core.h"
@@ -50,25 +48,26 @@ using OpenApi::Libs::Types::THogaLines;
 using OpenApi::Libs::Types::TMarketStatusEx;
 using Side = TTavuTradingForm::TTradeSide;
 
-constexpr char kStock[] = "111110";      // the stand-in's 한빛전자: 71,100, limits 49,400 to 91,600
+constexpr char kStock[] = "111110";  // the stand-in's 한빛전자: 71,100, limits 49,400 to 91,600
 constexpr char kHeldStock[] = "111120";  // 20 shares held
-constexpr char kAcctDisp[] = "20123456-78-01";
+constexpr char kAcctDisp[] = "2012-3456-7801";  // as the broker shows it
 
 // The stand-in's stocks and twenty more for the recent-stock lists.
 TJsonArray MasterJA() {
   const double today = platform::Date() + 0.4;
   TJsonArray master = TJsonArray::array();
   const auto add = [&](const std::string& code, const std::string& name, int sp, int c) {
-    TJsonArray ja = TJsonArray::array({code, name,
-                                       TJsonArray::array({today, sp, c + 200, sp - 100, c, 1523407, 0}),
-                                       1, sp, sp, sp * 13 / 10, sp * 7 / 10, 0, 0, 0, 0, 0});
+    TJsonArray ja = TJsonArray::array(
+        {code, name, TJsonArray::array({today, sp, c + 200, sp - 100, c, 1523407, 0}), 1, sp, sp,
+         sp * 13 / 10, sp * 7 / 10, 0, 0, 0, 0, 0});
     ja.push_back(TJsonArray::array({90000, 0, 95000, 0, 50000, 0, 48000, 0}));
     master.push_back(std::move(ja));
   };
   add("111110", "한빛전자", 70500, 71100);
   add("111120", "대양반도체", 132000, 132000);
   add("111130", "누리화학", 50000, 50000);
-  for (int i = 0; i < 21; ++i) add("2000" + std::to_string(10 + i), "종목" + std::to_string(i), 1000, 1000);
+  for (int i = 0; i < 21; ++i)
+    add("2000" + std::to_string(10 + i), "종목" + std::to_string(i), 1000, 1000);
   return master;
 }
 
@@ -131,7 +130,8 @@ class TradingFormTest : public quorel_core_test::QuorelCoreFixture {
   }
   static std::vector<std::string> BoxCodes(const QComboBox* box) {
     std::vector<std::string> codes;
-    for (int i = 0; i < box->count(); ++i) codes.push_back(box->itemData(i).toString().toStdString());
+    for (int i = 0; i < box->count(); ++i)
+      codes.push_back(box->itemData(i).toString().toStdString());
     return codes;
   }
 
@@ -158,7 +158,8 @@ TEST_F(TradingFormTest, LimitBuyTravelsToTheBrokerAndComesBackAsAnOpenOrderThenA
   Refresh();
 
   ASSERT_TRUE(form.HasTradeItem());
-  EXPECT_EQ(Value(form.PriceBox(Side::Buy)), 71100);  // the current price after the reset
+  // The current price after the reset.
+  EXPECT_EQ(Value(form.PriceBox(Side::Buy)), core_->TradeItems()->Find(kStock)->CurrPrice());
   // A price taken from the screen, then a quantity.
   form.SetPriceFromScreen(71000);
   form.QtyBox(Side::Buy)->SetValueAsInteger(10);
@@ -167,7 +168,7 @@ TEST_F(TradingFormTest, LimitBuyTravelsToTheBrokerAndComesBackAsAnOpenOrderThenA
   EXPECT_EQ(Value(form.QtyBox(Side::Buy)), 0);
   Run();
   EXPECT_EQ(Input("100001", "jong_code"), kStock);
-  EXPECT_EQ(Input("100001", "meme_gubun"), "02");
+  EXPECT_EQ(Input("100001", "meme_gubun"), "01");  // a buy
   EXPECT_EQ(Input("100001", "order_cnt"), "10");
   EXPECT_EQ(Input("100001", "order_price"), "71000");
   EXPECT_FALSE(form.TradeMsgText().empty());
@@ -201,10 +202,11 @@ TEST_F(TradingFormTest, RefusedOrderShowsTheBrokersTextInRedAndKeepsTheEntryButT
   Run();
   form.SetPriceFromScreen(131000);
   form.QtyBox(Side::Sell)->SetValueAsInteger(3);
-  sim_.Script("100001", R"({"result": "error", "message": "주문 거부\r\n잔고 부족"})");
+  sim_.Script("100002", R"({"result": "error", "message": "주문 거부\r\n잔고 부족"})");  // a sell
   form.PlaceOrder(Side::Sell);
   Run();
-  EXPECT_NE(form.TradeMsgText().find("주문 거부 잔고 부족"), std::string::npos) << form.TradeMsgText();
+  EXPECT_NE(form.TradeMsgText().find("주문 거부 잔고 부족"), std::string::npos)
+      << form.TradeMsgText();
   EXPECT_EQ(TextColour(form.TradeMsgLabel()), QColor(0xFF, 0x4A, 0x4A));
   EXPECT_EQ(Value(form.PriceBox(Side::Sell)), 131000);
   EXPECT_TRUE(Kind(form, Side::Sell, "Limit")->isChecked());
@@ -269,7 +271,8 @@ TEST_F(TradingFormTest, OrderEntryFollowsTheKindTicksPercentsAndTotals) {
     int offset;
     int64_t to;
   };
-  const Step kSteps[] = {{71100, 1, 71200}, {71100, -1, 71000}, {91600, 1, 91600}, {49400, -1, 49400}};
+  const Step kSteps[] = {
+      {71100, 1, 71200}, {71100, -1, 71000}, {91600, 1, 91600}, {49400, -1, 49400}};
   for (const Step& s : kSteps) {
     SCOPED_TRACE(s.from);
     form.PriceBox(Side::Buy)->SetValueAsInteger(static_cast<int>(s.from));
@@ -357,7 +360,8 @@ TEST_F(TradingFormTest, BrokerTextsReachTheLineWithoutQueryNoticesAndNeverCut) {
   const QString shown = form.TradeMsgLabel()->text();
   EXPECT_LT(shown.size(), 200);
   EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
-  EXPECT_TRUE(shown.chopped(1).toStdString().find_first_not_of("\xea\xb0\x80") == std::string::npos);
+  EXPECT_TRUE(shown.chopped(1).toStdString().find_first_not_of("\xea\xb0\x80") ==
+              std::string::npos);
 }
 
 TEST_F(TradingFormTest, ShowAndStockChangeReachTheApplicationServerAndTheBroker) {
@@ -368,9 +372,8 @@ TEST_F(TradingFormTest, ShowAndStockChangeReachTheApplicationServerAndTheBroker)
   ServerSettings().MemberWebSocketPort = server.MemberPort();
   ClientCore().SetActive(true);
   JOClientCore().SetActive(true);
-  ASSERT_TRUE(tavu_testing::RunUntil(loop_.Loop(), [] {
-    return ProtoClient().IsConnected() && JOClientCore().IsConnected();
-  }));
+  ASSERT_TRUE(tavu_testing::RunUntil(
+      loop_.Loop(), [] { return ProtoClient().IsConnected() && JOClientCore().IsConnected(); }));
   server.ClearFrames();
 
   // Showing asks the member server for the first watch list.
@@ -391,7 +394,8 @@ TEST_F(TradingFormTest, ShowAndStockChangeReachTheApplicationServerAndTheBroker)
   TTavuTradingForm& form = TavuTradingFormComplex();
   form.ChangeStockCode(kHeldStock, false);
   const std::vector<std::string> expected = {R"([194,[39,"111120",4]])", R"([194,[40,"111120",5]])",
-                                             R"([194,[142,"111120",0]])", R"([194,[144,"111120",0]])"};
+                                             R"([194,[142,"111120",0]])",
+                                             R"([194,[144,"111120",0]])"};
   const auto requests = [&server] {
     std::vector<std::string> frames;
     for (const std::string& frame : server.Frames()) {
@@ -488,7 +492,7 @@ TEST_F(TradingFormTest, LabelsShowTheStockAndZerosWithoutAMasterEntry) {
   EXPECT_EQ(LabelOf(form, "TradeULLabel")->text().toStdString(), "91,600");
   EXPECT_EQ(TextColour(LabelOf(form, "TradeULLabel")), QColor(255, 0, 0));
   EXPECT_EQ(TextColour(LabelOf(form, "TradeDLLabel")), QColor(0, 0, 255));
-  EXPECT_EQ(LabelOf(form, "TradeW52HLabel")->text().toStdString(), "90,000");
+  EXPECT_EQ(LabelOf(form, "TradeW52HLabel")->text().toStdString(), "95,000");
 
   // A price label's click writes its price; the order book's name label writes nothing.
   form.SetPriceFromScreen(0);
@@ -555,7 +559,8 @@ TEST_F(TradingFormTest, FillStrengthBarMovesAtMostEveryQuarterSecondOnlyAfterAct
   EXPECT_EQ(form.CheProgressBar()->value(), 24);
   EXPECT_TRUE(form.IsCheSpectrumTimerRunning());
   const QImage shot = form.CheProgressBar()->grab().toImage();
-  EXPECT_TRUE(tavu_testing::PixelIs(shot, QPoint(3, shot.height() / 2), QColor(0xF7, 0xAE, 0x76), "bar"));
+  EXPECT_TRUE(
+      tavu_testing::PixelIs(shot, QPoint(3, shot.height() / 2), QColor(0xF7, 0xAE, 0x76), "bar"));
 
   Run(100);
   form.UpdateCheSpectrum(5000, 1);

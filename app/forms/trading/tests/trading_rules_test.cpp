@@ -37,10 +37,10 @@ TEST(TradingRulesTest, FillStrengthPositionFollowsTheVolumeBands) {
     int position;
   };
   const Case kCases[] = {
-      {0, kCheSideBuy, 0},         {-5, kCheSideSell, 0},        {100, 0, 0},
-      {1, kCheSideBuy, 0},         {99, kCheSideSell, 20},       {100, kCheSideBuy, 24},
-      {999, kCheSideBuy, 60},      {1000, kCheSideSell, 73},     {2999, kCheSideSell, 100},
-      {4999, kCheSideBuy, 130},    {9999, kCheSideBuy, 150},     {20000, kCheSideBuy, 170},
+      {0, kCheSideBuy, 0},      {-5, kCheSideSell, 0},    {100, 0, 0},
+      {1, kCheSideBuy, 0},      {99, kCheSideSell, 20},   {100, kCheSideBuy, 24},
+      {999, kCheSideBuy, 60},   {1000, kCheSideSell, 73}, {2999, kCheSideSell, 100},
+      {4999, kCheSideBuy, 130}, {9999, kCheSideBuy, 150}, {20000, kCheSideBuy, 170},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.volume);
@@ -55,9 +55,9 @@ TEST(TradingRulesTest, FillStrengthColourByPositionAndSide) {
     std::optional<uint32_t> rgb;
   };
   const Case kCases[] = {
-      {0, kCheSideBuy, std::nullopt}, {1, kCheSideSell, 0x9AD9EE},   {20, kCheSideBuy, 0xFFD4DA},
-      {24, kCheSideBuy, 0xF7AE76},    {60, kCheSideSell, 0x4CB2F7},  {61, kCheSideBuy, 0xDD7D33},
-      {130, kCheSideSell, 0x1E649E},  {150, kCheSideBuy, 0x400000},  {131, kCheSideSell, 0x2A323C},
+      {0, kCheSideBuy, std::nullopt},   {1, kCheSideSell, 0x9AD9EE},  {20, kCheSideBuy, 0xFFD4DA},
+      {24, kCheSideBuy, 0xF7AE76},      {60, kCheSideSell, 0x4CB2F7}, {61, kCheSideBuy, 0xDD7D33},
+      {130, kCheSideSell, 0x1E649E},    {150, kCheSideBuy, 0x400000}, {131, kCheSideSell, 0x2A323C},
       {151, kCheSideBuy, std::nullopt}, {50, 0, std::nullopt},
   };
   for (const Case& c : kCases) {
@@ -91,8 +91,8 @@ TEST(TradingRulesTest, CaptionAndScreenNumbers) {
     const char* text;
     int64_t price;
   };
-  const Case kCases[] = {{"71,100", 71100}, {" 900 ", 900}, {"한빛전자", 0}, {"", 0},
-                         {"-1,200", 0},      {"12.5", 0}};
+  const Case kCases[] = {{"71,100", 71100}, {" 900 ", 900}, {"한빛전자", 0},
+                         {"", 0},           {"-1,200", 0},  {"12.5", 0}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(PriceOfLabelText(c.text), c.price);

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -1709,14 +1710,18 @@ void TTavuTradingForm::ToggleTopRight() {
   ApplyTopRight(true);
 }
 
-void TTavuTradingForm::ResizeBy(int dx, int dy) {
-  // The layout takes the panels' new sizes first, so that its limits let the window shrink.
+void TTavuTradingForm::ResizeFrom(const QSize& before, int dx, int dy) {
+  // From the size before the panels changed: showing a panel already grows the window to the
+  // layout's new minimum, which must not count twice.
+  QCoreApplication::sendPostedEvents(FLeftPanel, QEvent::LayoutRequest);
+  QCoreApplication::sendPostedEvents(this, QEvent::LayoutRequest);
   if (layout() != nullptr) layout()->activate();
-  resize(width() + dx, height() + dy);
+  resize(before.width() + dx, before.height() + dy);
 }
 
 void TTavuTradingForm::ApplyTopMiddle(bool resize) {
   if (FTavuTradingFormType == TTavuTradingFormType::stSimple) return;
+  const QSize before = size();
   if (MySettings().TavuTradingTopMiddleHidden()) {
     FTopMiddleButton->setText(QString::fromUtf8("▼"));
     const int pagesHeight = FMainTopPageControl->height();
@@ -1724,7 +1729,7 @@ void TTavuTradingForm::ApplyTopMiddle(bool resize) {
       MySettings().SetTavuTradingTopMiddleHeight(pagesHeight);
       MySettings().SaveToFile();
       FMainTopPageControl->setFixedHeight(0);
-      if (resize) ResizeBy(0, -pagesHeight);
+      if (resize) ResizeFrom(before, 0, -pagesHeight);
     }
     setMaximumHeight(height());
     return;
@@ -1735,11 +1740,12 @@ void TTavuTradingForm::ApplyTopMiddle(bool resize) {
   const int saved = MySettings().TavuTradingTopMiddleHeight();
   const int pagesHeight = saved > 0 ? saved : kSiseDetailHeight;
   FMainTopPageControl->setFixedHeight(pagesHeight);
-  if (resize) ResizeBy(0, pagesHeight);
+  if (resize) ResizeFrom(before, 0, pagesHeight);
 }
 
 void TTavuTradingForm::ApplyTopRight(bool resize) {
   if (FTavuTradingFormType == TTavuTradingFormType::stSimple) return;
+  const QSize before = size();
   if (MySettings().TavuTradingTopRightHidden()) {
     FTopRightButton->setText(QString::fromUtf8("◀"));
     const int panelWidth = FTopRightPanel->isHidden() ? 0 : FTopRightPanel->width();
@@ -1748,7 +1754,7 @@ void TTavuTradingForm::ApplyTopRight(bool resize) {
     if (resize && panelWidth > 0) {
       MySettings().SetTavuTradingTopRightWidth(panelWidth);
       MySettings().SaveToFile();
-      ResizeBy(-panelWidth, 0);
+      ResizeFrom(before, -panelWidth, 0);
     }
     return;
   }
@@ -1757,5 +1763,5 @@ void TTavuTradingForm::ApplyTopRight(bool resize) {
   const bool wasHidden = FTopRightPanel->isHidden();
   FTopRightPanel->setFixedWidth(saved > 0 ? saved : kRightWidth);
   FTopRightPanel->setVisible(true);
-  if (resize && wasHidden && saved > 0) ResizeBy(saved, 0);
+  if (resize && wasHidden && saved > 0) ResizeFrom(before, saved, 0);
 }

@@ -23,6 +23,7 @@
 
 class QComboBox;
 class QHBoxLayout;
+class QSize;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -229,7 +230,7 @@ class TTavuTradingForm final : public QWidget, public ITavuTradingForm {
   void SetTradeInfoPage(TTradeInfoTabType type);
   void ApplyTrSwitches();
   void HighlightTabs();
-  void ResizeBy(int dx, int dy);
+  void ResizeFrom(const QSize& before, int dx, int dy);
   void ApplyTopMiddle(bool resize);
   void ApplyTopRight(bool resize);
   void RestartUpdateStockItemUITimer();

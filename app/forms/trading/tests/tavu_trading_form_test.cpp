@@ -242,6 +242,48 @@ TEST_F(TradingFormTest, NoOrderLeavesWithoutAVerifiedPasswordOrAQuantity) {
   EXPECT_TRUE(sim_.Inputs("100001").empty());
 }
 
+TEST_F(TradingFormTest, WrongPasswordIsSaidAndKeepsTheLineUnverified) {
+  TTavuTradingForm& form = TavuTradingFormComplex();
+  form.show();
+  Run();
+  form.AcctPwdEdit()->setText("wrong-1");
+  form.SubmitAcctPwd();
+  Run();
+  ASSERT_FALSE(DialogTexts().empty());
+  EXPECT_EQ(DialogTexts().back().rfind(TTavuTradingForm::kPwdMismatchText, 0), 0u)
+      << DialogTexts().back();
+  EXPECT_EQ(form.findChild<QWidget*>("AccPwdPanel")->property("PwdColor").toString(), "#fef395");
+  EXPECT_FALSE(core_->Accounts()->IsAcctPwdVerified(quorel_core_test::kAcctNo));
+  // A verified password is only coloured when submitted again, not sent.
+  form.AcctPwdEdit()->setText(quorel_core_test::kAcctPwd);
+  form.SubmitAcctPwd();
+  Run();
+  ASSERT_TRUE(core_->Accounts()->IsAcctPwdVerified(quorel_core_test::kAcctNo));
+  const size_t dialogs = DialogTexts().size();
+  form.SubmitAcctPwd();
+  Run();
+  EXPECT_EQ(DialogTexts().size(), dialogs);
+  EXPECT_EQ(form.findChild<QWidget*>("AccPwdPanel")->property("PwdColor").toString(), "#b8e3fe");
+}
+
+TEST_F(TradingFormTest, HiddenQuotePagesShrinkTheWindowAndComeBackWithTheirHeight) {
+  TTavuTradingForm& form = TavuTradingFormComplex();
+  form.show();
+  Run();
+  auto* pages = form.findChild<QStackedWidget*>("MainTopPageControl");
+  const int height = form.height();
+  const int pagesHeight = pages->height();
+  ASSERT_GT(pagesHeight, 0);
+  form.ToggleTopMiddle();
+  EXPECT_EQ(pages->height(), 0);
+  EXPECT_EQ(form.height(), height - pagesHeight);
+  EXPECT_EQ(form.maximumHeight(), form.height());
+  EXPECT_EQ(MySettings().TavuTradingTopMiddleHeight(), pagesHeight);
+  form.ToggleTopMiddle();
+  EXPECT_EQ(pages->height(), pagesHeight);
+  EXPECT_EQ(form.height(), height);
+}
+
 TEST_F(TradingFormTest, OrderEntryFollowsTheKindTicksPercentsAndTotals) {
   TTavuTradingForm& form = ReadyForm();
   // Kinds without a price empty and disable the price box on the next turn of the loop.
@@ -610,9 +652,11 @@ TEST_F(TradingFormTest, HiddenRightPanelComesBackHiddenAndThenWithItsWidth) {
   reopened.show();
   Run();
   EXPECT_FALSE(reopened.TopRightPanel()->isVisible());
+  const int hiddenWidth = reopened.width();
   reopened.ToggleTopRight();
   EXPECT_TRUE(reopened.TopRightPanel()->isVisible());
   EXPECT_EQ(reopened.TopRightPanel()->width(), panelWidth);
+  EXPECT_EQ(reopened.width(), hiddenWidth + panelWidth);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ using OpenApi::Libs::Types::TMarketStatusEx;
 using Side = TTavuTradingForm::TTradeSide;
 
 constexpr char kStock[] = "111110";  // the stand-in's 한빛전자: 71,100, limits 49,400 to 91,600
-constexpr char kHeldStock[] = "111120";  // 20 shares held
+constexpr char kHeldStock[] = "111120";         // 20 shares held
 constexpr char kAcctDisp[] = "2012-3456-7801";  // as the broker shows it
 
 // The stand-in's stocks and twenty more for the recent-stock lists.

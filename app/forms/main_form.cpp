@@ -40,6 +40,7 @@
 #include "app/forms/open_forms.h"
 #include "app/forms/stock_pickers.h"
 #include "app/forms/tavu_application.h"
+#include "app/forms/trading/tavu_trading_form.h"
 #include "app/foundation/data/custom_items.h"
 #include "app/foundation/data/shared_data_items.h"
 #include "app/foundation/data/stock_items.h"
@@ -156,6 +157,7 @@ TMainForm::TMainForm(QWidget* parent)
   PcAdCore().Execute();
   FSearchStockSeparator->setVisible(true);
   MainActionList().Action("acShowSearchStock")->setVisible(true);
+  TavuTradingFormComplex();  // made now, shown by its actions
   StartMessenger();
   SubscribeMessages();
   EventBusEx().Subscribe<Protocols::TSelectUserInfoResp>(

@@ -16,6 +16,7 @@
 #include "app/forms/noti_push.h"
 #include "app/forms/push_list_form.h"
 #include "app/forms/push_notice_form.h"
+#include "app/forms/trading/tavu_trading_form.h"
 #include "app/foundation/data/login_push_types.h"
 #include "app/foundation/data/shared_data_items.h"
 #include "app/foundation/json_types.h"
@@ -234,4 +235,14 @@ void BindBuiltScreens() {
   registry.Bind("TChartForm", ScreenBinding<TChartForm>([](const std::string& stockCode) {
                   ChartCore().ShowForm(stockCode);
                 }));
+  // The order window's argument and token kind are its layout, "0" or "1".
+  registry.Bind("TTavuTradingForm",
+                ScreenBinding<TTavuTradingForm>(
+                    [](const std::string& layout) {
+                      ShowTavuTradingForm(layout == "1" ? TTavuTradingFormType::stSimple
+                                                        : TTavuTradingFormType::stComplex);
+                    },
+                    [](const TTavuTradingForm& form) {
+                      return std::to_string(static_cast<int>(form.TavuTradingFormType()));
+                    }));
 }

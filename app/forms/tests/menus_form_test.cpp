@@ -99,6 +99,9 @@ TEST_F(MenusFormTest, ItSizesItselfToItsContentsAtTheDesignedWidth) {
 }
 
 TEST_F(MenusFormTest, ButtonsFollowTheirActionsAndLeaveThePanelOpen) {
+  // Every screen recorded, the built ones too, so that a click shows which screen it opened.
+  forms_test::BindRecordingScreens(calls_);
+  MainActionList().UpdateScreenActions();
   TMenusForm& panel = MenusForm();
   panel.show();
   QToolButton* tavu = panel.Button("acShowTavuForm");

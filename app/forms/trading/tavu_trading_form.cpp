@@ -93,7 +93,7 @@ constexpr int kSimpleExtraHeight = 8;
 constexpr int kTradeInfoHeight = 200;
 constexpr int kCheTreeHeight = 150;
 constexpr int kMsgLineHeight = 22;
-constexpr int kStockComboWidth = 150;
+constexpr int kTradingStockComboWidth = 150;
 constexpr char kInfoCaption[] = "알림";
 constexpr char kMRULineBreak = '\n';
 
@@ -465,7 +465,7 @@ QComboBox* TTavuTradingForm::AddStockRow(QWidget* parent, QHBoxLayout* row,
   box->setObjectName(ToQ(prefix + "StockComboBox"));
   box->setEditable(true);
   box->setInsertPolicy(QComboBox::NoInsert);
-  box->setFixedWidth(kStockComboWidth);
+  box->setFixedWidth(kTradingStockComboWidth);
   row->addWidget(box);
   QPushButton* search = NewButton(parent, (prefix + "SearchStockCodeButton").c_str(), "검색");
   row->addWidget(search);

@@ -422,6 +422,8 @@ int CQZSOpenApiMng::Request_UserInfo() {
   const int result = m_pLoginNetMng->SendData(zvkapi::kTrLoginPhase, m_nWindowID, body.data(),
                                               static_cast<int>(body.size()));
   zvkapi::Wipe(body);
+  // The login password travels once; nothing later needs it.
+  zvkapi::Wipe(m_strPassword);
   return result;
 }
 
@@ -674,6 +676,8 @@ int CQZSOpenApiMng::OnFinishDownload() {
     if (m_bCertLogin == 1) certificate.SetSessionValue(m_CertSessionValue);
     const int r =
         certificate.RestoreCertificate(m_strServiceModeKey, m_strCertPassword, m_bCertLogin);
+    // Restored (or refused): the caller's certificate password has served its purpose.
+    WipePasswords();
     if (r < 0) {
       Notify(-r, u"공인인증 오류");
       return 0;

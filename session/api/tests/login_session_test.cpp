@@ -45,7 +45,7 @@ TEST_F(LoginSessionTest, PasswordLoginOnASimulatedServerReachesTheSessionAndReco
   file.content = lp::Gzip(master);
   file.time = 1700000000;
   script_.SetFiles({file});
-  script_.SetTrReply(760100, zvknet_testing::Text("....reply-data"));
+  script_.SetTrReply(760100, Bytes{0, 0, 0, 0, 'd', 'a', 't', 'a'});
 
   ASSERT_TRUE(LoginSimulated());
   EXPECT_EQ(host_.loginResults, std::vector<int>{0});
@@ -69,6 +69,7 @@ TEST_F(LoginSessionTest, PasswordLoginOnASimulatedServerReachesTheSessionAndReco
   EXPECT_GT(manager_->QZS_GetCodeCount(201), 0);
 
   // Registration: blank-padded id, channel 'P', first registration, paired MAC text.
+  ASSERT_TRUE(Until([&] { return !PacketsOf(0x7FF8, 0x7F).empty(); }));
   const auto registrations = PacketsOf(0x7FF8, 0x7F);
   ASSERT_EQ(registrations.size(), 1u);
   const Bytes& regist = registrations[0].Body;
@@ -95,6 +96,7 @@ TEST_F(LoginSessionTest, PasswordLoginOnASimulatedServerReachesTheSessionAndReco
   ASSERT_EQ(manager_->QZS_Request(100, 760100, &query), 1);
   ASSERT_TRUE(Until([&] { return !host_.data.empty(); }));
   EXPECT_EQ(host_.data[0].first, 760100);
+  EXPECT_EQ(BodyText(host_.data[0].second, 20, 4), "data");
   const auto sent = PacketsOf(760, 100);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].Flags, 0x40);
@@ -117,6 +119,7 @@ TEST_F(LoginSessionTest, PasswordLoginOnASimulatedServerReachesTheSessionAndReco
     Until([&] { return host_.loginResults.size() >= 2; });
   }
   ASSERT_EQ(host_.loginResults, (std::vector<int>{0, 0}));
+  ASSERT_TRUE(Until([&] { return PacketsOf(0x7FF8, 0x7F).size() == 2; }));
   const auto again = PacketsOf(0x7FF8, 0x7F);
   ASSERT_EQ(again.size(), 2u);
   EXPECT_EQ(again[1].Body[48], 'r');

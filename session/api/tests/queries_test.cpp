@@ -156,7 +156,9 @@ TEST_F(QueriesTest, FixedRepliesSetTheFlags) {
 }
 
 TEST_F(QueriesTest, PricingRepliesKeepTheHostsLogSwitch) {
+  EXPECT_EQ(manager_->QZS_EnableLogging(1), 0);  // stored for the session connection
   ASSERT_TRUE(LoginSimulated());
+  EXPECT_TRUE(manager_->SessionNetMng()->IsNetLogEnabled());
   for (int on : {1, 0}) {
     SCOPED_TRACE(on);
     manager_->QZS_EnableLogging(on);
@@ -165,6 +167,14 @@ TEST_F(QueriesTest, PricingRepliesKeepTheHostsLogSwitch) {
     manager_->IsForeignFuturePricing(u"XX");
     EXPECT_EQ(manager_->SessionNetMng()->IsNetLogEnabled(), on == 1);
   }
+}
+
+TEST_F(QueriesTest, RestartMessageBecomesASystemNotice) {
+  ASSERT_TRUE(LoginSimulated());
+  host_.messages.clear();
+  platform::PostMessage(manager_->GetSafeHwnd(), zvkupdate::kMsgNeedToRestart);
+  ASSERT_TRUE(Until([&] { return host_.Has(26); }));
+  EXPECT_EQ(host_.messages[0].text, u"시스템정보");
 }
 
 TEST_F(QueriesTest, RepliesAndNoticesReachTheHost) {

@@ -220,8 +220,10 @@ class RealServerLoginTest : public ApiFixture {
   }
   void TearDown() override {
     ApiFixture::TearDown();
+    certclient::SetCertificateDialog(nullptr);
     sk_standin_SetStoreFolder(nullptr);
   }
+  certclient::HeadlessCertificateDialog dialog_;
   static tavu_testing::TempFolder* folder_;
   static TestCertificates* certificates_;
   static TestCertificates::StandardUsers* users_;
@@ -263,6 +265,30 @@ TEST_F(RealServerLoginTest, RegistrationMessageDuringTheWaitRunsAfterTheFirstEnd
   // Not nested: the second registration went out only after the first one's result.
   EXPECT_EQ(seen, (std::vector<size_t>{2, 3}));
   EXPECT_EQ(PacketsOf(0x7FF8, 0x7F).back().Body[48], 'r');
+}
+
+TEST_F(RealServerLoginTest, CertificateLoginChoosesSignsAndRestoresFromTheSessionValue) {
+  dialog_.answers = {{false, 0, users_->user.password}};
+  certclient::SetCertificateDialog(&dialog_);
+  ASSERT_EQ(manager_->QZS_Login(u"ZEN_BADGE_MODE", u"", u"", 2, 0), 2);
+  EXPECT_EQ(manager_->IsCertLogin(), 1);
+  ASSERT_TRUE(Until([&] { return !host_.loginResults.empty(); }));
+  EXPECT_EQ(host_.loginResults, std::vector<int>{0});
+  // The certificate request: kind 25, the chosen subject, 320 bytes.
+  const auto logins = PacketsOf(0x7FF2, 0);
+  ASSERT_FALSE(logins.empty());
+  ASSERT_EQ(logins[0].Body.size(), 320u);
+  EXPECT_EQ(logins[0].Body[0], 25);
+  const std::string subject = platform::Utf8ToCp949(users_->user.subject);
+  EXPECT_EQ(BodyText(logins[0].Body, 2, subject.size()), subject);
+  EXPECT_EQ(host_.Codes(), (std::vector<int>{27, 29, 30, 31}));
+}
+
+TEST_F(RealServerLoginTest, CancelledCertificateChoiceIsReturnedToTheHost) {
+  dialog_.answers = {{true, 0, ""}};
+  certclient::SetCertificateDialog(&dialog_);
+  EXPECT_LE(manager_->QZS_Login(u"ZEN_BADGE_MODE", u"", u"", 2, 0), 0);
+  EXPECT_NE(manager_->LoginNetMng(), nullptr);
 }
 
 TEST_F(RealServerLoginTest, RefusedConfirmationGivesItsNotice) {

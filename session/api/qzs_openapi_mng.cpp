@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -182,16 +183,10 @@ CQZSOpenApiMng::CQZSOpenApiMng()
 }
 
 CQZSOpenApiMng::~CQZSOpenApiMng() {
-  // The channels (whose receive threads feed the real-time manager) close before it goes.
+  m_bDestroying = true;
   CloseSession();
-  m_pAutoMng.reset();
-  if (CZvkCertyEncyptTable::GetGlobalForCert() == m_pCertifyTable.get())
-    CZvkCertyEncyptTable::SetGlobalForCert(nullptr);
-  if (CZvkCertyEncyptTable::GetGlobalForEncrypt() == m_pSecurityTable.get())
-    CZvkCertyEncyptTable::SetGlobalForEncrypt(nullptr);
-  m_pCertifyTable.reset();
-  m_pSecurityTable.reset();
-  m_pLoginNetMng.reset();
+  ClearLoginNetmng();
+  ReleaseSecurityTables();
   WipePasswords();
   if (m_hWnd != nullptr) platform::DeallocateHWnd(m_hWnd);
 }
@@ -256,25 +251,51 @@ int CQZSOpenApiMng::QZS_SetComCode(int code) {
   return 0;
 }
 
-void CQZSOpenApiMng::CloseSession() {
-  if (m_pSessionNetMng) {
-    m_pSessionNetMng->Close();
-    if (CZvkNetMngCtrlEx::m_pNetMngCtrl == m_pSessionNetMng.get())
-      CZvkNetMngCtrlEx::m_pNetMngCtrl = nullptr;
-    m_pSessionNetMng.reset();
+void CQZSOpenApiMng::Retire(std::unique_ptr<CZvkNetMngCtrlEx> controller,
+                            std::unique_ptr<CZvkAUTOMng> autoMng) {
+  if (controller) {
+    controller->Close();
+    controller->SetNotifyParser(nullptr);
+    controller->SetSecurityTables(nullptr, nullptr);
   }
-  m_pAutoMng.reset();
+  // A connection is often ended from inside its own delivery (a reply, a record, a host callback):
+  // it is freed once that delivery has returned, its real-time manager after it.
+  using Retired = std::pair<std::unique_ptr<CZvkNetMngCtrlEx>, std::unique_ptr<CZvkAUTOMng>>;
+  auto retired = std::make_shared<Retired>(std::move(controller), std::move(autoMng));
+  platform::MessageLoop* loop = platform::MessageLoop::Current();
+  if (loop == nullptr || m_bDestroying) {
+    retired->first.reset();
+    retired->second.reset();
+    return;
+  }
+  loop->Post([retired] {
+    retired->first.reset();
+    retired->second.reset();
+  });
 }
 
-int CQZSOpenApiMng::QZS_Shutdown() {
-  ClearLoginNetmng();
-  CloseSession();
+void CQZSOpenApiMng::CloseSession() {
+  if (CZvkNetMngCtrlEx::m_pNetMngCtrl != nullptr &&
+      CZvkNetMngCtrlEx::m_pNetMngCtrl == m_pSessionNetMng.get())
+    CZvkNetMngCtrlEx::m_pNetMngCtrl = nullptr;
+  // The channels (whose receive threads feed the real-time manager) close before it goes.
+  Retire(std::move(m_pSessionNetMng), std::move(m_pAutoMng));
+}
+
+void CQZSOpenApiMng::ReleaseSecurityTables() {
+  // The library-wide references go with the tables.
   if (CZvkCertyEncyptTable::GetGlobalForCert() == m_pCertifyTable.get())
     CZvkCertyEncyptTable::SetGlobalForCert(nullptr);
   if (CZvkCertyEncyptTable::GetGlobalForEncrypt() == m_pSecurityTable.get())
     CZvkCertyEncyptTable::SetGlobalForEncrypt(nullptr);
   m_pCertifyTable.reset();
   m_pSecurityTable.reset();
+}
+
+int CQZSOpenApiMng::QZS_Shutdown() {
+  ClearLoginNetmng();
+  CloseSession();
+  ReleaseSecurityTables();
   if (CZvkNetMngCtrlEx* agent = m_VerDownAgent.Controller()) agent->Close();
   return 1;
 }
@@ -292,9 +313,7 @@ int CQZSOpenApiMng::GoMessageLoop() {
 }
 
 void CQZSOpenApiMng::ClearLoginNetmng() {
-  if (!m_pLoginNetMng) return;
-  m_pLoginNetMng->Close();
-  m_pLoginNetMng.reset();
+  if (m_pLoginNetMng) Retire(std::move(m_pLoginNetMng), nullptr);
 }
 
 void CQZSOpenApiMng::WipePasswords() {

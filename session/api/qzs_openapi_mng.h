@@ -175,6 +175,9 @@ class CQZSOpenApiMng : public IZvkNetParserEx {
   // Pumps the thread's loop until `flag` is set or the wait has run its time.
   void WaitForFlag(const int32_t& flag);
   void CloseSession();
+  // Closes a connection now and frees it (and its real-time manager) after the current delivery.
+  void Retire(std::unique_ptr<CZvkNetMngCtrlEx> controller, std::unique_ptr<CZvkAUTOMng> autoMng);
+  void ReleaseSecurityTables();
   void WipePasswords();
   void FeedCertificateUser(CZvkNetMngCtrlEx& controller);
 
@@ -212,5 +215,6 @@ class CQZSOpenApiMng : public IZvkNetParserEx {
   // A registration that arrives while one waits runs after it, not inside it.
   bool m_bRegistering = false;
   bool m_bRegistrationDeferred = false;
+  bool m_bDestroying = false;
   platform::HWND m_hWnd = nullptr;
 };

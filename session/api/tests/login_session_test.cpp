@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "session/api/tests/api_test_support.h"
+#include "session/codes/code.h"
 #include "session/net/auto_mng.h"
 #include "session/net/net_mng_ctrl.h"
 #include "session/net/security_table.h"
@@ -67,6 +68,11 @@ TEST_F(LoginSessionTest, PasswordLoginOnASimulatedServerReachesTheSessionAndReco
   ASSERT_TRUE(platform::ReadFileBytes(base_.Path() / "table" / "master.tbl", written));
   EXPECT_EQ(Bytes(written.begin(), written.end()), master);
   EXPECT_GT(manager_->QZS_GetCodeCount(201), 0);
+  auto* first = static_cast<CZvkCode*>(manager_->QZS_GetCodeInfoByIndex(201, 0));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(manager_->QZS_GetCodeInfo(first->m_szCode, 201), first);
+  EXPECT_EQ(manager_->QZS_GetCodeInfoByIndex(201, manager_->QZS_GetCodeCount(201)), nullptr);
+  EXPECT_EQ(manager_->QZS_GetCodeInfoByName(std::u16string(51, u'x'), 201), nullptr);
 
   // Registration: blank-padded id, channel 'P', first registration, paired MAC text.
   ASSERT_TRUE(Until([&] { return !PacketsOf(0x7FF8, 0x7F).empty(); }));
@@ -289,6 +295,21 @@ TEST_F(RealServerLoginTest, CancelledCertificateChoiceIsReturnedToTheHost) {
   certclient::SetCertificateDialog(&dialog_);
   EXPECT_LE(manager_->QZS_Login(u"ZEN_BADGE_MODE", u"", u"", 2, 0), 0);
   EXPECT_NE(manager_->LoginNetMng(), nullptr);
+}
+
+TEST_F(RealServerLoginTest, SigningFailureShowsTheMessageAndTellsTheHost) {
+  // No certificate code: nothing is restored, so the user id cannot be signed.
+  tavu_testing::LoginReplyFields reply;
+  reply.netPort = server_.TrPort();
+  reply.autoPort = server_.RealtimePort();
+  script_.SetLoginReply(reply);
+  ASSERT_EQ(manager_->QZS_Login(u"user01", u"secret", u"pw", 2, 0), 2);
+  ASSERT_TRUE(Until([&] { return !host_.loginResults.empty(); }));
+  EXPECT_EQ(host_.loginResults, std::vector<int>{CQZSOpenApiMng::kLoginStopped});
+  ASSERT_FALSE(settings_.Dialogs().Messages().empty());
+  EXPECT_EQ(settings_.Dialogs().Messages().back().caption, "쿠오렐증권 몰다인");
+  EXPECT_EQ(manager_->LoginNetMng(), nullptr);
+  for (const auto& p : PacketsOf(0x7FF2, 0)) EXPECT_NE(p.Body[0], 'd');
 }
 
 TEST_F(RealServerLoginTest, RefusedConfirmationGivesItsNotice) {

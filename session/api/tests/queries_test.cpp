@@ -224,6 +224,10 @@ TEST_F(QueriesTest, NothingBeforeTheSessionAndNoNotifySet) {
   EXPECT_EQ(bare.QZS_Shutdown(), 1);
   EXPECT_EQ(bare.QZS_Shutdown(), 1);
   EXPECT_EQ(bare.QZS_AddUserAccForEmp(nullptr), 0);
+  EXPECT_EQ(bare.GoMessageLoop(), 1);
+  EXPECT_EQ(bare.QZS_GetUserInfo(u"", u"", u""), 0);
+  ASSERT_FALSE(settings_.Dialogs().Messages().empty());
+  EXPECT_EQ(settings_.Dialogs().Messages().back().text, "로그인을 먼저 해주세요.");
 }
 
 }  // namespace

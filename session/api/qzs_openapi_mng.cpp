@@ -85,11 +85,11 @@ struct CodeGroupKind {
   int kind;
 };
 constexpr CodeGroupKind kCodeGroups[] = {
-    {0, 1006},  {1, 1054},  {2, 1055},  {3, 1000},  {4, 6},     {5, 7},     {6, 151},
-    {7, 152},   {8, 138},   {9, 13},    {10, 139},  {11, 164},  {12, 173},  {13, 176},
-    {14, 36},   {101, 1000}, {102, 1},  {103, 2},   {104, 5},   {105, 23},  {106, 130},
-    {107, 122}, {108, 22},  {201, 3},   {202, 4},   {211, 33},  {301, 6},   {302, 7},
-    {306, 36},  {307, 173}, {308, 176}, {401, 151}, {402, 152}, {403, 121}, {501, 1054},
+    {0, 1006},   {1, 1054},   {2, 1055},  {3, 1000},  {4, 6},     {5, 7},     {6, 151},
+    {7, 152},    {8, 138},    {9, 13},    {10, 139},  {11, 164},  {12, 173},  {13, 176},
+    {14, 36},    {101, 1000}, {102, 1},   {103, 2},   {104, 5},   {105, 23},  {106, 130},
+    {107, 122},  {108, 22},   {201, 3},   {202, 4},   {211, 33},  {301, 6},   {302, 7},
+    {306, 36},   {307, 173},  {308, 176}, {401, 151}, {402, 152}, {403, 121}, {501, 1054},
     {502, 1066}, {503, 1053}};
 
 struct ComCodeChannel {
@@ -97,11 +97,10 @@ struct ComCodeChannel {
   char channel;
 };
 constexpr ComCodeChannel kChannels[] = {
-    {0, 'P'},   {155, '1'}, {161, 'C'}, {165, 'D'}, {172, 'E'}, {176, 'F'}, {179, 'G'},
-    {181, 'H'}, {183, 'J'}, {185, 'K'}, {187, 'L'}, {189, 'M'}, {201, 'N'}, {203, 'O'},
-    {206, 'Q'}, {209, 'R'}, {211, 'S'}, {213, 'T'}, {215, 'U'}, {217, 'W'}, {218, 'X'},
-    {221, 'Y'}, {265, '2'}, {375, '3'}, {430, '4'}, {580, '5'}, {650, '6'}, {701, '7'},
-    {808, '8'}, {910, '9'}};
+    {0, 'P'},   {155, '1'}, {161, 'C'}, {165, 'D'}, {172, 'E'}, {176, 'F'}, {179, 'G'}, {181, 'H'},
+    {183, 'J'}, {185, 'K'}, {187, 'L'}, {189, 'M'}, {201, 'N'}, {203, 'O'}, {206, 'Q'}, {209, 'R'},
+    {211, 'S'}, {213, 'T'}, {215, 'U'}, {217, 'W'}, {218, 'X'}, {221, 'Y'}, {265, '2'}, {375, '3'},
+    {430, '4'}, {580, '5'}, {650, '6'}, {701, '7'}, {808, '8'}, {910, '9'}};
 
 struct LoginError {
   char character;
@@ -330,22 +329,74 @@ void CQZSOpenApiMng::ApplyServerMode(int serverMode) {
   bool resolve = false;
   int apiMode = -1;
   switch (serverMode) {
-    case 1: host = &config.realHost; resolve = true; break;
-    case 2: host = &config.internalTestServer; break;
-    case 3: host = &config.simulatedHost; resolve = true; m_bMotu = 1; break;
-    case 4: host = &config.fixedAddressA; m_bMotu = 1; break;
-    case 11: host = &config.globalHost; resolve = true; m_bGlobalHTS = 1; break;
-    case 12: host = &config.internalTestServer; m_bGlobalHTS = 1; break;
-    case 13: host = &config.simulatedHost; resolve = true; m_bMotu = 1; m_bGlobalHTS = 1; break;
-    case 21: case 23: host = &config.fixedAddressB; break;
-    case 22: host = &config.internalTestServer; break;
-    case 24: host = &config.fixedAddressC; break;
-    case 31: host = &config.realHost; resolve = true; apiMode = 3; break;
-    case 32: host = &config.globalHost; resolve = true; apiMode = 4; break;
-    case 33: host = &config.simulatedHost; resolve = true; m_bMotu = 1; apiMode = 3; break;
-    case 34: host = &config.simulatedHost; resolve = true; m_bMotu = 1; apiMode = 4; break;
-    case 35: host = &config.fixedAddressD; break;
-    default: break;
+    case 1:
+      host = &config.realHost;
+      resolve = true;
+      break;
+    case 2:
+      host = &config.internalTestServer;
+      break;
+    case 3:
+      host = &config.simulatedHost;
+      resolve = true;
+      m_bMotu = 1;
+      break;
+    case 4:
+      host = &config.fixedAddressA;
+      m_bMotu = 1;
+      break;
+    case 11:
+      host = &config.globalHost;
+      resolve = true;
+      m_bGlobalHTS = 1;
+      break;
+    case 12:
+      host = &config.internalTestServer;
+      m_bGlobalHTS = 1;
+      break;
+    case 13:
+      host = &config.simulatedHost;
+      resolve = true;
+      m_bMotu = 1;
+      m_bGlobalHTS = 1;
+      break;
+    case 21:
+    case 23:
+      host = &config.fixedAddressB;
+      break;
+    case 22:
+      host = &config.internalTestServer;
+      break;
+    case 24:
+      host = &config.fixedAddressC;
+      break;
+    case 31:
+      host = &config.realHost;
+      resolve = true;
+      apiMode = 3;
+      break;
+    case 32:
+      host = &config.globalHost;
+      resolve = true;
+      apiMode = 4;
+      break;
+    case 33:
+      host = &config.simulatedHost;
+      resolve = true;
+      m_bMotu = 1;
+      apiMode = 3;
+      break;
+    case 34:
+      host = &config.simulatedHost;
+      resolve = true;
+      m_bMotu = 1;
+      apiMode = 4;
+      break;
+    case 35:
+      host = &config.fixedAddressD;
+      break;
+    default:
+      break;
   }
   if (host != nullptr) {
     const std::u16string text = platform::Utf8ToUtf16(*host);
@@ -369,7 +420,8 @@ void CQZSOpenApiMng::LoadSecurityTables() {
   auto warn = [this](const std::string& text) {
     if (m_pLoginNetMng) m_pLoginNetMng->WriteNetLog(std::string_view(text));
   };
-  if (!m_pCertifyTable) m_pCertifyTable = LoadTrSecurityTable(CZvkCertyEncyptTable::kCertifyFile, warn);
+  if (!m_pCertifyTable)
+    m_pCertifyTable = LoadTrSecurityTable(CZvkCertyEncyptTable::kCertifyFile, warn);
   if (!m_pSecurityTable)
     m_pSecurityTable = LoadTrSecurityTable(CZvkCertyEncyptTable::kSecurityFile, warn);
   CZvkCertyEncyptTable::SetGlobalForCert(m_pCertifyTable.get());
@@ -396,9 +448,13 @@ int CQZSOpenApiMng::QZS_Login(std::u16string userId, std::u16string password,
   ApplyServerMode(serverMode);
   m_nServerPort = ApiConfig().loginPort;
   Notify(27, u"로그인을 시작합니다.");
+  WipePasswords();
   if (m_pLoginNetMng->Connect(platform::Utf16ToCp949(m_strServerIP), m_nServerPort, 1, {}, 0, 0,
-                              1) != 1)
+                              1) != 1) {
+    zvkapi::Wipe(password);
+    zvkapi::Wipe(certPassword);
     return 2;
+  }
   m_strUserID = std::move(userId);
   m_strPassword = std::move(password);
   m_strCertPassword = std::move(certPassword);
@@ -454,8 +510,9 @@ int CQZSOpenApiMng::Request_UserInfo_ByCert() {
   zvkapi::PutField(body, platform::Utf16ToCp949(m_strCertDN), 300);
   const std::u16string& identity = m_pLoginNetMng->Certificate().IdentityText();
   const bool crossCert = m_strCertDN.find(u"CrossCert") != std::u16string::npos;
-  zvkapi::PutField(body, crossCert && !identity.empty() ? platform::Utf16ToCp949(identity) : "999999999999999",
-           15);
+  zvkapi::PutField(
+      body, crossCert && !identity.empty() ? platform::Utf16ToCp949(identity) : "999999999999999",
+      15);
   zvkapi::PutField(body, VersionCode(), 3);
   return m_pLoginNetMng->SendData(zvkapi::kTrLoginPhase, m_nWindowID, body.data(),
                                   static_cast<int>(body.size()));
@@ -505,8 +562,7 @@ void CQZSOpenApiMng::ReceiveNotify(CZvkNetBufferEx* buffer) {
   auto wordAt = [&](int32_t at) -> uint16_t {
     return at + 2 <= length ? zvknet::ReadLe16(data + at) : 0;
   };
-  const int32_t windowId =
-      12 <= length ? static_cast<int32_t>(zvknet::ReadLe32(data + 8)) : 0;
+  const int32_t windowId = 12 <= length ? static_cast<int32_t>(zvknet::ReadLe32(data + 8)) : 0;
   buffer->m_nCursor = zvknet::kHeaderSize;
   const char kind = static_cast<char>(byteAt(16));
   const char result = static_cast<char>(byteAt(17));
@@ -567,11 +623,20 @@ void CQZSOpenApiMng::ReceiveNotify(CZvkNetBufferEx* buffer) {
   }
   buffer->m_nCursor = 20;
   switch (trCode) {
-    case 760011: Parse_Special_DSO(buffer); return;
-    case 204036: Parse_204036(buffer); return;
-    case 865021: Parse_865021(buffer); return;
-    case 760024: Parse_760024(buffer); return;
-    default: break;
+    case 760011:
+      Parse_Special_DSO(buffer);
+      return;
+    case 204036:
+      Parse_204036(buffer);
+      return;
+    case 865021:
+      Parse_865021(buffer);
+      return;
+    case 760024:
+      Parse_760024(buffer);
+      return;
+    default:
+      break;
   }
   if (m_pNotify != nullptr) m_pNotify->OnReceiveData(trCode, buffer);
 }
@@ -579,8 +644,10 @@ void CQZSOpenApiMng::ReceiveNotify(CZvkNetBufferEx* buffer) {
 int CQZSOpenApiMng::ReceiveUserInfo(CZvkNetBufferEx* buffer) {
   zvk::SetField(m_pLoginUserInfo->szUserID, std::u16string_view(m_strUserID).substr(0, 8));
   const int32_t length = buffer->m_pData != nullptr ? buffer->m_nLength : 0;
-  const uint8_t* body = length > zvknet::kHeaderSize ? buffer->m_pData + zvknet::kHeaderSize : nullptr;
-  zvklogin::ReadLoginReply(body, body != nullptr ? static_cast<size_t>(length - zvknet::kHeaderSize) : 0,
+  const uint8_t* body =
+      length > zvknet::kHeaderSize ? buffer->m_pData + zvknet::kHeaderSize : nullptr;
+  zvklogin::ReadLoginReply(body,
+                           body != nullptr ? static_cast<size_t>(length - zvknet::kHeaderSize) : 0,
                            *m_pLoginUserInfo, m_CertLoginInfo);
   CZvkUserInfo* info = CZvkUserInfo::GetInstance();
   info->SetUserInfo(m_pLoginUserInfo.get());
@@ -612,7 +679,7 @@ int CQZSOpenApiMng::ReceiveUserInfo(CZvkNetBufferEx* buffer) {
     }
   }
   return LoginSignData(platform::Utf16ToCp949(zvk::FieldText(m_pLoginUserInfo->szUserID))) > 0 ? 1
-                                                                                             : 0;
+                                                                                               : 0;
 }
 
 int CQZSOpenApiMng::LoginSignData(const std::string& userIdAnsi) {
@@ -628,14 +695,16 @@ int CQZSOpenApiMng::LoginSignData(const std::string& userIdAnsi) {
     return 0;
   }
   if (!m_pLoginNetMng->IsTrConnected()) return 0;
-  const std::u16string dn = std::u16string(zvk::WithoutTrailingSpaces(zvk::FieldText(m_pLoginUserInfo->szCertDN)));
+  const std::u16string dn =
+      std::u16string(zvk::WithoutTrailingSpaces(zvk::FieldText(m_pLoginUserInfo->szCertDN)));
   std::string body;
   if (dn.find(u"o=SignKorea") != std::u16string::npos) {
     body += 'h';
     body += '\0';
     zvkapi::PutField(body, platform::Utf16ToCp949(zvk::FieldText(m_pLoginUserInfo->szUserID)), 8);
     body += static_cast<char>(m_CertLoginInfo.chUserKind);
-    zvkapi::PutField(body, platform::Utf16ToCp949(zvk::FieldText(m_pLoginUserInfo->szJuminNum)), 13);
+    zvkapi::PutField(body, platform::Utf16ToCp949(zvk::FieldText(m_pLoginUserInfo->szJuminNum)),
+                     13);
   } else {
     body += 'd';
     body += '\0';
@@ -866,10 +935,9 @@ void CQZSOpenApiMng::ReceiveSpecialInfo(int code) { Notify(code, zvkapi::kSystem
 
 void CQZSOpenApiMng::ReceiveSpecialInfo2(int code, int loginNumber, int maximum) {
   const std::string text =
-      loginNumber == 0
-          ? std::string("동일 아이디로 다른 사용자가 접속하였습니다.")
-          : fmt::format("동일 아이디로 {} 번째 접속입니다. 최대 접속 수는 {} 입니다.", loginNumber,
-                        maximum);
+      loginNumber == 0 ? std::string("동일 아이디로 다른 사용자가 접속하였습니다.")
+                       : fmt::format("동일 아이디로 {} 번째 접속입니다. 최대 접속 수는 {} 입니다.",
+                                     loginNumber, maximum);
   Notify(code, platform::Utf8ToUtf16(text));
 }
 
@@ -969,15 +1037,26 @@ void CQZSOpenApiMng::Parse_204036(CZvkNetBufferEx* buffer) {
 
 int CQZSOpenApiMng::QZS_GetForeignStockReal(int market) {
   switch (market) {
-    case 13: return m_nMarketAgree[1] == 0 ? -2 : zvkapi::ByFlag(m_nMarketFlag[4]);
-    case 14: return m_nMarketAgree[2] == 0 ? -3 : zvkapi::ByFlag(m_nMarketFlag[5]);
-    case 70: return zvkapi::ByFlag(m_nMarketFlag[0]);
-    case 71: return zvkapi::ByFlag(m_nMarketFlag[1]);
-    case 78: return zvkapi::ByFlag(m_nMarketFlag[2]);
-    case 87: case 88: case 89: return m_nMarketAgree[0] != 0 ? 1 : -1;
-    case 92: return zvkapi::ByFlag(m_nMarketFlag[6]);
-    case 93: return zvkapi::ByFlag(m_nMarketFlag[7]);
-    default: return 1;
+    case 13:
+      return m_nMarketAgree[1] == 0 ? -2 : zvkapi::ByFlag(m_nMarketFlag[4]);
+    case 14:
+      return m_nMarketAgree[2] == 0 ? -3 : zvkapi::ByFlag(m_nMarketFlag[5]);
+    case 70:
+      return zvkapi::ByFlag(m_nMarketFlag[0]);
+    case 71:
+      return zvkapi::ByFlag(m_nMarketFlag[1]);
+    case 78:
+      return zvkapi::ByFlag(m_nMarketFlag[2]);
+    case 87:
+    case 88:
+    case 89:
+      return m_nMarketAgree[0] != 0 ? 1 : -1;
+    case 92:
+      return zvkapi::ByFlag(m_nMarketFlag[6]);
+    case 93:
+      return zvkapi::ByFlag(m_nMarketFlag[7]);
+    default:
+      return 1;
   }
 }
 
@@ -988,22 +1067,34 @@ int CQZSOpenApiMng::QZS_GetForeignStockRealByCode(std::u16string code) {
   if (CZvkCodeTable* table = GetCodeTableByCodeGroup(501))
     if (CZvkCode* found = table->FindByCode(code.c_str())) market = found->m_nMarket;
   switch (market) {
-    case 13: return m_nMarketAgree[1] == 0 ? -2 : m_nMarketFlag[4];
-    case 14: return m_nMarketAgree[2] == 0 ? -3 : m_nMarketFlag[5];
-    case 70: return m_nMarketFlag[0];
-    case 71: return m_nMarketFlag[1];
-    case 78: return m_nMarketFlag[2];
-    case 87: case 88: case 89: return m_nMarketAgree[0] == 0 ? -1 : m_nMarketFlag[3];
-    case 92: return m_nMarketFlag[6];
-    case 93: return m_nMarketFlag[7];
-    default: return 0;
+    case 13:
+      return m_nMarketAgree[1] == 0 ? -2 : m_nMarketFlag[4];
+    case 14:
+      return m_nMarketAgree[2] == 0 ? -3 : m_nMarketFlag[5];
+    case 70:
+      return m_nMarketFlag[0];
+    case 71:
+      return m_nMarketFlag[1];
+    case 78:
+      return m_nMarketFlag[2];
+    case 87:
+    case 88:
+    case 89:
+      return m_nMarketAgree[0] == 0 ? -1 : m_nMarketFlag[3];
+    case 92:
+      return m_nMarketFlag[6];
+    case 93:
+      return m_nMarketFlag[7];
+    default:
+      return 0;
   }
 }
 
 int CQZSOpenApiMng::QZS_GetForeignFutureRealByCode(std::u16string code) {
   code = zvk::TrimWide(code);
   CZvkCodeTable* exchanges = GetCodeTableByCodeGroup(403);
-  CZvkCodeTable* series = CZvkCodeTableMng::GetCodeTableMng()->GetCodeTable(static_cast<EnumCodeTable>(1055));
+  CZvkCodeTable* series =
+      CZvkCodeTableMng::GetCodeTableMng()->GetCodeTable(static_cast<EnumCodeTable>(1055));
   if (exchanges == nullptr || series == nullptr) return 1;
   std::u16string product = code;
   if (CZvkCode* found = series->FindByCode(code.c_str()))
@@ -1026,15 +1117,16 @@ int CQZSOpenApiMng::QZS_GetForeignFutureRealByCodeList(std::u16string codes) {
 
 int CQZSOpenApiMng::IsForeignFuturePricing(std::u16string exchange) {
   static constexpr std::pair<const char16_t*, int> kExchanges[] = {
-      {u"CME", 0}, {u"CBOT", 1}, {u"EUREX", 4}, {u"TAIFEX", 7},
-      {u"HKE", 5}, {u"NYMEX", 2}, {u"SGX", 6},  {u"COMEX", 3}};
+      {u"CME", 0}, {u"CBOT", 1},  {u"EUREX", 4}, {u"TAIFEX", 7},
+      {u"HKE", 5}, {u"NYMEX", 2}, {u"SGX", 6},   {u"COMEX", 3}};
   for (const auto& [name, index] : kExchanges)
     if (exchange == name && m_nFuturePricing[static_cast<size_t>(index)] == 1) return 1;
   if (CZvkNetMngCtrlEx* log = m_pSessionNetMng.get()) {
     const bool wasOn = log->IsNetLogEnabled();
     log->EnableNetLog(true);
-    log->WriteNetLog(std::string_view(fmt::format(
-        "[NO PRICING] ----------  Check Market. strMarket = [{}]", platform::Utf16ToUtf8(exchange))));
+    log->WriteNetLog(
+        std::string_view(fmt::format("[NO PRICING] ----------  Check Market. strMarket = [{}]",
+                                     platform::Utf16ToUtf8(exchange))));
     log->EnableNetLog(wasOn);
   }
   return -1;
@@ -1088,11 +1180,12 @@ std::u16string CQZSOpenApiMng::ConversionDnsToIPAddress(std::u16string host) {
 std::u16string CQZSOpenApiMng::GenerateServiceModeKey() {
   uint16_t values[6] = {};
   // The key names a certificate session: drawn from the system's generator, not a clock seed.
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(values), sizeof(values)) != 1) return m_strServiceModeKey;
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(values), sizeof(values)) != 1)
+    return m_strServiceModeKey;
   for (auto& v : values) v &= 0x7FFF;
-  const std::string key =
-      ApiConfig().serviceKeyPrefix + fmt::format("{:04X}{:04X}{:04x}{:04X}{:04X}{:04x}", values[0],
-                                                 values[1], values[2], values[3], values[4], values[5]);
+  const std::string key = ApiConfig().serviceKeyPrefix +
+                          fmt::format("{:04X}{:04X}{:04x}{:04X}{:04X}{:04x}", values[0], values[1],
+                                      values[2], values[3], values[4], values[5]);
   m_strServiceModeKey = platform::Utf8ToUtf16(key);
   return m_strServiceModeKey;
 }

@@ -1,6 +1,7 @@
 #include "session/update/ver_down_agent.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
 #include <zlib.h>
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <fmt/format.h>
 #include <system_error>
 
 #include "platform/dialogs.h"
@@ -43,12 +43,15 @@ bool Contains(const std::u16string& text, std::u16string_view part) {
 bool IsTableName(const std::u16string& name) {
   return Contains(name, u".tbl") && Contains(name, u"table");
 }
-bool IsQryName(const std::u16string& name) { return Contains(name, u".qry") && Contains(name, u"qry"); }
+bool IsQryName(const std::u16string& name) {
+  return Contains(name, u".qry") && Contains(name, u"qry");
+}
 
 // Only files under "table" and "qry" are data; everything else of a list is a module.
 bool IsDataFile(const fs::path& relative) {
   const auto first = platform::LowerCase(relative.begin()->string());
-  return std::distance(relative.begin(), relative.end()) > 1 && (first == "table" || first == "qry");
+  return std::distance(relative.begin(), relative.end()) > 1 &&
+         (first == "table" || first == "qry");
 }
 
 // The body reader of a download reply: reads past the end give 0.
@@ -162,7 +165,7 @@ int buffer_uncompress(int size, const fs::path& target, const uint8_t* bytes) {
       if (z != Z_OK || (stream.avail_in == 0 && stream.avail_out != 0)) {
         if (result == 1) {
           result = -51;
-          ShowBox(z == Z_MEM_ERROR ? "out of memory"
+          ShowBox(z == Z_MEM_ERROR        ? "out of memory"
                   : stream.msg != nullptr ? stream.msg
                                           : "unexpected end of file");
         }
@@ -275,7 +278,8 @@ void CVerDownAgent::ReceiveNotify(CZvkNetBufferEx* buffer) {
   if (buffer == nullptr || buffer->m_pData == nullptr) return;
   const int32_t length = buffer->m_nLength;
   const uint8_t command = length > zvknet::kHeaderSize ? buffer->m_pData[zvknet::kHeaderSize] : 0;
-  const uint8_t flag = length > zvknet::kHeaderSize + 1 ? buffer->m_pData[zvknet::kHeaderSize + 1] : 0;
+  const uint8_t flag =
+      length > zvknet::kHeaderSize + 1 ? buffer->m_pData[zvknet::kHeaderSize + 1] : 0;
   switch (command) {
     case 'p':
       if (!OnFileList(buffer)) return;
@@ -343,7 +347,8 @@ bool CVerDownAgent::OnFileList(CZvkNetBufferEx* buffer) {
       continue;
     }
     const std::u16string name = platform::Utf8ToUtf16(relative.generic_string());
-    if (m_nDownMode == zvkupdate::kModeTablesAndQry && !zvkupdate::IsTableName(name) && !zvkupdate::IsQryName(name))
+    if (m_nDownMode == zvkupdate::kModeTablesAndQry && !zvkupdate::IsTableName(name) &&
+        !zvkupdate::IsQryName(name))
       continue;
     if (m_nDownMode == zvkupdate::kModeTablesOnly && !zvkupdate::IsTableName(name)) continue;
     if (!zvkupdate::IsDataFile(relative)) {
@@ -363,7 +368,7 @@ bool CVerDownAgent::OnFileList(CZvkNetBufferEx* buffer) {
     item.strDigest.assign(reinterpret_cast<const char*>(digest), zvkupdate::kDigestChars);
 
     const fs::path local = m_basePath / relative;
-    struct stat info{};
+    struct stat info {};
     if (::stat(local.c_str(), &info) != 0) {
       if (qry) continue;
       std::error_code error;
@@ -373,7 +378,8 @@ bool CVerDownAgent::OnFileList(CZvkNetBufferEx* buffer) {
         const fs::path bak = m_basePath / "baklist.tmp";
         platform::WritePrivateProfileString("FORCE_LIST", "FORCE_COUNT",
                                             std::to_string(m_nForceCount + 1), bak);
-        platform::WritePrivateProfileString("FORCE_LIST", fmt::format("FORCE_FILE{}", m_nForceCount),
+        platform::WritePrivateProfileString("FORCE_LIST",
+                                            fmt::format("FORCE_FILE{}", m_nForceCount),
                                             relative.generic_string(), bak);
         ++m_nForceCount;
       }
@@ -383,7 +389,9 @@ bool CVerDownAgent::OnFileList(CZvkNetBufferEx* buffer) {
     if (status == 'N') continue;
     if (status == 'A') {
       const int64_t apart = std::llabs(static_cast<int64_t>(info.st_mtime) - time);
-      const bool sameTime = apart < zvkupdate::kSameTimeSeconds || std::llabs(apart - zvkupdate::kThirteenHours) < zvkupdate::kSameTimeSeconds;
+      const bool sameTime =
+          apart < zvkupdate::kSameTimeSeconds ||
+          std::llabs(apart - zvkupdate::kThirteenHours) < zvkupdate::kSameTimeSeconds;
       if (static_cast<int64_t>(info.st_size) == size && sameTime) continue;
     } else if (status != 'S') {
       RecordDownList(name);
@@ -490,8 +498,7 @@ bool CVerDownAgent::OnFileEnd(CZvkNetBufferEx* buffer) {
 
 bool CVerDownAgent::WriteReceivedFile() {
   const fs::path target = m_basePath / platform::Utf16ToUtf8(m_pCurrent->strName);
-  const std::string digest =
-      zvkupdate::Sha256Hex(m_receiveBuffer.data(), m_receiveBuffer.size());
+  const std::string digest = zvkupdate::Sha256Hex(m_receiveBuffer.data(), m_receiveBuffer.size());
   if (digest.empty() || platform::LowerCase(m_pCurrent->strDigest) != digest) {
     m_nLastError = -60;
     Note(fmt::format("[{}] - digest mismatch", target.filename().string()));

@@ -31,7 +31,8 @@ Bytes FixtureBytes(const char* name) {
 }
 
 std::string BodyText(const Bytes& body, size_t at, size_t n) {
-  return std::string(body.begin() + static_cast<long>(at), body.begin() + static_cast<long>(at + n));
+  return std::string(body.begin() + static_cast<long>(at),
+                     body.begin() + static_cast<long>(at + n));
 }
 
 class LoginSessionTest : public ApiFixture {};
@@ -58,8 +59,7 @@ TEST_F(LoginSessionTest, PasswordLoginOnASimulatedServerReachesTheSessionAndReco
   const Bytes& request = logins[0].Body;
   ASSERT_EQ(request.size(), 37u);
   EXPECT_EQ(BodyText(request, 2, 8), std::string("user01\0\0", 8));
-  EXPECT_EQ(BodyText(request, 10, 6),
-            platform::Utf16ToCp949(manager_->MakeXOR(u"secret")));
+  EXPECT_EQ(BodyText(request, 10, 6), platform::Utf16ToCp949(manager_->MakeXOR(u"secret")));
   EXPECT_NE(BodyText(request, 10, 6), "secret");
   EXPECT_EQ(BodyText(request, 33, 4), "315N");
 
@@ -239,9 +239,9 @@ TestCertificates* RealServerLoginTest::certificates_ = nullptr;
 TestCertificates::StandardUsers* RealServerLoginTest::users_ = nullptr;
 
 TEST_F(RealServerLoginTest, PasswordLoginConfirmsTheCertificateAndWaitsForTheFlags) {
-  ASSERT_EQ(manager_->QZS_Login(u"user01", u"secret", platform::Utf8ToUtf16(users_->user.password),
-                                2, 0),
-            2);
+  ASSERT_EQ(
+      manager_->QZS_Login(u"user01", u"secret", platform::Utf8ToUtf16(users_->user.password), 2, 0),
+      2);
   ASSERT_TRUE(Until([&] { return !host_.loginResults.empty(); }));
   EXPECT_EQ(host_.loginResults, std::vector<int>{0});
   EXPECT_EQ(manager_->IsMotu(), 0);
@@ -258,9 +258,9 @@ TEST_F(RealServerLoginTest, PasswordLoginConfirmsTheCertificateAndWaitsForTheFla
 }
 
 TEST_F(RealServerLoginTest, RegistrationMessageDuringTheWaitRunsAfterTheFirstEnds) {
-  ASSERT_EQ(manager_->QZS_Login(u"user01", u"secret", platform::Utf8ToUtf16(users_->user.password),
-                                2, 0),
-            2);
+  ASSERT_EQ(
+      manager_->QZS_Login(u"user01", u"secret", platform::Utf8ToUtf16(users_->user.password), 2, 0),
+      2);
   ASSERT_TRUE(Until([&] { return host_.loginResults.size() == 1; }));
   // What the server had seen of registrations when each result came.
   std::vector<size_t> seen;
@@ -314,9 +314,9 @@ TEST_F(RealServerLoginTest, SigningFailureShowsTheMessageAndTellsTheHost) {
 
 TEST_F(RealServerLoginTest, RefusedConfirmationGivesItsNotice) {
   script_.SetConfirmStatus('5');
-  ASSERT_EQ(manager_->QZS_Login(u"user01", u"secret", platform::Utf8ToUtf16(users_->user.password),
-                                2, 0),
-            2);
+  ASSERT_EQ(
+      manager_->QZS_Login(u"user01", u"secret", platform::Utf8ToUtf16(users_->user.password), 2, 0),
+      2);
   ASSERT_TRUE(Until([&] { return host_.Has(125); }));
   EXPECT_EQ(host_.messages.back().text, u"기타오류 인증서입니다.");
   EXPECT_EQ(manager_->LoginNetMng(), nullptr);

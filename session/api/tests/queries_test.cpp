@@ -45,7 +45,7 @@ TEST(LoginReplyTest, FieldsAccountsAndShortReplies) {
   const Case kCases[] = {
       {body.size(), 2, u"홍길동", 9001},
       {body.size() - 1, 1, u"홍길동", 9001},  // the second account is cut: stops at the first
-      {60, 0, u"", 9001},                   // short: later fields stay empty
+      {60, 0, u"", 9001},                     // short: later fields stay empty
       {2, 0, u"", 0},
   };
   for (const Case& c : kCases) {
@@ -87,8 +87,10 @@ TEST(LoginReplyTest, AccountsBeyondTheTableAreReadPast) {
 }
 
 TEST(ApiTablesTest, ChannelCharactersAndCodeGroups) {
-  const std::pair<int, char> kChannels[] = {{0, 'P'}, {808, '8'}, {809, 'P'}, {-1, 'P'}, {161, 'C'}};
-  for (const auto& [code, channel] : kChannels) EXPECT_EQ(zvkapi::ChannelOfComCode(code), channel) << code;
+  const std::pair<int, char> kChannels[] = {
+      {0, 'P'}, {808, '8'}, {809, 'P'}, {-1, 'P'}, {161, 'C'}};
+  for (const auto& [code, channel] : kChannels)
+    EXPECT_EQ(zvkapi::ChannelOfComCode(code), channel) << code;
   const std::pair<int, int> kGroups[] = {{0, 1006}, {14, 36}, {403, 121}, {503, 1053}, {777, 777}};
   for (const auto& [group, kind] : kGroups)
     EXPECT_EQ(zvkapi::TableKindOfCodeGroup(group), kind) << group;
@@ -118,8 +120,8 @@ TEST_F(QueriesTest, ServerModesSetTheFlagsAndTheApiMode) {
     int motu, global, apiMode;
   };
   // Each login runs after the previous one: "unchanged" keeps the last API mode.
-  const Case kCases[] = {{13, 1, 1, 1}, {32, 0, 0, 4}, {5, 0, 0, 4}, {22, 0, 0, 2}, {31, 0, 0, 3},
-                         {4, 1, 0, 3}};
+  const Case kCases[] = {{13, 1, 1, 1}, {32, 0, 0, 4}, {5, 0, 0, 4},
+                         {22, 0, 0, 2}, {31, 0, 0, 3}, {4, 1, 0, 3}};
   ApiConfig().loginPort = 1;  // nothing listens: each login stops at its connection
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.mode);
@@ -191,8 +193,8 @@ TEST_F(QueriesTest, RepliesAndNoticesReachTheHost) {
     uint16_t high, low;
     bool passed;
   };
-  const Case kCases[] = {{990, 0, true}, {990, 1, false}, {99, 999, false}, {760, 24, false},
-                         {100, 0, true}};
+  const Case kCases[] = {
+      {990, 0, true}, {990, 1, false}, {99, 999, false}, {760, 24, false}, {100, 0, true}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.high * 1000 + c.low);
     host_.data.clear();

@@ -1,5 +1,7 @@
-#include <gtest/gtest.h>
+#include "session/update/ver_down_agent.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -11,7 +13,6 @@
 #include "platform/text.h"
 #include "session/api/api_config.h"
 #include "session/net/tests/net_test_support.h"
-#include "session/update/ver_down_agent.h"
 #include "testing/peers/brokerserver/login_phase.h"
 #include "testing/run_until.h"
 #include "testing/temp_folder.h"
@@ -75,9 +76,8 @@ class VerDownAgentTest : public ::testing::Test {
     agent_->Init(window_.Handle(), platform::Utf8ToUtf16(base_.Path().string()));
     if (agent_->Connect(u"127.0.0.1", server_.TrPort(), 1) != 1) return -100;
     agent_->StartFileDownload(mode);
-    if (!tavu_testing::RunUntil(loop_.Loop(), [&] {
-          return window_.Count(zvkupdate::kMsgDownloadFinished) > 0;
-        }))
+    if (!tavu_testing::RunUntil(loop_.Loop(),
+                                [&] { return window_.Count(zvkupdate::kMsgDownloadFinished) > 0; }))
       return -200;
     for (const auto& m : window_.Messages())
       if (m.msg == zvkupdate::kMsgDownloadFinished) return static_cast<int>(m.wParam);
@@ -118,46 +118,104 @@ TEST_F(VerDownAgentTest, UpdateRunsAsTheListAndTheDiskSay) {
     std::vector<Expect> expect;
   };
   const std::vector<Case> kCases = {
-      {"new file, two new folders", {}, {File(1, 'S', "table\\x\\y\\new.tbl", "fresh")}, 0, 0,
+      {"new file, two new folders",
+       {},
+       {File(1, 'S', "table\\x\\y\\new.tbl", "fresh")},
+       0,
+       0,
        {{"table/x/y/new.tbl", "fresh"}}},
-      {"changed file, raw data passes", {{"table/a.tbl", "old", 0}},
-       {File(1, 'S', "table\\a.tbl", "changed", false)}, 0, 0, {{"table/a.tbl", "changed"}}},
-      {"'A' with the same size within 5 s is kept", {{"table/a.tbl", "old", 4}},
-       {File(1, 'A', "table\\a.tbl", "new", false)}, 0, 0, {{"table/a.tbl", "old"}}},
-      {"'A' 13 hours away is kept", {{"table/a.tbl", "old", 46800}},
-       {File(1, 'A', "table\\a.tbl", "new", false)}, 0, 0, {{"table/a.tbl", "old"}}},
-      {"'A' 5 s away is fetched", {{"table/a.tbl", "xyzzy-old", 5}},
-       {File(1, 'A', "table\\a.tbl", "xyzzy-new", false)}, 0, 0, {{"table/a.tbl", "xyzzy-new"}}},
-      {"'N' is never fetched", {{"table/a.tbl", "old", 900}}, {File(1, 'N', "table\\a.tbl", "new")},
-       0, 0, {{"table/a.tbl", "old"}}},
-      {"mode 4 keeps tables only", {},
-       {File(1, 'S', "table\\t.tbl", "t"), File(2, 'S', "qry\\q.qry", "q")}, 4, 0,
+      {"changed file, raw data passes",
+       {{"table/a.tbl", "old", 0}},
+       {File(1, 'S', "table\\a.tbl", "changed", false)},
+       0,
+       0,
+       {{"table/a.tbl", "changed"}}},
+      {"'A' with the same size within 5 s is kept",
+       {{"table/a.tbl", "old", 4}},
+       {File(1, 'A', "table\\a.tbl", "new", false)},
+       0,
+       0,
+       {{"table/a.tbl", "old"}}},
+      {"'A' 13 hours away is kept",
+       {{"table/a.tbl", "old", 46800}},
+       {File(1, 'A', "table\\a.tbl", "new", false)},
+       0,
+       0,
+       {{"table/a.tbl", "old"}}},
+      {"'A' 5 s away is fetched",
+       {{"table/a.tbl", "xyzzy-old", 5}},
+       {File(1, 'A', "table\\a.tbl", "xyzzy-new", false)},
+       0,
+       0,
+       {{"table/a.tbl", "xyzzy-new"}}},
+      {"'N' is never fetched",
+       {{"table/a.tbl", "old", 900}},
+       {File(1, 'N', "table\\a.tbl", "new")},
+       0,
+       0,
+       {{"table/a.tbl", "old"}}},
+      {"mode 4 keeps tables only",
+       {},
+       {File(1, 'S', "table\\t.tbl", "t"), File(2, 'S', "qry\\q.qry", "q")},
+       4,
+       0,
        {{"table/t.tbl", "t"}, {"qry/q.qry", nullptr}}},
-      {"missing qry only in mode 1", {}, {File(2, 'S', "qry\\q.qry", "q")}, 1, 0,
+      {"missing qry only in mode 1",
+       {},
+       {File(2, 'S', "qry\\q.qry", "q")},
+       1,
+       0,
        {{"qry/q.qry", "q"}}},
-      {"missing qry skipped in mode 0", {}, {File(2, 'S', "qry\\q.qry", "q")}, 0, 0,
+      {"missing qry skipped in mode 0",
+       {},
+       {File(2, 'S', "qry\\q.qry", "q")},
+       0,
+       0,
        {{"qry/q.qry", nullptr}}},
-      {"mode 2 compares only", {}, {File(1, 'S', "table\\t.tbl", "t")}, 2, 0,
+      {"mode 2 compares only",
+       {},
+       {File(1, 'S', "table\\t.tbl", "t")},
+       2,
+       0,
        {{"table/t.tbl", nullptr}}},
       {"digest mismatch keeps the old file",
-       {{"table/b.tbl", "old-b", 0}}, {badDigest, File(9, 'S', "table\\z.tbl", "z")}, 0, 1,
+       {{"table/b.tbl", "old-b", 0}},
+       {badDigest, File(9, 'S', "table\\z.tbl", "z")},
+       0,
+       1,
        {{"table/b.tbl", "old-b"}, {"table/z.tbl", "z"}}},
-      {"failed unpack keeps the old file", {{"table/c.tbl", "old-c", 0}},
-       {badGzip, File(9, 'S', "table\\z.tbl", "z")}, 0, 1,
+      {"failed unpack keeps the old file",
+       {{"table/c.tbl", "old-c", 0}},
+       {badGzip, File(9, 'S', "table\\z.tbl", "z")},
+       0,
+       1,
        {{"table/c.tbl", "old-c"}, {"table/z.tbl", "z"}}},
-      {"mismatching end fails the file, the run goes on", {},
-       {wrongEnd, File(9, 'S', "table\\z.tbl", "z")}, 0, 1,
+      {"mismatching end fails the file, the run goes on",
+       {},
+       {wrongEnd, File(9, 'S', "table\\z.tbl", "z")},
+       0,
+       1,
        {{"table/d.tbl", nullptr}, {"table/z.tbl", "z"}}},
-      {"mismatching header fails the file, the run goes on", {},
-       {wrongHeader, File(9, 'S', "table\\z.tbl", "z")}, 0, 1,
+      {"mismatching header fails the file, the run goes on",
+       {},
+       {wrongHeader, File(9, 'S', "table\\z.tbl", "z")},
+       0,
+       1,
        {{"table/e.tbl", nullptr}, {"table/z.tbl", "z"}}},
       {"a total size over the limit is refused", {}, {huge}, 0, 1, {{"table/f.tbl", nullptr}}},
-      {"hostile names are refused", {},
+      {"hostile names are refused",
+       {},
        {File(1, 'S', "..\\table\\evil.tbl", "e"), File(2, 'S', "/tmp/table/evil.tbl", "e"),
         File(3, 'S', "C:\\table\\evil.tbl", "e"), File(4, 'S', "table\\\\evil.tbl", "e"),
         File(5, 'S', "table\\.\\evil.tbl", "e"), File(6, 'S', "", "e")},
-       0, 0, {{"table/evil.tbl", nullptr}}},
-      {"module entries are never fetched", {}, {File(1, 'S', "zvkcore.dll", "binary")}, 0, 0,
+       0,
+       0,
+       {{"table/evil.tbl", nullptr}}},
+      {"module entries are never fetched",
+       {},
+       {File(1, 'S', "zvkcore.dll", "binary")},
+       0,
+       0,
        {{"zvkcore.dll", nullptr}, {"zvkcore.dll.bak", nullptr}}},
   };
   ApiConfig().maxDownloadFileSize = 2000;
@@ -203,9 +261,10 @@ TEST_F(VerDownAgentTest, EmptyListFinishesAtOnceAndRestartNamesFollowTheRule) {
   EXPECT_EQ(Run({}, 0), 0);
   EXPECT_EQ(window_.Messages().back().lParam, 1);
   const std::pair<const char*, bool> kNames[] = {
-      {"zvkcore.dll", true},        {"qzacodemng.dll", false}, {"autologin.ocx", true},
-      {"datlux.exe", true},         {"other.exe", false},      {"table/master.tbl", false}};
-  for (const auto& [name, restart] : kNames) EXPECT_EQ(zvkupdate::RestartModuleList(name), restart) << name;
+      {"zvkcore.dll", true}, {"qzacodemng.dll", false}, {"autologin.ocx", true},
+      {"datlux.exe", true},  {"other.exe", false},      {"table/master.tbl", false}};
+  for (const auto& [name, restart] : kNames)
+    EXPECT_EQ(zvkupdate::RestartModuleList(name), restart) << name;
 }
 
 }  // namespace

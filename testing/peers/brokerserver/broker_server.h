@@ -95,8 +95,8 @@ class LoopbackBrokerServer {
                      const Bytes& body, uint16_t records = 0, uint8_t trailer = 0x03);
 
   // ----- Scripted answers -----
-  // Called on the server's thread with every packet of a TR connection as it arrives (after it was
-  // recorded); the frames it returns are written to that connection at once, in order. Answers
+  // Called on the server's thread with every packet of a TR connection as it arrives; the packet
+  // is recorded, then the frames it returns are written to that connection, in order. Answers
   // come without a round trip through the test, so a client that waits inside a call is served.
   using Responder = std::function<std::vector<Bytes>(const TClientPacket&)>;
   void SetResponder(Responder responder);

@@ -235,19 +235,22 @@ std::vector<ScriptedBroker::Bytes> ScriptedBroker::Answer(
       frame(kLoginHigh, 0, FileListEndBody());
     } else if (kind == 'q' && body.size() >= 6) {
       const uint32_t id = static_cast<uint32_t>(body[2]) | static_cast<uint32_t>(body[3]) << 8 |
-                          static_cast<uint32_t>(body[4]) << 16 | static_cast<uint32_t>(body[5]) << 24;
+                          static_cast<uint32_t>(body[4]) << 16 |
+                          static_cast<uint32_t>(body[5]) << 24;
       for (const DownloadFile& file : files_) {
         if (file.id != id) continue;
-        const auto chunks = static_cast<uint32_t>((file.content.size() + kChunkSize - 1) / kChunkSize);
-        const uint32_t total = file.totalSize != 0 ? file.totalSize
-                                                   : static_cast<uint32_t>(file.content.size());
+        const auto chunks =
+            static_cast<uint32_t>((file.content.size() + kChunkSize - 1) / kChunkSize);
+        const uint32_t total =
+            file.totalSize != 0 ? file.totalSize : static_cast<uint32_t>(file.content.size());
         frame(kLoginHigh, 0, FileHeaderBody(file.headerMismatch ? id + 1000 : id, total, chunks));
         for (uint32_t c = 0; c < chunks; ++c) {
           const size_t start = c * kChunkSize;
           const size_t end = std::min(file.content.size(), start + kChunkSize);
           frame(kLoginHigh, 0,
-                FileChunkBody(id, c + 1, Bytes(file.content.begin() + static_cast<long>(start),
-                                               file.content.begin() + static_cast<long>(end))));
+                FileChunkBody(id, c + 1,
+                              Bytes(file.content.begin() + static_cast<long>(start),
+                                    file.content.begin() + static_cast<long>(end))));
         }
         frame(kLoginHigh, 0, FileEndBody(file.endMismatch ? id + 1000 : id));
       }

@@ -48,7 +48,7 @@ struct LoginReplyFields {
 struct DownloadFile {
   uint32_t id = 0;
   char status = 'S';
-  std::string name;  // as the list carries it (CP949 bytes)
+  std::string name;              // as the list carries it (CP949 bytes)
   std::vector<uint8_t> content;  // what the server sends (gzip or raw)
   uint32_t time = 0;
   // Scripted faults.

@@ -241,6 +241,23 @@ bool CZvkCertContext::SignBody(int mode, const uint8_t* body, int length,
   return true;
 }
 
+bool CZvkCertContext::SignWithR(const std::string& data, std::vector<uint8_t>& signature,
+                                std::string& error) {
+  std::vector<uint8_t> input(data.begin(), data.end());
+  _UString in{static_cast<int>(input.size()), input.data()};
+  std::vector<uint8_t> room(input.size() + kSignedRoom);
+  _UString out{static_cast<int>(room.size()), room.data()};
+  std::vector<uint8_t> rRoom(kSignedRoom);
+  _UString r{static_cast<int>(rRoom.size()), rRoom.data()};
+  if (sk_if_cert_SignDataWithR(m_pContext.get(), "", &in, &out, &r) != 0) {
+    error = LastErrorText();
+    return false;
+  }
+  signature.assign(room.begin(), room.begin() + out.length);
+  std::fill(rRoom.begin(), rRoom.end(), 0);
+  return true;
+}
+
 void CZvkCertContext::AppendLoginSignature(CZvkNetBufferEx& packet) {
   CZvkCertyEncyptTable* certify = m_controller.CertifyTable();
   if (certify == nullptr || certify->GetCertify() == 0) {

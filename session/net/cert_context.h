@@ -55,6 +55,9 @@ class CZvkCertContext : public IZvkPacketSigner {
   // Signing mode 1 (length, bare signature, body) or 2 (signed data holding the body).
   bool SignBody(int mode, const uint8_t* body, int length, std::vector<uint8_t>& out) override;
   std::string RunLevel() override { return m_user.runLevel; }
+  // The login confirmation's signature of `data` (the R value is dropped); false with the
+  // certificate client's message in `error` when signing fails.
+  bool SignWithR(const std::string& data, std::vector<uint8_t>& signature, std::string& error);
   // The login packet's signature part: 'Y' and the signed user id, or 'N'.
   void AppendLoginSignature(CZvkNetBufferEx& packet);
   // The MAC address in upper case, empty when the certificate client cannot read it; always 1.

@@ -5,11 +5,11 @@
 #include <openssl/rsa.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
-#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <list>
@@ -207,6 +207,22 @@ class LoopbackBrokerServer::Impl {
       packet.WireBody.assign(data.begin() + kHeader, data.begin() + total);
       data.erase(data.begin(), data.begin() + total);
       Decode(connection, packet);
+      Responder responder;
+      {
+        std::scoped_lock lock(mutex_);
+        responder = responder_;
+      }
+      std::vector<Bytes> answers;
+      if (responder) answers = responder(packet);
+      Record(std::move(packet));
+      boost::system::error_code ignored;
+      for (const Bytes& answer : answers)
+        asio::write(connection.socket, asio::buffer(answer), ignored);
+    }
+  }
+
+  void Record(TClientPacket packet) {
+    {
       std::scoped_lock lock(mutex_);
       if (packet.High == kRealRegistHigh && packet.Low == 0 && packet.Decoded &&
           packet.Body.size() >= 6) {
@@ -318,6 +334,7 @@ class LoopbackBrokerServer::Impl {
   std::array<uint8_t, 16> latest_key_{};
   size_t accepted_ = 0;
   bool drop_new_ = false;
+  Responder responder_;
 };
 
 LoopbackBrokerServer::LoopbackBrokerServer() : impl_(std::make_unique<Impl>()) {}
@@ -505,6 +522,11 @@ LoopbackBrokerServer::Bytes LoopbackBrokerServer::Frame(uint16_t high, uint16_t 
 
 void LoopbackBrokerServer::CloseConnections() {
   asio::post(impl_->io_, [impl = impl_.get()] { impl->CloseAllOnThread(); });
+}
+
+void LoopbackBrokerServer::SetResponder(Responder responder) {
+  std::scoped_lock lock(impl_->mutex_);
+  impl_->responder_ = std::move(responder);
 }
 
 void LoopbackBrokerServer::SetDropNewConnections(bool drop) {

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +93,13 @@ class LoopbackBrokerServer {
   // A server frame: header with halves, window id, flags and record count, the body, the trailer.
   static Bytes Frame(uint16_t high, uint16_t low, int32_t windowId, uint8_t flags,
                      const Bytes& body, uint16_t records = 0, uint8_t trailer = 0x03);
+
+  // ----- Scripted answers -----
+  // Called on the server's thread with every packet of a TR connection as it arrives; the packet
+  // is recorded, then the frames it returns are written to that connection, in order. Answers
+  // come without a round trip through the test, so a client that waits inside a call is served.
+  using Responder = std::function<std::vector<Bytes>(const TClientPacket&)>;
+  void SetResponder(Responder responder);
 
   // ----- Driving failures -----
   // Closes every open connection of both listeners.

@@ -1,0 +1,220 @@
+#pragma once
+// CQZSOpenApiMng: the session library's entry object for the host. It logs the user in (login
+// connection, login reply, certificate confirmation, update run, session connection and user
+// registration), sends the host's TR requests, registers real-time feeds and answers lookups;
+// everything it reports goes back through the host's IQZSOpenApiNotify. A hidden message window
+// "__QZS_API_MNG__" receives the steps of the login. Every member runs on the thread that created
+// the manager; the waits of the registration pump that thread's loop. It owns its connections,
+// the real-time manager, the TR security tables and the update agent; the host's callback object
+// is not owned.
+//
+// Binary form: an exported C++ class; the QZS_ members keep their names, arguments and results,
+// texts as std::u16string by value. IQZSOpenApiNotify is an abstract class with its four
+// callbacks in order. No exception crosses either.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/message_windows.h"
+#include "session/api/login_reply.h"
+#include "session/net/parser.h"
+#include "session/update/ver_down_agent.h"
+
+class CZvkNetMngCtrlEx;
+class CZvkNetBufferEx;
+class CZvkAUTONetBuffer;
+class CZvkAUTOMng;
+class CZvkCertyEncyptTable;
+class CZvkCodeTable;
+
+class IQZSOpenApiNotify {
+ public:
+  virtual ~IQZSOpenApiNotify() = default;
+  virtual void OnLoginResult(int result) = 0;
+  virtual void OnReceiveData(int trCode, CZvkNetBufferEx* buffer) = 0;
+  virtual void OnReceiveRealData(CZvkAUTONetBuffer* object) = 0;
+  virtual void OnReceiveMessage(int code, const char16_t* text, int windowId) = 0;
+};
+
+namespace zvkapi {
+// The registration packet's channel character of a company code ('P' for unknown codes).
+char ChannelOfComCode(int code);
+// The code-table kind that a code group of the API names.
+int TableKindOfCodeGroup(int group);
+}  // namespace zvkapi
+
+enum ENUM_USER_DATA_TYPE : int32_t { USER_DATA_ID = 0, USER_DATA_JUMIN = 1 };
+
+class CQZSOpenApiMng : public IZvkNetParserEx {
+ public:
+  static constexpr char kWindowClass[] = "STATIC";
+  static constexpr char kWindowTitle[] = "__QZS_API_MNG__";
+  static constexpr platform::UINT WM_SEND_LOGIN_DATA = platform::WM_USER + 1010;  // 2034
+  static constexpr int kLoginWindowID = 2;
+  static constexpr int kSessionWindowID = 3;
+  static constexpr int kFixedQueryWaitMs = 3000;
+  // OnLoginResult of a login that stopped on an error box or a signing failure.
+  static constexpr int kLoginStopped = -1;
+
+  CQZSOpenApiMng();
+  virtual ~CQZSOpenApiMng();
+  CQZSOpenApiMng(const CQZSOpenApiMng&) = delete;
+  CQZSOpenApiMng& operator=(const CQZSOpenApiMng&) = delete;
+
+  // Settings and life cycle.
+  void SetNotify(IQZSOpenApiNotify* notify) { m_pNotify = notify; }
+  void QZS_InitCtrl();
+  int QZS_SetPath(std::u16string folder);
+  int QZS_EnableLogging(int enable);
+  int QZS_EnableOrderCert(int enable);
+  int QZS_SetComCode(int code);
+  int QZS_Shutdown();
+  std::u16string GetAppPath();
+  int GoMessageLoop();
+  void ClearLoginNetmng();
+
+  // Login.
+  int QZS_Login(std::u16string userId, std::u16string password, std::u16string certPassword,
+                int serverMode, int downloadMode);
+  int RequestService(char kind);
+  int Request_UserInfo();
+  int Request_UserInfo_ByCert();
+  int ReceiveUserInfo(CZvkNetBufferEx* buffer);
+  int LoginSignData(const std::string& userIdAnsi);
+  int ReceiveConfirmInfo(CZvkNetBufferEx* buffer);
+  int CheckErrorCode(char error);
+  std::u16string ReadBufferToString(CZvkNetBufferEx* buffer, int n);
+
+  // Session start and registration.
+  int OnFinishDownload();
+  int OnSendLoginData();
+  int SendLoginData();
+  int OnNeedToRestart();
+
+  // Requests and real-time feeds.
+  int QZS_Request(int windowId, int trCode, CZvkNetBufferEx* request);
+  void AttachWindowID(int windowId);
+  int QZS_RealRegist(int autoId, std::u16string codes);
+  int QZS_RealUnRegist(int autoId, std::u16string codes);
+
+  // Queries and lookups.
+  int QZS_GetUserInfo(std::u16string a, std::u16string b, std::u16string c);
+  std::u16string QZS_GetUserData(ENUM_USER_DATA_TYPE type);
+  int QZS_IsCustomer();
+  int QZS_AddUserAccForEmp(void* account);
+  int QZS_GetForeignStockReal(int market);
+  int QZS_GetForeignStockRealByCode(std::u16string code);
+  int QZS_GetForeignFutureRealByCode(std::u16string code);
+  int QZS_GetForeignFutureRealByCodeList(std::u16string codes);
+  int IsForeignFuturePricing(std::u16string exchange);
+  CZvkCodeTable* GetCodeTableByCodeGroup(int group);
+  void* QZS_GetCodeInfo(std::u16string code, int group);
+  void* QZS_GetCodeInfoByName(std::u16string name, int group);
+  int QZS_GetCodeCount(int group);
+  void* QZS_GetCodeInfoByIndex(int group, int index);
+  void Query_Special_DSO();
+  void Query_760024();
+  void Query_865021();
+  void Query_204036();
+  void Parse_Special_DSO(CZvkNetBufferEx* buffer);
+  void Parse_760024(CZvkNetBufferEx* buffer);
+  void Parse_865021(CZvkNetBufferEx* buffer);
+  void Parse_204036(CZvkNetBufferEx* buffer);
+  std::u16string ConversionDnsToIPAddress(std::u16string host);
+  std::u16string GenerateServiceModeKey();
+  std::u16string MakeXOR(std::u16string text);
+
+  // IZvkNetParserEx
+  intptr_t ParseData(char*, int, void*) override { return 0; }
+  void ReceiveNotify(CZvkNetBufferEx* buffer) override;
+  void ReceiveAUTONotify(CZvkAUTONetBuffer* object) override;
+  void OnApiConnect(int result) override;
+  void ReceiveSpecialInfo(int code) override;
+  void ReceiveSpecialInfo2(int code, int loginNumber, int maximum) override;
+
+  // State for the host's questions and for tests.
+  platform::HWND GetSafeHwnd() const { return m_hWnd; }
+  CZvkNetMngCtrlEx* LoginNetMng() const { return m_pLoginNetMng.get(); }
+  CZvkNetMngCtrlEx* SessionNetMng() const { return m_pSessionNetMng.get(); }
+  CZvkAUTOMng* AutoMng() const { return m_pAutoMng.get(); }
+  CVerDownAgent& VerDownAgent() { return m_VerDownAgent; }
+  const _TUserInfo& LoginUserInfo() const { return *m_pLoginUserInfo; }
+  const TCertLoginInfo& CertLoginInfo() const { return m_CertLoginInfo; }
+  const std::u16string& ServiceModeKey() const { return m_strServiceModeKey; }
+  const std::u16string& BasePath() const { return m_strBasePath; }
+  const std::u16string& ServerIP() const { return m_strServerIP; }
+  int ApiMode() const { return m_nApiMode; }
+  int IsMotu() const { return m_bMotu; }
+  int IsGlobalHTS() const { return m_bGlobalHTS; }
+  int IsCertLogin() const { return m_bCertLogin; }
+  int WindowID() const { return m_nWindowID; }
+  int RegistCount() const { return m_nRegistCount; }
+  int OrderCert() const { return m_bOrderCert; }
+  int SessionReady() const { return m_bSessionReady; }
+  const std::array<int32_t, 8>& MarketFlag() const { return m_nMarketFlag; }
+  const std::array<int32_t, 3>& MarketAgree() const { return m_nMarketAgree; }
+  const std::array<int32_t, 8>& FuturePricing() const { return m_nFuturePricing; }
+  const std::array<int32_t, 4>& QueryDone() const { return m_bQueryDone; }
+  const std::vector<std::u16string>& RealCodes() const { return m_arrRealCodes; }
+  bool HasPasswords() const { return !m_strPassword.empty() || !m_strCertPassword.empty(); }
+
+ private:
+  void WindowProc(platform::WindowMessage& message);
+  void CreateWindowIfNeeded();
+  void Notify(int code, const std::u16string& text);
+  void LoadSecurityTables();
+  int StartDownload();
+  // Ends a login that cannot go on: closes the login connection and tells the host.
+  void StopLogin();
+  void ApplyServerMode(int serverMode);
+  std::string VersionCode() const;
+  void SendFixedQuery(int trCode);
+  // Pumps the thread's loop until `flag` is set or the wait has run its time.
+  void WaitForFlag(const int32_t& flag);
+  void CloseSession();
+  // Closes a connection now and frees it (and its real-time manager) after the current delivery.
+  void Retire(std::unique_ptr<CZvkNetMngCtrlEx> controller, std::unique_ptr<CZvkAUTOMng> autoMng);
+  void ReleaseSecurityTables();
+  void WipePasswords();
+  void FeedCertificateUser(CZvkNetMngCtrlEx& controller);
+
+  CVerDownAgent m_VerDownAgent;
+  std::u16string m_strServiceModeKey;
+  std::u16string m_strBasePath;
+  std::unique_ptr<CZvkNetMngCtrlEx> m_pLoginNetMng;
+  std::unique_ptr<CZvkNetMngCtrlEx> m_pSessionNetMng;
+  int32_t m_bEnableLogging = 0;
+  int32_t m_bOrderCert = 1;
+  int32_t m_nComCode = 0;
+  std::u16string m_strCertDN;
+  int32_t m_bCertLogin = 0;
+  std::string m_CertSessionValue;
+  std::array<int32_t, 8> m_nMarketFlag{};
+  std::array<int32_t, 3> m_nMarketAgree{};
+  std::array<int32_t, 8> m_nFuturePricing{1, 1, 1, 1, 1, 1, 1, 1};
+  std::array<int32_t, 4> m_bQueryDone{};
+  int32_t m_bMotu = 0;
+  int32_t m_bGlobalHTS = 0;
+  int32_t m_nDownloadMode = 0;
+  int32_t m_nApiMode = 0;
+  std::vector<std::u16string> m_arrRealCodes;
+  IQZSOpenApiNotify* m_pNotify = nullptr;
+  std::unique_ptr<CZvkAUTOMng> m_pAutoMng;
+  std::u16string m_strUserID, m_strPassword, m_strCertPassword;
+  std::u16string m_strServerIP;
+  int32_t m_nServerPort = 8000;
+  int32_t m_nWindowID = kLoginWindowID;
+  std::unique_ptr<_TUserInfo> m_pLoginUserInfo;
+  TCertLoginInfo m_CertLoginInfo{};
+  int32_t m_bSessionReady = 0;
+  std::unique_ptr<CZvkCertyEncyptTable> m_pCertifyTable, m_pSecurityTable;
+  int32_t m_nRegistCount = 0;
+  // A registration that arrives while one waits runs after it, not inside it.
+  bool m_bRegistering = false;
+  bool m_bRegistrationDeferred = false;
+  bool m_bDestroying = false;
+  platform::HWND m_hWnd = nullptr;
+};

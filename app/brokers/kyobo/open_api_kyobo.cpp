@@ -686,12 +686,13 @@ void TOpenApiKyobo::InternalRequestOrder(const TOrderParams& orderParams,
                                          TOpenApiRequestOrderEvent done) {
   const TOrderElements& elements = OrderElementsOf(orderParams.OrderContractType);
   const bool isCredit = orderParams.MoneyType == TMoneyType::mCredit;
+  // A cash order carries no credit type.
   std::string creditType;
   int creditOrderCode = 0;
-  if (orderParams.OrderType == TOrderType::otSell) {
+  if (isCredit && orderParams.OrderType == TOrderType::otSell) {
     creditType = "33";
     creditOrderCode = 2;
-  } else if (orderParams.OrderType == TOrderType::otBuy) {
+  } else if (isCredit && orderParams.OrderType == TOrderType::otBuy) {
     creditType = "03";
   }
   const std::string loanDateText = orderParams.LoanDate > 0 ? DateText(orderParams.LoanDate) : "";

@@ -100,6 +100,24 @@ bool HasData(const TCustomRequest& request) {
   return tr && tr->FHasData;
 }
 
+// The prices and volumes that the master and the quote of a stock both give. The master query
+// does not ask for FID 16: its trade amount stays 0.
+void SetPriceFids(TTradeItem& item, const nlohmann::ordered_json& fids) {
+  item.SetStdPrice(FidInt(fids, "24"));
+  item.SetOpenPrice(FidInt(fids, "17"));
+  item.SetPrevClosePrice(FidInt(fids, "13"));
+  item.SetCurrPrice(FidInt(fids, "4"));
+  item.SetChRate(FidReal(fids, "6164"));
+  item.SetMedoHoga(FidInt(fids, "66"));
+  item.SetMesuHoga(FidInt(fids, "65"));
+  item.SetULPrice(FidInt(fids, "26"));
+  item.SetDLPrice(FidInt(fids, "27"));
+  item.SetChangeRate(FidReal(fids, "7"));
+  item.SetChange(FidInt(fids, "5"));
+  item.SetTradeVol(FidInt(fids, "14"));
+  item.SetTradeAmt(FidInt(fids, "16"));
+}
+
 template <class List>
 std::string ListJson(const List& list) {
   TJsonBaseObject items = TJsonBaseObject::array();
@@ -364,23 +382,10 @@ void TOpenApiKyobo::AddTradeItemFromFids(const nlohmann::ordered_json& fids,
   item->SetCode(code);
   item->SetName(Fid(fids, "2"));
   item->SetMarketType(MarketTypeOf(Fid(fids, "6776"), Fid(fids, "7499")));
-  item->SetStdPrice(FidInt(fids, "24"));
-  item->SetOpenPrice(FidInt(fids, "17"));
-  item->SetPrevClosePrice(FidInt(fids, "13"));
-  item->SetCurrPrice(FidInt(fids, "4"));
-  item->SetChRate(FidReal(fids, "6164"));
-  item->SetMedoHoga(FidInt(fids, "66"));
-  item->SetMesuHoga(FidInt(fids, "65"));
-  item->SetULPrice(FidInt(fids, "26"));
-  item->SetDLPrice(FidInt(fids, "27"));
-  item->SetChangeRate(FidReal(fids, "7"));
-  item->SetChange(FidInt(fids, "5"));
+  SetPriceFids(*item, fids);
   item->SetIsPreferredStock(IsPreferredStockOf(Fid(fids, "7498")));
   item->SetIsIssuesForAdminstration(IsIssuesForAdministrationOf(Fid(fids, "806")));
   item->SetIsSuspended(IsSuspendedOf(Fid(fids, "804")));
-  item->SetTradeVol(FidInt(fids, "14"));
-  // The master query does not ask for FID 16: 0 there.
-  item->SetTradeAmt(FidInt(fids, "16"));
   TradeItems()->Add(item);
 }
 
@@ -404,21 +409,9 @@ void TOpenApiKyobo::UpdateTradeItemFromQuote(const std::string& itemCode,
                                              const nlohmann::ordered_json& fids) {
   const TTradeItemPtr item = TradeItems()->Find(itemCode);
   if (!item) return;
-  item->SetStdPrice(FidInt(fids, "24"));
-  item->SetPrevClosePrice(FidInt(fids, "13"));
-  item->SetCurrPrice(FidInt(fids, "4"));
-  item->SetChRate(FidReal(fids, "6164"));
-  item->SetMedoHoga(FidInt(fids, "66"));
-  item->SetMesuHoga(FidInt(fids, "65"));
-  item->SetULPrice(FidInt(fids, "26"));
-  item->SetDLPrice(FidInt(fids, "27"));
-  item->SetOpenPrice(FidInt(fids, "17"));
+  SetPriceFids(*item, fids);
   item->SetHighPrice(FidInt(fids, "18"));
   item->SetLowPrice(FidInt(fids, "19"));
-  item->SetChangeRate(FidReal(fids, "7"));
-  item->SetChange(FidInt(fids, "5"));
-  item->SetTradeVol(FidInt(fids, "14"));
-  item->SetTradeAmt(FidInt(fids, "16"));
   item->SetCheTime(OpenApi::Types::TimeFromText(Fid(fids, "12")));
   item->SetIsCheFromTR(true);
   item->UpdateCheItem();

@@ -67,6 +67,15 @@ const char* OrderSideName(int orderType) {
   }
 }
 
+// Keeps the reply's texts and whether it carried data.
+void KeepReply(TCustomTRRequest& request, int dataLength, const std::string& errorCode,
+               const std::string& message, const std::string& splmMsg) {
+  request.FRespErrorCode = errorCode;
+  request.FRespMessage = message;
+  request.FRespSplMsg = splmMsg;
+  request.FHasData = dataLength > 0;
+}
+
 }  // namespace
 
 std::string EncryptPassword(const std::string& password) {
@@ -95,10 +104,7 @@ void TRequestTRSAAA000Q7::ProcessResponse(int, const std::string&, const std::st
                                           int dataLength, const std::string&,
                                           const std::string& errorCode, const std::string& message,
                                           const std::string& splmMsg) {
-  FRespErrorCode = errorCode;
-  FRespMessage = message;
-  FRespSplMsg = splmMsg;
-  FHasData = dataLength > 0;
+  KeepReply(*this, dataLength, errorCode, message, splmMsg);
   // An empty reply is an unverified password, not a missing answer.
   if (FHasData) {
     const TTRReply reply = ReadReply("SAAA000Q7", data);
@@ -130,10 +136,7 @@ void TRequesTRSACA314Q1AccInfo::ProcessResponse(int, const std::string&, const s
                                                 const std::string& errorCode,
                                                 const std::string& message,
                                                 const std::string& splmMsg) {
-  FRespErrorCode = errorCode;
-  FRespMessage = message;
-  FRespSplMsg = splmMsg;
-  FHasData = dataLength > 0;
+  KeepReply(*this, dataLength, errorCode, message, splmMsg);
   if (FHasData) {
     const TTRReply reply = ReadReply("SACA314Q1", data);
     for (const char* name : {"nxdy_dprv", "n2dy_dprv", "dprv", "fngd_vltn_amt", "stlm_slng_amt",
@@ -169,10 +172,7 @@ void TRequestTRSACA609Q1::ProcessResponse(int, const std::string&, const std::st
                                           int dataLength, const std::string&,
                                           const std::string& errorCode, const std::string& message,
                                           const std::string& splmMsg) {
-  FRespErrorCode = errorCode;
-  FRespMessage = message;
-  FRespSplMsg = splmMsg;
-  FHasData = dataLength > 0;
+  KeepReply(*this, dataLength, errorCode, message, splmMsg);
   // An empty reply leaves the lists as they were; the caller still gets its answer.
   if (!FHasData) {
     DoResponseEvent();
@@ -250,10 +250,7 @@ void TRequestTRSACA073Q2::ProcessResponse(int, const std::string&, const std::st
                                           int dataLength, const std::string&,
                                           const std::string& errorCode, const std::string& message,
                                           const std::string& splmMsg) {
-  FRespErrorCode = errorCode;
-  FRespMessage = message;
-  FRespSplMsg = splmMsg;
-  FHasData = dataLength > 0;
+  KeepReply(*this, dataLength, errorCode, message, splmMsg);
   const TTRReply reply = ReadReply("SACA073Q2", data);
   FOutRecInfo = {};
   for (const auto& rec : reply.Records) FOutRecInfo.OutRec1s.push_back(rec.dump());
@@ -273,10 +270,7 @@ void TRequestTRSACA073Q2Miche::ProcessResponse(int, const std::string&, const st
                                                const std::string& errorCode,
                                                const std::string& message,
                                                const std::string& splmMsg) {
-  FRespErrorCode = errorCode;
-  FRespMessage = message;
-  FRespSplMsg = splmMsg;
-  FHasData = dataLength > 0;
+  KeepReply(*this, dataLength, errorCode, message, splmMsg);
   if (!FHasData) {
     DoResponseEvent();
     return;
@@ -335,10 +329,7 @@ void TRequestTRSACA073Q2TodayTrade::ProcessResponse(int, const std::string&,
                                                     const std::string& errorCode,
                                                     const std::string& message,
                                                     const std::string& splmMsg) {
-  FRespErrorCode = errorCode;
-  FRespMessage = message;
-  FRespSplMsg = splmMsg;
-  FHasData = dataLength > 0;
+  KeepReply(*this, dataLength, errorCode, message, splmMsg);
   auto* core = OpenApi::Core::Factory::CurrentOpenApiCore();
   const auto list = core ? core->TodayOrderItems() : nullptr;
   if (!list) return;
@@ -404,10 +395,7 @@ void TRequestTRSACZ118Q1::ProcessResponse(int, const std::string&, const std::st
                                           int dataLength, const std::string&,
                                           const std::string& errorCode, const std::string& message,
                                           const std::string& splmMsg) {
-  FRespErrorCode = errorCode;
-  FRespMessage = message;
-  FRespSplMsg = splmMsg;
-  FHasData = dataLength > 0;
+  KeepReply(*this, dataLength, errorCode, message, splmMsg);
   if (FHasData) {
     const TTRReply reply = ReadReply("SACZ118Q1", data);
     for (const char* name : {"shcn_cncd_amt", "slng_cncd_amt", "rlzt_prls_tamt", "unrl_prls_tamt",

@@ -538,7 +538,9 @@ TEST_F(KyoboCore, NoticesOfTheAccountRefreshTheBalanceAfterASecond) {
   core_->InternalRegisterRealTimeData(TRealTimeDataType::rtOrder);
   core_->InternalRegisterRealTimeData(TRealTimeDataType::rtJango);
   EXPECT_TRUE(core_->IsRegisteredRealTiemData(TRealTimeDataType::rtJango));
+  core_->SetIsTrMicheEnabled(true);
   loop_.Advance(2s);  // the refresh that the verification starts
+  const int openOrders = Calls("SACA073Q2");
   std::vector<TRTOrderData> orderEvents;
   Capture<TRTOrderData>(orderEvents);
   const int summaries = Calls("SACA314Q1");
@@ -559,6 +561,7 @@ TEST_F(KyoboCore, NoticesOfTheAccountRefreshTheBalanceAfterASecond) {
   loop_.Advance(1ms);
   loop_.RunPending();
   EXPECT_EQ(Calls("SACA314Q1"), summaries + 1);
+  EXPECT_GT(Calls("SACA073Q2"), openOrders);
 
   // A notice for another account is not the core's.
   auto push = sim_.module->Bind<int32_t(const char*, int32_t, const char*)>("KYSIM_PushRecord");

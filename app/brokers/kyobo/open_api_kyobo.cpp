@@ -54,8 +54,6 @@ namespace {
 constexpr std::string_view kTagKyobo = "교보";
 constexpr std::string_view kTagTradeItems = "종목";
 constexpr std::string_view kTagJangoSummary = "잔고_요약";
-constexpr int kRealTypeExecution = 20;
-constexpr int kRealTypeOrderBook = 21;
 
 // One row per contract type, in the enumeration's order.
 constexpr std::array<TOrderElements, 14> kOrderElements = {{
@@ -739,8 +737,8 @@ void TOpenApiKyobo::InternalRegisterRealTimeItem(TRealTimeItemDataType type,
 
 void TOpenApiKyobo::RegisterRealTimeItemSimple(TRealTimeItemDataType type,
                                                const std::string& itemCode, bool) {
-  if (type == TRealTimeItemDataType::rtiChekyeol) Agent().SetBroad(itemCode, kRealTypeExecution);
-  if (type == TRealTimeItemDataType::rtiHoga) Agent().SetBroad(itemCode, kRealTypeOrderBook);
+  if (type == TRealTimeItemDataType::rtiChekyeol) Agent().RegisterStockS00_Chekyeol(itemCode);
+  if (type == TRealTimeItemDataType::rtiHoga) Agent().RegisterStockS01_Hoga(itemCode);
 }
 
 void TOpenApiKyobo::OnRealDataEvent(int eventId, const nlohmann::ordered_json& dataJO) {

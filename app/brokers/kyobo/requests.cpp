@@ -333,6 +333,11 @@ void TRequestTRSACA073Q2TodayTrade::ProcessResponse(int, const std::string&,
   auto* core = OpenApi::Core::Factory::CurrentOpenApiCore();
   const auto list = core ? core->TodayOrderItems() : nullptr;
   if (!list) return;
+  // An empty reply keeps the day's orders as they were.
+  if (!FHasData) {
+    DoResponseEvent();
+    return;
+  }
   list->ClearTimeStamps();
   // Only the first page is read; a count that is not a number reads as none.
   const TTRReply reply = ReadReply("SACA073Q2", data);

@@ -398,13 +398,19 @@ TEST_F(KyoboCore, TodaysOrdersAndTheProfitSummaries) {
   ASSERT_EQ(core_->TodayOrderItems()->Count(), 1);  // the first page only
   EXPECT_EQ(core_->TodayOrderItems()->Items(0)->order_no, 901);
 
-  // A count that is not a number: nothing is read, the old orders go, and it still answers.
+  // An empty reply keeps the orders; a count that is not a number reads none, so the old orders
+  // go; both answer.
+  sim_.ScriptRequest(R"({"result": "empty"})");
+  core_->RequestTodayOrderItems([&done](TOpenApiCore*) { ++done; });
+  loop_.RunPending();
+  EXPECT_EQ(done, 2);
+  EXPECT_EQ(core_->TodayOrderItems()->Count(), 1);
   OpenApi::Libs::Kyobo::Request::TRequestTRSACA073Q2TodayTrade request(
       &OpenApi::Libs::Kyobo::Request::RequestMan(), kAccount, kPassword, "", "",
       [&done](OpenApi::Libs::Kyobo::Request::Custom::TCustomRequest&) { ++done; });
   core_->TodayOrderItems()->SetDisableEvent(true);
   request.ProcessResponse(1, "SACA073Q2", "abcde", 5, "0", "", "", "");
-  EXPECT_EQ(done, 2);
+  EXPECT_EQ(done, 3);
   EXPECT_EQ(lists.size(), 2u);
   EXPECT_EQ(core_->TodayOrderItems()->Count(), 0);
   EXPECT_FALSE(core_->TodayOrderItems()->DisableEvent());
@@ -422,7 +428,7 @@ TEST_F(KyoboCore, TodaysOrdersAndTheProfitSummaries) {
   period.EndDate = platform::EncodeDate(2026, 12, 16);
   core_->RequestUserPLRate(period, [&done](TOpenApiCore*) { ++done; });
   loop_.RunPending();
-  EXPECT_EQ(done, 4);
+  EXPECT_EQ(done, 5);
   EXPECT_EQ(core_->PLRateSummaryItem()->PLChange, 120000);
   EXPECT_EQ(core_->PLRateSummaryItem()->AcctNo, kAccount);
 }

@@ -615,12 +615,13 @@ int SimBroker::SendOrder(Control& control, const nlohmann::json& order) {
     PostTr(control, reqId, {trCode, {}, "0", "9003", "주문 내용 오류", ""}, outcome.DelayMs);
     return reqId;
   }
+  // An accepted order carries no error code.
   const int orderNo = nextOrderNo_++;
   PostTr(control, reqId,
          {trCode, Write(trCode.c_str(), {{"oder_no", std::to_string(orderNo)},
                                          {"msg_dtcd", "0"},
                                          {"msg1", "주문이 접수되었습니다."}}),
-          "0", "0000", "주문이 접수되었습니다.", ""},
+          "0", "", "주문이 접수되었습니다.", ""},
          outcome.DelayMs);
   PushOrderNotices(order, orderNo);
   return reqId;

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/broker/broker_dates.h"
 #include "app/broker/che_items.h"
 #include "app/broker/open_api_core.h"
 #include "app/foundation/json_types.h"
@@ -51,10 +52,8 @@ TMoneyType MicheMoneyType(std::string_view orderGubun);
 // Today's orders: a credit text containing "보통매매" is cash.
 TMoneyType TodayOrderMoneyType(std::string_view creditGubun);
 TMarketType MarketTypeFromCodeList(std::string_view market);
-// "YYYYMMDD" as a date; 0 for any other length or an unreadable text.
-platform::TDateTime LoanDateFromText(std::string_view text);
-// Today plus "HHMMSS" (five digits get a leading "0"); plus the current time when unreadable.
-platform::TDateTime TimeFromText(std::string_view text);
+using OpenApi::Types::LoanDateFromText;
+using OpenApi::Types::TimeFromText;
 std::string KiwoomItemCode(const std::string& itemCode);
 std::string SimpleItemCode(const std::string& itemCode);
 // 1234567890 gives 1234-5678-90; a number shorter than 10 characters stays as it is.

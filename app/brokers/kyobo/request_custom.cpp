@@ -266,6 +266,9 @@ void TCustomRequestMan::ProcessFIDResponse(int rqId, const std::string& trCode,
     try {
       if (fid && rows && !rows->empty()) {
         fid->ProcessResponse(trCode, *rows, preNext, preNextString, errorCode, msg);
+      } else if (fid) {
+        // No rows: the caller still gets its answer, an empty reply object.
+        fid->DoResponseEvent();
       }
     } catch (...) {
       LogRequestException(request->ClassName() + ".ProcessResponse");

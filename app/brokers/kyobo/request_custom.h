@@ -18,6 +18,7 @@
 
 #include "app/brokers/kyobo/custom_comm_agent.h"
 #include "app/brokers/kyobo/data_common.h"
+#include "platform/date_time.h"
 #include "platform/message_windows.h"
 
 namespace OpenApi::Libs::Kyobo::Request::Custom {
@@ -110,6 +111,8 @@ class TCustomTRRequest : public TCustomRequest {
   std::string FScreenNo;
   int FInputDataLen = 0;
   int FPrevNext = 0;
+  // The reply carried data; false for an empty reply and for a request that was not sent.
+  bool FHasData = false;
 };
 
 class TCustomOrderRequest : public TCustomRequest {
@@ -201,9 +204,43 @@ class TCustomRequestMan {
 
 namespace OpenApi::Libs::Kyobo::Request {
 
-// The back end's queue; its named add operations come with their requests.
+using Custom::TCustomRequestResponseEvent;
+
+// The back end's queue with its named add operations (requests.h holds the requests).
 class TRequestMan : public Custom::TCustomRequestMan {
  public:
+  // Nothing is queued for an empty code.
+  void AddFID1000(const std::string& stockCode, TCustomRequestResponseEvent responseEvent);
+  void AddFID1012(TCustomRequestResponseEvent responseEvent);
+  void AddTRSAAAA000Q7_VerifyPwd(const std::string& accNo, const std::string& accPwd,
+                                 bool showCorrectDialog, bool showIncorrectDialog,
+                                 TCustomRequestResponseEvent responseEvent);
+  void AddTRSACA314Q1AccInfo(const std::string& accNo, const std::string& accPwd,
+                             TCustomRequestResponseEvent responseEvent);
+  // jangoGB, trCode, creditGB, buyDate and seriNo are the five continuation-key fields.
+  void AddTRSACA609Q1Jango(const std::string& acctNo, const std::string& acctPwd,
+                           const std::string& prevNext, const std::string& jangoGB,
+                           const std::string& trCode, const std::string& creditGB,
+                           const std::string& buyDate, const std::string& seriNo,
+                           TCustomRequestResponseEvent responseEvent);
+  void AddTRSACA073Q2(const std::string& acctNo, const std::string& acctPwd,
+                      const std::string& cncd_dtcd, const std::string& slby_dtcd,
+                      const std::string& oder_no);
+  void AddTRSACA073Q2Miche(const std::string& acctNo, const std::string& acctPwd,
+                           const std::string& preNext, const std::string& oder_no,
+                           TCustomRequestResponseEvent responseEvent);
+  void AddTRSACA073Q2TodayTrade(const std::string& acctNo, const std::string& acctPwd,
+                                const std::string& preNext, const std::string& oder_no,
+                                TCustomRequestResponseEvent responseEvent);
+  void AddTRSACZ118Q1(const std::string& acctNo, const std::string& acctPwd,
+                      platform::TDateTime startDate, platform::TDateTime endDate,
+                      TCustomRequestResponseEvent responseEvent);
+  void AddOrder(const std::string& acctNo, const std::string& acctPwd,
+                const std::string& stockCode, int orderType, int jangTimeGB,
+                const std::string& bidPriceCode, int condType, int qty, int price,
+                const std::string& orgOrderNo, const std::string& extraJOText, bool isCredit,
+                const std::string& creditType, int creditOrderCode,
+                const std::string& creditLoanDateText, TCustomRequestResponseEvent responseEvent);
   // Called after every real-time order notice; nothing to refresh here.
   void AddRefreshTRs() {}
 };

@@ -1,4 +1,4 @@
-// The Kiwoom and Kyobo cores as the factory builds them before their controls are bound.
+// The Kiwoom and Kyobo cores as the factory builds them, with no broker control installed.
 
 #include "app/brokers/open_api_brokers.h"
 
@@ -12,7 +12,7 @@
 #include "app/broker/open_api_core_supports.h"
 #include "app/broker/quorel/open_api_quorel.h"
 #include "app/brokers/kiwoom/open_api_kiwoom.h"
-#include "app/brokers/open_api_kyobo.h"
+#include "app/brokers/kyobo/open_api_kyobo.h"
 #include "app/foundation/my_log.h"
 #include "platform/singletons.h"
 #include "testing/temp_folder.h"
@@ -23,7 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace OpenApi::Core;
 using OpenApi::Core::Libs::Kiwoom::TOpenApiKiwoom;
-using OpenApi::Brokers::TOpenApiKyobo;
+using OpenApi::Core::Libs::Kyobo::TOpenApiKyobo;
 using OpenApi::Core::Factory::TOpenApiCoreMan;
 using OpenApi::Core::Supports::TOpenApiCoreSupports;
 using OpenApi::Events::OpenApiEvents;

@@ -137,6 +137,9 @@ class CQuorelAPIDll {
 
   bool IsLoaded() const { return module_ != nullptr; }
   platform::HWND Window() const { return window_; }
+  // The window that later calls pass where an export takes one (after QZA_SetHWnd, or for the
+  // caller whose answers are due).
+  void SetWindow(platform::HWND window) { window_ = window; }
   const std::u16string& Folder() const { return folder_; }
 
   // Forwarding operations: 13 without a module, 12 without the export, else the library's answer.

@@ -77,7 +77,10 @@ CMainFrame::CMainFrame(const QString& appFolder, uint32_t serverFlags, QWidget* 
       })) {
   setObjectName("mainFrame");
   quorelcom::CQuorelAPIDll& dll = TheApiDll();
-  if (dll.IsLoaded()) dll.SetHWnd(m_notice->Handle());
+  if (dll.IsLoaded()) {
+    dll.SetHWnd(m_notice->Handle());
+    dll.SetWindow(m_notice->Handle());
+  }
 
   const std::filesystem::path folder(appFolder.toStdString());
   m_formatHelper.SetFolder(platform::Utf8ToUtf16((folder / "qry").string()));

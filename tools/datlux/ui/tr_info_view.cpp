@@ -26,9 +26,17 @@ QIcon Image(int index) {
 }  // namespace
 
 CTRInfoView::CTRInfoView(std::u16string code, int kind, CMainFrame* frame, QWidget* parent)
-    : CColumnTreeCtrl(parent), m_strTRCode(std::move(code)), m_nTRKind(kind), m_pFrame(frame) {
+    : CColumnTreeCtrl(parent),
+      m_strTRCode(std::move(code)),
+      m_nTRKind(kind),
+      m_pFrame(frame),
+      m_pPane(frame ? frame->PropertiesWnd() : nullptr) {
   setObjectName("trInfoView");
   connect(this, &QTreeWidget::itemSelectionChanged, this, &CTRInfoView::OnSelectionChanged);
+}
+
+CTRInfoView::~CTRInfoView() {
+  if (m_pPane && m_pPane->Entries() == &m_arrEntries) m_pPane->SetTR({}, nullptr, m_nTRKind);
 }
 
 TRINFO_PROP* CTRInfoView::AddEntry(std::u16string text, int kind, const CQZATRFormat* format,
@@ -74,9 +82,7 @@ void CTRInfoView::Build(CQZAFormatHelper* helper, CTRTestView* testView, CTRCode
     root->setExpanded(true);
   }
   // The pane shows this TR's entries at once; the first activation does not refill it.
-  if (m_pFrame && m_pFrame->PropertiesWnd()) {
-    m_pFrame->PropertiesWnd()->SetTR(m_strTRCode, &m_arrEntries, m_nTRKind);
-  }
+  if (m_pPane) m_pPane->SetTR(m_strTRCode, &m_arrEntries, m_nTRKind);
 }
 
 void CTRInfoView::OnSelectionChanged() {

@@ -4,6 +4,7 @@
 // list, hands the definition to the sample code and builds the test client's lists. The entries
 // belong to the view. User-interface thread only.
 
+#include <QPointer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 namespace datlux {
 
 class CMainFrame;
+class CPropertiesWnd;
 class CTRCodeView;
 class CTRTestView;
 
@@ -31,6 +33,8 @@ class CTRInfoView final : public CColumnTreeCtrl {
  public:
   // `frame` may be null: then the definition comes from `helper` and no pane is told.
   CTRInfoView(std::u16string code, int kind, CMainFrame* frame, QWidget* parent = nullptr);
+  // The pane forgets the entries when it still lists them.
+  ~CTRInfoView() override;
 
   // The summary build; the test view and the sample code (either may be null) are told.
   void Build(CQZAFormatHelper* helper, CTRTestView* testView, CTRCodeView* codeView);
@@ -51,6 +55,7 @@ class CTRInfoView final : public CColumnTreeCtrl {
   std::u16string m_strTRCode;
   int m_nTRKind;
   CMainFrame* m_pFrame;
+  QPointer<CPropertiesWnd> m_pPane;
   std::vector<std::unique_ptr<TRINFO_PROP>> m_entries;
   std::vector<TRINFO_PROP*> m_arrEntries;
   int m_nCurrentEntry = 0;

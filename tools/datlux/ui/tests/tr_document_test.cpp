@@ -126,6 +126,16 @@ TEST_F(TRDocumentTest, PaneRefillsOnlyTheGroupsWhoseObjectChanged) {
   EXPECT_EQ(pane->Description()->text(), U("TR를 구분하는 번호입니다."));
 }
 
+TEST_F(TRDocumentTest, ClosingTheListedDocumentEmptiesThePane) {
+  datlux::CChildFrame* child = frame_->OpenDocumentFile(Folder() + "/qry/dso/DSO100001.qry");
+  CPropertiesWnd* pane = frame_->PropertiesWnd();
+  ASSERT_GT(pane->EntryList()->count(), 0);
+  delete child;
+  EXPECT_EQ(pane->Entries(), nullptr);
+  EXPECT_EQ(pane->EntryList()->count(), 0);
+  pane->ShowEntry(1);  // nothing left to show
+}
+
 TEST_F(TRDocumentTest, UnloadableDefinitionLeavesEverythingEmpty) {
   datlux::CDatluxView* view = Open("dso/DSO555555.qry");
   EXPECT_EQ(view->InfoView()->topLevelItemCount(), 0);

@@ -13,8 +13,8 @@ constexpr int kAttrNameWidth = 24;
 constexpr int kTypeWidth = 10;
 constexpr int kSizeWidth = 4;
 
-std::u16string U(const char* utf8) { return platform::Utf8ToUtf16(utf8); }
-std::u16string Number(int32_t value) { return platform::Utf8ToUtf16(std::to_string(value)); }
+std::u16string SampleText(const char* utf8) { return platform::Utf8ToUtf16(utf8); }
+std::u16string SampleNumber(int32_t value) { return platform::Utf8ToUtf16(std::to_string(value)); }
 std::u16string Blanks(int count) { return std::u16string(count > 0 ? count : 0, u' '); }
 
 std::u16string Rule() { return std::u16string(kRuleWidth, u'/'); }
@@ -31,7 +31,7 @@ void FieldLines(SampleCodeLines& lines, const CQZABlockInfo& block, const CQZARu
         "\tm_iQuorelAPI.QZA_SetFieldString( \"{}\",{}\"입력값\", 0 );\t\t// {} 값을 설정합니다.",
         {name, padding, desc}));
   } else {
-    lines.cppOutput.push_back(U("\tmemset(data, 0x00, sizeof(data));"));
+    lines.cppOutput.push_back(SampleText("\tmemset(data, 0x00, sizeof(data));"));
     lines.cppOutput.push_back(FillText(
         "\tg_iQuorelAPI.QZA_GetFieldString( _T(\"{}\"),{}data, sizeof(data), 0 );\t\t// {} 값을 "
         "가져옵니다.",
@@ -43,15 +43,15 @@ void FieldLines(SampleCodeLines& lines, const CQZABlockInfo& block, const CQZARu
       const std::u16string byteText = u"byte";
       lines.header.push_back(FillText("\tchar\t_{}{}[{}{}];             // [{}{}, {}{}] {} 속성값",
                                   {name, NamePadding(name, kAttrNameWidth), SizePadding(1),
-                                   Number(1), byteText, NamePadding(byteText, kTypeWidth),
-                                   SizePadding(1), Number(1), desc}));
+                                   SampleNumber(1), byteText, NamePadding(byteText, kTypeWidth),
+                                   SizePadding(1), SampleNumber(1), desc}));
     }
   }
   const std::u16string type = FieldTypeText(field);
   lines.header.push_back(FillText("\tchar\t{}{}[{}{}];             // [{}{}, {}{}] {}",
-                              {name, padding, SizePadding(field.m_nSize), Number(field.m_nSize),
+                              {name, padding, SizePadding(field.m_nSize), SampleNumber(field.m_nSize),
                                type, NamePadding(type, kTypeWidth), SizePadding(field.m_nSize),
-                               Number(field.m_nSize), desc}));
+                               SampleNumber(field.m_nSize), desc}));
 }
 
 }  // namespace
@@ -70,12 +70,12 @@ SampleCodeLines SampleCodeOpening() {
   lines.csInput.push_back(Rule());
   lines.csOutput.push_back(Rule());
   lines.header.push_back(Rule());
-  lines.cppInput.push_back(U("//\t쿠오렐증권 Open API 입력코드 예제입니다."));
-  lines.csInput.push_back(U("//\t쿠오렐증권 Open API 입력코드 예제입니다."));
-  lines.header.push_back(U("//\t쿠오렐증권 Open API 입력 struct 입니다."));
+  lines.cppInput.push_back(SampleText("//\t쿠오렐증권 Open API 입력코드 예제입니다."));
+  lines.csInput.push_back(SampleText("//\t쿠오렐증권 Open API 입력코드 예제입니다."));
+  lines.header.push_back(SampleText("//\t쿠오렐증권 Open API 입력 struct 입니다."));
   for (auto* list : {&lines.cppOutput, &lines.csOutput}) {
     list->push_back(Rule());
-    list->push_back(U("//\t쿠오렐증권 Open API 출력코드 예제입니다."));
+    list->push_back(SampleText("//\t쿠오렐증권 Open API 출력코드 예제입니다."));
   }
   return lines;
 }
@@ -87,14 +87,14 @@ void AppendSampleCode(SampleCodeLines& lines, const CQZATRFormat& format,
   lines.cppInput.push_back(FillText("//\t[{}] {} - 입력블록", {code, title}));
   lines.csInput.push_back(FillText("//\t[{}] {} - 입력블록", {code, title}));
   lines.header.push_back(FillText("//\t[{}] {}", {code, title}));
-  lines.header.push_back(U("#pragma pack( push, 1 )"));
+  lines.header.push_back(SampleText("#pragma pack( push, 1 )"));
   lines.header.push_back(u" ");
   lines.cppOutput.push_back(FillText("//\t[{}] {} - 출력블록", {code, title}));
   lines.cppOutput.push_back(u" ");
-  lines.cppOutput.push_back(U("\tTCHAR data[1024] = {0,};"));
+  lines.cppOutput.push_back(SampleText("\tTCHAR data[1024] = {0,};"));
   lines.csOutput.push_back(FillText("//\t[{}] {} - 출력블록", {code, title}));
   lines.csOutput.push_back(u" ");
-  lines.csOutput.push_back(U("\tstring strData;"));
+  lines.csOutput.push_back(SampleText("\tstring strData;"));
 
   for (const auto& blockPtr : format.m_arrBlocks) {
     const CQZABlockInfo& block = *blockPtr;
@@ -122,7 +122,7 @@ void AppendSampleCode(SampleCodeLines& lines, const CQZATRFormat& format,
     lines.header.push_back(u" ");
   }
   lines.header.push_back(u" ");
-  lines.header.push_back(U("#pragma pack( pop )"));
+  lines.header.push_back(SampleText("#pragma pack( pop )"));
   lines.header.push_back(Rule());
 }
 

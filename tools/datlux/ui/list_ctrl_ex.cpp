@@ -12,7 +12,7 @@ namespace datlux {
 
 namespace {
 
-constexpr int kRecordRole = Qt::UserRole + 1;
+constexpr int kRowRecordRole = Qt::UserRole + 1;
 constexpr int kEditorRightGap = 4;
 constexpr int32_t kWhite = 0xFFFFFF;
 constexpr int32_t kBlack = 0;
@@ -150,13 +150,13 @@ void CListCtrlEx::SetRowRecord(int row) {
   }
   if (!item(row, 0)) SetItemText(row, 0, {});
   m_rowRecords.push_back(std::make_unique<ItemData>());
-  item(row, 0)->setData(kRecordRole, QVariant::fromValue(reinterpret_cast<quintptr>(m_rowRecords.back().get())));
+  item(row, 0)->setData(kRowRecordRole, QVariant::fromValue(reinterpret_cast<quintptr>(m_rowRecords.back().get())));
 }
 
 CListCtrlEx::ItemData* CListCtrlEx::RowRecord(int row) const {
   const QTableWidgetItem* cell = item(row, 0);
   if (!cell) return nullptr;
-  return reinterpret_cast<ItemData*>(cell->data(kRecordRole).value<quintptr>());
+  return reinterpret_cast<ItemData*>(cell->data(kRowRecordRole).value<quintptr>());
 }
 
 int CListCtrlEx::FindRow(const ItemData* record) const {
@@ -169,7 +169,7 @@ int CListCtrlEx::FindRow(const ItemData* record) const {
 void CListCtrlEx::DeleteAllRowRecords() {
   EndEdit(0);
   for (int row = 0; row < rowCount(); ++row) {
-    if (QTableWidgetItem* cell = item(row, 0)) cell->setData(kRecordRole, QVariant());
+    if (QTableWidgetItem* cell = item(row, 0)) cell->setData(kRowRecordRole, QVariant());
   }
   m_rowRecords.clear();
 }

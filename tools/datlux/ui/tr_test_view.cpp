@@ -30,10 +30,10 @@ constexpr int kGroupLeft = 10;
 constexpr int kGroupTop = 40;
 const LayoutRect kInputGroupAt{kGroupLeft, kGroupTop, 0, 0};
 
-std::u16string U(const char* utf8) { return platform::Utf8ToUtf16(utf8); }
-std::u16string Number(int64_t value) { return platform::Utf8ToUtf16(std::to_string(value)); }
+std::u16string TestText(const char* utf8) { return platform::Utf8ToUtf16(utf8); }
+std::u16string TestNumber(int64_t value) { return platform::Utf8ToUtf16(std::to_string(value)); }
 
-bool IsSwallowedKey(const QKeyEvent* key) {
+bool IsDialogKey(const QKeyEvent* key) {
   return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
          key->key() == Qt::Key_Escape;
 }
@@ -181,7 +181,7 @@ std::u16string CTRTestView::Title() const {
   return m_pTRFormat ? m_pTRFormat->m_strTitle : std::u16string();
 }
 
-std::u16string CTRTestView::TRText() const { return IsRealTime() ? U("실시간") : U("조회"); }
+std::u16string CTRTestView::TRText() const { return IsRealTime() ? TestText("실시간") : TestText("조회"); }
 
 void CTRTestView::Log(const std::u16string& text, int kind) {
   COutputWnd* pane = m_pFrame ? m_pFrame->OutputPane() : nullptr;
@@ -189,7 +189,7 @@ void CTRTestView::Log(const std::u16string& text, int kind) {
 }
 
 void CTRTestView::LogResultText(int32_t code) {
-  Log(u"[" + Number(code) + u"] " + ApiErrorMessage(code), kLogError);
+  Log(u"[" + TestNumber(code) + u"] " + ApiErrorMessage(code), kLogError);
 }
 
 void CTRTestView::ClearOutputLists() {
@@ -210,7 +210,7 @@ void CTRTestView::OnRequest() {
   // Only a request id holds kept data; a failure code names none.
   if (m_nLastReqID > kSuccess && m_bHasNext) dll.ReleaseData(m_nLastReqID);
   Log(FillText("** {}[{}] {} {} ***************",
-               {TRText(), m_strTRCode, Title(), IsRealTime() ? U("등록") : U("요청")}),
+               {TRText(), m_strTRCode, Title(), IsRealTime() ? TestText("등록") : TestText("요청")}),
       kLogPlain);
   for (size_t i = 0; i < m_arrInBlocks.size(); ++i) {
     const CQZABlockInfo* block = m_arrInBlocks[i];
@@ -219,7 +219,7 @@ void CTRTestView::OnRequest() {
     dll.SetTRInfo(m_strTRCode, LowerAscii(block->m_strName));
     const int rows = list->rowCount();
     for (int r = 0; r < rows; ++r) {
-      if (rows > 1) Log(FillText("** Row Index : [{}]", {Number(r)}), kLogPlain);
+      if (rows > 1) Log(FillText("** Row Index : [{}]", {TestNumber(r)}), kLogPlain);
       for (int c = 1; c < list->columnCount(); ++c) {
         const std::u16string name = ColumnTitle(list, c);
         const std::u16string value = ToU16(list->GetItemText(r, c));
@@ -243,14 +243,14 @@ void CTRTestView::OnRequest() {
   if (result > kSuccess) {
     Log(FillText("** {}[{}] {} {} ***************",
                  {TRText(), m_strTRCode, Title(),
-                  IsRealTime() ? U("등록되었습니다.") : U("요청되었습니다.")}),
+                  IsRealTime() ? TestText("등록되었습니다.") : TestText("요청되었습니다.")}),
         kLogPlain);
     if (IsRealTime()) m_btnNext->setEnabled(true);
     return;
   }
   Log(FillText("** {}[{}] {} {} ***************",
                {TRText(), m_strTRCode, Title(),
-                IsRealTime() ? U("등록이 실패하였습니다.") : U("요청이 실패하였습니다.")}),
+                IsRealTime() ? TestText("등록이 실패하였습니다.") : TestText("요청이 실패하였습니다.")}),
       kLogPlain);
   LogResultText(result);
 }
@@ -372,7 +372,7 @@ void CTRTestView::resizeEvent(QResizeEvent* event) {
 }
 
 void CTRTestView::keyPressEvent(QKeyEvent* event) {
-  if (IsSwallowedKey(event)) {
+  if (IsDialogKey(event)) {
     event->accept();
     return;
   }

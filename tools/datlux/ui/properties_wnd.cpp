@@ -7,7 +7,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
-#include <QMenu>
 #include <QStyle>
 #include <QToolBar>
 #include <QTreeWidget>

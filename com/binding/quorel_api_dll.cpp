@@ -355,8 +355,8 @@ void CQuorelAPIDll::SetConfig(int32_t key, int32_t value) {
 
 void CQuorelAPIDll::SetHWnd(HWND window) { Call<int32_t(HWND)>(Export::SetHWnd, window); }
 
-void CQuorelAPIDll::UnregistAutoWithWindow(HWND window) {
-  Call<int32_t(HWND)>(Export::UnregistAutoWithWindow, window);
+int32_t CQuorelAPIDll::UnregistAutoWithWindow(HWND window) {
+  return Call<int32_t(HWND)>(Export::UnregistAutoWithWindow, window);
 }
 
 void* CQuorelAPIDll::GetFormatHelper() {
@@ -402,10 +402,15 @@ QUORELCOM_TYPED_SETTERS(Byte, uint8_t)
 // ---- getters ----------------------------------------------------------------------------------
 
 std::u16string CQuorelAPIDll::GetFieldString(const std::u16string& field, int32_t occurs) {
-  std::vector<char16_t> buffer(kFieldStringBytes / sizeof(char16_t), u'\0');
+  return GetFieldString(field, occurs, kFieldStringBytes);
+}
+
+std::u16string CQuorelAPIDll::GetFieldString(const std::u16string& field, int32_t occurs,
+                                             size_t bufferBytes) {
+  std::vector<char16_t> buffer(std::max<size_t>(bufferBytes / sizeof(char16_t), 1), u'\0');
   const int32_t answer = Call<int32_t(const char16_t*, char16_t*, int32_t, int32_t)>(
-      Export::GetFieldString, field.c_str(), buffer.data(), static_cast<int32_t>(kFieldStringBytes),
-      occurs);
+      Export::GetFieldString, field.c_str(), buffer.data(),
+      static_cast<int32_t>(buffer.size() * sizeof(char16_t)), occurs);
   return answer == kApiOk ? BufferText(buffer) : std::u16string();
 }
 

@@ -137,6 +137,9 @@ class CQuorelAPIDll {
 
   bool IsLoaded() const { return module_ != nullptr; }
   platform::HWND Window() const { return window_; }
+  // The window that later calls pass where an export takes one (after QZA_SetHWnd, or for the
+  // caller whose answers are due).
+  void SetWindow(platform::HWND window) { window_ = window; }
   const std::u16string& Folder() const { return folder_; }
 
   // Forwarding operations: 13 without a module, 12 without the export, else the library's answer.
@@ -167,7 +170,7 @@ class CQuorelAPIDll {
   int32_t Reset(const std::u16string& trId);
   void SetConfig(int32_t key, int32_t value);
   void SetHWnd(platform::HWND window);
-  void UnregistAutoWithWindow(platform::HWND window);
+  int32_t UnregistAutoWithWindow(platform::HWND window);
   void* GetFormatHelper();
 
   int32_t SetFieldString(const std::u16string& field, const std::u16string& value, int32_t occurs);
@@ -195,6 +198,8 @@ class CQuorelAPIDll {
 
   // Getters: the value when the library answers 1000, else empty text, 0, or 255 for Attr.
   std::u16string GetFieldString(const std::u16string& field, int32_t occurs);
+  // The same into a buffer of that many bytes.
+  std::u16string GetFieldString(const std::u16string& field, int32_t occurs, size_t bufferBytes);
   int32_t GetFieldLong(const std::u16string& field, int32_t occurs);
   int64_t GetFieldLong64(const std::u16string& field, int32_t occurs);
   double GetFieldDouble(const std::u16string& field, int32_t occurs);

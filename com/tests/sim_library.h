@@ -47,6 +47,24 @@ class SimLibrary {
   int32_t PostSystemNotice(int32_t code) {
     return Call<int32_t(int32_t)>("QZASIM_PostSystemNotice", code);
   }
+  int32_t SetReply(const char* dsoId, const char* blocksJson) {
+    return Call<int32_t(const char*, const char*)>("QZASIM_SetReply", dsoId, blocksJson);
+  }
+  int32_t Script(const char* dsoId, const char* outcomeJson) {
+    return Call<int32_t(const char*, const char*)>("QZASIM_Script", dsoId, outcomeJson);
+  }
+  int32_t PushAuto(const char* autoId, const char* key, const char* blocksJson) {
+    return Call<int32_t(const char*, const char*, const char*)>("QZASIM_PushAuto", autoId, key,
+                                                                blocksJson);
+  }
+  // The input blocks of the last request of the id as JSON text.
+  std::string Inputs(const char* dsoId) {
+    std::string buffer(1 << 16, '\0');
+    const int32_t length = Call<int32_t(const char*, char*, int32_t)>(
+        "QZASIM_GetInputs", dsoId, buffer.data(), static_cast<int32_t>(buffer.size()));
+    buffer.resize(length > 0 ? std::min<size_t>(length, buffer.size() - 1) : 0);
+    return buffer;
+  }
 
  private:
   template <class Fn, class... Args>

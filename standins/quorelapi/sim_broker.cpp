@@ -1583,7 +1583,9 @@ void SimBroker::Deliver(uint64_t noticeId) {
     } else if (hasText) {
       param = reinterpret_cast<platform::LPARAM>(text.c_str());
     }
-    platform::SendMessage(target.window, msg, static_cast<platform::WPARAM>(wparam), param);
+    // A registration's notice names the registration in wParam, as a request's names the request.
+    const int64_t id = hasBlock && !blockReqId && !wparam ? target.reg_id : wparam;
+    platform::SendMessage(target.window, msg, static_cast<platform::WPARAM>(id), param);
   }
 }
 

@@ -15,12 +15,29 @@ inline constexpr int32_t kMessageBase = 2024;
 inline constexpr platform::UINT WMU_RECEIVE_SYSTEM_MESSAGE = 2026;
 inline constexpr platform::UINT WMU_LOGIN = 2027;
 inline constexpr platform::UINT WMU_RECEIVE_ERROR = 2029;
+inline constexpr platform::UINT WMU_RECEIVE_DATA = 2030;
+inline constexpr platform::UINT WMU_RECEIVE_REAL_DATA = 2031;
 
 quorelcom::CQuorelAPIDll& TheApiDll();
 
 // The text of a result or notice code as the API gives it; `answered` is false when the API
 // answers 0 or less.
 std::u16string ApiErrorMessage(int32_t code, bool* answered = nullptr);
+
+// While it lives, the binding passes `window` where an export takes a window, so that the answers
+// of those calls come to it; the earlier window is restored afterwards.
+class ApiWindowScope {
+ public:
+  explicit ApiWindowScope(platform::HWND window) : previous_(TheApiDll().Window()) {
+    TheApiDll().SetWindow(window);
+  }
+  ~ApiWindowScope() { TheApiDll().SetWindow(previous_); }
+  ApiWindowScope(const ApiWindowScope&) = delete;
+  ApiWindowScope& operator=(const ApiWindowScope&) = delete;
+
+ private:
+  platform::HWND previous_;
+};
 
 class NoticeWindow {
  public:

@@ -1,13 +1,16 @@
 #include "tools/datlux/ui/datlux_view.h"
 
 #include <QKeyEvent>
-#include <QLabel>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
 #include "tools/datlux/ui/main_frame.h"
+#include "tools/datlux/ui/properties_wnd.h"
 #include "tools/datlux/ui/qt_text.h"
+#include "tools/datlux/ui/tr_code_view.h"
+#include "tools/datlux/ui/tr_info_view.h"
+#include "tools/datlux/ui/tr_test_view.h"
 
 namespace datlux {
 
@@ -17,14 +20,6 @@ bool IsSwallowedKey(QEvent* event) {
   if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
   const int key = static_cast<QKeyEvent*>(event)->key();
   return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
-}
-
-// The tabs' views are filled by the summary, test and sample-code views.
-QWidget* Placeholder(const char* name, QWidget* parent) {
-  auto* view = new QLabel(parent);
-  view->setObjectName(name);
-  view->setAlignment(Qt::AlignCenter);
-  return view;
 }
 
 }  // namespace
@@ -78,14 +73,16 @@ QString CDatluxView::OnInitialUpdate() {
   m_wndTabs = new QTabWidget(this);
   m_wndTabs->setObjectName("trTabs");
   m_wndTabs->setTabPosition(QTabWidget::South);
-  m_pTRInfoView = Placeholder("trInfoView", m_wndTabs);
-  m_pTRTestView = Placeholder("trTestView", m_wndTabs);
-  m_pTRCodeView = Placeholder("trCodeView", m_wndTabs);
+  m_pTRCodeView = new CTRCodeView(m_strTRCode, m_nTRKind, m_wndTabs);
+  m_pTRTestView = new CTRTestView(m_strTRCode, m_nTRKind, m_pFrame, m_wndTabs);
+  m_pTRInfoView = new CTRInfoView(m_strTRCode, m_nTRKind, m_pFrame, m_wndTabs);
   m_wndTabs->addTab(m_pTRInfoView, Utf8("패킷정보"));
   m_wndTabs->addTab(m_pTRTestView, Utf8("모의실행"));
   m_wndTabs->addTab(m_pTRCodeView, Utf8("샘플코드"));
   m_wndTabs->setCurrentIndex(0);
   layout->addWidget(m_wndTabs);
+  m_pTRInfoView->Build(m_pFrame->FormatHelper(), m_pTRTestView, m_pTRCodeView);
+  connect(m_wndTabs, &QTabWidget::currentChanged, this, &CDatluxView::OnTabChanged);
   return QString(m_nTRKind == 1 ? "AUTO" : "DSO") + ToQString(m_strTRCode) + ".qry";
 }
 
@@ -96,8 +93,20 @@ void CDatluxView::OnActivateView() {
     m_bFirstActivation = false;
     return;
   }
-  m_pFrame->ActivateTR(m_strTRCode, m_summaryEntries, m_nTRKind);
-  m_pFrame->SelectPropertyEntry(m_nCurrentEntry);
+  m_pFrame->ActivateTR(m_strTRCode, &m_pTRInfoView->Entries(), m_nTRKind);
+  m_pFrame->SelectPropertyEntry(m_pTRInfoView->CurrentEntry());
+}
+
+void CDatluxView::OnPropertyEntry(int index) {
+  // Only the view whose entries the pane lists follows it.
+  CPropertiesWnd* pane = m_pFrame->PropertiesWnd();
+  if (m_pTRInfoView && pane && pane->Entries() == &m_pTRInfoView->Entries()) {
+    m_pTRInfoView->SelectEntry(index);
+  }
+}
+
+void CDatluxView::OnTabChanged(int tab) {
+  if (tab == 2 && m_pTRCodeView) m_pTRCodeView->Generate();
 }
 
 CChildFrame::CChildFrame(std::unique_ptr<CDatluxDoc> doc, CMainFrame* frame)

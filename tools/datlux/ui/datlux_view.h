@@ -15,6 +15,9 @@ class QWebEngineView;
 namespace datlux {
 
 class CMainFrame;
+class CTRCodeView;
+class CTRInfoView;
+class CTRTestView;
 
 class CDatluxDoc {
  public:
@@ -53,22 +56,25 @@ class CDatluxView final : public QWidget {
   const std::u16string& TRCode() const { return m_strTRCode; }
   QTabWidget* Tabs() const { return m_wndTabs; }
   CAPIHelpView* HelpView() const { return m_pHelpView; }
-  // The summary view's entry list and current entry, for the property pane (filled by the
-  // summary view once it exists).
-  const std::vector<std::u16string>& SummaryEntries() const { return m_summaryEntries; }
+  // The property pane showed an entry of this view's TR: the summary follows it.
+  void OnPropertyEntry(int index);
+  // Shows the tab's view (0 summary, 1 test client, 2 sample code, which is generated first).
+  void OnTabChanged(int tab);
+
+  CTRInfoView* InfoView() const { return m_pTRInfoView; }
+  CTRTestView* TestView() const { return m_pTRTestView; }
+  CTRCodeView* CodeView() const { return m_pTRCodeView; }
 
  private:
   CMainFrame* m_pFrame;
   int m_nTRKind = 0;
   std::u16string m_strTRCode;
   QTabWidget* m_wndTabs = nullptr;
-  QWidget* m_pTRInfoView = nullptr;
-  QWidget* m_pTRTestView = nullptr;
-  QWidget* m_pTRCodeView = nullptr;
+  CTRInfoView* m_pTRInfoView = nullptr;
+  CTRTestView* m_pTRTestView = nullptr;
+  CTRCodeView* m_pTRCodeView = nullptr;
   CAPIHelpView* m_pHelpView = nullptr;
   bool m_bFirstActivation = true;
-  std::vector<std::u16string> m_summaryEntries;
-  int m_nCurrentEntry = 0;
 };
 
 class CChildFrame final : public QMdiSubWindow {

@@ -21,6 +21,7 @@
 #include "tools/datlux/ui/datlux_view.h"
 #include "tools/datlux/ui/logout_dlg.h"
 #include "tools/datlux/ui/output_wnd.h"
+#include "tools/datlux/ui/properties_wnd.h"
 #include "tools/datlux/ui/qt_text.h"
 #include "tools/datlux/ui/tr_tree_view.h"
 
@@ -77,7 +78,10 @@ CMainFrame::CMainFrame(const QString& appFolder, uint32_t serverFlags, QWidget* 
       })) {
   setObjectName("mainFrame");
   quorelcom::CQuorelAPIDll& dll = TheApiDll();
-  if (dll.IsLoaded()) dll.SetHWnd(m_notice->Handle());
+  if (dll.IsLoaded()) {
+    dll.SetHWnd(m_notice->Handle());
+    dll.SetWindow(m_notice->Handle());
+  }
 
   const std::filesystem::path folder(appFolder.toStdString());
   m_formatHelper.SetFolder(platform::Utf8ToUtf16((folder / "qry").string()));
@@ -103,13 +107,13 @@ CMainFrame::CMainFrame(const QString& appFolder, uint32_t serverFlags, QWidget* 
   m_wndFileView->raise();
   m_wndOutput = new COutputWnd(this);
   addDockWidget(Qt::BottomDockWidgetArea, m_wndOutput);
-  m_wndProperties = new QDockWidget(Utf8("속성"), this);
-  m_wndProperties->setObjectName("propertyPane");
-  m_wndProperties->setWidget(new QWidget(m_wndProperties));
+  m_wndProperties = new CPropertiesWnd([this](int32_t number) { return GetCodeValue(number); },
+                                       [this](int index) { OnPropertyEntryShown(index); }, this);
   addDockWidget(Qt::RightDockWidgetArea, m_wndProperties);
   for (QDockWidget* pane : {static_cast<QDockWidget*>(m_wndFileView),
                             static_cast<QDockWidget*>(m_wndClassView),
-                            static_cast<QDockWidget*>(m_wndOutput), m_wndProperties}) {
+                            static_cast<QDockWidget*>(m_wndOutput),
+                            static_cast<QDockWidget*>(m_wndProperties)}) {
     m_viewMenu->addAction(pane->toggleViewAction());
   }
 
@@ -217,14 +221,24 @@ std::u16string CMainFrame::GetCodeValue(int32_t number) const {
   return m_mapCodeValue.Lookup(number, [this](int32_t n) { return m_codeMng.GetCodeValue(n); });
 }
 
-void CMainFrame::ActivateTR(const std::u16string& code, const std::vector<std::u16string>& entries,
-                            int) {
+QDockWidget* CMainFrame::PropertyPane() const { return m_wndProperties; }
+
+void CMainFrame::ActivateTR(const std::u16string& code, const std::vector<TRINFO_PROP*>* entries,
+                            int kind) {
   m_strActiveTRCode = code;
-  m_propertyEntries = entries;
   m_nPropertySelection = -1;
+  m_wndProperties->SetTR(code, entries, kind);
 }
 
-void CMainFrame::SelectPropertyEntry(int index) { m_nPropertySelection = index; }
+void CMainFrame::SelectPropertyEntry(int index) {
+  m_nPropertySelection = index;
+  m_wndProperties->SelectEntry(index);
+}
+
+void CMainFrame::OnPropertyEntryShown(int index) {
+  auto* child = dynamic_cast<CChildFrame*>(m_mdiArea->activeSubWindow());
+  if (child && child->View()) child->View()->OnPropertyEntry(index);
+}
 
 void CMainFrame::OnSystemMessage(int32_t code) {
   bool answered = false;

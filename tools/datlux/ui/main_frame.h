@@ -28,6 +28,8 @@ class CChildFrame;
 class CClassView;
 class CFileView;
 class COutputWnd;
+class CPropertiesWnd;
+struct TRINFO_PROP;
 class NoticeWindow;
 
 class CMainFrame final : public QMainWindow {
@@ -38,7 +40,9 @@ class CMainFrame final : public QMainWindow {
   ~CMainFrame() override;
 
   std::u16string GetCodeValue(int32_t number) const;
-  void ActivateTR(const std::u16string& code, const std::vector<std::u16string>& entries, int kind);
+  // The property pane lists the TR's summary entries (owned by its summary view).
+  void ActivateTR(const std::u16string& code, const std::vector<TRINFO_PROP*>* entries, int kind);
+  // The property pane shows the entry of that index.
   void SelectPropertyEntry(int index);
 
   // Opens a document for the file: the TR its name gives ("AUTO" or "DSO" and the code), else
@@ -58,14 +62,14 @@ class CMainFrame final : public QMainWindow {
   const CodeManager& CodeMng() const { return m_codeMng; }
   platform::HWND NoticeHandle() const;
   const platform::DateTimeParts& StartTime() const { return m_start; }
-  const std::vector<std::u16string>& PropertyEntries() const { return m_propertyEntries; }
   int PropertySelection() const { return m_nPropertySelection; }
   QStringList RecentFiles() const;
 
   COutputWnd* OutputPane() const { return m_wndOutput; }
   CClassView* ClassView() const { return m_wndClassView; }
   CFileView* FileView() const { return m_wndFileView; }
-  QDockWidget* PropertyPane() const { return m_wndProperties; }
+  QDockWidget* PropertyPane() const;
+  CPropertiesWnd* PropertiesWnd() const { return m_wndProperties; }
   QMdiArea* MdiArea() const { return m_mdiArea; }
 
   // Shows the exit dialog; the window closes only on OK (the exit dialog's maker can be replaced
@@ -85,6 +89,8 @@ class CMainFrame final : public QMainWindow {
 
  private:
   CChildFrame* CreateDocument(const QString& path);
+  // The pane showed an entry: the active document's view hears of it.
+  void OnPropertyEntryShown(int index);
   void CreateMenus();
   void UpdateRecentMenu();
   void AddRecentFile(const QString& path);
@@ -102,14 +108,13 @@ class CMainFrame final : public QMainWindow {
   std::u16string m_strOpenTRCode;
   int m_nOpenTRKind = 0;
   uint32_t m_nServerFlags;
-  std::vector<std::u16string> m_propertyEntries;
   int m_nPropertySelection = -1;
 
   QMdiArea* m_mdiArea;
   CFileView* m_wndFileView = nullptr;
   CClassView* m_wndClassView = nullptr;
   COutputWnd* m_wndOutput = nullptr;
-  QDockWidget* m_wndProperties = nullptr;
+  CPropertiesWnd* m_wndProperties = nullptr;
   QMenu* m_recentMenu = nullptr;
   QMenu* m_viewMenu = nullptr;
   ExitConfirm m_exitConfirm;

@@ -48,6 +48,12 @@ class DatluxFixture : public ::testing::Test {
                                             std::chrono::milliseconds(10000), &loop_.Loop());
   }
   QString Folder() const { return QString::fromStdString(folder_.Path().string()); }
+  // Initialises the API for `window` and logs the scenario's user in (bounded).
+  bool LogIn(platform::HWND window) {
+    if (datlux::TheApiDll().Initial(u"", window, u"", datlux::kMessageBase, 1) != 1000) return false;
+    datlux::TheApiDll().Login(u"demo01", u"demo1234", u"90817263");
+    return RunUntil([&] { return sim_->State().find("\"loggedIn\":true") != std::string::npos; });
+  }
 
   tavu_testing::VirtualLoop loop_;
   tavu_testing::TempProgramFolder folder_;

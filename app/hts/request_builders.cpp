@@ -1,0 +1,193 @@
+// The builders of the engine's request queue: a gate, the request object, the queue.
+
+#include <nlohmann/json.hpp>
+
+#include "app/foundation/my_log.h"
+#include "app/hts/accounts.h"
+#include "app/hts/dso/account_requests.h"
+#include "app/hts/dso/market_requests.h"
+#include "app/hts/requests.h"
+#include "platform/exceptions.h"
+#include "platform/message_loop.h"
+
+namespace Hts::Quorel::Requests {
+
+using Accounts::MyAccounts;
+using DSO::TRealtimeVIList;
+
+namespace {
+
+constexpr TRequestGate kAccount = TRequestGate::rgAccount;
+constexpr TRequestGate kHours = TRequestGate::rgServiceHours;
+// The code the whole-market VI queries ask for.
+constexpr const char* kAllViCode = "0000000";
+
+std::string DefaultAccId() { return MyAccounts().DefaultAccId(); }
+std::string DefaultAccPwd() { return MyAccounts().DefaultAccPwd(); }
+
+}  // namespace
+
+bool TRequests::Request201001(const TJsonObject* AReqJO, TRequestResponseEvent AResponseEvent) {
+  if (!IsGateOpen(kAccount)) return false;
+  return Request(std::make_shared<DSO::TRequest201001>(DefaultAccId(), DefaultAccPwd(),
+                                                       platform::Date(), 0, 0, std::string(),
+                                                       AReqJO, std::move(AResponseEvent)),
+                 kAccount);
+}
+
+bool TRequests::Request201007(const std::string& AAccId, platform::TDateTime ADestDate,
+                              const std::string& AQryTp, const std::string& AStockCode) {
+  if (!IsGateOpen(kAccount)) return false;
+  return Request(std::make_shared<DSO::TRequest201007>(AAccId, ADestDate, AQryTp, AStockCode),
+                 kAccount);
+}
+
+bool TRequests::Request201007(platform::TDateTime ADestDate, const std::string& AQryTp,
+                              const std::string& AStockCode) {
+  return Request201007(DefaultAccId(), ADestDate, AQryTp, AStockCode);
+}
+
+bool TRequests::Request202021(const std::string& AAccId, const std::string& AAccPwd,
+                              TRequestResponseEvent AResponseEvent) {
+  if (!IsGateOpen(kAccount)) return false;
+  return Request(
+      std::make_shared<DSO::TRequest202021>(AAccId, AAccPwd, std::move(AResponseEvent)),
+      kAccount);
+}
+
+bool TRequests::Request202021(TRequestResponseEvent AResponseEvent) {
+  return Request202021(DefaultAccId(), DefaultAccPwd(), std::move(AResponseEvent));
+}
+
+bool TRequests::Request204006() {
+  if (!IsGateOpen(kAccount)) return false;
+  return Request(std::make_shared<DSO::TRequest204006>(DefaultAccId(), DefaultAccPwd()),
+                 kAccount);
+}
+
+bool TRequests::Request205020(const std::string& AAccId, const std::string& AAccPwd,
+                              platform::TDateTime AStartDate, platform::TDateTime AEndDate) {
+  if (!IsGateOpen(kAccount)) return false;
+  return Request(std::make_shared<DSO::TRequest205020>(AAccId, AAccPwd, AStartDate, AEndDate),
+                 kAccount);
+}
+
+bool TRequests::Request205020(platform::TDateTime AStartDate, platform::TDateTime AEndDate) {
+  return Request205020(DefaultAccId(), DefaultAccPwd(), AStartDate, AEndDate);
+}
+
+bool TRequests::Request210006(const std::string& AAccId, const std::string& AAccPwd,
+                              TRequestResponseEvent AResponseEvent) {
+  if (!IsGateOpen(kAccount)) return false;
+  return Request(
+      std::make_shared<DSO::TRequest210006>(AAccId, AAccPwd, std::move(AResponseEvent)),
+      kAccount);
+}
+
+bool TRequests::Request210006(TRequestResponseEvent AResponseEvent) {
+  return Request210006(DefaultAccId(), DefaultAccPwd(), std::move(AResponseEvent));
+}
+
+bool TRequests::Request210016(const std::string& AAccId, const std::string& AAccPwd,
+                              uint8_t AOrderGubun, uint8_t ASearchGubun,
+                              const std::string& AStockCode, platform::TDateTime AQDate,
+                              const TJsonObject* AReqJO) {
+  if (!IsGateOpen(kAccount)) return false;
+  return Request(std::make_shared<DSO::TRequest210016>(AAccId, AAccPwd, AOrderGubun, ASearchGubun,
+                                                       AStockCode, AQDate, AReqJO),
+                 kAccount);
+}
+
+bool TRequests::Request210016(platform::TDateTime AQDate, const TJsonObject* AReqJO) {
+  return Request210016(DefaultAccId(), DefaultAccPwd(), 0, 0, std::string(), AQDate, AReqJO);
+}
+
+bool TRequests::Request210016(const TJsonObject* AReqJO) {
+  return Request210016(platform::Date(), AReqJO);
+}
+
+bool TRequests::RequestOrder(const std::string& AStockCode, const std::string& AMemeGubun,
+                             const std::string& AAccId, const std::string& AAccPwd,
+                             Lib::Types::TOrderReqType AOrderReqType, int32_t APrice,
+                             int32_t AQty) {
+  if (!IsGateOpen(kAccount)) return false;
+  return Request(std::make_shared<DSO::TRequestOrder>(AStockCode, AAccId, AAccPwd, AMemeGubun,
+                                                      AOrderReqType, APrice, AQty),
+                 kAccount);
+}
+
+bool TRequests::RequestOrder(const std::string& AStockCode, const std::string& AMemeGubun,
+                             Lib::Types::TOrderReqType AOrderReqType, int32_t APrice,
+                             int32_t AQty) {
+  return RequestOrder(AStockCode, AMemeGubun, DefaultAccId(), DefaultAccPwd(), AOrderReqType,
+                      APrice, AQty);
+}
+
+bool TRequests::RequestCancelOrder(const std::string& AStockCode, const std::string& AAccId,
+                                   const std::string& AAccPwd, const std::string& AOrgOrderNo) {
+  if (!IsGateOpen(kAccount)) return false;
+  return Request(
+      std::make_shared<DSO::TRequestCancelOrder>(AStockCode, AAccId, AAccPwd, AOrgOrderNo),
+      kAccount);
+}
+
+bool TRequests::RequestCancelOrder(const std::string& AStockCode,
+                                   const std::string& AOrgOrderNo) {
+  return RequestCancelOrder(AStockCode, DefaultAccId(), DefaultAccPwd(), AOrgOrderNo);
+}
+
+bool TRequests::Request901015(const std::string& AHtsid, const std::string& ACode,
+                              TRequestResponseEvent AResponseEvent) {
+  if (!IsGateOpen(kHours)) return false;
+  return Request(std::make_shared<DSO::TRequest901015>(AHtsid, ACode, std::move(AResponseEvent)),
+                 kHours);
+}
+
+bool TRequests::Request332008(TRealtimeVIList* AList, int32_t AVi_gubun,
+                              TRequestResponseEvent AResponseEvent) {
+  if (!IsGateOpen(kHours)) return false;
+  return Request(std::make_shared<DSO::TRequest332008>(AList, AVi_gubun, "000000",
+                                                       std::move(AResponseEvent)),
+                 kHours);
+}
+
+bool TRequests::Request332008All(TRequestResponseEvent AResponseEvent) {
+  if (FIsRequest332008Working || !IsGateOpen(kHours)) return false;
+  FIsRequest332008Working = true;
+  auto list = std::make_shared<TRealtimeVIList>();
+  auto callback = std::make_shared<TRequestResponseEvent>(std::move(AResponseEvent));
+  // The chain ends once: the flag cleared, the caller told (of the last or the failed step), the
+  // list freed with the closures.
+  auto finish = [this, callback](TRequest* ARequest) {
+    FIsRequest332008Working = false;
+    if (*callback) {
+      platform::RunGuarded("TRequests.Request332008All", [&] { (*callback)(ARequest); });
+    }
+  };
+  const std::weak_ptr<int> alive = FLifeToken;
+  auto second = [this, list, finish, alive](TRequest* AFirst) {
+    if (AFirst->IsError()) {
+      finish(AFirst);
+      return;
+    }
+    platform::MessageLoop* loop = platform::MessageLoop::Current();
+    auto step = [this, list, finish, alive] {
+      if (alive.expired()) return;
+      auto request = std::make_shared<DSO::TRequest332008>(
+          list.get(), 1, kAllViCode, [list, finish](TRequest* ASecond) { finish(ASecond); });
+      if (!Request(request, kHours)) {
+        Fail(request, kErrSendFailed, kErrSendFailedText);
+      }
+    };
+    if (loop) {
+      loop->Post(std::move(step));
+    } else {
+      step();
+    }
+  };
+  auto first = std::make_shared<DSO::TRequest332008>(list.get(), 0, kAllViCode, std::move(second));
+  Request(std::move(first));
+  return true;
+}
+
+}  // namespace Hts::Quorel::Requests

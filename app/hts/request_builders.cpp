@@ -8,6 +8,7 @@
 #include "app/hts/dso/market_requests.h"
 #include "app/hts/requests.h"
 #include "platform/exceptions.h"
+#include "platform/format.h"
 #include "platform/message_loop.h"
 
 namespace Hts::Quorel::Requests {
@@ -141,6 +142,117 @@ bool TRequests::Request901015(const std::string& AHtsid, const std::string& ACod
   if (!IsGateOpen(kHours)) return false;
   return Request(std::make_shared<DSO::TRequest901015>(AHtsid, ACode, std::move(AResponseEvent)),
                  kHours);
+}
+
+bool TRequests::Request300001(const std::string& AStockCode, const std::string& AOutFlag,
+                              const std::string& ATSFlag, TRequestResponseEvent AResponseEvent) {
+  return Request(std::make_shared<DSO::TRequest300001>(AStockCode, AOutFlag, ATSFlag,
+                                                       std::move(AResponseEvent)),
+                 kHours);
+}
+
+bool TRequests::Request300001(const std::string& AStockCode,
+                              TRequestResponseEvent AResponseEvent) {
+  return Request300001(AStockCode, "N", "0", std::move(AResponseEvent));
+}
+
+bool TRequests::Request300002(const std::string& AStockCode, const std::string& AOutFlag,
+                              const std::string& ATSFlag) {
+  return Request(std::make_shared<DSO::TRequest300002>(AStockCode, AOutFlag, ATSFlag), kHours);
+}
+
+bool TRequests::Request300008(const std::string& AStockCode,
+                              TRequestResponseEvent AResponseEvent) {
+  return Request(std::make_shared<DSO::TRequest300008>(AStockCode, std::move(AResponseEvent)),
+                 kHours);
+}
+
+bool TRequests::Request301004(const std::string& AStockCode, platform::TDateTime ADestDate,
+                              int AReadCount, TRequestResponseEvent AResponseEvent) {
+  return Request(std::make_shared<DSO::TRequest301004>(AStockCode, ADestDate, AReadCount,
+                                                       std::move(AResponseEvent)),
+                 kHours);
+}
+
+bool TRequests::Request401001(const std::string& AStockCode, platform::TDateTime AEndDate,
+                              int AReadCount, TRequestResponseEvent AResponseEvent) {
+  return Request(std::make_shared<DSO::TRequest401001>(AStockCode, AEndDate, AReadCount,
+                                                       std::move(AResponseEvent)),
+                 kHours);
+}
+
+bool TRequests::Request400029(const std::string& AStockCode, platform::TDateTime AEndDate,
+                              int AReadCount, TRequestResponseEvent AResponseEvent) {
+  return Request(std::make_shared<DSO::TRequest400029>(AStockCode, AEndDate, AReadCount,
+                                                       std::move(AResponseEvent)),
+                 kHours);
+}
+
+bool TRequests::Request711005(const std::string& AStockCode, platform::TDateTime AEndDate,
+                              int AReadCount, TRequestResponseEvent AResponseEvent) {
+  return Request(std::make_shared<DSO::TRequest711005>(AStockCode, AEndDate, AReadCount,
+                                                       std::move(AResponseEvent)),
+                 kHours);
+}
+
+bool TRequests::Request311003(TRequestResponseEvent AResponseEvent) {
+  if (!IsGateOpen(kHours)) return false;
+  Request311003Kospi(AResponseEvent);
+  return Request311003Kosdaq(std::move(AResponseEvent));
+}
+
+bool TRequests::Request311003Kospi(TRequestResponseEvent AResponseEvent) {
+  return Request(std::make_shared<DSO::TRequest311003>(Lib::Types::TStockMarketType::smKospi,
+                                                       std::move(AResponseEvent)),
+                 kHours);
+}
+
+bool TRequests::Request311003Kosdaq(TRequestResponseEvent AResponseEvent) {
+  return Request(std::make_shared<DSO::TRequest311003>(Lib::Types::TStockMarketType::smKosdaq,
+                                                       std::move(AResponseEvent)),
+                 kHours);
+}
+
+bool TRequests::Request312009(const std::string& ABasedate, uint8_t AJanggubun,
+                              TRequestResponseEvent AResponseEvent) {
+  return Request(
+      std::make_shared<DSO::TRequest312009>(ABasedate, AJanggubun, std::move(AResponseEvent)),
+      kHours);
+}
+
+bool TRequests::Request312009(uint8_t AJanggubun, TRequestResponseEvent AResponseEvent) {
+  return Request312009(platform::FormatDateTime("yyyymmdd", platform::Date()), AJanggubun,
+                       std::move(AResponseEvent));
+}
+
+bool TRequests::Request313001(const std::string& AStockCode,
+                              TRequestResponseEvent AResponseEvent) {
+  return Request(std::make_shared<DSO::TRequest313001>(AStockCode, std::move(AResponseEvent)),
+                 kHours);
+}
+
+bool TRequests::Request309002(const std::string& AJongcodelist,
+                              TRequestResponseEvent AResponseEvent) {
+  return Request(std::make_shared<DSO::TRequest309002>(AJongcodelist, std::move(AResponseEvent)),
+                 kHours);
+}
+
+bool TRequests::Request306107(TRequestResponseEvent AResponseEvent) {
+  return Request(std::make_shared<DSO::TRequest306107>(std::move(AResponseEvent)), kHours);
+}
+
+bool TRequests::Request325001(Lib::Types::TStockMarketType AStockMarketType,
+                              TRequestResponseEvent AResponseEvent) {
+  return Request(
+      std::make_shared<DSO::TRequest325001>(AStockMarketType, std::move(AResponseEvent)), kHours);
+}
+
+bool TRequests::Request701001(TRequestResponseEvent AResponseEvent) {
+  return Request(std::make_shared<DSO::TRequest701001>(std::move(AResponseEvent)), kHours);
+}
+
+bool TRequests::Request324021(TRequestResponseEvent AResponseEvent) {
+  return Request(std::make_shared<DSO::TRequest324021>(0, 0, std::move(AResponseEvent)), kHours);
 }
 
 bool TRequests::Request332008(TRealtimeVIList* AList, int32_t AVi_gubun,

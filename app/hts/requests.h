@@ -288,6 +288,34 @@ class TRequests {
   bool RequestCancelOrder(const std::string& AStockCode, const std::string& AOrgOrderNo);
   bool Request901015(const std::string& AHtsid, const std::string& ACode,
                      TRequestResponseEvent AResponseEvent);
+  bool Request300001(const std::string& AStockCode, const std::string& AOutFlag,
+                     const std::string& ATSFlag, TRequestResponseEvent AResponseEvent);
+  bool Request300001(const std::string& AStockCode, TRequestResponseEvent AResponseEvent);
+  bool Request300002(const std::string& AStockCode, const std::string& AOutFlag,
+                     const std::string& ATSFlag);
+  bool Request300008(const std::string& AStockCode, TRequestResponseEvent AResponseEvent);
+  bool Request301004(const std::string& AStockCode, platform::TDateTime ADestDate,
+                     int AReadCount, TRequestResponseEvent AResponseEvent);
+  bool Request401001(const std::string& AStockCode, platform::TDateTime AEndDate, int AReadCount,
+                     TRequestResponseEvent AResponseEvent);
+  bool Request400029(const std::string& AStockCode, platform::TDateTime AEndDate, int AReadCount,
+                     TRequestResponseEvent AResponseEvent);
+  bool Request711005(const std::string& AStockCode, platform::TDateTime AEndDate, int AReadCount,
+                     TRequestResponseEvent AResponseEvent);
+  // KOSPI, then KOSDAQ.
+  bool Request311003(TRequestResponseEvent AResponseEvent);
+  bool Request311003Kospi(TRequestResponseEvent AResponseEvent);
+  bool Request311003Kosdaq(TRequestResponseEvent AResponseEvent);
+  bool Request312009(const std::string& ABasedate, uint8_t AJanggubun,
+                     TRequestResponseEvent AResponseEvent);
+  bool Request312009(uint8_t AJanggubun, TRequestResponseEvent AResponseEvent);
+  bool Request313001(const std::string& AStockCode, TRequestResponseEvent AResponseEvent);
+  bool Request309002(const std::string& AJongcodelist, TRequestResponseEvent AResponseEvent);
+  bool Request306107(TRequestResponseEvent AResponseEvent);
+  bool Request325001(Lib::Types::TStockMarketType AStockMarketType,
+                     TRequestResponseEvent AResponseEvent);
+  bool Request701001(TRequestResponseEvent AResponseEvent);
+  bool Request324021(TRequestResponseEvent AResponseEvent);
   bool Request332008(std::vector<Data::Items::Shared::TRealtimeVIData>* AList, int32_t AVi_gubun,
                      TRequestResponseEvent AResponseEvent);
   // The static then the dynamic VI list; the callback gets the second request (or the step that

@@ -255,6 +255,77 @@ bool TRequests::Request324021(TRequestResponseEvent AResponseEvent) {
   return Request(std::make_shared<DSO::TRequest324021>(0, 0, std::move(AResponseEvent)), kHours);
 }
 
+bool TRequests::Request324020(TIndexChartMarketType AMarketType,
+                              TRequestResponseEvent AResponseEvent) {
+  return Request(std::make_shared<DSO::TRequest324020>(
+                     DSO::TRequest324020::MarketTypeToJang(AMarketType), std::move(AResponseEvent)),
+                 kHours);
+}
+
+bool TRequests::Request000002(Data::Types::TMarketType AJisuMarketType,
+                              TRequestResponseEvent AResponseEvent) {
+  return Request(
+      std::make_shared<DSO::TRequest000002>(AJisuMarketType, std::move(AResponseEvent)), kHours);
+}
+
+bool TRequests::Request401004Up(Data::Types::TMarketType AMarketType, const std::string& AUpCode,
+                                platform::TDateTime AEndDate, int AReadCount,
+                                TRequestResponseEvent AResponseEvent) {
+  return Request(std::make_shared<DSO::TRequest401004Up>(AMarketType, AUpCode, AEndDate,
+                                                         AReadCount, std::move(AResponseEvent)),
+                 kHours);
+}
+
+bool TRequests::Request401004Up(Data::Types::TMarketType AMarketType, const std::string& AUpCode,
+                                int AReadCount, TRequestResponseEvent AResponseEvent) {
+  return Request401004Up(AMarketType, AUpCode, platform::Date(), AReadCount,
+                         std::move(AResponseEvent));
+}
+
+bool TRequests::Request402001(const std::string& AStockCode, int ATimeunintInt,
+                              platform::TDateTime AEndDateTime, int AReadCount,
+                              TRequestCandleEvent ACandleEvent,
+                              TRequstResponseBeginEvent AResponseBeginEvent,
+                              TRequestResponseEvent AResponseEvent) {
+  return Request(std::make_shared<DSO::TRequest402001>(
+                     -1, AStockCode, ATimeunintInt, AEndDateTime, AReadCount,
+                     std::move(ACandleEvent), std::move(AResponseBeginEvent),
+                     std::move(AResponseEvent)),
+                 kHours);
+}
+
+bool TRequests::Request402001Up(Data::Types::TMarketType AMarketType, const std::string& AUpCode,
+                                int ATimeunintInt, platform::TDateTime AEndDateTime,
+                                int AReadCount, TRequestCandleEvent ACandleEvent,
+                                TRequstResponseBeginEvent AResponseBeginEvent,
+                                TRequestResponseEvent AResponseEvent) {
+  return Request(std::make_shared<DSO::TRequest402001Up>(
+                     AMarketType, AUpCode, ATimeunintInt, AEndDateTime, AReadCount,
+                     std::move(ACandleEvent), std::move(AResponseBeginEvent),
+                     std::move(AResponseEvent)),
+                 kHours);
+}
+
+bool TRequests::Request402001Up(Data::Types::TMarketType AMarketType, const std::string& AUpCode,
+                                int ATimeunintInt, int AReadCount,
+                                TRequestCandleEvent ACandleEvent,
+                                TRequstResponseBeginEvent AResponseBeginEvent,
+                                TRequestResponseEvent AResponseEvent) {
+  return Request402001Up(AMarketType, AUpCode, ATimeunintInt,
+                         platform::Date() + platform::EncodeTime(23, 59, 59, 999), AReadCount,
+                         std::move(ACandleEvent), std::move(AResponseBeginEvent),
+                         std::move(AResponseEvent));
+}
+
+bool TRequests::Request402001Jisu(Data::Types::TMarketType AMarketType, int ATimeunintInt,
+                                  int AReadCount, TRequestItemEvent AReponseItemEvent,
+                                  TRequestResponseEvent AResponseEvent) {
+  return Request(std::make_shared<DSO::TRequest402001Jisu>(AMarketType, ATimeunintInt, AReadCount,
+                                                           std::move(AReponseItemEvent),
+                                                           std::move(AResponseEvent)),
+                 kHours);
+}
+
 bool TRequests::Request332008(TRealtimeVIList* AList, int32_t AVi_gubun,
                               TRequestResponseEvent AResponseEvent) {
   if (!IsGateOpen(kHours)) return false;

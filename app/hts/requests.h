@@ -29,6 +29,12 @@ namespace Data::Items::Shared {
 struct TRealtimeVIData;
 }
 
+namespace Data::Types {
+enum class TMarketType;
+}
+
+enum class TIndexChartMarketType;
+
 namespace Hts::Quorel::Requests {
 
 enum class TReqType { rtOrder, rtSise, rtAccount, rtChart, rtTodayPick, rtIndex, rtEtc };
@@ -52,6 +58,12 @@ class TRequest;
 using TRequestPtr = std::shared_ptr<TRequest>;
 using TRequestResponseEvent = std::function<void(TRequest* ARequest)>;
 using TRequstResponseBeginEvent = std::function<void(TRequest* ARequest)>;
+// One candle of a minute-chart reply; AIndex counts from the oldest row (row count - 1 - row).
+using TRequestCandleEvent =
+    std::function<void(const std::string& AStockCode, platform::TDateTime ATime, int32_t AOpen,
+                       int32_t AHigh, int32_t ALow, int32_t AClose, int64_t AVolume, int AIndex,
+                       int ACount)>;
+using TRequestItemEvent = std::function<void(TRequest* ARequest, const TJsonObject& AItem)>;
 
 // Base of the engine's DSO requests: a descendant writes its inputs in PrepareRequest and reads
 // its reply in ProcessResponse, which ends with NotifyResponse.
@@ -316,6 +328,32 @@ class TRequests {
                      TRequestResponseEvent AResponseEvent);
   bool Request701001(TRequestResponseEvent AResponseEvent);
   bool Request324021(TRequestResponseEvent AResponseEvent);
+  bool Request324020(TIndexChartMarketType AMarketType, TRequestResponseEvent AResponseEvent);
+  bool Request000002(Data::Types::TMarketType AJisuMarketType,
+                     TRequestResponseEvent AResponseEvent);
+  bool Request401004Up(Data::Types::TMarketType AMarketType, const std::string& AUpCode,
+                       platform::TDateTime AEndDate, int AReadCount,
+                       TRequestResponseEvent AResponseEvent);
+  bool Request401004Up(Data::Types::TMarketType AMarketType, const std::string& AUpCode,
+                       int AReadCount, TRequestResponseEvent AResponseEvent);
+  bool Request402001(const std::string& AStockCode, int ATimeunintInt,
+                     platform::TDateTime AEndDateTime, int AReadCount,
+                     TRequestCandleEvent ACandleEvent,
+                     TRequstResponseBeginEvent AResponseBeginEvent,
+                     TRequestResponseEvent AResponseEvent);
+  bool Request402001Up(Data::Types::TMarketType AMarketType, const std::string& AUpCode,
+                       int ATimeunintInt, platform::TDateTime AEndDateTime, int AReadCount,
+                       TRequestCandleEvent ACandleEvent,
+                       TRequstResponseBeginEvent AResponseBeginEvent,
+                       TRequestResponseEvent AResponseEvent);
+  // Ends today at 23:59:59.999.
+  bool Request402001Up(Data::Types::TMarketType AMarketType, const std::string& AUpCode,
+                       int ATimeunintInt, int AReadCount, TRequestCandleEvent ACandleEvent,
+                       TRequstResponseBeginEvent AResponseBeginEvent,
+                       TRequestResponseEvent AResponseEvent);
+  bool Request402001Jisu(Data::Types::TMarketType AMarketType, int ATimeunintInt, int AReadCount,
+                         TRequestItemEvent AReponseItemEvent,
+                         TRequestResponseEvent AResponseEvent);
   bool Request332008(std::vector<Data::Items::Shared::TRealtimeVIData>* AList, int32_t AVi_gubun,
                      TRequestResponseEvent AResponseEvent);
   // The static then the dynamic VI list; the callback gets the second request (or the step that

@@ -25,12 +25,8 @@ using Data::Types::TStockExtra;
 using Lib::Types::TStockMarketType;
 using TRealtimeVIList = std::vector<TRealtimeVIData>;
 
-// One candle of a minute-chart reply; AIndex counts from the oldest row (row count - 1 - row).
-using TRequetResponseCandleEvent =
-    std::function<void(const std::string& AStockCode, platform::TDateTime ATime, int32_t AOpen,
-                       int32_t AHigh, int32_t ALow, int32_t AClose, int64_t AVolume, int AIndex,
-                       int ACount)>;
-using TRequestResponseItemEvent = std::function<void(TRequest* ARequest, const TJsonObject& AItem)>;
+using TRequetResponseCandleEvent = TRequestCandleEvent;
+using TRequestResponseItemEvent = TRequestItemEvent;
 
 // Current price of one stock: its quote record and extras.
 class TRequest300001 : public TRequest {

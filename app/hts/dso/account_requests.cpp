@@ -26,6 +26,26 @@ constexpr std::string_view kTagTradeRaw = "DSO_TRADE_RAW";
 // The account-type code of cash orders, the setting the Quorel back end uses.
 std::string AccountTypeCode() { return MySettings().QuorelAcntTypeCode(); }
 
+// The inputs of both queries of today's orders and fills.
+void WriteTodayOrderInputs(const std::string& ADSOId, const std::string& AAccId,
+                           const std::string& AAccPwd, uint8_t AOrderGubun, uint8_t ASearchGubun,
+                           const std::string& AStockCode, platform::TDateTime AQDate) {
+  const auto in = InBlock(ADSOId);
+  in.S("acnt_aid", AAccId);
+  in.S("passwd", AAccPwd);
+  in.B("order_gubun", AOrderGubun);
+  in.B("search_gubun", ASearchGubun);
+  in.S("jong_code", AStockCode);
+  in.S("date", DateText(AQDate));
+}
+
+// The buy and sell totals of today's orders into the response document.
+void ReadTodayOrderTotals(TRequest& ARequest) {
+  for (const char* field : {"mesu_yakjeong_amt", "medo_yakjeong_amt"}) {
+    ARequest.UpdateJODouble(&ARequest.RespJO(), ARequest.DSOId(), "OutBlock1", field, 0);
+  }
+}
+
 }  // namespace
 
 // ---- TRequest202021 -------------------------------------------------------------------------
@@ -205,19 +225,12 @@ TRequest201001::TRequest201001(std::string AAccId, std::string AAccPwd,
 }
 
 void TRequest201001::PrepareRequest() {
-  const auto in = InBlock(FDSOId);
-  in.S("acnt_aid", FAccId);
-  in.S("passwd", FAccPwd);
-  in.B("order_gubun", FOrderGubun);
-  in.B("search_gubun", FSearchGubun);
-  in.S("jong_code", FStockCode);
-  in.S("date", DateText(FQDate));
+  WriteTodayOrderInputs(FDSOId, FAccId, FAccPwd, FOrderGubun, FSearchGubun, FStockCode, FQDate);
 }
 
 void TRequest201001::ProcessResponse() {
   TJsonObject* resp = FRespJO.get();
-  UpdateJODouble(resp, FDSOId, "OutBlock1", "mesu_yakjeong_amt", 0);
-  UpdateJODouble(resp, FDSOId, "OutBlock1", "medo_yakjeong_amt", 0);
+  ReadTodayOrderTotals(*this);
   UpdateJOInteger(resp, FDSOId, "OutBlock1", "buy_qty_cnt", 0);
   UpdateJOInteger(resp, FDSOId, "OutBlock1", "sell_qty_cnt", 0);
   TJsonObject& rows = RowArray(*resp, "+");
@@ -414,19 +427,12 @@ TRequest210016::TRequest210016(std::string AAccId, std::string AAccPwd, uint8_t 
 }
 
 void TRequest210016::PrepareRequest() {
-  const auto in = InBlock(FDSOId);
-  in.S("acnt_aid", FAccId);
-  in.S("passwd", FAccPwd);
-  in.B("order_gubun", FOrderGubun);
-  in.B("search_gubun", FSearchGubun);
-  in.S("jong_code", FStockCode);
-  in.S("date", DateText(FQDate));
+  WriteTodayOrderInputs(FDSOId, FAccId, FAccPwd, FOrderGubun, FSearchGubun, FStockCode, FQDate);
 }
 
 void TRequest210016::ProcessResponse() {
   TJsonObject* resp = FRespJO.get();
-  UpdateJODouble(resp, FDSOId, "OutBlock1", "mesu_yakjeong_amt", 0);
-  UpdateJODouble(resp, FDSOId, "OutBlock1", "medo_yakjeong_amt", 0);
+  ReadTodayOrderTotals(*this);
   TJsonObject& rows = RowArray(*resp, "+");
   const int count = RowCount(FDSOId, "OutBlock2");
   for (int i = 0; i < count; ++i) {

@@ -421,50 +421,54 @@ void TRequest401004Up::ProcessResponse() {
 
 // ---- TRequest402001 -------------------------------------------------------------------------
 
+void TMinuteChartInputs::Mirror(TRequest& ARequest) const {
+  ARequest.UpdateReqJO("janggubun", JangGubun);
+  ARequest.UpdateReqJO("jongcode", JongCode);
+  ARequest.UpdateReqJO("linkgb", LinkGB);
+  ARequest.UpdateReqJO("timeuint", Timeuint);
+  ARequest.UpdateReqJO("startdate", StartDate);
+  ARequest.UpdateReqJO("starttime", Starttime);
+  ARequest.UpdateReqJO("enddate", EndDate);
+  ARequest.UpdateReqJO("endtime", Endtime);
+  ARequest.UpdateReqJO("readcount", ReadCount);
+}
+
+void TMinuteChartInputs::Write(const std::string& ADSOId) const {
+  const auto in = InBlock(ADSOId);
+  in.L("janggubun", JangGubun);
+  in.S("jongcode", JongCode);
+  in.L("linkgb", LinkGB);
+  in.S("timeuint", Timeuint);
+  in.L("startdate", StartDate);
+  in.L("starttime", Starttime);
+  in.L("enddate", EndDate);
+  in.L("endtime", Endtime);
+  in.L("readcount", ReadCount);
+}
+
 TRequest402001::TRequest402001(int32_t AJanggubun, const std::string& AJongcode,
                                int ATimeunintInt, platform::TDateTime AEndDateTime,
                                int AReadCount, TRequetResponseCandleEvent ACandleEvent,
                                TRequstResponseBeginEvent AResponseBeginEvent,
                                TRequestResponseEvent AResponseEvent)
-    : FMinuteStockCode(AJongcode),
-      FTimeuint(platform::Format("%.3dM", ATimeunintInt)),
-      FJangGubun(AJanggubun),
-      FTimeUnitInt(ATimeunintInt),
-      FEndDate(DateNumber(AEndDateTime)),
-      FReadCount(AReadCount),
-      FOnCandle(std::move(ACandleEvent)) {
+    : FMinuteStockCode(AJongcode), FTimeUnitInt(ATimeunintInt), FOnCandle(std::move(ACandleEvent)) {
   FDSOId = "402001";
+  FInputs.Timeuint = platform::Format("%.3dM", ATimeunintInt);
+  FInputs.EndDate = DateNumber(AEndDateTime);
+  FInputs.ReadCount = AReadCount;
   if (AJongcode.size() == 6) {
-    FJongCode = "000000" + AJongcode;
-    FJangGubun = QuorelLib().GetJangCode(AJongcode);
+    FInputs.JongCode = "000000" + AJongcode;
+    FInputs.JangGubun = QuorelLib().GetJangCode(AJongcode);
   } else {
-    FJongCode = AJongcode;
+    FInputs.JongCode = AJongcode;
+    FInputs.JangGubun = AJanggubun;
   }
   FOnRequestResponseBegin = std::move(AResponseBeginEvent);
   FOnRequestResponse = std::move(AResponseEvent);
-  UpdateReqJO("janggubun", FJangGubun);
-  UpdateReqJO("jongcode", FJongCode);
-  UpdateReqJO("linkgb", FLinkGB);
-  UpdateReqJO("timeuint", FTimeuint);
-  UpdateReqJO("startdate", FStartDate);
-  UpdateReqJO("starttime", FStarttime);
-  UpdateReqJO("enddate", FEndDate);
-  UpdateReqJO("endtime", FEndtime);
-  UpdateReqJO("readcount", FReadCount);
+  FInputs.Mirror(*this);
 }
 
-void TRequest402001::PrepareRequest() {
-  const auto in = InBlock(FDSOId);
-  in.L("janggubun", FJangGubun);
-  in.S("jongcode", FJongCode);
-  in.L("linkgb", FLinkGB);
-  in.S("timeuint", FTimeuint);
-  in.L("startdate", FStartDate);
-  in.L("starttime", FStarttime);
-  in.L("enddate", FEndDate);
-  in.L("endtime", FEndtime);
-  in.L("readcount", FReadCount);
-}
+void TRequest402001::PrepareRequest() { FInputs.Write(FDSOId); }
 
 void TRequest402001::ProcessResponse() {
   NotifyResponseBegin();
@@ -494,40 +498,20 @@ TRequest402001Up::TRequest402001Up(TMarketType AMarketType, std::string AUpCode,
                                    int AReadCount, TRequetResponseCandleEvent ACandleEvent,
                                    TRequstResponseBeginEvent AResponseBeginEvent,
                                    TRequestResponseEvent AResponseEvent)
-    : FUpCode(std::move(AUpCode)),
-      FTimeuint(platform::Format("%.3dM", ATimeunintInt)),
-      FJangGubun(AMarketType == TMarketType::mtKOSDAQ ? 4 : 3),
-      FEndDate(DateNumber(AEndDateTime)),
-      FEndtime(platform::StrToIntDef(platform::FormatDateTime("hhnnss", AEndDateTime), 0)),
-      FReadCount(AReadCount),
-      FOnCandle(std::move(ACandleEvent)) {
+    : FUpCode(std::move(AUpCode)), FOnCandle(std::move(ACandleEvent)) {
   FDSOId = "402001";
-  FJongCode = FUpCode;
+  FInputs.JangGubun = AMarketType == TMarketType::mtKOSDAQ ? 4 : 3;
+  FInputs.JongCode = FUpCode;
+  FInputs.Timeuint = platform::Format("%.3dM", ATimeunintInt);
+  FInputs.EndDate = DateNumber(AEndDateTime);
+  FInputs.Endtime = platform::StrToIntDef(platform::FormatDateTime("hhnnss", AEndDateTime), 0);
+  FInputs.ReadCount = AReadCount;
   FOnRequestResponseBegin = std::move(AResponseBeginEvent);
   FOnRequestResponse = std::move(AResponseEvent);
-  UpdateReqJO("janggubun", FJangGubun);
-  UpdateReqJO("jongcode", FJongCode);
-  UpdateReqJO("linkgb", FLinkGB);
-  UpdateReqJO("timeuint", FTimeuint);
-  UpdateReqJO("startdate", FStartDate);
-  UpdateReqJO("starttime", FStarttime);
-  UpdateReqJO("enddate", FEndDate);
-  UpdateReqJO("endtime", FEndtime);
-  UpdateReqJO("readcount", FReadCount);
+  FInputs.Mirror(*this);
 }
 
-void TRequest402001Up::PrepareRequest() {
-  const auto in = InBlock(FDSOId);
-  in.L("janggubun", FJangGubun);
-  in.S("jongcode", FJongCode);
-  in.L("linkgb", FLinkGB);
-  in.S("timeuint", FTimeuint);
-  in.L("startdate", FStartDate);
-  in.L("starttime", FStarttime);
-  in.L("enddate", FEndDate);
-  in.L("endtime", FEndtime);
-  in.L("readcount", FReadCount);
-}
+void TRequest402001Up::PrepareRequest() { FInputs.Write(FDSOId); }
 
 void TRequest402001Up::ProcessResponse() {
   NotifyResponseBegin();

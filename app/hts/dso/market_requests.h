@@ -127,6 +127,18 @@ class TRequest401004Up : public TRequest {
   std::vector<TCandle> FCandleList;
 };
 
+// The inputs of the minute-chart requests, mirrored into the request document.
+struct TMinuteChartInputs {
+  int32_t JangGubun = 0;
+  std::string JongCode;
+  int32_t LinkGB = 0;
+  std::string Timeuint;
+  int32_t StartDate = 0, Starttime = 0, EndDate = 0, Endtime = 235959, ReadCount = 0;
+
+  void Mirror(TRequest& ARequest) const;
+  void Write(const std::string& ADSOId) const;
+};
+
 // Minute candles of a stock or index, handed to the candle callback row by row; completion is
 // notified even when a row cannot be read.
 class TRequest402001 : public TRequest {
@@ -141,13 +153,13 @@ class TRequest402001 : public TRequest {
   void ProcessResponse() override;
   // The code as given (the request's own stock code stays empty).
   const std::string& MinuteStockCode() const { return FMinuteStockCode; }
-  const std::string& JongCode() const { return FJongCode; }
-  int32_t JangGubun() const { return FJangGubun; }
+  const std::string& JongCode() const { return FInputs.JongCode; }
+  int32_t JangGubun() const { return FInputs.JangGubun; }
 
  protected:
-  std::string FMinuteStockCode, FJongCode, FTimeuint;
-  int32_t FJangGubun, FLinkGB = 0, FTimeUnitInt, FStartDate = 0, FStarttime = 0, FEndDate,
-                      FEndtime = 235959, FReadCount;
+  std::string FMinuteStockCode;
+  int32_t FTimeUnitInt;
+  TMinuteChartInputs FInputs;
   TRequetResponseCandleEvent FOnCandle;
 };
 
@@ -165,9 +177,8 @@ class TRequest402001Up : public TRequest {
   const std::vector<TCandle>& CandleList() const { return FCandleList; }
 
  private:
-  std::string FUpCode, FJongCode, FTimeuint;
-  int32_t FJangGubun, FLinkGB = 0, FStartDate = 0, FStarttime = 0, FEndDate, FEndtime,
-                      FReadCount;
+  std::string FUpCode;
+  TMinuteChartInputs FInputs;
   TRequetResponseCandleEvent FOnCandle;
   std::vector<TCandle> FCandleList;
 };

@@ -252,6 +252,10 @@ TEST_F(HtsAccountRequestsTest, OrdersPickTheirIdAndConditionAndKeepThePasswordOu
   EXPECT_FALSE(Logged("DSO_ORDER").empty());
   EXPECT_EQ(Logged("DSO_ORDER")[0].rfind("[주문 준비] acnt_aid=201234567801|meme_gubun=IO|", 0), 0u);
   EXPECT_FALSE(AnyLogContains("\"passwd\":\"0000\""));
+
+  Send(std::make_shared<DSO::TRequestOrder>("111120", kAccount, kAccountPwd, "00",
+                                            TOrderReqType::ortMedo, 132000, 1));
+  EXPECT_EQ(In("100002")["jong_code"], "111120");
 }
 
 TEST_F(HtsAccountRequestsTest, OpenOrdersAreReadTotalledAndCancelledPerSide) {

@@ -23,14 +23,14 @@ constexpr TRequestGate kHours = TRequestGate::rgServiceHours;
 // The code the whole-market VI queries ask for.
 constexpr const char* kAllViCode = "0000000";
 
-std::string DefaultAccId() { return MyAccounts().DefaultAccId(); }
-std::string DefaultAccPwd() { return MyAccounts().DefaultAccPwd(); }
+std::string DefaultAccountId() { return MyAccounts().DefaultAccId(); }
+std::string DefaultAccountPwd() { return MyAccounts().DefaultAccPwd(); }
 
 }  // namespace
 
 bool TRequests::Request201001(const TJsonObject* AReqJO, TRequestResponseEvent AResponseEvent) {
   if (!IsGateOpen(kAccount)) return false;
-  return Request(std::make_shared<DSO::TRequest201001>(DefaultAccId(), DefaultAccPwd(),
+  return Request(std::make_shared<DSO::TRequest201001>(DefaultAccountId(), DefaultAccountPwd(),
                                                        platform::Date(), 0, 0, std::string(),
                                                        AReqJO, std::move(AResponseEvent)),
                  kAccount);
@@ -45,7 +45,7 @@ bool TRequests::Request201007(const std::string& AAccId, platform::TDateTime ADe
 
 bool TRequests::Request201007(platform::TDateTime ADestDate, const std::string& AQryTp,
                               const std::string& AStockCode) {
-  return Request201007(DefaultAccId(), ADestDate, AQryTp, AStockCode);
+  return Request201007(DefaultAccountId(), ADestDate, AQryTp, AStockCode);
 }
 
 bool TRequests::Request202021(const std::string& AAccId, const std::string& AAccPwd,
@@ -57,12 +57,12 @@ bool TRequests::Request202021(const std::string& AAccId, const std::string& AAcc
 }
 
 bool TRequests::Request202021(TRequestResponseEvent AResponseEvent) {
-  return Request202021(DefaultAccId(), DefaultAccPwd(), std::move(AResponseEvent));
+  return Request202021(DefaultAccountId(), DefaultAccountPwd(), std::move(AResponseEvent));
 }
 
 bool TRequests::Request204006() {
   if (!IsGateOpen(kAccount)) return false;
-  return Request(std::make_shared<DSO::TRequest204006>(DefaultAccId(), DefaultAccPwd()),
+  return Request(std::make_shared<DSO::TRequest204006>(DefaultAccountId(), DefaultAccountPwd()),
                  kAccount);
 }
 
@@ -74,7 +74,7 @@ bool TRequests::Request205020(const std::string& AAccId, const std::string& AAcc
 }
 
 bool TRequests::Request205020(platform::TDateTime AStartDate, platform::TDateTime AEndDate) {
-  return Request205020(DefaultAccId(), DefaultAccPwd(), AStartDate, AEndDate);
+  return Request205020(DefaultAccountId(), DefaultAccountPwd(), AStartDate, AEndDate);
 }
 
 bool TRequests::Request210006(const std::string& AAccId, const std::string& AAccPwd,
@@ -86,7 +86,7 @@ bool TRequests::Request210006(const std::string& AAccId, const std::string& AAcc
 }
 
 bool TRequests::Request210006(TRequestResponseEvent AResponseEvent) {
-  return Request210006(DefaultAccId(), DefaultAccPwd(), std::move(AResponseEvent));
+  return Request210006(DefaultAccountId(), DefaultAccountPwd(), std::move(AResponseEvent));
 }
 
 bool TRequests::Request210016(const std::string& AAccId, const std::string& AAccPwd,
@@ -100,7 +100,7 @@ bool TRequests::Request210016(const std::string& AAccId, const std::string& AAcc
 }
 
 bool TRequests::Request210016(platform::TDateTime AQDate, const TJsonObject* AReqJO) {
-  return Request210016(DefaultAccId(), DefaultAccPwd(), 0, 0, std::string(), AQDate, AReqJO);
+  return Request210016(DefaultAccountId(), DefaultAccountPwd(), 0, 0, std::string(), AQDate, AReqJO);
 }
 
 bool TRequests::Request210016(const TJsonObject* AReqJO) {
@@ -120,7 +120,7 @@ bool TRequests::RequestOrder(const std::string& AStockCode, const std::string& A
 bool TRequests::RequestOrder(const std::string& AStockCode, const std::string& AMemeGubun,
                              Lib::Types::TOrderReqType AOrderReqType, int32_t APrice,
                              int32_t AQty) {
-  return RequestOrder(AStockCode, AMemeGubun, DefaultAccId(), DefaultAccPwd(), AOrderReqType,
+  return RequestOrder(AStockCode, AMemeGubun, DefaultAccountId(), DefaultAccountPwd(), AOrderReqType,
                       APrice, AQty);
 }
 
@@ -134,7 +134,7 @@ bool TRequests::RequestCancelOrder(const std::string& AStockCode, const std::str
 
 bool TRequests::RequestCancelOrder(const std::string& AStockCode,
                                    const std::string& AOrgOrderNo) {
-  return RequestCancelOrder(AStockCode, DefaultAccId(), DefaultAccPwd(), AOrgOrderNo);
+  return RequestCancelOrder(AStockCode, DefaultAccountId(), DefaultAccountPwd(), AOrgOrderNo);
 }
 
 bool TRequests::Request901015(const std::string& AHtsid, const std::string& ACode,

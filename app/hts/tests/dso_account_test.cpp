@@ -198,6 +198,30 @@ TEST_F(HtsBalanceTest, ExecutionsRevalueAnItemThatHasAPurchaseAmount) {
   EXPECT_EQ(item->curju_price(), 127000.0);
 }
 
+TEST(HtsChekyeolTest, PicturesReadTheirVolumesAndCopyAllButStrengthAndSource) {
+  Hts::Quorel::Chekyeol::TChekyeols chekyeols;
+  Hts::Quorel::Chekyeol::TChekyeol* last =
+      chekyeols.Add(2, 71000, 500, 0.71, " 12345 ", 2, 70500, 2, 71500, 5, 70000, "090102",
+                    "71,000", '+', "abc", 92000, 50000, 70500, 123.4, true);
+  EXPECT_EQ(last, chekyeols.LastCheckyeol());
+  EXPECT_EQ(last->Volume, 12345);
+  EXPECT_EQ(last->NowVol, 0);  // not a number
+  EXPECT_TRUE(last->IsRealtimeData());
+
+  Hts::Quorel::Chekyeol::TChekyeol copy;
+  copy.Assign(last);
+  copy.Assign(nullptr);
+  EXPECT_EQ(copy.CurJuka, 71000);
+  EXPECT_EQ(copy.Time2Text, "090102");
+  EXPECT_EQ(copy.ChegyulRate, 0);
+  EXPECT_FALSE(copy.IsRealtimeData());
+  copy.Clear();
+  EXPECT_EQ(copy.CurJuka, 0);
+  EXPECT_EQ(copy.VolumeText, "");
+  EXPECT_EQ(copy.UpJuka, 92000);  // the limits stay
+  EXPECT_EQ(copy.Volume, 12345);
+}
+
 TEST_F(HtsBalanceTest, TheChangeRateOfTheProfitIsAgainstThePreviousTotal) {
   Balance::TAccBalance& balance = Balance::AccBalance();
   EXPECT_EQ(balance.GetProfitAmtChangePerct(), 0);

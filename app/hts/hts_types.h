@@ -21,5 +21,15 @@ enum class TMarketStatus { msNone, msPreOpen, msOpened, msSHogaTime, msPreClose,
 // setLimit: the library refused the send for its request count.
 enum class TSendErrType { setUnknown, setLimit };
 enum class TTradeSignalType { tstTodayPicks, tstKelmit, tstLumvik };
+enum class TForceTradeType { ftNone, ftProfit, ftLoss };
+enum class TOrderType { otBid, otAsk };
+// Buy "100001", sell "100002".
+enum class TOrderReqType { ortMesu, ortMedo };
+enum class TStockMarketType { smKospi, smKosdaq };
+
+// "매수" or "매도".
+std::string OrderTypeText(TOrderType AType);
+// The order's DSO id.
+std::string OrderReqTypeDSOId(TOrderReqType AType);
 
 }  // namespace Hts::Quorel::Lib::Types

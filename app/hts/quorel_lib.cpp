@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "app/broker/quorel/quorel_api.h"
 #include "app/broker/quorel/quorel_lib.h"
 #include "app/foundation/my_log.h"
@@ -129,7 +131,8 @@ platform::TDateTime ReadTime(const std::string& text) {
 
 TQuorelLib& QuorelLib() { return platform::Singleton<TQuorelLib>::Instance(); }
 
-TQuorelLib::TQuorelLib() {
+TQuorelLib::TQuorelLib()
+    : FProgramTradeGeneralStatus(std::make_unique<TJsonObject>(TJsonObject::object())) {
   // The binding outlives the session, whose destruction still signs out through it.
   QuorelApi();
   FLoop = platform::MessageLoop::Current();
@@ -146,6 +149,10 @@ TQuorelLib::TQuorelLib() {
   FCheckLoginTimer->SetEnabled(false);
   FCheckLoginTimer->SetInterval(kLoginWatchdogMs);
   FCheckLoginTimer->SetOnTimer([this] { OnCheckLoginTimer(); });
+}
+
+void TQuorelLib::SetProgramTradeGeneralStatus(const TJsonObject& Value) {
+  *FProgramTradeGeneralStatus = Value;
 }
 
 TQuorelLib::~TQuorelLib() {

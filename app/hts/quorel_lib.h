@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/foundation/json_types.h"
 #include "app/hts/hts_types.h"
 #include "platform/date_time.h"
 #include "platform/message_manager.h"
@@ -200,6 +201,12 @@ class TQuorelLib {
   const std::vector<std::string>& AutoList() const { return FAutoList; }
   const std::map<std::string, TAutoRegInfo>& AutoRegDic() const { return FAutoRegDic; }
   void SetOnTerminate(TTerminateEvent Value) { FOnTerminate = std::move(Value); }
+  // Market figures the requests leave here: the program-trading status {"pd", "ps", "dd", "ds"}
+  // (-1 for the market not reported) and the futures' 60-minute strength.
+  const TJsonObject& ProgramTradeGeneralStatus() const { return *FProgramTradeGeneralStatus; }
+  void SetProgramTradeGeneralStatus(const TJsonObject& Value);
+  int32_t KospiFuture60MStrength() const { return FKospiFuture60MStrength; }
+  void SetKospiFuture60MStrength(int32_t Value) { FKospiFuture60MStrength = Value; }
 
   TQuorelLoginEvent OnLogin;
   TNotifyEvent OnDisconnected;
@@ -248,6 +255,8 @@ class TQuorelLib {
   std::string FHtsUserId;
   int FMarketStatusDelta = -99;
   TTerminateEvent FOnTerminate;
+  std::unique_ptr<TJsonObject> FProgramTradeGeneralStatus;
+  int32_t FKospiFuture60MStrength = 0;
 };
 
 // The process-wide session, created on first use (on the user-interface thread).

@@ -6,6 +6,10 @@
 
 #include "app/broker/quorel/quorel_api.h"
 #include "app/broker/quorel/requests.h"
+#include "app/foundation/data/day_candles.h"
+#include "app/foundation/data/stock_item.h"
+#include "app/foundation/data/stock_items.h"
+#include "app/foundation/json_util.h"
 #include "app/foundation/my_log.h"
 #include "app/hts/accounts.h"
 #include "app/hts/dso_id_man.h"
@@ -14,6 +18,7 @@
 #include "platform/exceptions.h"
 #include "platform/format.h"
 #include "platform/singletons.h"
+#include "platform/text.h"
 #include "platform/timer.h"
 
 namespace Hts::Quorel::Requests {
@@ -46,6 +51,139 @@ TRequest::~TRequest() { FIsDestroying = true; }
 std::string TRequest::ReqJOText() const {
   // The Quorel back end's redaction: every password field, at any depth.
   return OpenApi::Libs::Quorel::Requests::TRequest::Redacted(*FReqJO).dump();
+}
+
+void TRequest::ClearReqJO() { *FReqJO = TJsonObject::object(); }
+
+void TRequest::UpdateReqJO(const std::string& AName, const std::string& AValue) {
+  (*FReqJO)[AName] = AValue;
+}
+void TRequest::UpdateReqJO(const std::string& AName, int AValue) { (*FReqJO)[AName] = AValue; }
+
+void TRequest::UpdateJO(TJsonObject* AJO, const std::string& AName, const std::string& AValue) {
+  if (AJO) (*AJO)[AName] = AValue;
+}
+void TRequest::UpdateJO(TJsonObject* AJO, const std::string& AName, int AValue) {
+  if (AJO) (*AJO)[AName] = AValue;
+}
+void TRequest::UpdateJO(TJsonObject* AJO, const std::string& AName, double AValue) {
+  if (AJO) (*AJO)[AName] = AValue;
+}
+
+std::string TRequest::UpdateJOString(TJsonObject* AJO, const std::string& ADSOId,
+                                     const std::string& ABlockName, const std::string& AFieldName,
+                                     int AIndex, const std::string& AKeyName) {
+  if (!AJO) return {};
+  std::string value = QuorelLib().GetTRFieldStringEx2(ADSOId, ABlockName, AFieldName, AIndex);
+  (*AJO)[AKeyName.empty() ? AFieldName : AKeyName] = value;
+  return value;
+}
+
+int32_t TRequest::UpdateJOInteger(TJsonObject* AJO, const std::string& ADSOId,
+                                  const std::string& ABlockName, const std::string& AFieldName,
+                                  int AIndex, const std::string& AKeyName) {
+  if (!AJO) return 0;
+  const int32_t value = QuorelLib().GetTRFieldLongEx(ADSOId, ABlockName, AFieldName, AIndex);
+  (*AJO)[AKeyName.empty() ? AFieldName : AKeyName] = value;
+  return value;
+}
+
+double TRequest::UpdateJOFloat(TJsonObject* AJO, const std::string& ADSOId,
+                               const std::string& ABlockName, const std::string& AFieldName,
+                               int AIndex, const std::string& AKeyName) {
+  if (!AJO) return 0;
+  const double value = QuorelLib().GetTRFieldFloatEx(ADSOId, ABlockName, AFieldName, AIndex);
+  (*AJO)[AKeyName.empty() ? AFieldName : AKeyName] = value;
+  return value;
+}
+
+double TRequest::UpdateJODouble(TJsonObject* AJO, const std::string& ADSOId,
+                                const std::string& ABlockName, const std::string& AFieldName,
+                                int AIndex, const std::string& AKeyName) {
+  if (!AJO) return 0;
+  const double value = QuorelLib().GetTRFieldDoubleEx(ADSOId, ABlockName, AFieldName, AIndex);
+  (*AJO)[AKeyName.empty() ? AFieldName : AKeyName] = value;
+  return value;
+}
+
+TJsonObject& TRequest::GetRespIndexJO(int AIndex) {
+  TJsonObject& node = (*FRespJO)[std::to_string(AIndex)];
+  if (!node.is_object()) node = TJsonObject::object();
+  return node;
+}
+
+void TRequest::UpdateRespJO(const std::string& AName, const std::string& AValue, int AIndex) {
+  (AIndex < 0 ? *FRespJO : GetRespIndexJO(AIndex))[AName] = AValue;
+}
+void TRequest::UpdateRespJO(const std::string& AName, int AValue, int AIndex) {
+  (AIndex < 0 ? *FRespJO : GetRespIndexJO(AIndex))[AName] = AValue;
+}
+void TRequest::UpdateRespJO(const std::string& AName, double AValue, int AIndex) {
+  (AIndex < 0 ? *FRespJO : GetRespIndexJO(AIndex))[AName] = AValue;
+}
+
+void TRequest::UpdateRespJOString(const std::string& AName, const std::string& ABlockName,
+                                  int AIndex) {
+  UpdateRespJO(AName,
+               QuorelLib().GetTRFieldStringEx2(FDSOId, ABlockName, AName, std::max(AIndex, 0)),
+               AIndex);
+}
+void TRequest::UpdateRespJOInteger(const std::string& AName, const std::string& ABlockName,
+                                   int AIndex) {
+  UpdateRespJO(AName,
+               static_cast<int>(
+                   QuorelLib().GetTRFieldLongEx(FDSOId, ABlockName, AName, std::max(AIndex, 0))),
+               AIndex);
+}
+void TRequest::UpdateRespJODouble(const std::string& AName, const std::string& ABlockName,
+                                  int AIndex) {
+  UpdateRespJO(AName,
+               QuorelLib().GetTRFieldDoubleEx(FDSOId, ABlockName, AName, std::max(AIndex, 0)),
+               AIndex);
+}
+void TRequest::UpdateRespJOByte(const std::string& AName, const std::string& ABlockName,
+                                int AIndex) {
+  UpdateRespJO(AName,
+               static_cast<int>(
+                   QuorelLib().GetTRFieldByteEx(FDSOId, ABlockName, AName, std::max(AIndex, 0))),
+               AIndex);
+}
+
+void TRequest::LogJO(const TJsonObject* AJO, std::string_view ATag, bool ACompact) const {
+  if (!AJO) return;
+  const TJsonObject shown = OpenApi::Libs::Quorel::Requests::TRequest::Redacted(*AJO);
+  MyDebug().DebugOutput(
+      "DSO|%s(%s)|ReqId=%d|ReqType=%d|StockCode=%s|StockName=%s|JSON=%s",
+      {FDSOId, DescOf(FDSOId), FReqId, static_cast<int>(FReqType), FStockCode,
+       StockNameOf(FStockCode), ACompact ? shown.dump() : shown.dump(2)},
+      false, true, ATag);
+}
+
+void TRequest::LogClassJO(const TJsonObject* AJO) const {
+  if (!AJO) return;
+  const TJsonObject shown = OpenApi::Libs::Quorel::Requests::TRequest::Redacted(*AJO);
+  MyDebug().DebugOutput("[%s]================> %s", {ClassName(), shown.dump(2)}, true);
+}
+
+platform::TDateTime TRequest::GetSPDate(const std::string& AText,
+                                        const std::string& AStockCode) const {
+  platform::TDateTime result = 0;
+  if (AText.find("현") != std::string::npos) {
+    StockItems().IterateItem(AStockCode, [&](const TStockItemPtr& item) {
+      const platform::TDateTime lastValid = SafeDateOf(item->LastValidCandleDate());
+      for (const platform::TDateTime date :
+           {SafeDateOf(StockItems().LastCheTimeStamp()), SafeDateOf(item->SPData().T),
+            SafeDateOf(item->Candle().T), lastValid,
+            SafeDateOf(DayCandlesCore().GetLastDayCandleDate(FStockCode)), lastValid}) {
+        result = std::max(result, date);
+      }
+    });
+  } else {
+    std::string text = AText;
+    std::replace(text.begin(), text.end(), '/', '-');
+    if (!platform::TryStrToDateTime(platform::Trim(text), result)) result = 0;
+  }
+  return platform::DateOf(result);
 }
 
 void TRequest::NotifyResponse() {

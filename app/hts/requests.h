@@ -13,15 +13,27 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/foundation/json_types.h"
+#include "app/hts/hts_types.h"
 #include "platform/date_time.h"
 #include "platform/message_windows.h"
 
 namespace platform {
 class Timer;
 }
+
+namespace Data::Items::Shared {
+struct TRealtimeVIData;
+}
+
+namespace Data::Types {
+enum class TMarketType;
+}
+
+enum class TIndexChartMarketType;
 
 namespace Hts::Quorel::Requests {
 
@@ -46,6 +58,12 @@ class TRequest;
 using TRequestPtr = std::shared_ptr<TRequest>;
 using TRequestResponseEvent = std::function<void(TRequest* ARequest)>;
 using TRequstResponseBeginEvent = std::function<void(TRequest* ARequest)>;
+// One candle of a minute-chart reply; AIndex counts from the oldest row (row count - 1 - row).
+using TRequestCandleEvent =
+    std::function<void(const std::string& AStockCode, platform::TDateTime ATime, int32_t AOpen,
+                       int32_t AHigh, int32_t ALow, int32_t AClose, int64_t AVolume, int AIndex,
+                       int ACount)>;
+using TRequestItemEvent = std::function<void(TRequest* ARequest, const TJsonObject& AItem)>;
 
 // Base of the engine's DSO requests: a descendant writes its inputs in PrepareRequest and reads
 // its reply in ProcessResponse, which ends with NotifyResponse.
@@ -70,6 +88,45 @@ class TRequest {
   void ClearLimitErrorCount() { FLimitErrorCount = 0; }
   // The request's input document with password fields redacted: the form of every dump.
   std::string ReqJOText() const;
+
+  // Request and response documents; the readers take the field of the latest reply of that DSO
+  // id, and a target of null reads and stores nothing.
+  void ClearReqJO();
+  void UpdateReqJO(const std::string& AName, const std::string& AValue);
+  void UpdateReqJO(const std::string& AName, int AValue);
+  static void UpdateJO(TJsonObject* AJO, const std::string& AName, const std::string& AValue);
+  static void UpdateJO(TJsonObject* AJO, const std::string& AName, int AValue);
+  static void UpdateJO(TJsonObject* AJO, const std::string& AName, double AValue);
+  std::string UpdateJOString(TJsonObject* AJO, const std::string& ADSOId,
+                             const std::string& ABlockName, const std::string& AFieldName,
+                             int AIndex, const std::string& AKeyName = {});
+  int32_t UpdateJOInteger(TJsonObject* AJO, const std::string& ADSOId,
+                          const std::string& ABlockName, const std::string& AFieldName,
+                          int AIndex, const std::string& AKeyName = {});
+  double UpdateJOFloat(TJsonObject* AJO, const std::string& ADSOId, const std::string& ABlockName,
+                       const std::string& AFieldName, int AIndex,
+                       const std::string& AKeyName = {});
+  double UpdateJODouble(TJsonObject* AJO, const std::string& ADSOId,
+                        const std::string& ABlockName, const std::string& AFieldName, int AIndex,
+                        const std::string& AKeyName = {});
+  // The object under the decimal text of AIndex, created when missing.
+  TJsonObject& GetRespIndexJO(int AIndex);
+  // Into the top level for AIndex < 0, else into the per-index object.
+  void UpdateRespJO(const std::string& AName, const std::string& AValue, int AIndex = -1);
+  void UpdateRespJO(const std::string& AName, int AValue, int AIndex = -1);
+  void UpdateRespJO(const std::string& AName, double AValue, int AIndex = -1);
+  void UpdateRespJOString(const std::string& AName, const std::string& ABlockName, int AIndex);
+  void UpdateRespJOInteger(const std::string& AName, const std::string& ABlockName, int AIndex);
+  void UpdateRespJODouble(const std::string& AName, const std::string& ABlockName, int AIndex);
+  void UpdateRespJOByte(const std::string& AName, const std::string& ABlockName, int AIndex);
+
+  // Dumps redact password fields.
+  void LogJO(const TJsonObject* AJO, std::string_view ATag, bool ACompact) const;
+  void LogRespJO(std::string_view ATag, bool ACompact) const { LogJO(FRespJO.get(), ATag, ACompact); }
+  void LogClassJO(const TJsonObject* AJO) const;
+  // The date of an investor-flow row: a date text ("2024/05/07"), or for a "현재" row the newest
+  // date the engine knows of the stock; 0 when there is none.
+  platform::TDateTime GetSPDate(const std::string& AText, const std::string& AStockCode) const;
 
   int ReqId() const { return FReqId; }
   void SetReqId(int Value) { FReqId = Value; }
@@ -211,6 +268,99 @@ class TRequests {
   int64_t FirstActiveSeconds() const;
   platform::TDateTime LastRequestTime() const { return FLastRequestTime; }
 
+  // Builders: each queues its request when its gate is open and answers whether it did. The
+  // forms without an account take the default account's id and password.
+  bool Request201001(const TJsonObject* AReqJO, TRequestResponseEvent AResponseEvent);
+  bool Request201007(const std::string& AAccId, platform::TDateTime ADestDate,
+                     const std::string& AQryTp, const std::string& AStockCode);
+  bool Request201007(platform::TDateTime ADestDate, const std::string& AQryTp,
+                     const std::string& AStockCode);
+  bool Request202021(const std::string& AAccId, const std::string& AAccPwd,
+                     TRequestResponseEvent AResponseEvent);
+  bool Request202021(TRequestResponseEvent AResponseEvent);
+  bool Request204006();
+  bool Request205020(const std::string& AAccId, const std::string& AAccPwd,
+                     platform::TDateTime AStartDate, platform::TDateTime AEndDate);
+  bool Request205020(platform::TDateTime AStartDate, platform::TDateTime AEndDate);
+  bool Request210006(const std::string& AAccId, const std::string& AAccPwd,
+                     TRequestResponseEvent AResponseEvent);
+  bool Request210006(TRequestResponseEvent AResponseEvent);
+  bool Request210016(const std::string& AAccId, const std::string& AAccPwd, uint8_t AOrderGubun,
+                     uint8_t ASearchGubun, const std::string& AStockCode,
+                     platform::TDateTime AQDate, const TJsonObject* AReqJO);
+  bool Request210016(platform::TDateTime AQDate, const TJsonObject* AReqJO);
+  bool Request210016(const TJsonObject* AReqJO);
+  bool RequestOrder(const std::string& AStockCode, const std::string& AMemeGubun,
+                    const std::string& AAccId, const std::string& AAccPwd,
+                    Lib::Types::TOrderReqType AOrderReqType, int32_t APrice, int32_t AQty);
+  bool RequestOrder(const std::string& AStockCode, const std::string& AMemeGubun,
+                    Lib::Types::TOrderReqType AOrderReqType, int32_t APrice, int32_t AQty);
+  bool RequestCancelOrder(const std::string& AStockCode, const std::string& AAccId,
+                          const std::string& AAccPwd, const std::string& AOrgOrderNo);
+  bool RequestCancelOrder(const std::string& AStockCode, const std::string& AOrgOrderNo);
+  bool Request901015(const std::string& AHtsid, const std::string& ACode,
+                     TRequestResponseEvent AResponseEvent);
+  bool Request300001(const std::string& AStockCode, const std::string& AOutFlag,
+                     const std::string& ATSFlag, TRequestResponseEvent AResponseEvent);
+  bool Request300001(const std::string& AStockCode, TRequestResponseEvent AResponseEvent);
+  bool Request300002(const std::string& AStockCode, const std::string& AOutFlag,
+                     const std::string& ATSFlag);
+  bool Request300008(const std::string& AStockCode, TRequestResponseEvent AResponseEvent);
+  bool Request301004(const std::string& AStockCode, platform::TDateTime ADestDate,
+                     int AReadCount, TRequestResponseEvent AResponseEvent);
+  bool Request401001(const std::string& AStockCode, platform::TDateTime AEndDate, int AReadCount,
+                     TRequestResponseEvent AResponseEvent);
+  bool Request400029(const std::string& AStockCode, platform::TDateTime AEndDate, int AReadCount,
+                     TRequestResponseEvent AResponseEvent);
+  bool Request711005(const std::string& AStockCode, platform::TDateTime AEndDate, int AReadCount,
+                     TRequestResponseEvent AResponseEvent);
+  // KOSPI, then KOSDAQ.
+  bool Request311003(TRequestResponseEvent AResponseEvent);
+  bool Request311003Kospi(TRequestResponseEvent AResponseEvent);
+  bool Request311003Kosdaq(TRequestResponseEvent AResponseEvent);
+  bool Request312009(const std::string& ABasedate, uint8_t AJanggubun,
+                     TRequestResponseEvent AResponseEvent);
+  bool Request312009(uint8_t AJanggubun, TRequestResponseEvent AResponseEvent);
+  bool Request313001(const std::string& AStockCode, TRequestResponseEvent AResponseEvent);
+  bool Request309002(const std::string& AJongcodelist, TRequestResponseEvent AResponseEvent);
+  bool Request306107(TRequestResponseEvent AResponseEvent);
+  bool Request325001(Lib::Types::TStockMarketType AStockMarketType,
+                     TRequestResponseEvent AResponseEvent);
+  bool Request701001(TRequestResponseEvent AResponseEvent);
+  bool Request324021(TRequestResponseEvent AResponseEvent);
+  bool Request324020(TIndexChartMarketType AMarketType, TRequestResponseEvent AResponseEvent);
+  bool Request000002(Data::Types::TMarketType AJisuMarketType,
+                     TRequestResponseEvent AResponseEvent);
+  bool Request401004Up(Data::Types::TMarketType AMarketType, const std::string& AUpCode,
+                       platform::TDateTime AEndDate, int AReadCount,
+                       TRequestResponseEvent AResponseEvent);
+  bool Request401004Up(Data::Types::TMarketType AMarketType, const std::string& AUpCode,
+                       int AReadCount, TRequestResponseEvent AResponseEvent);
+  bool Request402001(const std::string& AStockCode, int ATimeunintInt,
+                     platform::TDateTime AEndDateTime, int AReadCount,
+                     TRequestCandleEvent ACandleEvent,
+                     TRequstResponseBeginEvent AResponseBeginEvent,
+                     TRequestResponseEvent AResponseEvent);
+  bool Request402001Up(Data::Types::TMarketType AMarketType, const std::string& AUpCode,
+                       int ATimeunintInt, platform::TDateTime AEndDateTime, int AReadCount,
+                       TRequestCandleEvent ACandleEvent,
+                       TRequstResponseBeginEvent AResponseBeginEvent,
+                       TRequestResponseEvent AResponseEvent);
+  // Ends today at 23:59:59.999.
+  bool Request402001Up(Data::Types::TMarketType AMarketType, const std::string& AUpCode,
+                       int ATimeunintInt, int AReadCount, TRequestCandleEvent ACandleEvent,
+                       TRequstResponseBeginEvent AResponseBeginEvent,
+                       TRequestResponseEvent AResponseEvent);
+  bool Request402001Jisu(Data::Types::TMarketType AMarketType, int ATimeunintInt, int AReadCount,
+                         TRequestItemEvent AReponseItemEvent,
+                         TRequestResponseEvent AResponseEvent);
+  bool Request332008(std::vector<Data::Items::Shared::TRealtimeVIData>* AList, int32_t AVi_gubun,
+                     TRequestResponseEvent AResponseEvent);
+  // The static then the dynamic VI list; the callback gets the second request (or the step that
+  // failed). A call while a chain runs is ignored.
+  bool Request332008All(TRequestResponseEvent AResponseEvent);
+  bool IsRequest332008Working() const { return FIsRequest332008Working; }
+
   static bool CanRequestSPTR();
   static bool CanRequestJisuSPTR();
   // The service hours 07:15:00.000 to 23:59:59.999.
@@ -229,6 +379,9 @@ class TRequests {
   platform::TDateTime FLastRequestTime = 0;
   std::unique_ptr<platform::Timer> FRequestTimer;
   std::unique_ptr<platform::Timer> FStaleRequestTimer;
+  bool FIsRequest332008Working = false;
+  // Calls queued on the loop run only while the queue lives.
+  std::shared_ptr<int> FLifeToken = std::make_shared<int>(0);
 };
 
 // The process-wide queue, created by the engine's start-up.

@@ -16,21 +16,24 @@ namespace OpenApi::Libs::Quorel::Requests::DSO::Support {
 
 inline constexpr const char* kInBlock = "InBlock1";
 
-// The writers of one request's input block, row 0; results are not checked.
+// The writers of one request's input block, row 0, through a binding instance (the back end's
+// unless another is given); results are not checked.
 class TInBlock {
  public:
-  explicit TInBlock(std::string dsoId) : FDSOId(std::move(dsoId)) {}
+  explicit TInBlock(std::string dsoId, Dll::Api::TQuorelApi& api = Dll::Api::QuorelApi())
+      : FApi(api), FDSOId(std::move(dsoId)) {}
   void S(const char* field, const std::string& value) const {
-    Dll::Api::QuorelApi().SetTRFieldString(FDSOId, kInBlock, field, value);
+    FApi.SetTRFieldString(FDSOId, kInBlock, field, value);
   }
   void L(const char* field, int32_t value) const {
-    Dll::Api::QuorelApi().SetTRFieldLong(FDSOId, kInBlock, field, value);
+    FApi.SetTRFieldLong(FDSOId, kInBlock, field, value);
   }
   void B(const char* field, uint8_t value) const {
-    Dll::Api::QuorelApi().SetTRFieldByte(FDSOId, kInBlock, field, value);
+    FApi.SetTRFieldByte(FDSOId, kInBlock, field, value);
   }
 
  private:
+  Dll::Api::TQuorelApi& FApi;
   std::string FDSOId;
 };
 
@@ -47,8 +50,11 @@ inline TJsonObject& RowArray(TJsonObject& resp, const std::string& key) {
 }
 
 // The rows of a reply block; a failed count is no rows.
+inline int RowCount(Dll::Api::TQuorelApi& api, const std::string& dsoId, const char* block) {
+  return std::max(api.GetRowCount(dsoId, block), 0);
+}
 inline int RowCount(const std::string& dsoId, const char* block) {
-  return std::max(Dll::Api::QuorelApi().GetRowCount(dsoId, block), 0);
+  return RowCount(Dll::Api::QuorelApi(), dsoId, block);
 }
 
 }  // namespace OpenApi::Libs::Quorel::Requests::DSO::Support

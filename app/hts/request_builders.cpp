@@ -262,13 +262,13 @@ bool TRequests::Request324020(TIndexChartMarketType AMarketType,
                  kHours);
 }
 
-bool TRequests::Request000002(Data::Types::TMarketType AJisuMarketType,
+bool TRequests::Request000002(::Data::Types::TMarketType AJisuMarketType,
                               TRequestResponseEvent AResponseEvent) {
   return Request(
       std::make_shared<DSO::TRequest000002>(AJisuMarketType, std::move(AResponseEvent)), kHours);
 }
 
-bool TRequests::Request401004Up(Data::Types::TMarketType AMarketType, const std::string& AUpCode,
+bool TRequests::Request401004Up(::Data::Types::TMarketType AMarketType, const std::string& AUpCode,
                                 platform::TDateTime AEndDate, int AReadCount,
                                 TRequestResponseEvent AResponseEvent) {
   return Request(std::make_shared<DSO::TRequest401004Up>(AMarketType, AUpCode, AEndDate,
@@ -276,7 +276,7 @@ bool TRequests::Request401004Up(Data::Types::TMarketType AMarketType, const std:
                  kHours);
 }
 
-bool TRequests::Request401004Up(Data::Types::TMarketType AMarketType, const std::string& AUpCode,
+bool TRequests::Request401004Up(::Data::Types::TMarketType AMarketType, const std::string& AUpCode,
                                 int AReadCount, TRequestResponseEvent AResponseEvent) {
   return Request401004Up(AMarketType, AUpCode, platform::Date(), AReadCount,
                          std::move(AResponseEvent));
@@ -294,7 +294,7 @@ bool TRequests::Request402001(const std::string& AStockCode, int ATimeunintInt,
                  kHours);
 }
 
-bool TRequests::Request402001Up(Data::Types::TMarketType AMarketType, const std::string& AUpCode,
+bool TRequests::Request402001Up(::Data::Types::TMarketType AMarketType, const std::string& AUpCode,
                                 int ATimeunintInt, platform::TDateTime AEndDateTime,
                                 int AReadCount, TRequestCandleEvent ACandleEvent,
                                 TRequstResponseBeginEvent AResponseBeginEvent,
@@ -306,7 +306,7 @@ bool TRequests::Request402001Up(Data::Types::TMarketType AMarketType, const std:
                  kHours);
 }
 
-bool TRequests::Request402001Up(Data::Types::TMarketType AMarketType, const std::string& AUpCode,
+bool TRequests::Request402001Up(::Data::Types::TMarketType AMarketType, const std::string& AUpCode,
                                 int ATimeunintInt, int AReadCount,
                                 TRequestCandleEvent ACandleEvent,
                                 TRequstResponseBeginEvent AResponseBeginEvent,
@@ -317,7 +317,7 @@ bool TRequests::Request402001Up(Data::Types::TMarketType AMarketType, const std:
                          std::move(AResponseEvent));
 }
 
-bool TRequests::Request402001Jisu(Data::Types::TMarketType AMarketType, int ATimeunintInt,
+bool TRequests::Request402001Jisu(::Data::Types::TMarketType AMarketType, int ATimeunintInt,
                                   int AReadCount, TRequestItemEvent AReponseItemEvent,
                                   TRequestResponseEvent AResponseEvent) {
   return Request(std::make_shared<DSO::TRequest402001Jisu>(AMarketType, ATimeunintInt, AReadCount,

@@ -329,32 +329,32 @@ class TRequests {
   bool Request701001(TRequestResponseEvent AResponseEvent);
   bool Request324021(TRequestResponseEvent AResponseEvent);
   bool Request324020(TIndexChartMarketType AMarketType, TRequestResponseEvent AResponseEvent);
-  bool Request000002(Data::Types::TMarketType AJisuMarketType,
+  bool Request000002(::Data::Types::TMarketType AJisuMarketType,
                      TRequestResponseEvent AResponseEvent);
-  bool Request401004Up(Data::Types::TMarketType AMarketType, const std::string& AUpCode,
+  bool Request401004Up(::Data::Types::TMarketType AMarketType, const std::string& AUpCode,
                        platform::TDateTime AEndDate, int AReadCount,
                        TRequestResponseEvent AResponseEvent);
-  bool Request401004Up(Data::Types::TMarketType AMarketType, const std::string& AUpCode,
+  bool Request401004Up(::Data::Types::TMarketType AMarketType, const std::string& AUpCode,
                        int AReadCount, TRequestResponseEvent AResponseEvent);
   bool Request402001(const std::string& AStockCode, int ATimeunintInt,
                      platform::TDateTime AEndDateTime, int AReadCount,
                      TRequestCandleEvent ACandleEvent,
                      TRequstResponseBeginEvent AResponseBeginEvent,
                      TRequestResponseEvent AResponseEvent);
-  bool Request402001Up(Data::Types::TMarketType AMarketType, const std::string& AUpCode,
+  bool Request402001Up(::Data::Types::TMarketType AMarketType, const std::string& AUpCode,
                        int ATimeunintInt, platform::TDateTime AEndDateTime, int AReadCount,
                        TRequestCandleEvent ACandleEvent,
                        TRequstResponseBeginEvent AResponseBeginEvent,
                        TRequestResponseEvent AResponseEvent);
   // Ends today at 23:59:59.999.
-  bool Request402001Up(Data::Types::TMarketType AMarketType, const std::string& AUpCode,
+  bool Request402001Up(::Data::Types::TMarketType AMarketType, const std::string& AUpCode,
                        int ATimeunintInt, int AReadCount, TRequestCandleEvent ACandleEvent,
                        TRequstResponseBeginEvent AResponseBeginEvent,
                        TRequestResponseEvent AResponseEvent);
-  bool Request402001Jisu(Data::Types::TMarketType AMarketType, int ATimeunintInt, int AReadCount,
+  bool Request402001Jisu(::Data::Types::TMarketType AMarketType, int ATimeunintInt, int AReadCount,
                          TRequestItemEvent AReponseItemEvent,
                          TRequestResponseEvent AResponseEvent);
-  bool Request332008(std::vector<Data::Items::Shared::TRealtimeVIData>* AList, int32_t AVi_gubun,
+  bool Request332008(std::vector<::Data::Items::Shared::TRealtimeVIData>* AList, int32_t AVi_gubun,
                      TRequestResponseEvent AResponseEvent);
   // The static then the dynamic VI list; the callback gets the second request (or the step that
   // failed). A call while a chain runs is ignored.

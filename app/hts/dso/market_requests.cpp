@@ -1061,8 +1061,8 @@ void TRequest332008::ProcessResponse() {
     };
     TRealtimeVIData vi;
     vi.StockCode = TQuorelApi::MyStkNameToStocCode(text("jongname"));
-    vi.VIType = FVi_gubun == 1 ? Data::Items::Shared::TRealtimeVIType::rviDynamic
-                               : Data::Items::Shared::TRealtimeVIType::rviStatic;
+    vi.VIType = FVi_gubun == 1 ? ::Data::Items::Shared::TRealtimeVIType::rviDynamic
+                               : ::Data::Items::Shared::TRealtimeVIType::rviStatic;
     vi.VIPrice = integer("vi_price");
     vi.VIDispRate = real("vi_grate");
     vi.Price = integer("curjuka");

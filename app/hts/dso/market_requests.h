@@ -15,13 +15,13 @@
 
 namespace Hts::Quorel::Requests::DSO {
 
-using Data::Items::Shared::TRealtimeVIData;
-using Data::Items::TExtChartValue;
-using Data::Types::TCandle;
-using Data::Types::TDayCandle;
-using Data::Types::TMarketType;
-using Data::Types::TStockData;
-using Data::Types::TStockExtra;
+using ::Data::Items::Shared::TRealtimeVIData;
+using ::Data::Items::TExtChartValue;
+using ::Data::Types::TCandle;
+using ::Data::Types::TDayCandle;
+using ::Data::Types::TMarketType;
+using ::Data::Types::TStockData;
+using ::Data::Types::TStockExtra;
 using Lib::Types::TStockMarketType;
 using TRealtimeVIList = std::vector<TRealtimeVIData>;
 

@@ -83,7 +83,7 @@ TEST_F(HtsDsoBaseTest, SupplyDemandDatesReadDateTextsAndTheNewestKnownDay) {
   // A stock the market list knows, with a valid candle of 2024-05-03.
   auto item = std::make_shared<TStockItem>("111110", &StockItems());
   item->SetStockName("한빛전자");
-  Data::Types::TCandle candle = Data::Types::TCandle::Create(platform::EncodeDate(2024, 5, 3) + 0.6,
+  ::Data::Types::TCandle candle = ::Data::Types::TCandle::Create(platform::EncodeDate(2024, 5, 3) + 0.6,
                                                               100, 110, 90, 105, 10, 1000);
   item->SetCandle(candle);
   ASSERT_TRUE(StockItems().Add(item));

@@ -70,7 +70,7 @@ TEST_F(HtsMarketRequestsTest, SectorMinuteCandlesKeepTheFirstDayOnly) {
                                  })}});
   std::vector<platform::TDateTime> times;
   auto up = Send(std::make_shared<DSO::TRequest402001Up>(
-      Data::Types::TMarketType::mtKOSDAQ, "001", 1, platform::Now(), 10,
+      ::Data::Types::TMarketType::mtKOSDAQ, "001", 1, platform::Now(), 10,
       [&](const std::string&, platform::TDateTime t, int32_t, int32_t, int32_t, int32_t, int64_t,
           int index, int count) {
         times.push_back(t);
@@ -111,7 +111,7 @@ TEST_F(HtsMarketRequestsTest, CompositeMinuteCandlesKeepTheNewestDayInTimeOrder)
                                               row("20260102", "1529", 4)})}});
   std::vector<double> closes;
   auto jisu = Send(std::make_shared<DSO::TRequest402001Jisu>(
-      Data::Types::TMarketType::mtKOSPI, 1, 10,
+      ::Data::Types::TMarketType::mtKOSPI, 1, 10,
       [&](TRequest*, const TJsonObject& item) { closes.push_back(item["c"].get<double>()); },
       Recorder()));
   EXPECT_EQ(closes, (std::vector<double>{0.03, 0.02}));
@@ -128,7 +128,7 @@ TEST_F(HtsMarketRequestsTest, SectorDailyCandlesLeaveOutTomorrowAndEmptyVolume) 
   };
   Reply("401004", {{"OutBlock1", json::array({row("20260106", 5), row("20260105", 0),
                                               row("20260102", 5), row("20251231", 5)})}});
-  auto up = Send(std::make_shared<DSO::TRequest401004Up>(Data::Types::TMarketType::mtKOSPI, "001",
+  auto up = Send(std::make_shared<DSO::TRequest401004Up>(::Data::Types::TMarketType::mtKOSPI, "001",
                                                          platform::Date(), 3, Recorder()));
   ASSERT_EQ(up->CandleList().size(), 1u);  // the read count stops before the last row
   EXPECT_EQ(up->CandleList()[0].T, platform::EncodeDate(2026, 1, 2));
@@ -225,8 +225,8 @@ TEST_F(HtsViChainTest, BothViKindsArriveInOrderAndASecondCallWaits) {
   EXPECT_FALSE(Requests().IsRequest332008Working());
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].StockCode, "111110");
-  EXPECT_EQ(seen[0].VIType, Data::Items::Shared::TRealtimeVIType::rviStatic);
-  EXPECT_EQ(seen[1].VIType, Data::Items::Shared::TRealtimeVIType::rviDynamic);
+  EXPECT_EQ(seen[0].VIType, ::Data::Items::Shared::TRealtimeVIType::rviStatic);
+  EXPECT_EQ(seen[1].VIType, ::Data::Items::Shared::TRealtimeVIType::rviDynamic);
   EXPECT_EQ(seen[0].VIPrice, 75000);
   EXPECT_DOUBLE_EQ(seen[0].VIDispRate, 3.45);
   EXPECT_EQ(seen[0].TimeInText(), "09:10:11");

@@ -16,6 +16,7 @@
 #include "app/forms/noti_push.h"
 #include "app/forms/push_list_form.h"
 #include "app/forms/push_notice_form.h"
+#include "app/forms/screens/screens_binding.h"
 #include "app/foundation/data/login_push_types.h"
 #include "app/foundation/data/shared_data_items.h"
 #include "app/foundation/json_types.h"
@@ -234,4 +235,5 @@ void BindBuiltScreens() {
   registry.Bind("TChartForm", ScreenBinding<TChartForm>([](const std::string& stockCode) {
                   ChartCore().ShowForm(stockCode);
                 }));
+  BindPickListScreens(registry);
 }

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <utility>
 #include <type_traits>
+#include <utility>
 
 #include "app/forms/form_accessor.h"
 #include "app/forms/screens/pick_list_dump.h"
@@ -27,8 +27,8 @@ using platform::qt::TVirtualStringTree;
 
 constexpr int kTopDeclineDataId = 140;
 constexpr int kTopBizProfitsDataId = 154;
-constexpr int kChangeRateColumn = 5;
-constexpr int kBizProfitPercntColumn = 38;
+constexpr int kDeclineSortColumn = 5;
+constexpr int kBizProfitsSortColumn = 38;
 
 }  // namespace
 
@@ -62,13 +62,13 @@ TRankLogicForm::TRankLogicForm()
   FVolVST->SetOnClick(rowHandler);
   FVolVST->LoadData();
   FTopDeclineStockVST =
-      std::make_unique<TCustomStockVST>(declineTree, kTopDeclineDataId, kChangeRateColumn,
+      std::make_unique<TCustomStockVST>(declineTree, kTopDeclineDataId, kDeclineSortColumn,
                                         TSortDirection::sdAscending, TopDeclineLoadProc);
   FTopDeclineStockVST->SetOnClick(
       [this](const TStockItemPtr& stock, bool isManual) { FFrame->RowClick(stock, isManual); });
   FTopDeclineStockVST->LoadData();
   FTopBizProfitsVST = std::make_unique<TTopBizProfitsVST>(
-      bizTree, kTopBizProfitsDataId, kBizProfitPercntColumn, TSortDirection::sdDescending,
+      bizTree, kTopBizProfitsDataId, kBizProfitsSortColumn, TSortDirection::sdDescending,
       TopBizProfitsVSTEvents(), TopBizProfitsLoadProc, TopBizProfitsItemChangeProc);
   FTopBizProfitsVST->SetOnClick(rowHandler);
   FTopBizProfitsVST->LoadData();

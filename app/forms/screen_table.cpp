@@ -17,6 +17,7 @@
 #include "app/forms/push_list_form.h"
 #include "app/forms/push_notice_form.h"
 #include "app/forms/trading/tavu_trading_form.h"
+#include "app/forms/screens/screens_binding.h"
 #include "app/foundation/data/login_push_types.h"
 #include "app/foundation/data/shared_data_items.h"
 #include "app/foundation/json_types.h"
@@ -245,4 +246,5 @@ void BindBuiltScreens() {
                     [](const TTavuTradingForm& form) {
                       return std::to_string(static_cast<int>(form.TavuTradingFormType()));
                     }));
+  BindPickListScreens(registry);
 }

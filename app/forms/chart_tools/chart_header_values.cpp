@@ -26,11 +26,11 @@ THeaderValue PercentValue(double value) {
   return {platform::Format("%.2f%%", value), TValueSign::vsNone};
 }
 
-THeaderValue TwoDecimals(double value) { return {platform::Format("%.2f", value), TValueSign::vsNone}; }
-
-TScoreCell ScoreCell(double score) {
-  return {false, score, platform::Format("%.1n", score)};
+THeaderValue TwoDecimals(double value) {
+  return {platform::Format("%.2f", value), TValueSign::vsNone};
 }
+
+TScoreCell ScoreCell(double score) { return {false, score, platform::Format("%.1n", score)}; }
 
 }  // namespace
 
@@ -58,7 +58,7 @@ THeaderValues BuildHeaderValues(const TStockItem* item) {
   v[hlV8] = PercentValue(finance.SPLS);
   v[hlV9] = PercentValue(finance.DEBT);
   const Data::Types::TStockExtra extra = item->StockExtra();
-  if (extra.CP != 0) v[hlV10].Text = platform::Format("%d억", extra.CP);
+  if (extra.CP != 0) v[hlV10].Text = platform::Format("%d억", static_cast<long long>(extra.CP));
   v[hlV20] = TwoDecimals(finance.PER);
   v[hlV21] = TwoDecimals(finance.ROE);
   v[hlV22] = TwoDecimals(extra.PSP);

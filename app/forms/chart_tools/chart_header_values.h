@@ -23,9 +23,24 @@ struct THeaderValue {
 // V4 to V6 (flows), V7 (market capitalisation), V8 to V10 (valuation); the search row's V20,
 // V21, V22 and PBR; the score cells V12 to V14.
 enum THeaderLabel {
-  hlV11, hlV1, hlV2, hlV3, hlV4, hlV5, hlV6, hlV7, hlV8, hlV9, hlV10,
-  hlV20, hlV21, hlV22, hlPBR,
-  hlV12, hlV13, hlV14,
+  hlV11,
+  hlV1,
+  hlV2,
+  hlV3,
+  hlV4,
+  hlV5,
+  hlV6,
+  hlV7,
+  hlV8,
+  hlV9,
+  hlV10,
+  hlV20,
+  hlV21,
+  hlV22,
+  hlPBR,
+  hlV12,
+  hlV13,
+  hlV14,
   hlCount
 };
 inline constexpr int kFirstScoreLabel = hlV12;
@@ -37,7 +52,7 @@ inline constexpr std::array<const char*, hlCount> kHeaderLabelNames = {
 struct TScoreCell {
   bool Blank = true;  // no stock, or a stock being applied
   double Score = 0;
-  std::string Text;   // one decimal, thousands separators
+  std::string Text;  // one decimal, thousands separators
 };
 
 struct THeaderValues {

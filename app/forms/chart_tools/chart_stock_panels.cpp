@@ -10,10 +10,8 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "app/client/jo_client_core.h"
 #include "app/client/page_urls.h"
@@ -54,10 +52,12 @@ struct TCaption {
   const char* Caption;
 };
 constexpr TCaption kHeaderCaptions[] = {
-    {ChartPanels::hlV11, "시장구분"}, {ChartPanels::hlV1, "현재가"},   {ChartPanels::hlV2, "대비"},
-    {ChartPanels::hlV3, "거래량"},    {ChartPanels::hlV4, "외국계"},   {ChartPanels::hlV5, "당일외인"},
-    {ChartPanels::hlV6, "당일기관"},  {ChartPanels::hlV7, "시가총액"}, {ChartPanels::hlV8, "유보율"},
-    {ChartPanels::hlV9, "부채비율"},  {ChartPanels::hlV10, "자본금"},  {ChartPanels::hlV12, "종합점수"},
+    {ChartPanels::hlV11, "시장구분"}, {ChartPanels::hlV1, "현재가"},
+    {ChartPanels::hlV2, "대비"},      {ChartPanels::hlV3, "거래량"},
+    {ChartPanels::hlV4, "외국계"},    {ChartPanels::hlV5, "당일외인"},
+    {ChartPanels::hlV6, "당일기관"},  {ChartPanels::hlV7, "시가총액"},
+    {ChartPanels::hlV8, "유보율"},    {ChartPanels::hlV9, "부채비율"},
+    {ChartPanels::hlV10, "자본금"},   {ChartPanels::hlV12, "종합점수"},
     {ChartPanels::hlV13, "수급점수"}, {ChartPanels::hlV14, "차트점수"}};
 constexpr TCaption kSearchRowCaptions[] = {{ChartPanels::hlV20, "PER(배):"},
                                            {ChartPanels::hlV21, "ROE(%):"},
@@ -132,10 +132,10 @@ TChartStockPanels::TChartStockPanels(QWidget* window, QWidget* header, QWidget* 
     FStockInfoHtml = page.Html;
     FStockInfoBrowser->NavigateToString(page.Html, pageURL);
   });
-  FStockInfoLoader->SetOnPicture([this](const std::string& stockCode, bool loaded,
-                                        const std::string& bytes) {
-    if (stockCode == FStockCode) ShowPicture(loaded, bytes);
-  });
+  FStockInfoLoader->SetOnPicture(
+      [this](const std::string& stockCode, bool loaded, const std::string& bytes) {
+        if (stockCode == FStockCode) ShowPicture(loaded, bytes);
+      });
   UpdateScoreUI(true);
   UpdateStockItemUI();
 }
@@ -231,14 +231,18 @@ void TChartStockPanels::BuildSide(QWidget* side) {
   auto* infoPage = new QWidget(FTabs);
   auto* infoLayout = new QVBoxLayout(infoPage);
   infoLayout->setContentsMargins(0, 0, 0, 0);
-  auto* pictures = new QStackedWidget(infoPage);
-  FSInfoWebImage = new QLabel(pictures);
+  FPictures = new QStackedWidget(infoPage);
+  FSInfoWebImage = new QLabel(FPictures);
   FSInfoWebImage->setObjectName("SInfoWebImage");
-  FATImage = new QLabel(pictures);
+  FSInfoWebImage->setAlignment(Qt::AlignCenter);
+  FATImage = new QLabel(FPictures);
   FATImage->setObjectName("ATImage");
-  pictures->addWidget(FATImage);
-  pictures->addWidget(FSInfoWebImage);
-  infoLayout->addWidget(pictures);
+  FATImage->setAlignment(Qt::AlignCenter);
+  if (const QPixmap* fallback = MainDM().WatchStockImageList().Image(0))
+    FATImage->setPixmap(*fallback);
+  FPictures->addWidget(FATImage);
+  FPictures->addWidget(FSInfoWebImage);
+  infoLayout->addWidget(FPictures);
   FStockInfoBrowser = new platform::qt::TEdgeBrowser(infoPage);
   FStockInfoBrowser->setObjectName("StockInfoWeb");
   FStockInfoBrowser->AddScriptToExecuteOnDocumentCreated(StockInfo::kHideImagesScript);
@@ -371,17 +375,24 @@ void TChartStockPanels::WatchStarClick() {
   auto* list = Shared::Data::Items::WatchStockItemsCore().Items(kWatchStockDataId);
   if (list == nullptr || FStockCode.empty()) return;
   const std::string userId = JOClientCore().UserId();
+  const auto rowsOf = [](const TWatchStockData& row) {
+    TJsonArray rows = TJsonArray::array();
+    rows.push_back(row.ToJA());
+    return rows;
+  };
   bool removed = false;
-  for (const auto& item : list->ToArray()) {
-    const TWatchStockData& row = item->Data();
+  const auto items = list->ToArray();
+  // From the last row to the first, so the positions of the rows still to go stay valid.
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    const TWatchStockData& row = (*it)->Data();
     if (row.NodeType != TWatchStockNodeType::ntStock || row.StockCode != FStockCode) continue;
-    JOClientCore().SendWatchStocksRemove(userId, kWatchStockDataId, TJsonArray::array({row.ToJA()}));
+    JOClientCore().SendWatchStocksRemove(userId, kWatchStockDataId, rowsOf(row));
     removed = true;
   }
   if (removed) return;
-  const TWatchStockData row = TWatchStockData::Create(list->Count(), FStockCode,
-                                                      TWatchStockNodeType::ntStock, 0, "", false, "");
-  JOClientCore().SendWatchStocksInsert(userId, kWatchStockDataId, TJsonArray::array({row.ToJA()}));
+  const TWatchStockData row = TWatchStockData::Create(
+      list->Count(), FStockCode, TWatchStockNodeType::ntStock, 0, "", false, "");
+  JOClientCore().SendWatchStocksInsert(userId, kWatchStockDataId, rowsOf(row));
 }
 
 // ----- The company page -----
@@ -402,15 +413,17 @@ void TChartStockPanels::ShowPicture(bool loaded, const std::string& bytes) {
   if (loaded && picture.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
                                      static_cast<uint>(bytes.size()))) {
     FSInfoWebImage->setPixmap(picture);
-    FSInfoWebImage->show();
-    FSInfoWebImage->raise();
-    FATImage->hide();
+    FPictures->setCurrentWidget(FSInfoWebImage);
     return;
   }
-  FSInfoWebImage->hide();
-  FATImage->show();
-  FATImage->raise();
+  FPictures->setCurrentWidget(FATImage);
 }
+
+bool TChartStockPanels::DefaultPictureShown() const {
+  return FPictures->currentWidget() == FATImage;
+}
+
+bool TChartStockPanels::StockInfoLoading() const { return FStockInfoLoader->Busy(); }
 
 // ----- Side panel -----
 
@@ -480,7 +493,8 @@ void TChartStockPanels::SpringSPDetailColumns() { FSPDetailVST->ExecSpringColumn
 
 bool TChartStockPanels::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonRelease) {
-    if (auto* label = qobject_cast<QLabel*>(watched); label && label->property("tabIndex").isValid()) {
+    if (auto* label = qobject_cast<QLabel*>(watched);
+        label && label->property("tabIndex").isValid()) {
       SelectStockInfoTab(label->property("tabIndex").toInt());
     } else if (watched == FSPDetailTitle) {
       SpringSPDetailColumns();

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QObject>
 #include <QPointer>
-
 #include <array>
 #include <memory>
 #include <string>
@@ -96,6 +95,9 @@ class TChartStockPanels final : public QObject {
   QLabel* MenuLabel(int tabIndex) const;
   QLabel* StockInfoImage() const { return FSInfoWebImage; }
   QLabel* DefaultImage() const { return FATImage; }
+  bool DefaultPictureShown() const;
+  // The company page or its picture is still being fetched.
+  bool StockInfoLoading() const;
   platform::qt::TEdgeBrowser* StockInfoBrowser() const { return FStockInfoBrowser; }
   const std::string& StockInfoHtml() const { return FStockInfoHtml; }
   QPushButton* SPDetailButton() const { return FSPDetailButton; }
@@ -127,6 +129,7 @@ class TChartStockPanels final : public QObject {
   QPropertyAnimation* FSplitAnimation = nullptr;
   QStackedWidget* FTabs = nullptr;
   std::array<QLabel*, kStockInfoTabCount> FMenuLabels{};
+  QStackedWidget* FPictures = nullptr;
   QLabel* FSInfoWebImage = nullptr;
   QLabel* FATImage = nullptr;
   platform::qt::TEdgeBrowser* FStockInfoBrowser = nullptr;

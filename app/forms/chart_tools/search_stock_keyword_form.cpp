@@ -13,9 +13,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
-
 #include <nlohmann/json.hpp>
-
 #include <set>
 
 #include "app/client/client_dialogs.h"
@@ -312,7 +310,7 @@ void TSearchStockKeywordForm::UpdateServerStatus() {
 }
 
 void TSearchStockKeywordForm::UpdateVisibleNodeCount() {
-  const QString text = QString::fromStdString(
-      platform::Format("%.0n", static_cast<double>(FVST->VisibleCount())));
+  const QString text =
+      QString::fromStdString(platform::Format("%.0n", static_cast<double>(FVST->VisibleCount())));
   if (FVisibleNodeCountLabel->text() != text) FVisibleNodeCountLabel->setText(text);
 }

@@ -5,7 +5,6 @@
 // name. The focused stock opens in the chart window. UI thread only.
 
 #include <QWidget>
-
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -112,6 +111,5 @@ class TSearchStockKeywordForm final : public QWidget {
   QSplitter* FMainSplitter = nullptr;
   QAction* FToggleUserIdColumnAction = nullptr;
   std::unique_ptr<platform::Timer> FVisibleNodeCountDisplayTimer;
-  std::vector<std::pair<std::type_index, platform::TMessageManager::SubscriptionId>>
-      FSubscriptions;
+  std::vector<std::pair<std::type_index, platform::TMessageManager::SubscriptionId>> FSubscriptions;
 };

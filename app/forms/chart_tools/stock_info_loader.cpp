@@ -95,7 +95,8 @@ bool TStockInfoPageLoader::Busy() const {
 }
 
 void TStockInfoPageLoader::PruneWorkers() {
-  std::erase_if(FWorkers, [](const std::unique_ptr<TWorker>& worker) { return worker->Done.load(); });
+  std::erase_if(FWorkers,
+                [](const std::unique_ptr<TWorker>& worker) { return worker->Done.load(); });
 }
 
 void TStockInfoPageLoader::Deliver(uint64_t generation,
@@ -126,8 +127,7 @@ void TStockInfoPageLoader::Load(const std::string& stockCode, const std::string&
     const TFetched fetched = Fetch(pageURL, kMaxPageBytes, stop);
     if (fetched.TooLarge) {
       post([stockCode](TStockInfoPageLoader&) {
-        MyDebug().DebugOutput("refused: page above 2 MiB|" + stockCode, false, true,
-                              kStockInfoTag);
+        MyDebug().DebugOutput("refused: page above 2 MiB|" + stockCode, false, true, kStockInfoTag);
       });
     }
     const std::string text = DecodeStockInfoText(fetched.Body, fetched.ContentType);

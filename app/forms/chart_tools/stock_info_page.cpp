@@ -31,8 +31,8 @@ std::string CharsetIn(std::string_view text) {
   const size_t at = lower.find("charset=");
   if (at == std::string::npos) return {};
   size_t begin = at + 8;
-  while (begin < lower.size() && (lower[begin] == '"' || lower[begin] == '\'' ||
-                                  IsAsciiSpace(lower[begin]))) {
+  while (begin < lower.size() &&
+         (lower[begin] == '"' || lower[begin] == '\'' || IsAsciiSpace(lower[begin]))) {
     ++begin;
   }
   size_t end = begin;
@@ -141,8 +141,7 @@ std::string ReplaceBlankRuns(std::string_view text) {
   const std::vector<TPcreRegex::TMatch> matches = BlankRunRegex().Matches(text);
   if (matches.empty()) return std::string(text);
   const TPcreRegex::TGroup& first = matches.front().Groups.front();
-  return platform::StringReplace(text, text.substr(first.Offset, first.Length), kRule, true,
-                                 false);
+  return platform::StringReplace(text, text.substr(first.Offset, first.Length), kRule, true, false);
 }
 
 bool IsRelativePictureName(std::string_view name) {
@@ -176,11 +175,12 @@ TStockInfoPage ReadStockInfoPage(std::string_view text, std::string_view hostURL
     html += "\">";
   }
   html += ReplaceBlankRuns(text);
-  if (options.RemoveMetaCharset) html = platform::StringReplace(html, kMetaCharsetUtf8, "", true, false);
+  if (options.RemoveMetaCharset)
+    html = platform::StringReplace(html, kMetaCharsetUtf8, "", true, false);
   const TPictureSrc src = FindPictureSrc(html);
   if (src.Found()) {
-    page.PictureName =
-        platform::Trim(std::string_view(html).substr(src.ValueBegin, src.ValueEnd - src.ValueBegin));
+    page.PictureName = platform::Trim(
+        std::string_view(html).substr(src.ValueBegin, src.ValueEnd - src.ValueBegin));
     if (options.RemovePictureTag) {
       html.erase(src.TagBegin, src.ValueEnd + kPictureEnd.size() - src.TagBegin);
     }

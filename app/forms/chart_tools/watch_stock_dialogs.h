@@ -5,7 +5,6 @@
 
 #include <QDialog>
 #include <QSpinBox>
-
 #include <functional>
 #include <string>
 
@@ -47,6 +46,7 @@ class TWatchStockPriceBox final : public QSpinBox {
  public:
   explicit TWatchStockPriceBox(QWidget* parent);
   void SetIsKospi(bool value) { FIsKospi = value; }
+  QLineEdit* Edit() const { return lineEdit(); }
   void stepBy(int steps) override;
 
  private:
@@ -63,7 +63,8 @@ class TWatchStockBuyAvgPriceForm final : public QDialog {
   TWatchStockBuyAvgPriceForm();
 
   // Shows the row's purchase price, or the stock's current price when it has none; on "확인"
-  // callback gets the row and the box's value. Only brought to the front (result 2) when already showing.
+  // callback gets the row and the box's value. Only brought to the front (result 2) when
+  // already showing.
   static int ShowForm(QWidget* baseWinControl, const TWatchStockData& data, TCallback callback);
 
   // The copy of the row the dialog was opened for.

@@ -11,7 +11,6 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QVBoxLayout>
-
 #include <nlohmann/json.hpp>
 
 #include "app/client/client_dialogs.h"
@@ -46,24 +45,32 @@ constexpr int kChooserFallbackY = 40;
 constexpr char kWatchConnectedText[] = "서버 접속 정상";
 constexpr char kWatchDisconnectedText[] = "서버 접속 끊김";
 constexpr char kWatchCountCaption[] = "종목수:";
+// The watch columns after the stock-list family's.
+constexpr const char* kWatchColumnCaptions[] = {"매수가", "수익률", "점수", "메모"};
+constexpr int kWatchColumnWidth = 70;
 
 struct TWatchActionInfo {
   const char* Name;
   const char* Caption;
 };
 constexpr TWatchActionInfo kWatchActions[] = {
-    {"acInsertStock", "종목삽입"},         {"acRemoveStock", "종목삭제"},
-    {"acReplaceStock", "종목/빈줄 변경"},  {"acInsertBlank", "빈줄삽입"},
-    {"acHighlighted", "강조표시"},         {"acInputAVGPrice", "매수가 입력"},
-    {"acMoveUp", "이동"},                  {"acMoveDown", "이동"},
-    {"acReqWatchStockItems", ""},          {"acToggleFilteredNodes", "필터 보이기"},
+    {"acInsertStock", "종목삽입"},
+    {"acRemoveStock", "종목삭제"},
+    {"acReplaceStock", "종목/빈줄 변경"},
+    {"acInsertBlank", "빈줄삽입"},
+    {"acHighlighted", "강조표시"},
+    {"acInputAVGPrice", "매수가 입력"},
+    {"acMoveUp", "이동"},
+    {"acMoveDown", "이동"},
+    {"acReqWatchStockItems", ""},
+    {"acToggleFilteredNodes", "필터 보이기"},
     {"acToggleVSTHeader", ""},
 };
 // The context menus' order; nullptr is a separator.
-constexpr const char* kWatchMenuItems[] = {
-    "acInsertStock", "acRemoveStock", "acReplaceStock", "acInsertBlank", nullptr,
-    "acHighlighted", nullptr,         "acInputAVGPrice", nullptr,         "acMoveUp",
-    "acMoveDown"};
+constexpr const char* kWatchMenuItems[] = {"acInsertStock", "acRemoveStock",   "acReplaceStock",
+                                           "acInsertBlank", nullptr,           "acHighlighted",
+                                           nullptr,         "acInputAVGPrice", nullptr,
+                                           "acMoveUp",      "acMoveDown"};
 
 void LogWatchEdit(const char* kind, const TStockItemPtr& stock) {
   // Debug output only: the log file does not keep the user's watch list.
@@ -89,7 +96,12 @@ TWatchStocksForm::TWatchStocksForm() : QWidget(nullptr, Qt::Window) {
 
   // FormCreate
   foundation_ui::LoadFormSizePos(this, kFormName, MySettings().FormsJO());
-  DesignStockListColumns(*FVST, TWatchStockVST::kColumnCount);
+  DesignStockListColumns(*FVST, TWatchStockVST::kAvgPriceColumn);
+  for (const char* caption : kWatchColumnCaptions) {
+    platform::qt::TVirtualTreeColumn& column = FVST->Header().Columns().Add();
+    column.SetText(caption);
+    column.SetWidth(kWatchColumnWidth);
+  }
   FWatchStockVST = std::make_unique<TWatchStockVST>(FVST, FDataId);
   FWatchStockVST->SetOnClick(
       [this](const TStockItemPtr& stockItem, const auto&, bool) { DoFocusedStock(stockItem); });
@@ -209,9 +221,8 @@ void TWatchStocksForm::BuildUI() {
 
   FVSTPopupMenu = BuildPopupMenu("VSTPopupMenu");
   FSubPopupMenu = BuildPopupMenu("SubPopupMenu");
-  connect(FVST, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-    FVSTPopupMenu->popup(FVST->viewport()->mapToGlobal(pos));
-  });
+  connect(FVST, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { FVSTPopupMenu->popup(FVST->viewport()->mapToGlobal(pos)); });
   connect(FVST, &QAbstractItemView::clicked, this, [this] { UpdateEnabled(); });
   connect(upButton, &QPushButton::clicked, Action("acMoveUp"), &QAction::trigger);
   connect(downButton, &QPushButton::clicked, Action("acMoveDown"), &QAction::trigger);
@@ -321,9 +332,8 @@ void TWatchStocksForm::SendRow(TRowCmd cmd, const TWatchStockData& row) {
 QPoint TWatchStocksForm::ChooserPoint(int chooserWidth, int chooserHeight) const {
   const QPoint origin = FVST->mapToGlobal(QPoint(0, 0));
   const int x = origin.x() + (FVST->width() - chooserWidth) / 2;
-  const int y = FVST->height() >= chooserHeight
-                    ? origin.y() + (FVST->height() - chooserHeight) / 2
-                    : kChooserFallbackY;
+  const int y = FVST->height() >= chooserHeight ? origin.y() + (FVST->height() - chooserHeight) / 2
+                                                : kChooserFallbackY;
   return QPoint(x, y);
 }
 
@@ -331,8 +341,8 @@ void TWatchStocksForm::UpdateEnabled() {
   const auto focused = FocusedData();
   const TWatchStockItems* items = Items();
   const bool hasRow = focused != nullptr && items != nullptr && items->Count() > 0;
-  for (const char* name : {"acReplaceStock", "acRemoveStock", "acHighlighted", "acMoveUp",
-                           "acMoveDown"}) {
+  for (const char* name :
+       {"acReplaceStock", "acRemoveStock", "acHighlighted", "acMoveUp", "acMoveDown"}) {
     Action(name)->setEnabled(hasRow);
   }
   Action("acInputAVGPrice")
@@ -363,16 +373,16 @@ void TWatchStocksForm::InsertStock() {
   if (!CheckCanInsert()) return;
   TStockSelectForm& chooser = StockSelectForm();
   const QPoint pt = ChooserPoint(chooser.width(), chooser.FormHeight());
-  chooser.ShowForm(TStockSelectEditsMode::smInsert, pt, "",
-                   [form = QPointer<TWatchStocksForm>(this)](TStockSelectEditsMode,
-                                                             const TStockItemPtr& stock) {
-                     if (!form || !stock) return;
-                     const TWatchStockData row = TWatchStockData::Create(
-                         form->InsertIdx(), stock->StockCode(), TWatchStockNodeType::ntStock, 0,
-                         stock->StockName(), false, "");
-                     form->SendRow(TRowCmd::rcInsert, row);
-                     LogWatchEdit("추가", stock);
-                   });
+  chooser.ShowForm(
+      TStockSelectEditsMode::smInsert, pt, "",
+      [form = QPointer<TWatchStocksForm>(this)](TStockSelectEditsMode, const TStockItemPtr& stock) {
+        if (!form || !stock) return;
+        const TWatchStockData row =
+            TWatchStockData::Create(form->InsertIdx(), stock->StockCode(),
+                                    TWatchStockNodeType::ntStock, 0, stock->StockName(), false, "");
+        form->SendRow(TRowCmd::rcInsert, row);
+        LogWatchEdit("추가", stock);
+      });
 }
 
 void TWatchStocksForm::RemoveStock() {
@@ -421,9 +431,9 @@ void TWatchStocksForm::InsertBlank() {
       this, focused ? focused->BlankText : std::string(),
       [form = QPointer<TWatchStocksForm>(this), idx](const std::string& text, int result) {
         if (!form || result != kWatchDialogOk) return;
-        form->SendRow(TRowCmd::rcInsert,
-                      TWatchStockData::Create(idx, "", TWatchStockNodeType::ntBlank, 0, "", false,
-                                              text));
+        form->SendRow(
+            TRowCmd::rcInsert,
+            TWatchStockData::Create(idx, "", TWatchStockNodeType::ntBlank, 0, "", false, text));
       });
 }
 

@@ -5,7 +5,6 @@
 // only.
 
 #include <QWidget>
-
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -106,8 +105,7 @@ class TWatchStocksForm final : public QWidget {
   QMenu* FSubPopupMenu = nullptr;
   std::vector<QAction*> FActions;
   std::unique_ptr<platform::Timer> FVisibleNodeCountDisplayTimer;
-  std::vector<std::pair<std::type_index, platform::TMessageManager::SubscriptionId>>
-      FSubscriptions;
+  std::vector<std::pair<std::type_index, platform::TMessageManager::SubscriptionId>> FSubscriptions;
 };
 
 TWatchStocksForm* ExistingWatchStocksForm();

@@ -4,9 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -31,18 +30,18 @@ struct TToolStock {
   int Close;
 };
 // 005930 and 000660 are the codes the server's default search answer names.
-inline constexpr TToolStock kToolStocks[] = {{"000001", "가나", 105},    {"000002", "다라", 15500},
-                                             {"000003", "마바", 2070},   {"000004", "사아", 7000},
-                                             {"005930", "삼성전자", 70000}, {"000660", "하이닉스", 120000}};
+inline constexpr TToolStock kToolStocks[] = {
+    {"000001", "가나", 105},  {"000002", "다라", 15500},     {"000003", "마바", 2070},
+    {"000004", "사아", 7000}, {"005930", "삼성전자", 70000}, {"000660", "하이닉스", 120000}};
 
 inline TJsonArray ToolMasterJA() {
   const double today = platform::Date() + 0.4;
   TJsonArray master = TJsonArray::array();
   for (const TToolStock& stock : kToolStocks) {
     const int c = stock.Close;
-    TJsonArray ja = TJsonArray::array(
-        {stock.Code, stock.Name, TJsonArray::array({today, c, c, c, c, 1000, 105000}), 1, c, c, c,
-         c, 0, 0, 0, 0, 0});
+    TJsonArray ja = TJsonArray::array({stock.Code, stock.Name,
+                                       TJsonArray::array({today, c, c, c, c, 1000, 105000}), 1, c,
+                                       c, c, c, 0, 0, 0, 0, 0});
     ja.push_back(TJsonArray::array({120, 0, 120, 1735689600, 80, 0, 80, 0}));
     master.push_back(std::move(ja));
   }

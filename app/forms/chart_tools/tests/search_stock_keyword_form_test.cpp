@@ -1,18 +1,17 @@
 // The keyword search windows against the loopback member websocket: the five-window limit and
 // the names, the texts that send nothing, the box's list, answers for another window, the
 // history list and its user column.
+#include "app/forms/chart_tools/search_stock_keyword_form.h"
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
-
 #include <nlohmann/json.hpp>
-
 #include <string>
 #include <vector>
 
-#include "app/forms/chart_tools/search_stock_keyword_form.h"
 #include "app/forms/chart_tools/tests/member_fixture.h"
 #include "app/foundation/my_settings.h"
 #include "app/views/search_keyword_history_vst.h"

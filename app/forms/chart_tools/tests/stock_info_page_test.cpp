@@ -1,13 +1,14 @@
 // The company page without a window: decoding by the declared charset, the run of blanks, the
 // picture name and its safety, and the loader against the loopback HTTP server (pictures at the
 // size bound, refused names, a stalled page dropped for a newer stock).
+#include "app/forms/chart_tools/stock_info_page.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "app/forms/chart_tools/stock_info_loader.h"
-#include "app/forms/chart_tools/stock_info_page.h"
 #include "platform/text.h"
 #include "testing/peers/loopback_http_server.h"
 #include "testing/run_until.h"
@@ -36,8 +37,8 @@ TEST(StockInfoPageTest, DecodesByDeclaredCharsetThenUtf8ThenCp949) {
       {"cp949 undeclared", cp949, "text/html", utf8},
       {"cp949 in the header", cp949, "text/html; charset=EUC-KR", utf8},
       {"cp949 by meta tag", metaKr + cp949, "text/html", metaKr + utf8},
-      {"header before meta", "<meta charset=\"utf-8\">" + cp949, "text/html; charset=ks_c_5601-1987",
-       "<meta charset=\"utf-8\">" + utf8},
+      {"header before meta", "<meta charset=\"utf-8\">" + cp949,
+       "text/html; charset=ks_c_5601-1987", "<meta charset=\"utf-8\">" + utf8},
       {"cp949 declared utf-8", cp949, "text/html; charset=utf-8", utf8},
   };
   for (const Case& c : kCases) {
@@ -53,7 +54,8 @@ TEST(StockInfoPageTest, FirstBlankRunBecomesRuleEverywhere) {
   };
   const Case kCases[] = {
       {"a&nbsp;&nbsp;&nbsp;&nbsp;b", "a&nbsp;&nbsp;&nbsp;&nbsp;b"},
-      {"a&nbsp; &NBSP;\n&nbsp;&nbsp;\t&nbsp;b&nbsp; &NBSP;\n&nbsp;&nbsp;\t&nbsp;c", "a<hr/>b<hr/>c"},
+      {"a&nbsp; &NBSP;\n&nbsp;&nbsp;\t&nbsp;b&nbsp; &NBSP;\n&nbsp;&nbsp;\t&nbsp;c",
+       "a<hr/>b<hr/>c"},
       // Only exactly the first run's text is replaced.
       {"x&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;y&nbsp; &nbsp;&nbsp;&nbsp;&nbsp;z",
        "x<hr/>y&nbsp; &nbsp;&nbsp;&nbsp;&nbsp;z"},
@@ -70,11 +72,16 @@ TEST(StockInfoPageTest, PictureNameIsOnlyAFileOfThePageFolder) {
     bool allowed;
   };
   const Case kCases[] = {
-      {"005930.png", true},        {"logo/005930 로고.jpg", true},
-      {"", false},                 {"http://evil.test/a.png", false},
-      {"//evil.test/a.png", false}, {"/etc/passwd", false},
-      {"../secret.png", false},    {"a/../../b.png", false},
-      {"a\\b.png", false},         {"javascript:alert(1)", false},
+      {"005930.png", true},
+      {"logo/005930 로고.jpg", true},
+      {"", false},
+      {"http://evil.test/a.png", false},
+      {"//evil.test/a.png", false},
+      {"/etc/passwd", false},
+      {"../secret.png", false},
+      {"a/../../b.png", false},
+      {"a\\b.png", false},
+      {"javascript:alert(1)", false},
       {"a..b.png", true},
   };
   for (const Case& c : kCases) {
@@ -85,7 +92,8 @@ TEST(StockInfoPageTest, PictureNameIsOnlyAFileOfThePageFolder) {
 
 TEST(StockInfoPageTest, ChartPanelRemovesMetaTagAndFirstPictureTag) {
   const std::string text =
-      "<meta charset=\"utf-8\"><p>회사</p><img class=\"x\" src = \" logo.png \"><img src=\"b.png\">";
+      "<meta charset=\"utf-8\"><p>회사</p><img class=\"x\" src = \" logo.png \"><img "
+      "src=\"b.png\">";
   const StockInfo::TStockInfoPage chart =
       StockInfo::ReadStockInfoPage(text, "http://h", kChartPanelPageOptions);
   EXPECT_EQ(chart.Html, "<p>회사</p><img src=\"b.png\">");
@@ -114,17 +122,17 @@ TEST(StockInfoPageTest, PictureAddressEncodesWhatIsNotPlainAscii) {
 // ----- The loader -----
 
 struct TLoaded {
-  std::vector<std::string> Pages;  // "code|html"
+  std::vector<std::string> Pages;     // "code|html"
   std::vector<std::string> Pictures;  // "code|loaded|size"
 };
 
 class StockInfoLoaderTest : public ::testing::Test {
  protected:
   StockInfoLoaderTest() {
-    loader_.SetOnPage([this](const std::string& code, const std::string&,
-                             const StockInfo::TStockInfoPage& page) {
-      loaded_.Pages.push_back(code + "|" + page.Html);
-    });
+    loader_.SetOnPage(
+        [this](const std::string& code, const std::string&, const StockInfo::TStockInfoPage& page) {
+          loaded_.Pages.push_back(code + "|" + page.Html);
+        });
     loader_.SetOnPicture([this](const std::string& code, bool loaded, const std::string& bytes) {
       loaded_.Pictures.push_back(code + "|" + (loaded ? "1" : "0") + "|" +
                                  std::to_string(bytes.size()));
@@ -144,8 +152,7 @@ class StockInfoLoaderTest : public ::testing::Test {
     server_.SetReply("/TAVU/DataFiles/StockInfo/" + name, std::move(reply));
   }
   bool WaitPictures(size_t count) {
-    return tavu_testing::RunUntil(loop_.Loop(),
-                                  [&] { return loaded_.Pictures.size() >= count; });
+    return tavu_testing::RunUntil(loop_.Loop(), [&] { return loaded_.Pictures.size() >= count; });
   }
   std::string Host() const { return server_.Url(""); }
 
@@ -178,7 +185,8 @@ TEST_F(StockInfoLoaderTest, RefusedPictureNameIsNeverFetched) {
   loader_.Load("005930", Host());
   ASSERT_TRUE(WaitPictures(1));
   EXPECT_EQ(loaded_.Pictures.front(), "005930|0|0");
-  for (const auto& request : server_.Requests()) EXPECT_EQ(request.Path.find("p.png"), std::string::npos);
+  for (const auto& request : server_.Requests())
+    EXPECT_EQ(request.Path.find("p.png"), std::string::npos);
 }
 
 TEST_F(StockInfoLoaderTest, CP949PageIsReadRight) {
@@ -211,8 +219,8 @@ TEST_F(StockInfoLoaderTest, StalledPageForAFormerStockIsDropped) {
   loader_.Load("005930", Host());
   ASSERT_TRUE(WaitPictures(1));
   ASSERT_EQ(loaded_.Pages.size(), 1u);
-  EXPECT_EQ(loaded_.Pages.front(), "005930|<base href=\"" + Host() +
-                                       "/TAVU/DataFiles/StockInfo/\"><p>now</p>");
+  EXPECT_EQ(loaded_.Pages.front(),
+            "005930|<base href=\"" + Host() + "/TAVU/DataFiles/StockInfo/\"><p>now</p>");
 }
 
 }  // namespace

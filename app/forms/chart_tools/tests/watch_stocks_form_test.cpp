@@ -1,6 +1,8 @@
 // The watch-list editor against the loopback member websocket: every action's command frame
 // field by field, the limits that send nothing, the two dialogs, and the purchase price sent
 // for the row the dialog was opened for while a server push moves the rows.
+#include "app/forms/chart_tools/watch_stocks_form.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,10 +12,8 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
-
-#include <nlohmann/json.hpp>
-
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -22,9 +22,8 @@
 #include "app/client/member_protocols.h"
 #include "app/client/server_settings.h"
 #include "app/forms/chart_main.h"
-#include "app/forms/chart_tools/watch_stock_dialogs.h"
 #include "app/forms/chart_tools/tests/member_fixture.h"
-#include "app/forms/chart_tools/watch_stocks_form.h"
+#include "app/forms/chart_tools/watch_stock_dialogs.h"
 #include "app/forms/stock_pickers.h"
 #include "app/forms/tests/forms_test_app.h"
 #include "app/foundation/data/stock_items.h"
@@ -40,16 +39,15 @@
 namespace {
 
 using Json = nlohmann::json;
-using tavu_testing::LoopbackAppServer;
 using Shared::Data::Items::WatchStockItemsCore;
+using tavu_testing::LoopbackAppServer;
 
 constexpr int kWatchList = 5100;
 using chart_tools_test::kUser;
 
 // [Idx, StockCode, AvgPrice, Memo, IsHighlighted, NodeType, BlankText]
-constexpr char kRowsJson[] =
-    R"([[0,"000001",0,"가나",0,0,""],[1,"",0,"",0,1,"구분선"],)"
-    R"([2,"000002",0,"다라",1,0,""],[3,"000004",9000,"사아",0,0,""]])";
+constexpr char kRowsJson[] = R"([[0,"000001",0,"가나",0,0,""],[1,"",0,"",0,1,"구분선"],)"
+                             R"([2,"000002",0,"다라",1,0,""],[3,"000004",9000,"사아",0,0,""]])";
 
 class WatchStocksFormTest : public chart_tools_test::MemberFixture {
  protected:
@@ -99,7 +97,6 @@ class WatchStocksFormTest : public chart_tools_test::MemberFixture {
     ASSERT_NE(target, nullptr);
     target->click();
   }
-
 };
 
 TEST_F(WatchStocksFormTest, ShowingAndAHeaderClickAskForTheListAgain) {
@@ -296,7 +293,7 @@ TEST_F(WatchStocksFormTest, PurchasePriceGoesToTheDialogsRowWhenAPushMovesRows) 
     }));
     Focus(form, 2);
     auto& price = *static_cast<TWatchStockBuyAvgPriceForm&>(dialog).PriceBox();
-    price.lineEdit()->setText("12,345");
+    price.Edit()->setText("12,345");
     Click(dialog, "OkButton");
   });
   form.Action("acInputAVGPrice")->trigger();
@@ -312,8 +309,8 @@ TEST_F(WatchStocksFormTest, TypedPriceOutsideTheRangeIsClamped) {
   Focus(form, 3);
   WhileModal([](QWidget& dialog) {
     auto& price = *static_cast<TWatchStockBuyAvgPriceForm&>(dialog).PriceBox();
-    price.lineEdit()->selectAll();
-    QTest::keyClicks(price.lineEdit(), "99999999999");
+    price.Edit()->selectAll();
+    QTest::keyClicks(price.Edit(), "99999999999");
     Click(dialog, "OkButton");
   });
   form.Action("acInputAVGPrice")->trigger();
@@ -325,15 +322,13 @@ TEST_F(WatchStocksFormTest, TypedPriceOutsideTheRangeIsClamped) {
 TEST_F(WatchStocksFormTest, EnablingFollowsTheFocusedRow) {
   TWatchStocksForm& form = ShowEditor();
   Focus(form, -1);
-  for (const char* name :
-       {"acReplaceStock", "acRemoveStock", "acHighlighted", "acMoveUp", "acMoveDown",
-        "acInputAVGPrice"}) {
+  for (const char* name : {"acReplaceStock", "acRemoveStock", "acHighlighted", "acMoveUp",
+                           "acMoveDown", "acInputAVGPrice"}) {
     EXPECT_FALSE(form.Action(name)->isEnabled()) << name;
   }
   Focus(form, 0);
-  for (const char* name :
-       {"acReplaceStock", "acRemoveStock", "acHighlighted", "acMoveUp", "acMoveDown",
-        "acInputAVGPrice"}) {
+  for (const char* name : {"acReplaceStock", "acRemoveStock", "acHighlighted", "acMoveUp",
+                           "acMoveDown", "acInputAVGPrice"}) {
     EXPECT_TRUE(form.Action(name)->isEnabled()) << name;
   }
   // Without a focused row, replacing asks the user to choose one.

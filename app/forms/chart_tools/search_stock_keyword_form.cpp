@@ -22,6 +22,7 @@
 #include "app/client/member_protocols.h"
 #include "app/client/proto_client.h"
 #include "app/forms/chart_main.h"
+#include "app/forms/chart_tools/tool_form_widgets.h"
 #include "app/foundation/event_bus_ex.h"
 #include "app/foundation/my_log.h"
 #include "app/foundation/my_settings.h"
@@ -40,8 +41,6 @@ namespace {
 constexpr int kSearchClientWidth = 1000;
 constexpr int kSearchClientHeight = 600;
 constexpr int kHistoryPanelWidth = 320;
-constexpr char kSearchConnectedText[] = "서버 접속 정상";
-constexpr char kSearchDisconnectedText[] = "서버 접속 끊김";
 constexpr char kSearchHint[] = "띄어쓰기를 하면 \"AND\" 조건 검색 가능\r\nex) 원통형 배터리";
 constexpr char kHistoryTitle[] = "실시간 검색 키워드";
 
@@ -161,23 +160,13 @@ void TSearchStockKeywordForm::BuildUI() {
   FNewFormButton = new QPushButton(newFormAction->text(), top);
   FNewFormButton->setObjectName("NewtFormButton");
   topLayout->addWidget(FNewFormButton);
-  topLayout->addWidget(new QLabel(QString::fromUtf8("종목수:"), top));
-  FVisibleNodeCountLabel = new QLabel(top);
-  FVisibleNodeCountLabel->setObjectName("VisibleNodeCountLabel");
-  topLayout->addWidget(FVisibleNodeCountLabel);
+  const chart_tools_detail::TListHeaderControls controls =
+      chart_tools_detail::AddListHeaderControls(top, topLayout);
+  FVisibleNodeCountLabel = controls.CountLabel;
+  FStartChartButton = controls.StartButton;
+  FStopChartButton = controls.StopButton;
+  FIntervalBox = controls.IntervalBox;
   topLayout->addStretch(1);
-  FStartChartButton = new QPushButton(QString::fromUtf8("시작"), top);
-  FStartChartButton->setObjectName("StartChartButton");
-  topLayout->addWidget(FStartChartButton);
-  FStopChartButton = new QPushButton(QString::fromUtf8("정지"), top);
-  FStopChartButton->setObjectName("StopChartButton");
-  FStopChartButton->setEnabled(false);
-  topLayout->addWidget(FStopChartButton);
-  FIntervalBox = new QSpinBox(top);
-  FIntervalBox->setObjectName("IntervalEdit");
-  FIntervalBox->setRange(1, 1800);
-  FIntervalBox->setValue(3);
-  topLayout->addWidget(FIntervalBox);
   layout->addWidget(top);
 
   FMainSplitter = new QSplitter(Qt::Horizontal, this);
@@ -200,10 +189,7 @@ void TSearchStockKeywordForm::BuildUI() {
   FMainSplitter->setStretchFactor(0, 1);
   layout->addWidget(FMainSplitter, 1);
 
-  FStatusBar = new QStatusBar(this);
-  FStatusBar->setObjectName("StatusBar");
-  FStatusBar->setSizeGripEnabled(false);
-  layout->addWidget(FStatusBar);
+  FStatusBar = chart_tools_detail::AddStatusBar(this, layout);
 
   FToggleUserIdColumnAction = new QAction(this);
   FToggleUserIdColumnAction->setObjectName("acToogleUserIdColumn");
@@ -305,8 +291,7 @@ void TSearchStockKeywordForm::SaveLayout() {
 }
 
 void TSearchStockKeywordForm::UpdateServerStatus() {
-  FStatusBar->showMessage(QString::fromUtf8(ProtoClient().IsConnected() ? kSearchConnectedText
-                                                                        : kSearchDisconnectedText));
+  chart_tools_detail::ShowServerStatus(FStatusBar);
 }
 
 void TSearchStockKeywordForm::UpdateVisibleNodeCount() {

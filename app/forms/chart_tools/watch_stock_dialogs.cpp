@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/forms/chart_tools/tool_form_widgets.h"
 #include "app/forms/form_accessor.h"
 #include "app/foundation/data/stock_item.h"
 #include "app/foundation/hoga_helper.h"
@@ -17,8 +18,6 @@ namespace {
 constexpr char kBlankCaption[] = "빈줄 설정";
 constexpr char kBlankLabel[] = "빈줄 문자열";
 constexpr char kPriceLabel[] = "매수가";
-constexpr char kOkCaption[] = "확인";
-constexpr char kCancelCaption[] = "취소";
 
 // Integer halves of the size differences, as the windows place their dialogs.
 void CentreOn(QWidget& dialog, const QWidget* base) {
@@ -26,12 +25,6 @@ void CentreOn(QWidget& dialog, const QWidget* base) {
   const QPoint origin = base->mapToGlobal(QPoint(0, 0));
   dialog.move(origin.x() + (base->width() - dialog.width()) / 2,
               origin.y() + (base->height() - dialog.height()) / 2);
-}
-
-QPushButton* DialogButton(QWidget* parent, const char* name, const char* caption) {
-  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
-  button->setObjectName(name);
-  return button;
 }
 
 }  // namespace
@@ -50,15 +43,10 @@ TWatchStocksBlankSettingsForm::TWatchStocksBlankSettingsForm() {
   FBlankEdit->setMaxLength(kMaxBlankTextLength);
   row->addWidget(FBlankEdit, 1);
   layout->addLayout(row);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  FOkButton = DialogButton(this, "OkButton", kOkCaption);
-  FCancelButton = DialogButton(this, "CancelButton", kCancelCaption);
-  buttons->addWidget(FOkButton);
-  buttons->addWidget(FCancelButton);
-  layout->addLayout(buttons);
-  connect(FOkButton, &QPushButton::clicked, this, [this] { done(kWatchDialogOk); });
-  connect(FCancelButton, &QPushButton::clicked, this, [this] { done(kWatchDialogCancel); });
+  const chart_tools_detail::TDialogButtons buttons =
+      chart_tools_detail::AddDialogButtons(this, layout);
+  FOkButton = buttons.OkButton;
+  FCancelButton = buttons.CancelButton;
 }
 
 int TWatchStocksBlankSettingsForm::ShowForm(QWidget* baseWinControl, const std::string& blankText,
@@ -108,21 +96,17 @@ TWatchStockBuyAvgPriceForm::TWatchStockBuyAvgPriceForm() {
   FStockNameLabel->setObjectName("StockNameLabel");
   FStockNameLabel->setTextFormat(Qt::PlainText);
   top->addWidget(FStockNameLabel, 1);
-  auto* closeButton = DialogButton(this, "CloseButton", "X");
+  auto* closeButton = new QPushButton(QStringLiteral("X"), this);
+  closeButton->setObjectName("CloseButton");
   top->addWidget(closeButton);
   layout->addLayout(top);
   FPriceBox = new TWatchStockPriceBox(this);
   FPriceBox->setObjectName("PriceEdit");
   layout->addWidget(FPriceBox);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  FOkButton = DialogButton(this, "OkButton", kOkCaption);
-  FCancelButton = DialogButton(this, "CancelButton", kCancelCaption);
-  buttons->addWidget(FOkButton);
-  buttons->addWidget(FCancelButton);
-  layout->addLayout(buttons);
-  connect(FOkButton, &QPushButton::clicked, this, [this] { done(kWatchDialogOk); });
-  connect(FCancelButton, &QPushButton::clicked, this, [this] { done(kWatchDialogCancel); });
+  const chart_tools_detail::TDialogButtons buttons =
+      chart_tools_detail::AddDialogButtons(this, layout);
+  FOkButton = buttons.OkButton;
+  FCancelButton = buttons.CancelButton;
   connect(closeButton, &QPushButton::clicked, this, [this] { done(kWatchDialogCancel); });
 }
 

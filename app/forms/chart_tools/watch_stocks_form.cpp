@@ -19,6 +19,7 @@
 #include "app/client/member_protocols.h"
 #include "app/client/proto_client.h"
 #include "app/forms/chart_main.h"
+#include "app/forms/chart_tools/tool_form_widgets.h"
 #include "app/forms/chart_tools/watch_stock_dialogs.h"
 #include "app/forms/form_accessor.h"
 #include "app/forms/stock_pickers.h"
@@ -42,9 +43,6 @@ using Shared::Data::Items::TWatchStockNodeType;
 constexpr int kWatchClientWidth = 900;
 constexpr int kWatchClientHeight = 600;
 constexpr int kChooserFallbackY = 40;
-constexpr char kWatchConnectedText[] = "서버 접속 정상";
-constexpr char kWatchDisconnectedText[] = "서버 접속 끊김";
-constexpr char kWatchCountCaption[] = "종목수:";
 // The watch columns after the stock-list family's.
 constexpr const char* kWatchColumnCaptions[] = {"매수가", "수익률", "점수", "메모"};
 constexpr int kWatchColumnWidth = 70;
@@ -177,22 +175,12 @@ void TWatchStocksForm::BuildUI() {
   FHeaderPanel->installEventFilter(this);
   auto* header = new QHBoxLayout(FHeaderPanel);
   header->setContentsMargins(6, 3, 6, 3);
-  header->addWidget(new QLabel(QString::fromUtf8(kWatchCountCaption), FHeaderPanel));
-  FVisibleNodeCountLabel = new QLabel(FHeaderPanel);
-  FVisibleNodeCountLabel->setObjectName("VisibleNodeCountLabel");
-  header->addWidget(FVisibleNodeCountLabel);
-  FStartChartButton = new QPushButton(QString::fromUtf8("시작"), FHeaderPanel);
-  FStartChartButton->setObjectName("StartChartButton");
-  header->addWidget(FStartChartButton);
-  FStopChartButton = new QPushButton(QString::fromUtf8("정지"), FHeaderPanel);
-  FStopChartButton->setObjectName("StopChartButton");
-  FStopChartButton->setEnabled(false);
-  header->addWidget(FStopChartButton);
-  FIntervalBox = new QSpinBox(FHeaderPanel);
-  FIntervalBox->setObjectName("IntervalEdit");
-  FIntervalBox->setRange(1, 1800);
-  FIntervalBox->setValue(3);
-  header->addWidget(FIntervalBox);
+  const chart_tools_detail::TListHeaderControls controls =
+      chart_tools_detail::AddListHeaderControls(FHeaderPanel, header);
+  FVisibleNodeCountLabel = controls.CountLabel;
+  FStartChartButton = controls.StartButton;
+  FStopChartButton = controls.StopButton;
+  FIntervalBox = controls.IntervalBox;
   header->addStretch(1);
   FSearchBox = new QLineEdit(FHeaderPanel);
   FSearchBox->setObjectName("SearchBox");
@@ -214,10 +202,7 @@ void TWatchStocksForm::BuildUI() {
   FVST->setContextMenuPolicy(Qt::CustomContextMenu);
   layout->addWidget(FVST, 1);
 
-  FStatusBar = new QStatusBar(this);
-  FStatusBar->setObjectName("StatusBar");
-  FStatusBar->setSizeGripEnabled(false);
-  layout->addWidget(FStatusBar);
+  FStatusBar = chart_tools_detail::AddStatusBar(this, layout);
 
   FVSTPopupMenu = BuildPopupMenu("VSTPopupMenu");
   FSubPopupMenu = BuildPopupMenu("SubPopupMenu");
@@ -355,10 +340,7 @@ void TWatchStocksForm::DoFocusedStock(const TStockItemPtr& stockItem) {
   ChartCore().ShowForm(stockItem->StockCode());
 }
 
-void TWatchStocksForm::UpdateServerStatus() {
-  FStatusBar->showMessage(QString::fromUtf8(ProtoClient().IsConnected() ? kWatchConnectedText
-                                                                        : kWatchDisconnectedText));
-}
+void TWatchStocksForm::UpdateServerStatus() { chart_tools_detail::ShowServerStatus(FStatusBar); }
 
 void TWatchStocksForm::UpdateVisibleNodeCount() {
   const TWatchStockItems* items = Items();

@@ -281,6 +281,9 @@ TChartForm::TChartForm(int chartId)
 
 TChartForm::~TChartForm() {
   FDestroying = true;
+  // The panels' lists sit on trees inside the window: they go before the window's children.
+  delete FPanels;
+  FPanels = nullptr;
   if (FHandle != nullptr) platform::DeallocateHWnd(FHandle);
   if (TChartCore* core = ExistingChartCore()) {
     core->RemoveForm(this);
@@ -835,6 +838,7 @@ void TChartForm::closeEvent(QCloseEvent* event) {
   event->accept();
   FStockCode.clear();
   FStockItem.reset();
+  FPanels->SetStock(FStockCode, FStockItem);
   FreeStockListForm();
   QWidget::closeEvent(event);
 }

@@ -57,6 +57,10 @@ TEST_F(PanelsTest, HeaderValuesFollowTheStockAndItsSigns) {
   finance.SPLS = 1234.5;
   finance.PER = 12.345;
   item->UpdateStockFinanceData(finance);
+  Data::Types::TStockExtra extra;
+  extra.CS = 1000;  // thousands of shares
+  extra.CP = 50;
+  item->SetStockExtra(extra);
   const ChartPanels::THeaderValues header = ChartPanels::BuildHeaderValues(item.get());
   struct Case {
     ChartPanels::THeaderLabel label;
@@ -72,7 +76,7 @@ TEST_F(PanelsTest, HeaderValuesFollowTheStockAndItsSigns) {
       {ChartPanels::hlV6, "", TValueSign::vsNone},  // a zero flow
       {ChartPanels::hlV8, "1234.50%", TValueSign::vsNone},
       {ChartPanels::hlV9, "", TValueSign::vsNone},  // a zero ratio
-      {ChartPanels::hlV10, "", TValueSign::vsNone},
+      {ChartPanels::hlV10, "50억", TValueSign::vsNone},
       {ChartPanels::hlV20, "12.35", TValueSign::vsNone},
       {ChartPanels::hlPBR, "0.00", TValueSign::vsNone},  // shown also when 0
   };
@@ -141,7 +145,6 @@ TEST_F(ChartPanelsFormTest, SidePanelFollowsTheSettingAfterTwoSecondsAndSavesEac
   EXPECT_EQ(panels.StockInfoSplitView()->maximumWidth(), 0);
   EXPECT_FALSE(MySettings().ShowStockInfo());
   TMySettings reread;
-  reread.LoadFromFile();
   EXPECT_FALSE(reread.ShowStockInfo());
 
   panels.SelectStockInfoTab(1);

@@ -10,8 +10,10 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <algorithm>
+
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 #include "app/client/jo_client_core.h"
 #include "app/client/page_urls.h"
@@ -341,7 +343,7 @@ void TChartStockPanels::SetStock(const std::string& stockCode, const TStockItemP
 }
 
 void TChartStockPanels::UpdateStockItemUI() {
-  const ChartPanels::THeaderValues header = BuildHeaderValues(FStockItem.get());
+  const ChartPanels::THeaderValues header = ChartPanels::BuildHeaderValues(FStockItem.get());
   for (int label = 0; label < ChartPanels::kFirstScoreLabel; ++label) {
     QLabel* target = FValueLabels[label];
     const QString text = QString::fromStdString(header.Values[label].Text);
@@ -354,8 +356,9 @@ void TChartStockPanels::UpdateStockItemUI() {
 }
 
 void TChartStockPanels::UpdateScoreUI(bool reset) {
-  const ChartPanels::THeaderValues header =
-      reset || FApplyingStock ? ChartPanels::THeaderValues() : BuildHeaderValues(FStockItem.get());
+  const ChartPanels::THeaderValues header = reset || FApplyingStock
+                                                ? ChartPanels::THeaderValues()
+                                                : ChartPanels::BuildHeaderValues(FStockItem.get());
   for (size_t i = 0; i < FScoreLabels.size(); ++i) FScoreLabels[i]->SetCell(header.Scores[i]);
 }
 

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QObject>
 #include <QPointer>
+
 #include <array>
 #include <memory>
 #include <string>

@@ -13,7 +13,9 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
+
 #include <nlohmann/json.hpp>
+
 #include <set>
 
 #include "app/client/client_dialogs.h"

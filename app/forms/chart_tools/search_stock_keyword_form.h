@@ -5,6 +5,7 @@
 // name. The focused stock opens in the chart window. UI thread only.
 
 #include <QWidget>
+
 #include <memory>
 #include <string>
 #include <typeindex>

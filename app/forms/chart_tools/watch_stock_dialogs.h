@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QSpinBox>
+
 #include <functional>
 #include <string>
 

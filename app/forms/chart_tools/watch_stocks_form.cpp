@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QVBoxLayout>
+
 #include <nlohmann/json.hpp>
 
 #include "app/client/client_dialogs.h"

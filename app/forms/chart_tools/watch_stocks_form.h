@@ -5,12 +5,14 @@
 // only.
 
 #include <QWidget>
+
 #include <memory>
 #include <string>
 #include <typeindex>
 #include <utility>
 #include <vector>
 
+#include "app/foundation/data/stock_items.h"
 #include "app/foundation/data/watch_stock_items.h"
 #include "platform/message_manager.h"
 

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPropertyAnimation>
 #include <QPushButton>
+
 #include <string>
 #include <vector>
 

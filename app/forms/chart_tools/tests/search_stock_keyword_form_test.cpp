@@ -8,7 +8,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+
 #include <nlohmann/json.hpp>
+
 #include <string>
 #include <vector>
 

@@ -12,8 +12,10 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
-#include <functional>
+
 #include <nlohmann/json.hpp>
+
+#include <functional>
 #include <string>
 #include <vector>
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/forms/chart_tools/tests/member_fixture.h"
+#include "app/foundation/data/shared_lists.h"
 #include "app/foundation/my_settings.h"
 #include "app/views/search_keyword_history_vst.h"
 #include "app/views/search_stock_vst.h"
@@ -114,20 +115,34 @@ TEST_F(SearchStockKeywordFormTest, AnswerReachesOnlyTheWindowItNames) {
 }
 
 TEST_F(SearchStockKeywordFormTest, HistoryClickLoadsItsCodesWithoutARequest) {
-  TSearchStockKeywordForm& searching = *TSearchStockKeywordForm::ShowNewForm();
-  TSearchStockKeywordForm& other = *TSearchStockKeywordForm::ShowNewForm();
-  Type(searching, "반도체");
-  ASSERT_TRUE(Wait([&] { return other.HistoryVST()->TotalCount() == 1; }));
-  const size_t sent = Frames(200).size();
-  platform::qt::TVirtualStringTree& history = *other.HistoryVST();
+  using Data::Items::Shared::SearchKeywordHistoryItems;
+  using Data::Items::Shared::TSearchKeywordHistoryItems;
+  SearchKeywordHistoryItems().Clear(true);
+  TSearchStockKeywordForm& form = *TSearchStockKeywordForm::ShowNewForm();
+  // A search of another user, as the data server hands it on.
+  Data::Items::Shared::TSearchKeywordHistoryData entry;
+  entry.TimeStamp = platform::Now();
+  entry.Keyword = "반도체";
+  entry.ResultCount = 2;
+  entry.UserId = "other";
+  entry.ResultArrays = {"005930", "000660"};
+  TJsonArray ja = TJsonArray::array();
+  TSearchKeywordHistoryItems::ItemToJA(entry, ja);
+  ASSERT_TRUE(SearchKeywordHistoryItems().ProcessItemChange(
+      TItemChangeType::icAdd, ja, TSearchKeywordHistoryItems::ItemKey(entry)));
+  ASSERT_TRUE(Wait([&] { return form.HistoryVST()->TotalCount() == 1; }));
+  platform::qt::TVirtualStringTree& history = *form.HistoryVST();
   const platform::qt::PVirtualNode node = history.GetFirst();
   const platform::TRect rect = history.GetDisplayRect(node, 1);
   QTest::mouseClick(history.viewport(), Qt::LeftButton, Qt::NoModifier,
                     QPoint((rect.Left + rect.Right) / 2, (rect.Top + rect.Bottom) / 2));
-  EXPECT_EQ(other.SearchComboBox()->currentText().toStdString(), "반도체");
-  EXPECT_EQ(other.VST()->TotalCount(), 2u);
-  loop_.RunPending();
-  EXPECT_EQ(Frames(200).size(), sent);
+  EXPECT_EQ(form.SearchComboBox()->currentText().toStdString(), "반도체");
+  EXPECT_EQ(form.VST()->TotalCount(), 2u);
+  // A round trip of another command proves no search went out before it.
+  JOClientCore().SendWatchStocksItems(chart_tools_test::kUser, 5100);
+  ASSERT_TRUE(WaitSent(2001, 1));
+  EXPECT_TRUE(Frames(200).empty());
+  SearchKeywordHistoryItems().Clear(true);
 }
 
 TEST_F(SearchStockKeywordFormTest, UserColumnIsHiddenForOrdinaryUsersAndTogglesForAdministrators) {

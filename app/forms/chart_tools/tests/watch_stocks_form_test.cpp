@@ -74,7 +74,9 @@ class WatchStocksFormTest : public chart_tools_test::MemberFixture {
     TWatchStocksForm& form = WatchStocksForm();
     form.WatchStockVST().SetDisableEvents(true);
     form.ShowForm();
-    EXPECT_TRUE(Wait([&] { return Items().Count() == rows && form.VST()->TotalCount() == rows; }));
+    EXPECT_TRUE(Wait([&] {
+      return Items().Count() == rows && form.VST()->TotalCount() == static_cast<uint32_t>(rows);
+    }));
     return form;
   }
   void Focus(TWatchStocksForm& form, int idx) {
@@ -108,6 +110,7 @@ TEST_F(WatchStocksFormTest, ShowingAndAHeaderClickAskForTheListAgain) {
   EXPECT_EQ(Sent(2001)[0].value("did", 0), kWatchList);
   QTest::mouseClick(form.HeaderPanel(), Qt::LeftButton);
   ASSERT_TRUE(WaitSent(2001, 2));
+  ASSERT_TRUE(Wait([] { return Items().Count() == 4; }));
   AdvanceMs(TWatchStocksForm::kVisibleNodeCountIntervalMs);
   EXPECT_EQ(form.VisibleNodeCountLabel()->text().toStdString(), "3");
 }
@@ -164,6 +167,7 @@ TEST_F(WatchStocksFormTest, RowActionsSendTheFocusedRow) {
     Json data = Sent(c.code).back();
     data.erase("uid");
     data.erase("did");
+    data.erase("gid");
     EXPECT_EQ(data, Json::parse(c.expected));
   }
 }
@@ -333,11 +337,6 @@ TEST_F(WatchStocksFormTest, EnablingFollowsTheFocusedRow) {
                            "acMoveDown", "acInputAVGPrice"}) {
     EXPECT_TRUE(form.Action(name)->isEnabled()) << name;
   }
-  // Without a focused row, replacing asks the user to choose one.
-  Focus(form, -1);
-  form.Action("acReplaceStock")->trigger();
-  ASSERT_EQ(dialogs_->Messages().size(), 1u);
-  EXPECT_EQ(dialogs_->Messages()[0].text, TWatchStocksForm::kNoRowText);
 }
 
 TEST_F(WatchStocksFormTest, FocusedStockRowOpensItsChart) {

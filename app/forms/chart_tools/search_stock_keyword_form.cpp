@@ -162,12 +162,7 @@ void TSearchStockKeywordForm::BuildUI() {
   FNewFormButton = new QPushButton(newFormAction->text(), top);
   FNewFormButton->setObjectName("NewtFormButton");
   topLayout->addWidget(FNewFormButton);
-  const chart_tools_detail::TListHeaderControls controls =
-      chart_tools_detail::AddListHeaderControls(top, topLayout);
-  FVisibleNodeCountLabel = controls.CountLabel;
-  FStartChartButton = controls.StartButton;
-  FStopChartButton = controls.StopButton;
-  FIntervalBox = controls.IntervalBox;
+  FListHeader = chart_tools_detail::AddListHeaderControls(top, topLayout);
   topLayout->addStretch(1);
   layout->addWidget(top);
 
@@ -299,5 +294,5 @@ void TSearchStockKeywordForm::UpdateServerStatus() {
 void TSearchStockKeywordForm::UpdateVisibleNodeCount() {
   const QString text =
       QString::fromStdString(platform::Format("%.0n", static_cast<double>(FVST->VisibleCount())));
-  if (FVisibleNodeCountLabel->text() != text) FVisibleNodeCountLabel->setText(text);
+  if (FListHeader.CountLabel->text() != text) FListHeader.CountLabel->setText(text);
 }

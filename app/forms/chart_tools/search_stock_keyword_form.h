@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/forms/chart_tools/tool_form_widgets.h"
 #include "platform/message_manager.h"
 
 class QAction;
@@ -65,13 +66,13 @@ class TSearchStockKeywordForm final : public QWidget {
   const std::string& LastSearchText() const { return FLastSearchText; }
   QComboBox* SearchComboBox() const { return FSearchComboBox; }
   QPushButton* SearchButton() const { return FSearchButton; }
-  QLabel* VisibleNodeCountLabel() const { return FVisibleNodeCountLabel; }
+  QLabel* VisibleNodeCountLabel() const { return FListHeader.CountLabel; }
   QStatusBar* StatusBar() const { return FStatusBar; }
   QWidget* HistoryPanel() const { return FHistoryPanel; }
   QSplitter* MainSplitter() const { return FMainSplitter; }
-  QPushButton* StartChartButton() const { return FStartChartButton; }
-  QPushButton* StopChartButton() const { return FStopChartButton; }
-  QSpinBox* IntervalBox() const { return FIntervalBox; }
+  QPushButton* StartChartButton() const { return FListHeader.StartButton; }
+  QPushButton* StopChartButton() const { return FListHeader.StopButton; }
+  QSpinBox* IntervalBox() const { return FListHeader.IntervalBox; }
   QAction* ToggleUserIdColumnAction() const { return FToggleUserIdColumnAction; }
   platform::qt::TVirtualStringTree* VST() const { return FVST; }
   platform::qt::TVirtualStringTree* HistoryVST() const { return FHistoryVST; }
@@ -103,10 +104,7 @@ class TSearchStockKeywordForm final : public QWidget {
   QComboBox* FSearchComboBox = nullptr;
   QPushButton* FSearchButton = nullptr;
   QPushButton* FNewFormButton = nullptr;
-  QLabel* FVisibleNodeCountLabel = nullptr;
-  QPushButton* FStartChartButton = nullptr;
-  QPushButton* FStopChartButton = nullptr;
-  QSpinBox* FIntervalBox = nullptr;
+  chart_tools_detail::TListHeaderControls FListHeader;
   QStatusBar* FStatusBar = nullptr;
   QWidget* FHistoryPanel = nullptr;
   QSplitter* FMainSplitter = nullptr;

@@ -176,12 +176,7 @@ void TWatchStocksForm::BuildUI() {
   FHeaderPanel->installEventFilter(this);
   auto* header = new QHBoxLayout(FHeaderPanel);
   header->setContentsMargins(6, 3, 6, 3);
-  const chart_tools_detail::TListHeaderControls controls =
-      chart_tools_detail::AddListHeaderControls(FHeaderPanel, header);
-  FVisibleNodeCountLabel = controls.CountLabel;
-  FStartChartButton = controls.StartButton;
-  FStopChartButton = controls.StopButton;
-  FIntervalBox = controls.IntervalBox;
+  FListHeader = chart_tools_detail::AddListHeaderControls(FHeaderPanel, header);
   header->addStretch(1);
   FSearchBox = new QLineEdit(FHeaderPanel);
   FSearchBox->setObjectName("SearchBox");
@@ -347,7 +342,7 @@ void TWatchStocksForm::UpdateVisibleNodeCount() {
   const TWatchStockItems* items = Items();
   const QString text = QString::fromStdString(
       platform::Format("%.0n", static_cast<double>(items != nullptr ? items->StockCount() : 0)));
-  if (FVisibleNodeCountLabel->text() != text) FVisibleNodeCountLabel->setText(text);
+  if (FListHeader.CountLabel->text() != text) FListHeader.CountLabel->setText(text);
 }
 
 // ----- The actions -----

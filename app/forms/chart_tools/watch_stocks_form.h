@@ -14,6 +14,7 @@
 
 #include "app/foundation/data/stock_items.h"
 #include "app/foundation/data/watch_stock_items.h"
+#include "app/forms/chart_tools/tool_form_widgets.h"
 #include "platform/message_manager.h"
 
 class QAction;
@@ -52,12 +53,12 @@ class TWatchStocksForm final : public QWidget {
   TWatchStockVST& WatchStockVST() const { return *FWatchStockVST; }
   platform::qt::TVirtualStringTree* VST() const { return FVST; }
   QAction* Action(const char* name) const;
-  QLabel* VisibleNodeCountLabel() const { return FVisibleNodeCountLabel; }
+  QLabel* VisibleNodeCountLabel() const { return FListHeader.CountLabel; }
   QStatusBar* StatusBar() const { return FStatusBar; }
   QWidget* HeaderPanel() const { return FHeaderPanel; }
-  QPushButton* StartChartButton() const { return FStartChartButton; }
-  QPushButton* StopChartButton() const { return FStopChartButton; }
-  QSpinBox* IntervalBox() const { return FIntervalBox; }
+  QPushButton* StartChartButton() const { return FListHeader.StartButton; }
+  QPushButton* StopChartButton() const { return FListHeader.StopButton; }
+  QSpinBox* IntervalBox() const { return FListHeader.IntervalBox; }
 
   // Where the stock chooser goes for a chooser of that size (screen coordinates).
   QPoint ChooserPoint(int chooserWidth, int chooserHeight) const;
@@ -97,10 +98,7 @@ class TWatchStocksForm final : public QWidget {
   platform::qt::TVirtualStringTree* FVST = nullptr;
   std::unique_ptr<TWatchStockVST> FWatchStockVST;
   QWidget* FHeaderPanel = nullptr;
-  QLabel* FVisibleNodeCountLabel = nullptr;
-  QPushButton* FStartChartButton = nullptr;
-  QPushButton* FStopChartButton = nullptr;
-  QSpinBox* FIntervalBox = nullptr;
+  chart_tools_detail::TListHeaderControls FListHeader;
   QLineEdit* FSearchBox = nullptr;
   QStatusBar* FStatusBar = nullptr;
   QMenu* FVSTPopupMenu = nullptr;

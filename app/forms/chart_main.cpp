@@ -19,6 +19,7 @@
 #include "app/client/client_messages.h"
 #include "app/client/page_urls.h"
 #include "app/client/proto_client.h"
+#include "app/forms/chart_tools/chart_stock_panels.h"
 #include "app/forms/stock_pickers.h"
 #include "app/foundation/app_messages.h"
 #include "app/foundation/data/daily_series_lists.h"
@@ -280,6 +281,9 @@ TChartForm::TChartForm(int chartId)
 
 TChartForm::~TChartForm() {
   FDestroying = true;
+  // The panels' lists sit on trees inside the window: they go before the window's children.
+  delete FPanels;
+  FPanels = nullptr;
   if (FHandle != nullptr) platform::DeallocateHWnd(FHandle);
   if (TChartCore* core = ExistingChartCore()) {
     core->RemoveForm(this);
@@ -353,6 +357,7 @@ void TChartForm::BuildUI() {
   bottom->setObjectName("BottomPanel");
   bottom->hide();
   layout->addWidget(bottom);
+  FPanels = new TChartStockPanels(this, header, side, bottom);
 
   connect(FStockComboBox, &QComboBox::editTextChanged, this, [this] { StockComboBoxChange(); });
   connect(FStockComboBox, qOverload<int>(&QComboBox::activated), this, [this](int index) {
@@ -367,10 +372,13 @@ void TChartForm::BuildUI() {
 void TChartForm::MakeTimers() {
   FDeferLoadJATimer = StoppedTimer(kDeferLoadIntervalMs, [this] { LoadChart(); });
   FApplyStockInfoTimer = OneShotTimer(kApplyStockInfoIntervalMs, [this] { ApplyStockInfo(); });
-  // The header values, the company page and the side panel fill these.
-  FUpdateStockItemUITimer = OneShotTimer(kUpdateStockItemUIIntervalMs, {});
-  FLoadStockInfoWebTimer = OneShotTimer(kLoadStockInfoWebIntervalMs, {});
-  FShowStockInfoTimer = OneShotTimer(kShowStockInfoIntervalMs, {});
+  FUpdateStockItemUITimer =
+      OneShotTimer(kUpdateStockItemUIIntervalMs, [this] { FPanels->UpdateStockItemUI(); });
+  FLoadStockInfoWebTimer =
+      OneShotTimer(kLoadStockInfoWebIntervalMs, [this] { FPanels->LoadStockInfoWeb(); });
+  // The side panel opens as the settings say once the window has settled.
+  FShowStockInfoTimer =
+      OneShotTimer(kShowStockInfoIntervalMs, [this] { FPanels->ApplyShowStockInfo(); });
 }
 
 void TChartForm::SubscribeMessages() {
@@ -410,6 +418,10 @@ void TChartForm::SubscribeMessages() {
         LogChart(kSPDetailTag, "%s|%s|%s",
                  {details.StockCode, StockItems().StockName(details.StockCode),
                   details.ToJA().dump()});
+      }));
+  FSubscriptions.push_back(
+      SubscribeChart<TMsgCustomItemChange>([this](const void*, const TMsgCustomItemChange& m) {
+        if (m.DataId == kWatchStockDataId) FPanels->UpdateWatchStockUI();
       }));
   FSubscriptions.push_back(SubscribeChart<TMsgStockItemsReceived>(
       [this](const void*, const TMsgStockItemsReceived&) { LoadStockCodeMRU(); }));
@@ -622,6 +634,7 @@ void TChartForm::InternalSetStockCode(const std::string& stockCode, bool force) 
   if (!item && !stockCode.empty()) return;
   FStockCode = stockCode;
   FStockItem = item;
+  FPanels->SetStock(FStockCode, FStockItem);
   FApplyStockInfoTimer->SetEnabled(true);
   if (FStockItem) FLoadStockInfoWebTimer->SetEnabled(true);
   if (TChartCore* core = ExistingChartCore()) {
@@ -651,6 +664,7 @@ void TChartForm::ApplyStockInfo() {
     if (windowTitle() != caption) setWindowTitle(caption);
     FDisableEvent = false;
     AddStockCodeMRU(FStockCode);
+    FPanels->UpdateStockItemUI();
     return;
   }
   FStockNameLabel->clear();
@@ -658,6 +672,7 @@ void TChartForm::ApplyStockInfo() {
   FStockStateLabel->hide();
   setWindowTitle(QString());
   FDisableEvent = false;
+  FPanels->UpdateStockItemUI();
 }
 
 void TChartForm::DoMsgStockCodeChanged(const void* sender, const std::string& stockCode) {
@@ -810,6 +825,7 @@ void TChartForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   LoadStockCodeMRU();
   LoadWebPageWebView2();
+  FPanels->SpringSPDetailColumns();
 }
 
 void TChartForm::changeEvent(QEvent* event) {
@@ -822,6 +838,7 @@ void TChartForm::closeEvent(QCloseEvent* event) {
   event->accept();
   FStockCode.clear();
   FStockItem.reset();
+  FPanels->SetStock(FStockCode, FStockItem);
   FreeStockListForm();
   QWidget::closeEvent(event);
 }

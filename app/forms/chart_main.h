@@ -33,6 +33,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class TChartForm;
+class TChartStockPanels;
 class TDropDownListForm;
 class TStockBoxList;
 class TStockListForm;
@@ -162,6 +163,8 @@ class TChartForm final : public QWidget {
   TStockListForm* StockListForm() const;
   const std::vector<std::string>& StockCodeMRU() const { return FStockCodeMRU.Codes(); }
   const std::string& ChartSettingsFileName() const { return FChartSettingsFileName; }
+  // The header values, the watch star and the side and bottom panels.
+  TChartStockPanels* Panels() const { return FPanels; }
 
   // The page's web message: its "UI" array is saved for the next chart payload.
   void DoWebMessage(const std::string& messageText);
@@ -227,6 +230,7 @@ class TChartForm final : public QWidget {
   QLabel* FStockNameLabel = nullptr;
   QLabel* FStockStateLabel = nullptr;
   platform::qt::TEdgeBrowser* FEdgeBrowser = nullptr;
+  TChartStockPanels* FPanels = nullptr;  // a child of the window
 
   std::unique_ptr<platform::Timer> FDeferLoadJATimer;
   std::unique_ptr<platform::Timer> FApplyStockInfoTimer;

@@ -9,6 +9,8 @@
 #include "app/client/messenger/ui/msg_form.h"
 #include "app/client/messenger/ui/msg_form_core.h"
 #include "app/forms/chart_main.h"
+#include "app/forms/chart_tools/search_stock_keyword_form.h"
+#include "app/forms/chart_tools/watch_stocks_form.h"
 #include "app/forms/form_registry.h"
 #include "app/forms/live_stream_form.h"
 #include "app/forms/menus_form.h"
@@ -247,4 +249,9 @@ void BindBuiltScreens() {
                       return std::to_string(static_cast<int>(form.TavuTradingFormType()));
                     }));
   BindPickListScreens(registry);
+  registry.Bind("TWatchStocksForm", ScreenBinding<TWatchStocksForm>(
+                                        [](const std::string&) { WatchStocksForm().ShowForm(); }));
+  registry.Bind("TSearchStockKeywordForm",
+                ScreenBinding<TSearchStockKeywordForm>(
+                    [](const std::string&) { TSearchStockKeywordForm::ShowNewForm(); }));
 }

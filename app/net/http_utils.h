@@ -94,6 +94,7 @@ struct THttpStreamRequest {
 struct THttpStreamHead {
   int StatusCode = 0;
   int64_t ContentLength = -1;
+  std::string ContentType;  // the answer's "Content-Type", empty without one
 };
 
 // A block of the body; false stops the transfer, which then fails.
@@ -107,3 +108,6 @@ struct THttpStreamResult : THttpResult {
 // thread. A stop request ends it within about a second, as a failure.
 THttpStreamResult HttpStream(const THttpStreamRequest& request, const THttpStreamReceiver& receive,
                              std::stop_token stop = {});
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view text);

@@ -233,6 +233,15 @@ class TEdgeBrowser::Impl {
                        });
   }
 
+  void NavigateToString(const std::string& html, const std::string& baseUri) {
+    Create();
+    if (!Created()) return;
+    QPointer<QWebEnginePage> page(page_);
+    Later([page, html = ToQString(html), base = QUrl(ToQString(baseUri))] {
+      if (page) page->setHtml(html, base);
+    });
+  }
+
   std::string LocationURL() const {
     return page_ ? ToStdString(page_->url().toString()) : std::string();
   }
@@ -399,6 +408,9 @@ void TEdgeBrowser::CreateWebView() { impl_->Create(); }
 bool TEdgeBrowser::WebViewCreated() const { return impl_->Created(); }
 void TEdgeBrowser::CloseWebView() { impl_->ClosePage(); }
 void TEdgeBrowser::Navigate(const std::string& uri) { impl_->Navigate(uri); }
+void TEdgeBrowser::NavigateToString(const std::string& html, const std::string& baseUri) {
+  impl_->NavigateToString(html, baseUri);
+}
 std::string TEdgeBrowser::LocationURL() const { return impl_->LocationURL(); }
 
 void TEdgeBrowser::ExecuteScript(const std::string& javaScript,

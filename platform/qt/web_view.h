@@ -77,6 +77,9 @@ class TEdgeBrowser : public QWidget {
 
   // Loads the address, making the page first when there is none.
   void Navigate(const std::string& uri);
+  // Shows the text as the page, its relative addresses resolved against baseUri (the blank
+  // page without one); the engine takes up to 2 MB this way.
+  void NavigateToString(const std::string& html, const std::string& baseUri = {});
   // The main frame's current address; empty without a page.
   std::string LocationURL() const;
   // Runs the script in the main frame; errors are ignored (the result is then "null"). Nothing

@@ -247,6 +247,24 @@ TEST_F(WebViewTest, ScriptsAnswerJsonAndFailuresAnswerNull) {
   EXPECT_EQ(Run("this is not javascript"), "null");
 }
 
+TEST_F(WebViewTest, ATextPageResolvesItsAddressesAgainstTheBase) {
+  server_.SetReply("/folder/style.css", [] {
+    LoopbackHttpServer::TReply reply;
+    reply.Body = "p { display: none !important; }";
+    reply.ContentType = "text/css";
+    return reply;
+  }());
+  const size_t before = completions_.size();
+  browser_.NavigateToString(
+      "<html><head><link rel=stylesheet href=\"style.css\"></head><body><p id=x>삼성</p></body>"
+      "</html>",
+      server_.Url("/folder/page.html"));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return completions_.size() > before; }));
+  EXPECT_EQ(Run("document.getElementById('x').textContent"), "\"삼성\"");
+  EXPECT_EQ(Run("getComputedStyle(document.getElementById('x')).display"), "\"none\"");
+  EXPECT_EQ(RequestsFor("/folder/style.css"), 1u);
+}
+
 TEST_F(WebViewTest, ClearingTheCacheFetchesCachedPagesAgain) {
   LoopbackHttpServer::TReply cached = Html("<p>cached</p>");
   cached.Headers = {{"Cache-Control", "max-age=3600"}};

@@ -1,0 +1,510 @@
+#include "app/forms/chart_tools/chart_stock_panels.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPixmap>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+#include "app/client/jo_client_core.h"
+#include "app/client/page_urls.h"
+#include "app/client/proto_client.h"
+#include "app/client/ui/main_dm.h"
+#include "app/forms/chart_tools/stock_info_loader.h"
+#include "app/foundation/data/stock_item.h"
+#include "app/foundation/data/watch_stock_items.h"
+#include "app/foundation/my_log.h"
+#include "app/foundation/my_settings.h"
+#include "app/foundation/ui/form_size_pos_qt.h"
+#include "app/views/corp_perf_sp_vst.h"
+#include "app/views/designs/data_list_designs.h"
+#include "app/views/executives_vst.h"
+#include "app/views/major_stock_holder_vst.h"
+#include "app/views/score_band_color.h"
+#include "app/views/sp_detail_vst.h"
+#include "app/views/stock_daily_sp_vst.h"
+#include "platform/qt/qt_graphics.h"
+#include "platform/qt/virtual_tree.h"
+#include "platform/qt/web_view.h"
+
+namespace {
+
+using ChartPanels::THeaderLabel;
+using ChartPanels::TValueSign;
+using Shared::Data::Items::TWatchStockData;
+using Shared::Data::Items::TWatchStockNodeType;
+
+constexpr int kScoreBandAlpha = 80;
+constexpr int kSPDetailRequestId = 100;
+constexpr int kSplitAnimationMs = 200;
+constexpr char kSPDetailTitle[] = "일별 순매수 상세";
+constexpr char kWatchStarTag[] = "관심종목";
+
+struct TCaption {
+  THeaderLabel Label;
+  const char* Caption;
+};
+constexpr TCaption kHeaderCaptions[] = {
+    {ChartPanels::hlV11, "시장구분"}, {ChartPanels::hlV1, "현재가"},
+    {ChartPanels::hlV2, "대비"},      {ChartPanels::hlV3, "거래량"},
+    {ChartPanels::hlV4, "외국계"},    {ChartPanels::hlV5, "당일외인"},
+    {ChartPanels::hlV6, "당일기관"},  {ChartPanels::hlV7, "시가총액"},
+    {ChartPanels::hlV8, "유보율"},    {ChartPanels::hlV9, "부채비율"},
+    {ChartPanels::hlV10, "자본금"},   {ChartPanels::hlV12, "종합점수"},
+    {ChartPanels::hlV13, "수급점수"}, {ChartPanels::hlV14, "차트점수"}};
+constexpr TCaption kSearchRowCaptions[] = {{ChartPanels::hlV20, "PER(배):"},
+                                           {ChartPanels::hlV21, "ROE(%):"},
+                                           {ChartPanels::hlV22, "공매도(%):"},
+                                           {ChartPanels::hlPBR, "PBR(배):"}};
+
+// Tab index -> menu caption; tab 2 has no label.
+constexpr const char* kMenuCaptions[] = {"기업정보", "기업실적", nullptr, "주주현황", "경영진"};
+
+QString SignStyle(TValueSign sign) {
+  switch (sign) {
+    case TValueSign::vsUp:
+      return QStringLiteral("color: #FF0000;");
+    case TValueSign::vsDown:
+      return QStringLiteral("color: #0000FF;");
+    default:
+      return QStringLiteral("color: #000000;");
+  }
+}
+
+QString RgbHex(uint32_t rgb) { return QStringLiteral("#%1").arg(rgb, 6, 16, QLatin1Char('0')); }
+
+platform::qt::TVirtualStringTree* NewTree(QWidget* parent, const char* name) {
+  auto* tree = new platform::qt::TVirtualStringTree(parent);
+  tree->setObjectName(name);
+  return tree;
+}
+
+}  // namespace
+
+// ----- TScoreCellLabel -----
+
+TScoreCellLabel::TScoreCellLabel(QWidget* parent) : QLabel(parent) {
+  setAlignment(Qt::AlignCenter);
+  setMinimumWidth(56);
+}
+
+void TScoreCellLabel::SetCell(const ChartPanels::TScoreCell& cell) {
+  if (cell.Blank == FCell.Blank && cell.Text == FCell.Text && cell.Score == FCell.Score) return;
+  FCell = cell;
+  setText(FCell.Blank ? QString() : QString::fromStdString(FCell.Text));
+  update();
+}
+
+void TScoreCellLabel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QColor background =
+      FCell.Blank ? QColor(RgbHex(kBlankColor))
+                  : platform::qt::ToQColor(ScoreBandColor(kScoreBandAlpha, FCell.Score));
+  painter.fillRect(rect(), background);
+  if (FCell.Blank) return;
+  QFont bold = font();
+  bold.setBold(true);
+  painter.setFont(bold);
+  painter.setPen(Qt::white);
+  painter.drawText(rect(), Qt::AlignCenter, text());
+}
+
+// ----- TChartStockPanels -----
+
+TChartStockPanels::TChartStockPanels(QWidget* window, QWidget* header, QWidget* side,
+                                     QWidget* bottom)
+    : QObject(window), FWindow(window) {
+  BuildHeader(header);
+  BuildSide(side);
+  BuildBottom(bottom);
+  FStockInfoLoader =
+      std::make_unique<StockInfo::TStockInfoPageLoader>(StockInfo::kChartPanelPageOptions);
+  FStockInfoLoader->SetOnPage([this](const std::string& stockCode, const std::string& pageURL,
+                                     const StockInfo::TStockInfoPage& page) {
+    if (stockCode != FStockCode) return;
+    FStockInfoHtml = page.Html;
+    FStockInfoBrowser->NavigateToString(page.Html, pageURL);
+  });
+  FStockInfoLoader->SetOnPicture(
+      [this](const std::string& stockCode, bool loaded, const std::string& bytes) {
+        if (stockCode == FStockCode) ShowPicture(loaded, bytes);
+      });
+  UpdateScoreUI(true);
+  UpdateStockItemUI();
+}
+
+TChartStockPanels::~TChartStockPanels() {
+  FStockInfoLoader.reset();
+  FCorpPerfSPVST.reset();
+  FStockDailySPVST.reset();
+  FMajorStockHolderVST.reset();
+  FExecutivesVST.reset();
+  FSPDetailVST.reset();
+}
+
+void TChartStockPanels::BuildHeader(QWidget* header) {
+  auto* layout = new QHBoxLayout(header);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* grid = new QGridLayout;
+  grid->setSpacing(1);
+  int column = 0;
+  for (const TCaption& caption : kHeaderCaptions) {
+    auto* title = new QLabel(QString::fromUtf8(caption.Caption), header);
+    title->setAlignment(Qt::AlignCenter);
+    grid->addWidget(title, 0, column);
+    QLabel* value = nullptr;
+    if (caption.Label >= ChartPanels::kFirstScoreLabel) {
+      auto* score = new TScoreCellLabel(header);
+      FScoreLabels[caption.Label - ChartPanels::kFirstScoreLabel] = score;
+      value = score;
+    } else {
+      value = new QLabel(header);
+      value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    value->setObjectName(ChartPanels::kHeaderLabelNames[caption.Label]);
+    FValueLabels[caption.Label] = value;
+    grid->addWidget(value, 1, column++);
+  }
+  layout->addLayout(grid, 1);
+  auto* searchRow = new QHBoxLayout;
+  for (const TCaption& caption : kSearchRowCaptions) {
+    searchRow->addWidget(new QLabel(QString::fromUtf8(caption.Caption), header));
+    auto* value = new QLabel(header);
+    value->setObjectName(ChartPanels::kHeaderLabelNames[caption.Label]);
+    FValueLabels[caption.Label] = value;
+    searchRow->addWidget(value);
+  }
+  layout->addLayout(searchRow);
+  FWatchStar = new QPushButton(header);
+  FWatchStar->setObjectName("WatchStockItemImage");
+  FWatchStar->setFlat(true);
+  layout->addWidget(FWatchStar);
+  connect(FWatchStar, &QPushButton::clicked, this, [this] { WatchStarClick(); });
+}
+
+void TChartStockPanels::BuildSide(QWidget* side) {
+  side->show();
+  auto* layout = new QHBoxLayout(side);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  FStockInfoButton = new QPushButton(side);
+  FStockInfoButton->setObjectName("StockInfoButton");
+  FStockInfoButton->setFixedWidth(20);
+  FStockInfoButton->setToolTip(QString::fromUtf8(kClosedHint));
+  layout->addWidget(FStockInfoButton);
+  connect(FStockInfoButton, &QPushButton::clicked, this, [this] { ToggleShowStockInfo(); });
+
+  FSplitView = new QWidget(side);
+  FSplitView->setObjectName("StockInfoSplitView");
+  FSplitView->setMaximumWidth(0);
+  FSplitView->setMinimumWidth(0);
+  layout->addWidget(FSplitView);
+  FSplitAnimation = new QPropertyAnimation(FSplitView, "maximumWidth", this);
+  FSplitAnimation->setDuration(kSplitAnimationMs);
+  connect(FSplitAnimation, &QPropertyAnimation::valueChanged, this,
+          [this](const QVariant& value) { FSplitView->setMinimumWidth(value.toInt()); });
+
+  auto* splitLayout = new QVBoxLayout(FSplitView);
+  splitLayout->setContentsMargins(4, 4, 4, 4);
+  auto* menu = new QHBoxLayout;
+  for (int tab = 0; tab < kStockInfoTabCount; ++tab) {
+    if (kMenuCaptions[tab] == nullptr) continue;
+    auto* label = new QLabel(QString::fromUtf8(kMenuCaptions[tab]), FSplitView);
+    label->setObjectName(QStringLiteral("MenuLabel%1").arg(tab));
+    label->setProperty("tabIndex", tab);
+    label->installEventFilter(this);
+    FMenuLabels[tab] = label;
+    menu->addWidget(label);
+  }
+  splitLayout->addLayout(menu);
+
+  FTabs = new QStackedWidget(FSplitView);
+  FTabs->setObjectName("StockInfoPageControl");
+  // Tab 0: the company picture above the company page.
+  auto* infoPage = new QWidget(FTabs);
+  auto* infoLayout = new QVBoxLayout(infoPage);
+  infoLayout->setContentsMargins(0, 0, 0, 0);
+  FPictures = new QStackedWidget(infoPage);
+  FSInfoWebImage = new QLabel(FPictures);
+  FSInfoWebImage->setObjectName("SInfoWebImage");
+  FSInfoWebImage->setAlignment(Qt::AlignCenter);
+  FATImage = new QLabel(FPictures);
+  FATImage->setObjectName("ATImage");
+  FATImage->setAlignment(Qt::AlignCenter);
+  if (const QPixmap* fallback = MainDM().WatchStockImageList().Image(0))
+    FATImage->setPixmap(*fallback);
+  FPictures->addWidget(FATImage);
+  FPictures->addWidget(FSInfoWebImage);
+  infoLayout->addWidget(FPictures);
+  FStockInfoBrowser = new platform::qt::TEdgeBrowser(infoPage);
+  FStockInfoBrowser->setObjectName("StockInfoWeb");
+  FStockInfoBrowser->AddScriptToExecuteOnDocumentCreated(StockInfo::kHideImagesScript);
+  FStockInfoBrowser->SetOnNavigationCompleted([this](bool, const std::string&) {
+    FStockInfoBrowser->ExecuteScript(StockInfo::kHideImagesScript);
+  });
+  infoLayout->addWidget(FStockInfoBrowser, 1);
+  FTabs->addWidget(infoPage);
+  // Tabs 1 to 4: the company data lists.
+  auto* corpPerf = NewTree(FTabs, "CorpPerfVST");
+  DesignCorpPerfSPVST(*corpPerf);
+  FCorpPerfSPVST = std::make_unique<Client::VST::TCorpPerfSPVST>(corpPerf);
+  FTabs->addWidget(corpPerf);
+  auto* daily = NewTree(FTabs, "StockDailySPVST");
+  DesignStockDailySPVST(*daily);
+  FStockDailySPVST = std::make_unique<Client::VST::TStockDailySPVST>(daily);
+  FTabs->addWidget(daily);
+  auto* holders = NewTree(FTabs, "MajorStockHoldersVST");
+  DesignMajorStockHolderVST(*holders);
+  FMajorStockHolderVST = std::make_unique<Client::VST::TMajorStockHolderVST>(holders);
+  FTabs->addWidget(holders);
+  auto* executives = NewTree(FTabs, "ExecutivesVST");
+  DesignExecutivesVST(*executives);
+  FExecutivesVST = std::make_unique<Client::VST::TExecutivesVST>(executives);
+  FTabs->addWidget(executives);
+  splitLayout->addWidget(FTabs, 1);
+  connect(FTabs, &QStackedWidget::currentChanged, this,
+          [](int index) { MySettings().SetStockInfoTabIdx(index); });
+
+  PaintMenuLabels(0);
+  FTabs->setCurrentIndex(0);
+  const int saved = MySettings().StockInfoTabIdx();
+  if (saved >= 0 && saved < kStockInfoTabCount) SelectStockInfoTab(saved);
+}
+
+void TChartStockPanels::BuildBottom(QWidget* bottom) {
+  bottom->show();
+  auto* layout = new QVBoxLayout(bottom);
+  layout->setContentsMargins(0, 0, 0, 0);
+  FSPDetailBasePanel = new QWidget(bottom);
+  FSPDetailBasePanel->setObjectName("SPDetailBasePanel");
+  auto* baseLayout = new QVBoxLayout(FSPDetailBasePanel);
+  baseLayout->setContentsMargins(0, 0, 0, 0);
+  baseLayout->setSpacing(0);
+  FSPDetailTitle = new QWidget(FSPDetailBasePanel);
+  FSPDetailTitle->setObjectName("SPDetailTitlePanel");
+  FSPDetailTitle->installEventFilter(this);
+  auto* titleLayout = new QHBoxLayout(FSPDetailTitle);
+  titleLayout->setContentsMargins(4, 2, 4, 2);
+  titleLayout->addWidget(new QLabel(QString::fromUtf8(kSPDetailTitle), FSPDetailTitle), 1);
+  auto* refresh = new QPushButton(QString::fromUtf8("새로고침"), FSPDetailTitle);
+  refresh->setObjectName("RefreshSPDetailButton");
+  titleLayout->addWidget(refresh);
+  FSPDetailButton = new QPushButton(FSPDetailTitle);
+  FSPDetailButton->setObjectName("SPDetailButton");
+  titleLayout->addWidget(FSPDetailButton);
+  baseLayout->addWidget(FSPDetailTitle);
+  FSPDetailTree = NewTree(FSPDetailBasePanel, "SPDetailVST");
+  DesignSPDetailVST(*FSPDetailTree);
+  FSPDetailVST = std::make_unique<Client::VST::TSPDetailVST>(FSPDetailTree);
+  baseLayout->addWidget(FSPDetailTree, 1);
+  FSPDetailBasePanel->installEventFilter(this);
+  layout->addWidget(FSPDetailBasePanel);
+
+  FShowSPDetailUI = new QAction(FWindow);
+  FShowSPDetailUI->setObjectName("acShowSPDetailUI");
+  FShowSPDetailUI->setShortcut(QKeySequence(QStringLiteral("Ctrl+F10")));
+  FWindow->addAction(FShowSPDetailUI);
+  FRefreshSPDetail = new QAction(QString::fromUtf8("새로고침"), FWindow);
+  FRefreshSPDetail->setObjectName("acRefreshSPDetail");
+  FWindow->addAction(FRefreshSPDetail);
+  connect(FShowSPDetailUI, &QAction::triggered, this,
+          [this] { FSPDetailBasePanel->setVisible(!FSPDetailBasePanel->isVisible()); });
+  connect(FRefreshSPDetail, &QAction::triggered, this, [this] { RefreshSPDetail(); });
+  connect(refresh, &QPushButton::clicked, FRefreshSPDetail, &QAction::trigger);
+  connect(FSPDetailButton, &QPushButton::clicked, this, [this] { ToggleSPDetailPanel(); });
+
+  foundation_ui::LoadControlHeight(FWindow, FSPDetailBasePanel, MySettings().ControlsJO());
+  ApplySPDetailPanel();
+}
+
+// ----- Stock -----
+
+void TChartStockPanels::SetStock(const std::string& stockCode, const TStockItemPtr& stockItem) {
+  FStockCode = stockCode;
+  FStockItem = stockItem;
+  FApplyingStock = true;
+  UpdateScoreUI(true);
+  FCorpPerfSPVST->SetStockCode(stockCode);
+  FStockDailySPVST->SetStockCode(stockCode);
+  FMajorStockHolderVST->SetStockCode(stockCode);
+  FExecutivesVST->SetStockCode(stockCode);
+  FSPDetailVST->SetStockCode(stockCode);
+  ClearStockInfoWeb();
+  UpdateWatchStockUI();
+}
+
+void TChartStockPanels::UpdateStockItemUI() {
+  const ChartPanels::THeaderValues header = ChartPanels::BuildHeaderValues(FStockItem.get());
+  for (int label = 0; label < ChartPanels::kFirstScoreLabel; ++label) {
+    QLabel* target = FValueLabels[label];
+    const QString text = QString::fromStdString(header.Values[label].Text);
+    if (target->text() != text) target->setText(text);
+    const QString style = SignStyle(header.Values[label].Sign);
+    if (target->styleSheet() != style) target->setStyleSheet(style);
+  }
+  FApplyingStock = false;
+  UpdateScoreUI(false);
+}
+
+void TChartStockPanels::UpdateScoreUI(bool reset) {
+  const ChartPanels::THeaderValues header = reset || FApplyingStock
+                                                ? ChartPanels::THeaderValues()
+                                                : ChartPanels::BuildHeaderValues(FStockItem.get());
+  for (size_t i = 0; i < FScoreLabels.size(); ++i) FScoreLabels[i]->SetCell(header.Scores[i]);
+}
+
+void TChartStockPanels::UpdateWatchStockUI() {
+  const TPngImageList& images = MainDM().WatchStockImageList();
+  if (images.Count() <= 1) return;
+  const auto* list = Shared::Data::Items::WatchStockItemsCore().Items(kWatchStockDataId);
+  const bool exists = list != nullptr && !FStockCode.empty() && list->ExistsStockCode(FStockCode);
+  FWatchStarImageIndex = exists ? 1 : 0;
+  FWatchStar->setIcon(images.Icon(FWatchStarImageIndex));
+  const std::string name = FStockItem ? FStockItem->StockName() : std::string();
+  MyDebug().DebugOutput(exists ? "===>%s|%s| Exists" : "===>%s|%s| Not Exists", {FStockCode, name},
+                        false, true, kWatchStarTag);
+}
+
+void TChartStockPanels::WatchStarClick() {
+  auto* list = Shared::Data::Items::WatchStockItemsCore().Items(kWatchStockDataId);
+  if (list == nullptr || FStockCode.empty()) return;
+  const std::string userId = JOClientCore().UserId();
+  const auto rowsOf = [](const TWatchStockData& row) {
+    TJsonArray rows = TJsonArray::array();
+    rows.push_back(row.ToJA());
+    return rows;
+  };
+  bool removed = false;
+  const auto items = list->ToArray();
+  // From the last row to the first, so the positions of the rows still to go stay valid.
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    const TWatchStockData& row = (*it)->Data();
+    if (row.NodeType != TWatchStockNodeType::ntStock || row.StockCode != FStockCode) continue;
+    JOClientCore().SendWatchStocksRemove(userId, kWatchStockDataId, rowsOf(row));
+    removed = true;
+  }
+  if (removed) return;
+  const TWatchStockData row = TWatchStockData::Create(
+      list->Count(), FStockCode, TWatchStockNodeType::ntStock, 0, "", false, "");
+  JOClientCore().SendWatchStocksInsert(userId, kWatchStockDataId, rowsOf(row));
+}
+
+// ----- The company page -----
+
+void TChartStockPanels::ClearStockInfoWeb() {
+  FStockInfoLoader->Cancel();
+  FStockInfoHtml.clear();
+  FStockInfoBrowser->NavigateToString(StockInfo::kBlankPage, "");
+}
+
+void TChartStockPanels::LoadStockInfoWeb() {
+  if (!FStockItem) return;
+  FStockInfoLoader->Load(FStockCode, AppServerURL(""));
+}
+
+void TChartStockPanels::ShowPicture(bool loaded, const std::string& bytes) {
+  QPixmap picture;
+  if (loaded && picture.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
+                                     static_cast<uint>(bytes.size()))) {
+    FSInfoWebImage->setPixmap(picture);
+    FPictures->setCurrentWidget(FSInfoWebImage);
+    return;
+  }
+  FPictures->setCurrentWidget(FATImage);
+}
+
+bool TChartStockPanels::DefaultPictureShown() const {
+  return FPictures->currentWidget() == FATImage;
+}
+
+bool TChartStockPanels::StockInfoLoading() const { return FStockInfoLoader->Busy(); }
+
+// ----- Side panel -----
+
+void TChartStockPanels::ApplyShowStockInfo() {
+  const bool open = MySettings().ShowStockInfo();
+  FStockInfoButton->setToolTip(QString::fromUtf8(open ? kOpenHint : kClosedHint));
+  FSplitAnimation->stop();
+  FSplitAnimation->setStartValue(FSplitView->maximumWidth());
+  FSplitAnimation->setEndValue(open ? kStockInfoPanelWidth : 0);
+  FSplitAnimation->start();
+}
+
+void TChartStockPanels::ToggleShowStockInfo() {
+  MySettings().SetShowStockInfo(!MySettings().ShowStockInfo());
+  MySettings().SaveToFile();
+  ApplyShowStockInfo();
+}
+
+void TChartStockPanels::SelectStockInfoTab(int index) {
+  if (index < 0 || index >= kStockInfoTabCount) return;
+  PaintMenuLabels(index);
+  FTabs->setCurrentIndex(index);
+}
+
+int TChartStockPanels::StockInfoTabIdx() const { return FTabs->currentIndex(); }
+
+QLabel* TChartStockPanels::MenuLabel(int tabIndex) const {
+  return tabIndex >= 0 && tabIndex < kStockInfoTabCount ? FMenuLabels[tabIndex] : nullptr;
+}
+
+void TChartStockPanels::PaintMenuLabels(int chosenTab) {
+  for (QLabel* label : FMenuLabels) {
+    if (label == nullptr) continue;
+    const bool chosen = label->property("tabIndex").toInt() == chosenTab;
+    label->setStyleSheet(chosen ? QStringLiteral("color: #0D87FF; border: 1px solid #9DCEFF;")
+                                : QStringLiteral("color: #737373; border: 1px solid #F4F4F4;"));
+  }
+}
+
+// ----- Bottom panel -----
+
+void TChartStockPanels::ToggleSPDetailPanel() {
+  MySettings().SetSPDetailPanelOpened(!MySettings().SPDetailPanelOpened());
+  ApplySPDetailPanel();
+}
+
+void TChartStockPanels::ApplySPDetailPanel() {
+  if (FSPDetailFullHeight == 0) FSPDetailFullHeight = std::max(FSPDetailBasePanel->height(), 1);
+  const bool open = MySettings().SPDetailPanelOpened();
+  FSPDetailButton->setToolTip(QString::fromUtf8(open ? kSPDetailOpenHint : kSPDetailClosedHint));
+  FSPDetailTree->setVisible(open);
+  FSPDetailBasePanel->setFixedHeight(open ? FSPDetailFullHeight
+                                          : FSPDetailTitle->sizeHint().height());
+}
+
+void TChartStockPanels::RefreshSPDetail() {
+  if (FStockCode.empty()) return;
+  ProtoClient().SendReqDataItem(kSPDetailRequestId, FStockCode, 0);
+}
+
+void TChartStockPanels::SaveSPDetailHeight() {
+  foundation_ui::SaveControlHeight(FWindow, FSPDetailBasePanel, MySettings().ControlsJO());
+  FSPDetailVST->ExecSpringColumnsFull();
+}
+
+void TChartStockPanels::SpringSPDetailColumns() { FSPDetailVST->ExecSpringColumnsFull(); }
+
+bool TChartStockPanels::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease) {
+    if (auto* label = qobject_cast<QLabel*>(watched);
+        label && label->property("tabIndex").isValid()) {
+      SelectStockInfoTab(label->property("tabIndex").toInt());
+    } else if (watched == FSPDetailTitle) {
+      SpringSPDetailColumns();
+    }
+  } else if (watched == FSPDetailBasePanel && event->type() == QEvent::Resize &&
+             MySettings().SPDetailPanelOpened()) {
+    SaveSPDetailHeight();
+  }
+  return QObject::eventFilter(watched, event);
+}

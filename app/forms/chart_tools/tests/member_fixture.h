@@ -1,0 +1,108 @@
+#pragma once
+// Shared by the tool windows' tests: a small stock master, the member websocket of the loopback
+// application server with user "u1" signed in, and the frames the windows sent.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/client/jo_client_core.h"
+#include "app/client/member_protocols.h"
+#include "app/client/server_settings.h"
+#include "app/forms/tests/forms_test_app.h"
+#include "app/foundation/data/stock_items.h"
+#include "app/foundation/event_bus_ex.h"
+#include "platform/date_time.h"
+#include "platform/dialogs.h"
+#include "testing/peers/appserver/loopback_app_server.h"
+#include "testing/run_until.h"
+
+namespace chart_tools_test {
+
+inline constexpr char kUser[] = "u1";
+
+struct TToolStock {
+  const char* Code;
+  const char* Name;
+  int Close;
+};
+// 005930 and 000660 are the codes the server's default search answer names.
+inline constexpr TToolStock kToolStocks[] = {
+    {"000001", "가나", 105},  {"000002", "다라", 15500},     {"000003", "마바", 2070},
+    {"000004", "사아", 7000}, {"005930", "삼성전자", 70000}, {"000660", "하이닉스", 120000}};
+
+inline TJsonArray ToolMasterJA() {
+  const double today = platform::Date() + 0.4;
+  TJsonArray master = TJsonArray::array();
+  for (const TToolStock& stock : kToolStocks) {
+    const int c = stock.Close;
+    TJsonArray ja = TJsonArray::array({stock.Code, stock.Name,
+                                       TJsonArray::array({today, c, c, c, c, 1000, 105000}), 1, c,
+                                       c, c, c, 0, 0, 0, 0, 0});
+    ja.push_back(TJsonArray::array({120, 0, 120, 1735689600, 80, 0, 80, 0}));
+    master.push_back(std::move(ja));
+  }
+  return master;
+}
+
+class MemberFixture : public forms_test::FormsTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.IsRunning());
+    dialogs_ = std::make_shared<platform::HeadlessDialogs>();
+    platform::SetDialogs(dialogs_);
+    ASSERT_TRUE(StockItems().FromJA(ToolMasterJA()));
+    ServerSettings().Host = "127.0.0.1";
+    ServerSettings().MemberWebSocketPort = server_.MemberPort();
+    JOClientCore().SetActive(true);
+    ASSERT_TRUE(Wait([] { return JOClientCore().IsConnected(); }));
+    int logins = 0;
+    EventBusEx().Subscribe<Protocols::TLoginResp>(
+        this, [&](const TEventBusEx<Protocols::TLoginResp>&) { ++logins; });
+    TEventBusEx<>::Post(Protocols::TLoginReq::Create(kUser, "None", false,
+                                                     OpenApi::Types::TOpenApiType::oatKiwoom));
+    ASSERT_TRUE(Wait([&] { return logins == 1; }));
+    EventBusEx().Unregister(this);
+  }
+  void TearDown() override {
+    JOClientCore().SetActive(false);
+    platform::SetDialogs(nullptr);
+  }
+
+  template <class Condition>
+  bool Wait(Condition&& condition) {
+    return tavu_testing::RunUntil(loop_.Loop(), std::forward<Condition>(condition));
+  }
+  // The data objects ("d") of the member frames of a code, in arrival order.
+  std::vector<nlohmann::json> Sent(int code) const {
+    std::vector<nlohmann::json> sent;
+    for (const std::string& frame : server_.MemberFrames()) {
+      const auto parsed = nlohmann::json::parse(frame, nullptr, false);
+      if (parsed.is_object() && parsed.value("c", 0) == code) {
+        sent.push_back(parsed.value("d", nlohmann::json()));
+      }
+    }
+    return sent;
+  }
+  // The frames of a code, whole.
+  std::vector<nlohmann::json> Frames(int code) const {
+    std::vector<nlohmann::json> frames;
+    for (const std::string& frame : server_.MemberFrames()) {
+      const auto parsed = nlohmann::json::parse(frame, nullptr, false);
+      if (parsed.is_object() && parsed.value("c", 0) == code) frames.push_back(parsed);
+    }
+    return frames;
+  }
+  bool WaitSent(int code, size_t count) {
+    return Wait([&] { return Frames(code).size() >= count; });
+  }
+
+  std::shared_ptr<platform::HeadlessDialogs> dialogs_;
+  tavu_testing::LoopbackAppServer server_;
+};
+
+}  // namespace chart_tools_test

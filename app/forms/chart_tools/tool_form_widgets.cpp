@@ -1,0 +1,83 @@
+#include "app/forms/chart_tools/tool_form_widgets.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "app/client/proto_client.h"
+
+namespace chart_tools_detail {
+
+namespace {
+
+constexpr int kMinRotationSeconds = 1;
+constexpr int kMaxRotationSeconds = 1800;
+constexpr int kDefaultRotationSeconds = 3;
+constexpr char kConnectedText[] = "서버 접속 정상";
+constexpr char kDisconnectedText[] = "서버 접속 끊김";
+
+// The dialogs' answers: "확인" 1, "취소" 2.
+constexpr int kOkResult = 1;
+constexpr int kCancelResult = 2;
+
+QPushButton* NamedButton(QWidget* parent, const char* name, const char* caption) {
+  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+  button->setObjectName(name);
+  return button;
+}
+
+}  // namespace
+
+TListHeaderControls AddListHeaderControls(QWidget* parent, QHBoxLayout* layout) {
+  TListHeaderControls controls;
+  layout->addWidget(new QLabel(QString::fromUtf8("종목수:"), parent));
+  controls.CountLabel = new QLabel(parent);
+  controls.CountLabel->setObjectName("VisibleNodeCountLabel");
+  layout->addWidget(controls.CountLabel);
+  controls.StartButton = NamedButton(parent, "StartChartButton", "시작");
+  layout->addWidget(controls.StartButton);
+  controls.StopButton = NamedButton(parent, "StopChartButton", "정지");
+  controls.StopButton->setEnabled(false);
+  layout->addWidget(controls.StopButton);
+  controls.IntervalBox = new QSpinBox(parent);
+  controls.IntervalBox->setObjectName("IntervalEdit");
+  controls.IntervalBox->setRange(kMinRotationSeconds, kMaxRotationSeconds);
+  controls.IntervalBox->setValue(kDefaultRotationSeconds);
+  layout->addWidget(controls.IntervalBox);
+  return controls;
+}
+
+QStatusBar* AddStatusBar(QWidget* parent, QVBoxLayout* layout) {
+  auto* statusBar = new QStatusBar(parent);
+  statusBar->setObjectName("StatusBar");
+  statusBar->setSizeGripEnabled(false);
+  layout->addWidget(statusBar);
+  return statusBar;
+}
+
+void ShowServerStatus(QStatusBar* statusBar) {
+  statusBar->showMessage(
+      QString::fromUtf8(ProtoClient().IsConnected() ? kConnectedText : kDisconnectedText));
+}
+
+TDialogButtons AddDialogButtons(QDialog* dialog, QVBoxLayout* layout) {
+  TDialogButtons buttons;
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  buttons.OkButton = NamedButton(dialog, "OkButton", "확인");
+  buttons.CancelButton = NamedButton(dialog, "CancelButton", "취소");
+  row->addWidget(buttons.OkButton);
+  row->addWidget(buttons.CancelButton);
+  layout->addLayout(row);
+  QObject::connect(buttons.OkButton, &QPushButton::clicked, dialog,
+                   [dialog] { dialog->done(kOkResult); });
+  QObject::connect(buttons.CancelButton, &QPushButton::clicked, dialog,
+                   [dialog] { dialog->done(kCancelResult); });
+  return buttons;
+}
+
+}  // namespace chart_tools_detail

@@ -1,10 +1,9 @@
 #include "app/forms/chart_page/tree_map_data.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "app/forms/chart_page/chart_page_protocol.h"
@@ -120,7 +119,8 @@ void TTreeMapChartData::AddThemeData(const std::string& key, const std::string& 
   TTreeMapChartItemData item;
   item.ChartType = TTreeMapChartType::ctTheme;
   item.Id = key;
-  item.ThemeItemId = platform::Utf8Copy(themeItemId, 1, TTreeMapChartItemData::kMaxThemeItemIdLength);
+  item.ThemeItemId =
+      platform::Utf8Copy(themeItemId, 1, TTreeMapChartItemData::kMaxThemeItemIdLength);
   item.Name = themeNameForDisp;
   item.Value = value;
   item.Size = size;

@@ -63,8 +63,8 @@ class TTreeMapChartData {
   // size widens them.
   void AddMarketCapData(const std::string& key, const std::shared_ptr<TStockItem>& stockItem,
                         uint64_t size);
-  void AddThemeData(const std::string& key, const std::string& themeItemId, int rank,
-                    uint64_t size, double value, const std::string& themeNameForDisp);
+  void AddThemeData(const std::string& key, const std::string& themeItemId, int rank, uint64_t size,
+                    double value, const std::string& themeNameForDisp);
   // Every group in the order its key was first added.
   void Iterate(const TIter& iter) const;
 

@@ -1,13 +1,13 @@
-#include <gtest/gtest.h>
+#include "app/forms/chart_page/tree_map_data.h"
 
-#include <nlohmann/json.hpp>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
-#include "app/forms/chart_page/tree_map_data.h"
 #include "app/foundation/data/data_types.h"
 #include "app/foundation/data/stock_item.h"
 

@@ -11,6 +11,8 @@
 #include "app/forms/chart_main.h"
 #include "app/forms/form_registry.h"
 #include "app/forms/live_stream_form.h"
+#include "app/forms/market_charts/index_m_chart_form.h"
+#include "app/forms/market_charts/tree_map_charts_form.h"
 #include "app/forms/menus_form.h"
 #include "app/forms/my_page_form.h"
 #include "app/forms/noti_push.h"
@@ -233,5 +235,13 @@ void BindBuiltScreens() {
   registry.Bind("TLiveStreamForm", LiveStreamBinding());
   registry.Bind("TChartForm", ScreenBinding<TChartForm>([](const std::string& stockCode) {
                   ChartCore().ShowForm(stockCode);
+                }));
+  registry.Bind("TTreeMapChartsForm",
+                ScreenBinding<TTreeMapChartsForm>(ShowTreeMapChartsForm,
+                                                  [](const TTreeMapChartsForm& form) {
+                                                    return form.Kind();
+                                                  }));
+  registry.Bind("TIndexMChartForm", ScreenBinding<TIndexMChartForm>([](const std::string&) {
+                  IndexMChartForm().ShowForm();
                 }));
 }

@@ -29,7 +29,7 @@ namespace Items = Shared::Data::Items;
 constexpr int kIndexMChartWidth = 1100;
 constexpr int kIndexMChartHeight = 800;
 constexpr int kSummaryHeight = 170;
-constexpr char kSizePosSuffix[] = "4";
+constexpr char kIndexMChartSizePosSuffix[] = "4";
 
 // The series of an investor-flow page, in its places: foreigners, institutions, individuals.
 constexpr Items::TIndexSPMChartType kSPSeries[] = {Items::TIndexSPMChartType::isFore,
@@ -54,7 +54,7 @@ TCustomItemsBase& ListOf(int dataId) {
   }
 }
 
-bool IsLoaded(int dataId) { return ListOf(dataId).IsLoaded(); }
+bool IsListLoaded(int dataId) { return ListOf(dataId).IsLoaded(); }
 
 }  // namespace
 
@@ -64,7 +64,7 @@ TIndexMChartForm::TIndexMChartForm() : QWidget(nullptr, Qt::Window) {
   setWindowTitle(QString::fromUtf8("지수분차트"));
   resize(kIndexMChartWidth, kIndexMChartHeight);
   BuildUI();
-  foundation_ui::LoadFormSizePos(this, std::string(kFormName) + kSizePosSuffix,
+  foundation_ui::LoadFormSizePos(this, std::string(kFormName) + kIndexMChartSizePosSuffix,
                                  MySettings().FormsJO());
   platform::MessageLoop::Current()->Post([self = QPointer<TIndexMChartForm>(this)] {
     if (self) self->LoadPages();
@@ -89,7 +89,7 @@ TIndexMChartForm::~TIndexMChartForm() {
        {FIndexMChartBrowser, FKospiSPBrowser, FKosdaqSPBrowser}) {
     browser->SetOnNavigationCompleted({});
   }
-  foundation_ui::SaveFormSizePos(this, std::string(kFormName) + kSizePosSuffix,
+  foundation_ui::SaveFormSizePos(this, std::string(kFormName) + kIndexMChartSizePosSuffix,
                                  MySettings().FormsJO());
   FIndexSummaryVST.reset();
 }
@@ -166,11 +166,11 @@ void TIndexMChartForm::showEvent(QShowEvent* event) {
 void TIndexMChartForm::RequestUnloadedLists(bool withSideLists) {
   for (int dataId : {Items::kMChartKospiDataId, Items::kMChartKosdaqDataId,
                      Items::kIndexSPMChartKospiDataId, Items::kIndexSPMChartKosdaqDataId}) {
-    if (!IsLoaded(dataId)) ProtoClient().SendReqDataItems(dataId, 0);
+    if (!IsListLoaded(dataId)) ProtoClient().SendReqDataItems(dataId, 0);
   }
   if (!withSideLists) return;
   for (int dataId : {Data::Items::kDailyJisuSPDataId, Items::kIndexSPSimpleDataId}) {
-    if (!IsLoaded(dataId)) ProtoClient().SendReqDataItems(dataId, kSideListMaxCount);
+    if (!IsListLoaded(dataId)) ProtoClient().SendReqDataItems(dataId, kSideListMaxCount);
   }
 }
 

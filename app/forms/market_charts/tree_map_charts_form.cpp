@@ -35,8 +35,8 @@ constexpr int kCountDownWidth = 420;
 constexpr int kCountDownHeight = 220;
 constexpr char kCountDownTag[] = "카운트다운";
 constexpr char kTreeMapBoardTag[] = "트리맵차트";
-constexpr char kCaptionFormat[] = "증시전광판%s-%s";
-constexpr char kProductWord[] = "TAVU ";
+constexpr char kBoardCaptionFormat[] = "증시전광판%s-%s";
+constexpr char kBoardProductWord[] = "TAVU ";
 
 const char* MarketTimeTypeName(Data::Types::TMarketTimeType type) {
   static const char* const kNames[] = {"mtUndefined", "mtPreOpen10", "mtPreOpen05", "mtPreDH",
@@ -91,7 +91,8 @@ TTreeMapChartsForm::TTreeMapChartsForm(TTreeMapChartsType type)
   });
 
   foundation_ui::LoadFormSizePos(this, std::string(kFormName) + Kind(), MySettings().FormsJO());
-  setWindowTitle(QString::fromStdString(platform::Format(kCaptionFormat, Kind(), kProductWord)));
+  setWindowTitle(
+      QString::fromStdString(platform::Format(kBoardCaptionFormat, Kind(), kBoardProductWord)));
   CreateTiles();
   ClosePopup();
   HideCountDown();

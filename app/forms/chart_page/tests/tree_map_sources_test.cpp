@@ -35,7 +35,7 @@ Shared::Data::Items::TTopMarketCapData CapRecord(const std::string& code, uint64
   return data;
 }
 
-std::string Code(int i) {
+std::string TileCode(int i) {
   char code[8];
   std::snprintf(code, sizeof(code), "%06d", i);
   return code;
@@ -48,14 +48,14 @@ TJsonArray MasterJA(const std::vector<int>& closes, const std::vector<int>& volu
   for (size_t i = 0; i < closes.size(); ++i) {
     const int close = 1000 + closes[i];
     master.push_back(
-        TJsonArray::array({Code(static_cast<int>(i) + 1), "종목" + std::to_string(i + 1),
+        TJsonArray::array({TileCode(static_cast<int>(i) + 1), "종목" + std::to_string(i + 1),
                            TJsonArray::array({today, 1000, close, close, close, volumes[i], 1}), 1,
                            1000, 1000, 1300, 700, 0, 0, 0, 0, 0}));
   }
   return master;
 }
 
-std::vector<std::string> Codes(const TTreeMapChartData& data) {
+std::vector<std::string> TileCodes(const TTreeMapChartData& data) {
   std::vector<std::string> codes;
   data.Iterate([&](const std::string&, const TTreeMapChartData::TItems& items) {
     for (const auto& item : items) codes.push_back(item.StockItem->StockCode());
@@ -78,9 +78,9 @@ TEST_F(TreeMapSourcesTest, StockTilesTakeTheFirstKnownStocksInTheirOrder) {
   const std::vector<int> volumes = {1, 2, 3, 4, 5, 6, 9, 9, 10, 11, 12, 13, 14, 15, 16, 0};
   ASSERT_TRUE(StockItems().FromJA(MasterJA(closes, volumes)));
   for (int i = 1; i <= 16; ++i) {
-    Data::Items::SPLogicItems().AddOrUpdate(CodeRecord<Data::Items::TSPLogicData>(Code(i)));
+    Data::Items::SPLogicItems().AddOrUpdate(CodeRecord<Data::Items::TSPLogicData>(TileCode(i)));
     Data::Items::VolRankLogicItems().AddOrUpdate(
-        CodeRecord<Data::Items::TVolRankLogicData>(Code(i)));
+        CodeRecord<Data::Items::TVolRankLogicData>(TileCode(i)));
   }
   Data::Items::SPLogicItems().AddOrUpdate(
       CodeRecord<Data::Items::TSPLogicData>("999999"));  // not in the master
@@ -88,29 +88,29 @@ TEST_F(TreeMapSourcesTest, StockTilesTakeTheFirstKnownStocksInTheirOrder) {
   TTreeMapChartData data;
   AddSPLogicItems(data, kTileMaxCount);
   std::vector<std::string> expected;
-  for (int i : {15, 14, 13, 12, 11, 10, 9, 4, 3, 5, 2, 1, 16, 6}) expected.push_back(Code(i));
-  EXPECT_EQ(Codes(data), expected);
+  for (int i : {15, 14, 13, 12, 11, 10, 9, 4, 3, 5, 2, 1, 16, 6}) expected.push_back(TileCode(i));
+  EXPECT_EQ(TileCodes(data), expected);
 
   data.Clear();
   AddVolRankItems(data, 3);
-  EXPECT_EQ(Codes(data), (std::vector<std::string>{Code(15), Code(14), Code(13)}));
+  EXPECT_EQ(TileCodes(data), (std::vector<std::string>{TileCode(15), TileCode(14), TileCode(13)}));
   data.Clear();
   AddVolRankItems(data, 10);
-  EXPECT_EQ(Codes(data)[7], Code(7));  // equal volumes: the lower code first
-  EXPECT_EQ(Codes(data)[8], Code(8));
+  EXPECT_EQ(TileCodes(data)[7], TileCode(7));  // equal volumes: the lower code first
+  EXPECT_EQ(TileCodes(data)[8], TileCode(8));
 }
 
 TEST_F(TreeMapSourcesTest, MarketCapTilesSizeTheirCompaniesInBasisPointsOfTheirTotal) {
   ASSERT_TRUE(StockItems().FromJA(MasterJA({1, 2, 3, 4}, {1, 1, 1, 1})));
   auto& kospi = Shared::Data::Items::TopMarketCapItemsKospi();
-  kospi.AddOrUpdate(CapRecord(Code(1), 1000));
-  kospi.AddOrUpdate(CapRecord(Code(2), 3000));
-  kospi.AddOrUpdate(CapRecord(Code(3), 3000));
+  kospi.AddOrUpdate(CapRecord(TileCode(1), 1000));
+  kospi.AddOrUpdate(CapRecord(TileCode(2), 3000));
+  kospi.AddOrUpdate(CapRecord(TileCode(3), 3000));
   kospi.AddOrUpdate(CapRecord("999999", 900000));  // unknown: not counted
 
   TTreeMapChartData data;
   AddMarketCapItems(data, false, kKospiMarketCapTitle, kTileMaxCount);
-  EXPECT_EQ(Codes(data), (std::vector<std::string>{Code(2), Code(3), Code(1)}));
+  EXPECT_EQ(TileCodes(data), (std::vector<std::string>{TileCode(2), TileCode(3), TileCode(1)}));
   uint64_t sum = 0;
   std::vector<uint64_t> sizes;
   data.Iterate([&](const std::string& key, const TTreeMapChartData::TItems& items) {
@@ -125,7 +125,7 @@ TEST_F(TreeMapSourcesTest, MarketCapTilesSizeTheirCompaniesInBasisPointsOfTheirT
 
   // Without market caps every size is 0.
   auto& kosdaq = Shared::Data::Items::TopMarketCapItemsKosdaq();
-  kosdaq.AddOrUpdate(CapRecord(Code(4), 0));
+  kosdaq.AddOrUpdate(CapRecord(TileCode(4), 0));
   data.Clear();
   AddMarketCapItems(data, true, kKosdaqMarketCapTitle, kTileMaxCount);
   ASSERT_EQ(data.Count(), 1);

@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +15,7 @@
 #include "app/client/proto_client.h"
 #include "app/client/server_settings.h"
 #include "app/forms/form_accessor.h"
+#include "app/forms/market_charts/tests/market_charts_test_support.h"
 #include "app/forms/tests/forms_test_app.h"
 #include "app/foundation/data/login_push_types.h"
 #include "app/foundation/data/shared_data_items.h"
@@ -95,14 +94,8 @@ TEST_F(IndexMChartFormTest, ShowingAsksOnlyForTheListsNotLoadedAlsoAfterReopenin
 TEST_F(IndexMChartFormTest, ALoadClearsThePagesSeriesBeforeSendingThemAgain) {
   tavu_testing::LoopbackHttpServer http;
   ASSERT_TRUE(http.IsRunning());
-  std::ifstream page(TAVU_MARKET_CHART_PAGES_DIR "/series.html");
-  std::stringstream text;
-  text << page.rdbuf();
-  tavu_testing::LoopbackHttpServer::TReply reply;
-  reply.Body = text.str();
-  reply.ContentType = "text/html; charset=utf-8";
-  http.SetReply("/Tavu/Chart/IndexMChart.html", reply);
-  http.SetReply("/Tavu/Chart/IndexSPMChart.html", reply);
+  market_charts_test::ServeFixturePage(http, "/Tavu/Chart/IndexMChart.html", "series.html");
+  market_charts_test::ServeFixturePage(http, "/Tavu/Chart/IndexSPMChart.html", "series.html");
   ServerSettings().ChartHost = http.Url("");
 
   TIndexMChartForm& form = IndexMChartForm();

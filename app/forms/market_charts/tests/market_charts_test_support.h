@@ -38,22 +38,27 @@ inline TJsonArray MasterJA() {
   return master;
 }
 
+// Serves the fixture page file of this folder at path.
+inline void ServeFixturePage(tavu_testing::LoopbackHttpServer& http, const std::string& path,
+                             const char* file) {
+  std::ifstream page(std::string(TAVU_MARKET_CHART_PAGES_DIR "/") + file);
+  std::stringstream text;
+  text << page.rdbuf();
+  tavu_testing::LoopbackHttpServer::TReply reply;
+  reply.Body = text.str();
+  reply.ContentType = "text/html; charset=utf-8";
+  http.SetReply(path, reply);
+}
+
 // Serves the fixture tree-map page and makes it the chart host while it lives.
 class TreeMapPageServer {
  public:
   TreeMapPageServer() {
-    std::ifstream page(TAVU_MARKET_CHART_PAGES_DIR "/treemap.html");
-    std::stringstream text;
-    text << page.rdbuf();
-    tavu_testing::LoopbackHttpServer::TReply reply;
-    reply.Body = text.str();
-    reply.ContentType = "text/html; charset=utf-8";
-    http_.SetReply("/Tavu/treemap.html", reply);
+    ServeFixturePage(http_, "/Tavu/treemap.html", "treemap.html");
     ServerSettings().ChartHost = "http://127.0.0.1:" + std::to_string(http_.Port());
   }
   ~TreeMapPageServer() { ServerSettings().ChartHost.clear(); }
   bool IsRunning() const { return http_.IsRunning(); }
-  tavu_testing::LoopbackHttpServer& Http() { return http_; }
 
  private:
   tavu_testing::LoopbackHttpServer http_;

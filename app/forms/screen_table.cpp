@@ -13,6 +13,8 @@
 #include "app/forms/chart_tools/watch_stocks_form.h"
 #include "app/forms/form_registry.h"
 #include "app/forms/live_stream_form.h"
+#include "app/forms/market_charts/index_m_chart_form.h"
+#include "app/forms/market_charts/tree_map_charts_form.h"
 #include "app/forms/menus_form.h"
 #include "app/forms/my_page_form.h"
 #include "app/forms/noti_push.h"
@@ -254,4 +256,12 @@ void BindBuiltScreens() {
   registry.Bind("TSearchStockKeywordForm",
                 ScreenBinding<TSearchStockKeywordForm>(
                     [](const std::string&) { TSearchStockKeywordForm::ShowNewForm(); }));
+  registry.Bind("TTreeMapChartsForm",
+                ScreenBinding<TTreeMapChartsForm>(ShowTreeMapChartsForm,
+                                                  [](const TTreeMapChartsForm& form) {
+                                                    return form.Kind();
+                                                  }));
+  registry.Bind("TIndexMChartForm", ScreenBinding<TIndexMChartForm>([](const std::string&) {
+                  IndexMChartForm().ShowForm();
+                }));
 }

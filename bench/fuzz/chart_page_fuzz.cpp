@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to what the program reads from its chart pages and the data server's
-// day candles: the pages' web messages and the day points the payloads are built from.
+// day candles: the pages' web messages (the tree map's clicks too) and the day points the
+// payloads are built from.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -7,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/forms/chart_page/chart_page_protocol.h"
+#include "app/forms/chart_page/tree_map_data.h"
 #include "app/foundation/data/data_types.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -14,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TJsonArray array;
   ChartPage::ReadWebMessageArray(text, "UI", array);
   ChartPage::ReadWebMessageArray(text, "UIJISU", array);
+  ChartPage::ReadTreeMapPageMessage(text);
   const TJsonArray candles = TJsonArray::parse(text, nullptr, false);
   if (!candles.is_discarded()) {
     const Data::Types::TNewHighPriceData newHigh;

@@ -1,0 +1,28 @@
+#include "app/forms/market_charts/theme_screen.h"
+
+#include <utility>
+
+#include "app/forms/form_registry.h"
+
+namespace market_charts {
+
+namespace {
+
+TOpenThemeScreen& OpenThemeScreenHook() {
+  static TOpenThemeScreen hook;
+  return hook;
+}
+
+}  // namespace
+
+void OpenThemeScreen(const std::string& setId, const std::string& themeName) {
+  if (const TOpenThemeScreen& hook = OpenThemeScreenHook()) {
+    hook(setId, themeName);
+    return;
+  }
+  FormRegistry().Open("TStockThemeForm", setId);
+}
+
+void SetOpenThemeScreen(TOpenThemeScreen open) { OpenThemeScreenHook() = std::move(open); }
+
+}  // namespace market_charts

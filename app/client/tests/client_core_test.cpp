@@ -118,7 +118,10 @@ class ClientCorePeerTest : public ClientCoreTestBase {
   std::vector<std::string> FramesToNextMarker() {
     const size_t marked = LastMarker();
     ProtoClient().SendCmd(kMarker);
-    EXPECT_TRUE(WaitFor([&] { return LastMarker() != marked; }));
+    if (!WaitFor([&] { return LastMarker() != marked; })) {
+      ADD_FAILURE() << "the marker never reached the server";
+      return {};
+    }
     const std::vector<std::string> all = server_.Frames();
     return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(marked + 1),
                                     all.begin() + static_cast<std::ptrdiff_t>(LastMarker()));

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/forms/form_registry.h"
+#include "app/forms/screens/stock_theme_form.h"
 
 namespace market_charts {
 
@@ -20,7 +20,7 @@ void OpenThemeScreen(const std::string& setId, const std::string& themeName) {
     hook(setId, themeName);
     return;
   }
-  FormRegistry().Open("TStockThemeForm", setId);
+  StockThemeFormCore().ShowForm(setId, themeName);
 }
 
 void SetOpenThemeScreen(TOpenThemeScreen open) { OpenThemeScreenHook() = std::move(open); }

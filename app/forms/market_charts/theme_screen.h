@@ -10,7 +10,7 @@ namespace market_charts {
 using TOpenThemeScreen =
     std::function<void(const std::string& setId, const std::string& themeName)>;
 
-// Opens the theme screen of the set (its screen table entry) for the theme.
+// Opens the theme screen of the set, focused on the theme.
 void OpenThemeScreen(const std::string& setId, const std::string& themeName);
 // Replaces what OpenThemeScreen does; empty restores it.
 void SetOpenThemeScreen(TOpenThemeScreen open);

@@ -54,7 +54,7 @@ using platform::qt::TVirtualStringTree;
 using screens_test::ScreensTest;
 using screens_test::TestStock;
 
-const std::vector<TestStock> kStocks = {
+const std::vector<TestStock> kScreenStocks = {
     {"005930", "삼성전자"}, {"000660", "SK하이닉스"}, {"035420", "NAVER"}, {"066570", "LG전자"}};
 
 // The column-0 texts of the rows the tree shows, in order.
@@ -75,7 +75,7 @@ bool Has(const std::vector<std::string>& names, const std::string& name) {
 class HPriceFormTest : public ScreensTest {
  protected:
   void SetUp() override {
-    SendMaster(kStocks);
+    SendMaster(kScreenStocks);
     SendItems(116, {R"(["005930"])"});
     SendItems(114, {R"(["005930"])", R"(["000660"])"});
     SendItems(110, {R"(["005930"])", R"(["035420"])"});
@@ -143,7 +143,7 @@ TEST_F(HPriceFormTest, ATabChangeStopsTheRotationWhereTheScreenSaysSo) {
 
 class RankLogicFormTest : public ScreensTest {
  protected:
-  void SetUp() override { SendMaster(kStocks); }
+  void SetUp() override { SendMaster(kScreenStocks); }
   // [code, [Idx, DateText, SalesAmt, BizProfit, NetProfit, BizProfitPercnt, BizProfitCR,
   // IsForecast]]
   static std::string BizItem(const std::string& code, double bizProfit, double percent) {
@@ -232,7 +232,7 @@ constexpr const char* kThemeTree = R"([
 
 class StockThemeFormTest : public ScreensTest {
  protected:
-  void SetUp() override { SendMaster(kStocks); }
+  void SetUp() override { SendMaster(kScreenStocks); }
   void SendThemes() {
     server_.SendCommand(202, kThemeTree);
     ASSERT_TRUE(WaitFor([] { return StockThemesCore().Item("theme1") != nullptr; }));
@@ -301,7 +301,7 @@ TEST_F(StockThemeFormTest, OnlyAnAdministratorEmptiesTheStockMaster) {
   ASSERT_NE(clear, nullptr);
   EXPECT_EQ(clear->shortcut(), QKeySequence("Alt+F1"));
   clear->trigger();
-  EXPECT_EQ(StockItems().Count(), static_cast<int>(kStocks.size()));
+  EXPECT_EQ(StockItems().Count(), static_cast<int>(kScreenStocks.size()));
   MySettings().SetUserLevel(2);
   clear->trigger();
   EXPECT_EQ(StockItems().Count(), 0);
@@ -313,7 +313,7 @@ TEST_F(StockThemeFormTest, OnlyAnAdministratorEmptiesTheStockMaster) {
 class ExpertPickFormsTest : public ScreensTest {
  protected:
   void SetUp() override {
-    SendMaster(kStocks);
+    SendMaster(kScreenStocks);
     // The expert collections come from the member server; loaded here as it loads them.
     Load(Shared::Data::Items::ExpertExItems(), R"([["E1","가나다",""],["E2","라마바",""]])");
     Load(Shared::Data::Items::TopPicksExItems(),

@@ -36,7 +36,7 @@ Shared::Data::Items::TTopMarketCapData CapRecord(const std::string& code, uint64
 }
 
 std::string Code(int i) {
-  char code[8];
+  char code[16];
   std::snprintf(code, sizeof(code), "%06d", i);
   return code;
 }

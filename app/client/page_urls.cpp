@@ -9,6 +9,9 @@ namespace {
 constexpr char kLiveStreamPath[] = "/TAVU/LiveStream/index.html?";
 constexpr char kImageUploadPath[] = "/TAVU/_imgs_/_upload_/";
 constexpr char kMinuteStamp[] = "yyyymmddhhnn";
+constexpr char kPortalDisclosurePath[] = "/item/dart.naver";
+constexpr char kPortalNewsPath[] = "/item/news.naver";
+constexpr char kPortalBoardPath[] = "/item/board.naver";
 
 std::string ServerRoot() {
   const TServerSettings& settings = ServerSettings();
@@ -17,6 +20,26 @@ std::string ServerRoot() {
     root += ":" + std::to_string(settings.HttpPort);
   }
   return root;
+}
+
+// Letters, digits and "-._~" as they are, every other byte as %XX.
+std::string PercentEncoded(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  for (const char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    const bool unreserved = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') ||
+                            (ch >= '0' && ch <= '9') || ch == '-' || ch == '.' || ch == '_' ||
+                            ch == '~';
+    if (unreserved) {
+      encoded += ch;
+    } else {
+      encoded += '%';
+      encoded += kHex[byte >> 4];
+      encoded += kHex[byte & 0x0F];
+    }
+  }
+  return encoded;
 }
 
 }  // namespace
@@ -33,3 +56,12 @@ std::string LiveStreamPageURL() {
 }
 
 std::string ImageUploadURL() { return ServerRoot() + kImageUploadPath; }
+
+std::string PortalPageURL(TPortalPage page, std::string_view stockCode) {
+  const std::string& host = ServerSettings().PortalHost;
+  if (host.empty() || stockCode.empty()) return {};
+  const char* path = page == TPortalPage::ppDisclosure ? kPortalDisclosurePath
+                     : page == TPortalPage::ppNews     ? kPortalNewsPath
+                                                       : kPortalBoardPath;
+  return host + path + "?code=" + PercentEncoded(stockCode);
+}

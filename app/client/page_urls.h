@@ -14,3 +14,9 @@ std::string AppServerURL(std::string_view path);
 std::string LiveStreamPageURL();
 // "http://<host>/TAVU/_imgs_/_upload_/": where the messenger uploads images.
 std::string ImageUploadURL();
+
+// The public finance portal's pages of a stock.
+enum class TPortalPage { ppDisclosure, ppNews, ppBoard };
+// ServerSettings().PortalHost followed by the page's path and "?code=" with the stock code
+// (percent-encoded); empty when no portal host is set or the code is empty.
+std::string PortalPageURL(TPortalPage page, std::string_view stockCode);

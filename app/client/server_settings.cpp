@@ -17,6 +17,11 @@ void ReadPort(const TJsonObject& server, const char* key, uint16_t& port) {
   port = static_cast<uint16_t>(value);
 }
 
+void ReadText(const TJsonObject& server, const char* key, std::string& text) {
+  const auto it = server.find(key);
+  if (it != server.end() && it->is_string()) text = it->get<std::string>();
+}
+
 struct ServerSettingsHolder {
   TServerSettings settings;
   ServerSettingsHolder() {
@@ -38,10 +43,8 @@ TServerSettings TServerSettings::FromJO(const TJsonObject& server) {
   ReadPort(server, "MQTTPort", result.MQTTPort);
   ReadPort(server, "MemberWebSocketPort", result.MemberWebSocketPort);
   ReadPort(server, "HttpPort", result.HttpPort);
-  const auto chartHost = server.find("ChartHost");
-  if (chartHost != server.end() && chartHost->is_string()) {
-    result.ChartHost = chartHost->get<std::string>();
-  }
+  ReadText(server, "ChartHost", result.ChartHost);
+  ReadText(server, "PortalHost", result.PortalHost);
   return result;
 }
 

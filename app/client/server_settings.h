@@ -23,10 +23,13 @@ struct TServerSettings {
   uint16_t HttpPort = kDefaultHttpPort;
   // Where the chart pages come from, "http://host[:port]"; empty: the web host above.
   std::string ChartHost;
+  // The public finance portal whose disclosure, news and discussion pages the chart window links
+  // to, "https://host[:port]"; empty: those links open nothing.
+  std::string PortalHost;
 
-  // The members "Host", "DataWebSocketPort", "MQTTPort", "MemberWebSocketPort", "HttpPort" and
-  // "ChartHost" of the object; a member that is absent, of another kind or (a port) outside 1 to
-  // 65535 keeps its default. Anything but an object gives the defaults.
+  // The members "Host", "DataWebSocketPort", "MQTTPort", "MemberWebSocketPort", "HttpPort",
+  // "ChartHost" and "PortalHost" of the object; a member that is absent, of another kind or (a
+  // port) outside 1 to 65535 keeps its default. Anything but an object gives the defaults.
   static TServerSettings FromJO(const TJsonObject& server);
 };
 

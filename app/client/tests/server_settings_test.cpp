@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/client/page_urls.h"
+
 namespace {
 
 TEST(ServerSettingsTest, AbsentOrBadMembersKeepTheDefaults) {
@@ -42,4 +44,38 @@ TEST(ServerSettingsTest, TheChartHostIsTakenAsGivenAndEmptyWithoutOne) {
             "http://charts:8088");
   EXPECT_EQ(TServerSettings::FromJO(TJsonObject::parse(R"({"ChartHost":5})")).ChartHost, "");
   EXPECT_EQ(TServerSettings::FromJO(TJsonObject::object()).ChartHost, "");
+}
+
+TEST(ServerSettingsTest, PortalPagesTakeTheCodeOnTheConfiguredHost) {
+  EXPECT_EQ(TServerSettings::FromJO(TJsonObject::parse(R"({"PortalHost":"https://portal:8443"})"))
+                .PortalHost,
+            "https://portal:8443");
+  EXPECT_EQ(TServerSettings::FromJO(TJsonObject::parse(R"({"PortalHost":[]})")).PortalHost, "");
+
+  const TServerSettings saved = ServerSettings();
+  struct Case {
+    const char* host;
+    TPortalPage page;
+    const char* code;
+    const char* url;
+  };
+  const Case kCases[] = {
+      {"https://portal", TPortalPage::ppDisclosure, "005930",
+       "https://portal/item/dart.naver?code=005930"},
+      {"https://portal", TPortalPage::ppNews, "005930",
+       "https://portal/item/news.naver?code=005930"},
+      {"https://portal", TPortalPage::ppBoard, "005930",
+       "https://portal/item/board.naver?code=005930"},
+      // A code is a query value, never more of the address.
+      {"https://portal", TPortalPage::ppNews, "00&x=1 #",
+       "https://portal/item/news.naver?code=00%26x%3D1%20%23"},
+      {"https://portal", TPortalPage::ppNews, "", ""},
+      {"", TPortalPage::ppNews, "005930", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.code);
+    ServerSettings().PortalHost = c.host;
+    EXPECT_EQ(PortalPageURL(c.page, c.code), c.url);
+  }
+  ServerSettings() = saved;
 }

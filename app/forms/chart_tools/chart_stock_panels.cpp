@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <iterator>
 
 #include "app/client/jo_client_core.h"
 #include "app/client/page_urls.h"
@@ -24,6 +25,7 @@
 #include "app/foundation/data/watch_stock_items.h"
 #include "app/foundation/my_log.h"
 #include "app/foundation/my_settings.h"
+#include "app/foundation/sys_utils.h"
 #include "app/foundation/ui/form_size_pos_qt.h"
 #include "app/views/corp_perf_sp_vst.h"
 #include "app/views/designs/data_list_designs.h"
@@ -48,6 +50,18 @@ constexpr int kSPDetailRequestId = 100;
 constexpr int kSplitAnimationMs = 200;
 constexpr char kSPDetailTitle[] = "일별 순매수 상세";
 constexpr char kWatchStarTag[] = "관심종목";
+
+struct TPortalButton {
+  const char* ActionName;
+  const char* Caption;
+  TPortalPage Page;
+};
+constexpr TPortalButton kPortalButtons[] = {
+    {"acOpenNaverDART", "전자공시", TPortalPage::ppDisclosure},
+    {"acOpenNaverNews", "종목뉴스", TPortalPage::ppNews},
+    {"acOpenNaverDebate", "종목토론", TPortalPage::ppBoard},
+};
+static_assert(std::size(kPortalButtons) == TChartStockPanels::kPortalPageCount);
 
 struct TCaption {
   THeaderLabel Label;
@@ -202,6 +216,11 @@ void TChartStockPanels::BuildSide(QWidget* side) {
   FStockInfoButton->setToolTip(QString::fromUtf8(kClosedHint));
   layout->addWidget(FStockInfoButton);
   connect(FStockInfoButton, &QPushButton::clicked, this, [this] { ToggleShowStockInfo(); });
+  // The earlier toggle, kept hidden; it flips the panel like the visible one.
+  auto* oldButton = new QPushButton(side);
+  oldButton->setObjectName("StockInfoButton_old");
+  oldButton->hide();
+  connect(oldButton, &QPushButton::clicked, this, [this] { ToggleShowStockInfo(); });
 
   FSplitView = new QWidget(side);
   FSplitView->setObjectName("StockInfoSplitView");
@@ -226,6 +245,21 @@ void TChartStockPanels::BuildSide(QWidget* side) {
     menu->addWidget(label);
   }
   splitLayout->addLayout(menu);
+  auto* portalRow = new QHBoxLayout;
+  portalRow->addStretch(1);
+  for (size_t i = 0; i < std::size(kPortalButtons); ++i) {
+    const TPortalButton& info = kPortalButtons[i];
+    auto* action = new QAction(QString::fromUtf8(info.Caption), FWindow);
+    action->setObjectName(info.ActionName);
+    FWindow->addAction(action);
+    connect(action, &QAction::triggered, this, [this, page = info.Page] { OpenPortalPage(page); });
+    FPortalActions[i] = action;
+    auto* button = new QPushButton(action->text(), FSplitView);
+    button->setObjectName(QStringLiteral("PortalButton%1").arg(i));
+    connect(button, &QPushButton::clicked, action, &QAction::trigger);
+    portalRow->addWidget(button);
+  }
+  splitLayout->addLayout(portalRow);
 
   FTabs = new QStackedWidget(FSplitView);
   FTabs->setObjectName("StockInfoPageControl");
@@ -409,6 +443,12 @@ void TChartStockPanels::ClearStockInfoWeb() {
 void TChartStockPanels::LoadStockInfoWeb() {
   if (!FStockItem) return;
   FStockInfoLoader->Load(FStockCode, AppServerURL(""));
+}
+
+void TChartStockPanels::OpenPortalPage(TPortalPage page) {
+  if (!FStockItem) return;
+  const std::string url = PortalPageURL(page, FStockCode);
+  if (!url.empty()) RunProgram(url);
 }
 
 void TChartStockPanels::ShowPicture(bool loaded, const std::string& bytes) {

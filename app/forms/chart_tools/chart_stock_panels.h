@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "app/client/page_urls.h"
 #include "app/forms/chart_tools/chart_header_values.h"
 #include "app/foundation/data/stock_items.h"
 
@@ -55,6 +56,7 @@ class TChartStockPanels final : public QObject {
   static constexpr int kStockInfoPanelWidth = 396;
   static constexpr int kStockInfoTabCount = 5;
   static constexpr int kWatchStockDataId = 5100;
+  static constexpr int kPortalPageCount = 3;
   static constexpr char kOpenHint[] = "기업정보 닫기";
   static constexpr char kClosedHint[] = "기업정보 펼치기";
   static constexpr char kSPDetailOpenHint[] = "일별 순매수 상세 닫기";
@@ -73,6 +75,8 @@ class TChartStockPanels final : public QObject {
   // The blank page, then the company page of the window's stock off the loop.
   void ClearStockInfoWeb();
   void LoadStockInfoWeb();
+  // The portal's page of the window's stock in the browser; nothing without a master entry.
+  void OpenPortalPage(TPortalPage page);
 
   // Side panel.
   void ApplyShowStockInfo();
@@ -94,6 +98,8 @@ class TChartStockPanels final : public QObject {
   QWidget* StockInfoSplitView() const { return FSplitView; }
   QPropertyAnimation* StockInfoAnimation() const { return FSplitAnimation; }
   QLabel* MenuLabel(int tabIndex) const;
+  // "acOpenNaverDART", "acOpenNaverNews" and "acOpenNaverDebate", in the buttons' order.
+  QAction* PortalAction(int index) const { return FPortalActions[index]; }
   QLabel* StockInfoImage() const { return FSInfoWebImage; }
   QLabel* DefaultImage() const { return FATImage; }
   bool DefaultPictureShown() const;
@@ -130,6 +136,7 @@ class TChartStockPanels final : public QObject {
   QPropertyAnimation* FSplitAnimation = nullptr;
   QStackedWidget* FTabs = nullptr;
   std::array<QLabel*, kStockInfoTabCount> FMenuLabels{};
+  std::array<QAction*, kPortalPageCount> FPortalActions{};
   QStackedWidget* FPictures = nullptr;
   QLabel* FSInfoWebImage = nullptr;
   QLabel* FATImage = nullptr;

@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -25,6 +24,7 @@
 #include "app/client/proto_client.h"
 #include "app/forms/chart_main.h"
 #include "app/forms/chart_tools/tool_form_widgets.h"
+#include "app/forms/screens/chart_rotation.h"
 #include "app/foundation/event_bus_ex.h"
 #include "app/foundation/my_log.h"
 #include "app/foundation/my_settings.h"
@@ -92,6 +92,7 @@ TSearchStockKeywordForm::TSearchStockKeywordForm() : QWidget(nullptr, Qt::Window
         FSearchStockVST->LoadData(data.ResultArrays);
       });
   FSearchKeywordHistoryVST->LoadData();
+  FRotation = chart_tools_detail::MakeListRotation(FListHeader, FVST);
   // The ids of other users reach every client; hiding them only keeps the view tidy.
   if (!MySettings().IsAdmin()) {
     FSearchKeywordHistoryVST->ChangeColumnVisible(
@@ -108,6 +109,7 @@ TSearchStockKeywordForm::TSearchStockKeywordForm() : QWidget(nullptr, Qt::Window
 }
 
 TSearchStockKeywordForm::~TSearchStockKeywordForm() {
+  FRotation.reset();
   std::erase(OpenSearchForms(), this);
   for (const auto& [type, id] : FSubscriptions) {
     platform::TMessageManager::DefaultManager().Unsubscribe(type, id);

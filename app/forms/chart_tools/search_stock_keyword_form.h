@@ -19,9 +19,10 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QSpinBox;
 class QSplitter;
 class QStatusBar;
+class TChartRotation;
+class TSpTBXSpinEdit;
 namespace Client::VST {
 class TSearchKeywordHistoryVST;
 class TSearchStockVST;
@@ -72,7 +73,8 @@ class TSearchStockKeywordForm final : public QWidget {
   QSplitter* MainSplitter() const { return FMainSplitter; }
   QPushButton* StartChartButton() const { return FListHeader.StartButton; }
   QPushButton* StopChartButton() const { return FListHeader.StopButton; }
-  QSpinBox* IntervalBox() const { return FListHeader.IntervalBox; }
+  TSpTBXSpinEdit* IntervalBox() const { return FListHeader.IntervalBox; }
+  TChartRotation& Rotation() const { return *FRotation; }
   QAction* ToggleUserIdColumnAction() const { return FToggleUserIdColumnAction; }
   platform::qt::TVirtualStringTree* VST() const { return FVST; }
   platform::qt::TVirtualStringTree* HistoryVST() const { return FHistoryVST; }
@@ -110,5 +112,6 @@ class TSearchStockKeywordForm final : public QWidget {
   QSplitter* FMainSplitter = nullptr;
   QAction* FToggleUserIdColumnAction = nullptr;
   std::unique_ptr<platform::Timer> FVisibleNodeCountDisplayTimer;
+  std::unique_ptr<TChartRotation> FRotation;
   std::vector<std::pair<std::type_index, platform::TMessageManager::SubscriptionId>> FSubscriptions;
 };

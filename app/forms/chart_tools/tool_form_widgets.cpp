@@ -4,11 +4,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
 #include "app/client/proto_client.h"
+#include "app/forms/screens/chart_rotation.h"
+#include "app/foundation/ui/spin_edit.h"
 
 namespace chart_tools_detail {
 
@@ -43,12 +44,29 @@ TListHeaderControls AddListHeaderControls(QWidget* parent, QHBoxLayout* layout) 
   controls.StopButton = NamedButton(parent, "StopChartButton", "정지");
   controls.StopButton->setEnabled(false);
   layout->addWidget(controls.StopButton);
-  controls.IntervalBox = new QSpinBox(parent);
+  controls.IntervalBox = new TSpTBXSpinEdit(parent);
   controls.IntervalBox->setObjectName("IntervalEdit");
-  controls.IntervalBox->setRange(kMinRotationSeconds, kMaxRotationSeconds);
-  controls.IntervalBox->setValue(kDefaultRotationSeconds);
+  TSpinValueOptions& options = controls.IntervalBox->ValueOptions();
+  options.ValueType = TSpinValueType::Integer;
+  options.Increment = 1;
+  options.MinValue = kMinRotationSeconds;
+  options.MaxValue = kMaxRotationSeconds;
+  controls.IntervalBox->SetValueAsInteger(kDefaultRotationSeconds);
   layout->addWidget(controls.IntervalBox);
   return controls;
+}
+
+std::unique_ptr<TChartRotation> MakeListRotation(const TListHeaderControls& controls,
+                                                 platform::qt::TVirtualStringTree* tree) {
+  auto rotation = std::make_unique<TChartRotation>(
+      [tree] { return tree; }, controls.IntervalBox, controls.StartButton, controls.StopButton,
+      TRotationEnd::reStopsAtEnd, kMaxRotationSeconds);
+  TChartRotation* target = rotation.get();
+  QObject::connect(controls.StartButton, &QPushButton::clicked, controls.StartButton,
+                   [target] { target->Start(); });
+  QObject::connect(controls.StopButton, &QPushButton::clicked, controls.StopButton,
+                   [target] { target->Stop(); });
+  return rotation;
 }
 
 QStatusBar* AddStatusBar(QWidget* parent, QVBoxLayout* layout) {

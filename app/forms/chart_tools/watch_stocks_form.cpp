@@ -8,7 +8,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -23,6 +22,7 @@
 #include "app/forms/chart_tools/tool_form_widgets.h"
 #include "app/forms/chart_tools/watch_stock_dialogs.h"
 #include "app/forms/form_accessor.h"
+#include "app/forms/screens/chart_rotation.h"
 #include "app/forms/stock_pickers.h"
 #include "app/foundation/data/stock_item.h"
 #include "app/foundation/my_log.h"
@@ -105,6 +105,7 @@ TWatchStocksForm::TWatchStocksForm() : QWidget(nullptr, Qt::Window) {
   FWatchStockVST->SetOnClick(
       [this](const TStockItemPtr& stockItem, const auto&, bool) { DoFocusedStock(stockItem); });
   FWatchStockVST->LoadData();
+  FRotation = chart_tools_detail::MakeListRotation(FListHeader, FVST);
   FVisibleNodeCountDisplayTimer = std::make_unique<platform::Timer>();
   FVisibleNodeCountDisplayTimer->SetInterval(kVisibleNodeCountIntervalMs);
   FVisibleNodeCountDisplayTimer->SetOnTimer([this] { UpdateVisibleNodeCount(); });
@@ -116,6 +117,7 @@ TWatchStocksForm::TWatchStocksForm() : QWidget(nullptr, Qt::Window) {
 }
 
 TWatchStocksForm::~TWatchStocksForm() {
+  FRotation.reset();
   for (const auto& [type, id] : FSubscriptions) {
     platform::TMessageManager::DefaultManager().Unsubscribe(type, id);
   }

@@ -22,8 +22,9 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QSpinBox;
 class QStatusBar;
+class TChartRotation;
+class TSpTBXSpinEdit;
 class TWatchStockVST;
 namespace platform {
 class Timer;
@@ -58,7 +59,8 @@ class TWatchStocksForm final : public QWidget {
   QWidget* HeaderPanel() const { return FHeaderPanel; }
   QPushButton* StartChartButton() const { return FListHeader.StartButton; }
   QPushButton* StopChartButton() const { return FListHeader.StopButton; }
-  QSpinBox* IntervalBox() const { return FListHeader.IntervalBox; }
+  TSpTBXSpinEdit* IntervalBox() const { return FListHeader.IntervalBox; }
+  TChartRotation& Rotation() const { return *FRotation; }
 
   // Where the stock chooser goes for a chooser of that size (screen coordinates).
   QPoint ChooserPoint(int chooserWidth, int chooserHeight) const;
@@ -105,6 +107,7 @@ class TWatchStocksForm final : public QWidget {
   QMenu* FSubPopupMenu = nullptr;
   std::vector<QAction*> FActions;
   std::unique_ptr<platform::Timer> FVisibleNodeCountDisplayTimer;
+  std::unique_ptr<TChartRotation> FRotation;
   std::vector<std::pair<std::type_index, platform::TMessageManager::SubscriptionId>> FSubscriptions;
 };
 

@@ -1,18 +1,21 @@
 // The chart window's panels: the header values as a table, the score cells by pixel, the side
-// and bottom panels with their settings, the watch star against the loopback member websocket
-// and the company page from the loopback HTTP server.
+// and bottom panels with their settings, the watch star against the loopback member websocket,
+// the company page from the loopback HTTP server and the portal links.
 #include "app/forms/chart_tools/chart_stock_panels.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QBuffer>
 #include <QImage>
 #include <QPropertyAnimation>
 #include <QPushButton>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/client/server_settings.h"
 #include "app/forms/chart_main.h"
 #include "app/forms/chart_tools/chart_header_values.h"
 #include "app/forms/chart_tools/tests/member_fixture.h"
@@ -20,6 +23,7 @@
 #include "app/foundation/data/stock_item.h"
 #include "app/foundation/data/watch_stock_items.h"
 #include "app/foundation/my_settings.h"
+#include "app/foundation/sys_utils.h"
 #include "app/views/score_band_color.h"
 #include "platform/qt/qt_graphics.h"
 #include "testing/peers/loopback_http_server.h"
@@ -147,6 +151,12 @@ TEST_F(ChartPanelsFormTest, SidePanelFollowsTheSettingAfterTwoSecondsAndSavesEac
   EXPECT_FALSE(MySettings().ShowStockInfo());
   TMySettings reread;
   EXPECT_FALSE(reread.ShowStockInfo());
+  // The hidden earlier toggle flips it too.
+  auto* oldButton = form.findChild<QPushButton*>("StockInfoButton_old");
+  ASSERT_NE(oldButton, nullptr);
+  EXPECT_FALSE(oldButton->isVisible());
+  oldButton->click();
+  EXPECT_TRUE(MySettings().ShowStockInfo());
 
   panels.SelectStockInfoTab(1);
   EXPECT_EQ(MySettings().StockInfoTabIdx(), 1);
@@ -220,6 +230,32 @@ TEST_F(ChartPanelsFormTest, CompanyPageDropsTheMetaAndFirstPictureTagsOrShowsThe
     loop_.RunPending();
     EXPECT_EQ(panels.DefaultPictureShown(), c.defaultPicture);
   }
+}
+
+TEST_F(ChartPanelsFormTest, PortalActionsOpenTheStocksPagesAndNothingWithoutAStock) {
+  std::vector<std::string> opened;
+  SetWebOpener([&opened](std::string_view url) {
+    opened.emplace_back(url);
+    return true;
+  });
+  const std::string savedHost = ServerSettings().PortalHost;
+  ServerSettings().PortalHost = "https://portal.test";
+  TChartForm& form = NewChart();
+  TChartStockPanels& panels = *form.Panels();
+  const auto triggerAll = [&panels] {
+    for (int i = 0; i < TChartStockPanels::kPortalPageCount; ++i) panels.PortalAction(i)->trigger();
+  };
+  triggerAll();  // no stock yet
+  EXPECT_TRUE(opened.empty());
+
+  form.SetStockCode("000004");
+  triggerAll();
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://portal.test/item/dart.naver?code=000004",
+                                              "https://portal.test/item/news.naver?code=000004",
+                                              "https://portal.test/item/board.naver?code=000004"}));
+  EXPECT_EQ(panels.PortalAction(1)->text().toStdString(), "종목뉴스");
+  ServerSettings().PortalHost = savedHost;
+  SetWebOpener({});
 }
 
 }  // namespace

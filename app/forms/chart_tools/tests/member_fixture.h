@@ -13,11 +13,13 @@
 #include "app/client/jo_client_core.h"
 #include "app/client/member_protocols.h"
 #include "app/client/server_settings.h"
+#include "app/forms/chart_main.h"
 #include "app/forms/tests/forms_test_app.h"
 #include "app/foundation/data/stock_items.h"
 #include "app/foundation/event_bus_ex.h"
 #include "platform/date_time.h"
 #include "platform/dialogs.h"
+#include "platform/qt/virtual_tree.h"
 #include "testing/peers/appserver/loopback_app_server.h"
 #include "testing/run_until.h"
 
@@ -99,6 +101,20 @@ class MemberFixture : public forms_test::FormsTest {
   }
   bool WaitSent(int code, size_t count) {
     return Wait([&] { return Frames(code).size() >= count; });
+  }
+  // The focused row's place in the tree, -1 without one.
+  static int FocusedRow(const platform::qt::TVirtualStringTree& tree) {
+    int row = 0;
+    for (auto node = tree.GetFirst(); node != nullptr; node = tree.GetNext(node), ++row) {
+      if (node == tree.FocusedNode()) return row;
+    }
+    return -1;
+  }
+  // The stock of the chart window that opens charts (the last activated one, else the first).
+  static std::string ShownChartCode() {
+    if (TChartForm* form = ChartCore().GetLastActivatedChartForm()) return form->StockCode();
+    const std::vector<TChartForm*> forms = ChartCore().Forms();
+    return forms.empty() ? std::string() : forms.front()->StockCode();
   }
 
   std::shared_ptr<platform::HeadlessDialogs> dialogs_;

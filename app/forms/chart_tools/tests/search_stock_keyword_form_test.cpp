@@ -1,20 +1,23 @@
 // The keyword search windows against the loopback member websocket: the five-window limit and
 // the names, the texts that send nothing, the box's list, answers for another window, the
-// history list and its user column.
+// history list and its user column, the chart rotation.
 #include "app/forms/chart_tools/search_stock_keyword_form.h"
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/forms/chart_tools/tests/member_fixture.h"
+#include "app/forms/screens/chart_rotation.h"
 #include "app/foundation/data/shared_lists.h"
 #include "app/foundation/my_settings.h"
 #include "app/views/search_keyword_history_vst.h"
@@ -168,3 +171,35 @@ TEST_F(SearchStockKeywordFormTest, UserColumnIsHiddenForOrdinaryUsersAndTogglesF
 }
 
 }  // namespace
+
+TEST_F(SearchStockKeywordFormTest, RotationWalksTheResultsAndStaysOnTheLastRowUntilStopped) {
+  TSearchStockKeywordForm& form = *TSearchStockKeywordForm::ShowNewForm();
+  form.SearchStockVST().LoadData({"000001", "000002", "000003"});
+  ASSERT_EQ(form.VST()->TotalCount(), 3u);
+  EXPECT_TRUE(form.StartChartButton()->isEnabled());
+  EXPECT_FALSE(form.StopChartButton()->isEnabled());
+
+  form.StartChartButton()->click();
+  EXPECT_TRUE(form.Rotation().IsRunning());
+  EXPECT_FALSE(form.StartChartButton()->isEnabled());
+  EXPECT_TRUE(form.StopChartButton()->isEnabled());
+  // One step at once, then one per three seconds; past the last row the focus stays there.
+  const struct {
+    int row;
+    const char* chart;
+  } steps[] = {{0, "000001"}, {1, "000002"}, {2, "000003"}, {2, "000003"}};
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    if (i > 0) AdvanceMs(3000);
+    EXPECT_EQ(FocusedRow(*form.VST()), steps[i].row) << i;
+    EXPECT_EQ(ShownChartCode(), steps[i].chart) << i;
+  }
+  EXPECT_TRUE(form.Rotation().IsRunning());
+
+  form.StopChartButton()->click();
+  EXPECT_FALSE(form.Rotation().IsRunning());
+  EXPECT_TRUE(form.StartChartButton()->isEnabled());
+  EXPECT_FALSE(form.StopChartButton()->isEnabled());
+  form.VST()->SetFocusedNode(form.VST()->GetFirst());
+  AdvanceMs(6000);
+  EXPECT_EQ(FocusedRow(*form.VST()), 0);
+}

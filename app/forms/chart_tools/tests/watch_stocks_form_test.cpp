@@ -1,6 +1,6 @@
 // The watch-list editor against the loopback member websocket: every action's command frame
-// field by field, the limits that send nothing, the two dialogs, and the purchase price sent
-// for the row the dialog was opened for while a server push moves the rows.
+// field by field, the limits that send nothing, the two dialogs, the purchase price sent for
+// the row the dialog was opened for while a server push moves the rows, and the chart rotation.
 #include "app/forms/chart_tools/watch_stocks_form.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@
 #include "app/client/server_settings.h"
 #include "app/forms/chart_main.h"
 #include "app/forms/chart_tools/tests/member_fixture.h"
+#include "app/forms/screens/chart_rotation.h"
+#include "app/foundation/ui/spin_edit.h"
 #include "app/forms/chart_tools/watch_stock_dialogs.h"
 #include "app/forms/stock_pickers.h"
 #include "app/forms/tests/forms_test_app.h"
@@ -349,6 +352,26 @@ TEST_F(WatchStocksFormTest, FocusedStockRowOpensItsChart) {
   bool shown = false;
   ChartCore().Iterate([&](TChartForm& chart) { shown = shown || chart.StockCode() == "000004"; });
   EXPECT_TRUE(shown);
+}
+
+TEST_F(WatchStocksFormTest, RotationWalksEveryRowAndABlankRowKeepsTheChart) {
+  TWatchStocksForm& form = ShowEditor();
+  form.WatchStockVST().SetDisableEvents(false);
+  form.IntervalBox()->SetValueAsInteger(2);
+  form.StartChartButton()->click();
+  ASSERT_TRUE(form.Rotation().IsRunning());
+  const struct {
+    int row;
+    const char* chart;
+  } steps[] = {{0, "000001"}, {1, "000001"}, {2, "000002"}, {3, "000004"}, {3, "000004"}};
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    if (i > 0) AdvanceMs(2000);
+    EXPECT_EQ(FocusedRow(*form.VST()), steps[i].row) << i;
+    EXPECT_EQ(ShownChartCode(), steps[i].chart) << i;
+  }
+  form.StopChartButton()->click();
+  EXPECT_FALSE(form.Rotation().IsRunning());
+  EXPECT_TRUE(form.StartChartButton()->isEnabled());
 }
 
 }  // namespace

@@ -103,6 +103,7 @@ TEST_F(IndexMChartFormTest, ALoadClearsThePagesSeriesBeforeSendingThemAgain) {
   loop_.RunPending();
   // Each page gets its series once loaded: two on the index page, four on a flow page.
   ASSERT_TRUE(Wait([&] { return Calls(*form.KospiSPBrowser(), &loop_.Loop()).size() == 4; }));
+  ASSERT_TRUE(Wait([&] { return Calls(*form.KosdaqSPBrowser(), &loop_.Loop()).size() == 4; }));
   ASSERT_TRUE(Wait([&] { return Calls(*form.IndexMChartBrowser(), &loop_.Loop()).size() == 2; }));
 
   ASSERT_TRUE(Items::IndexSPMChartItemsKospi().FromJA(

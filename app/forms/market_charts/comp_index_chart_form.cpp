@@ -18,6 +18,7 @@
 #include "app/client/client_messages.h"
 #include "app/client/mqtt_client.h"
 #include "app/client/page_urls.h"
+#include "app/client/pc_ad_core.h"
 #include "app/client/proto_client.h"
 #include "app/forms/chart_page/chart_page_protocol.h"
 #include "app/forms/chart_page/tree_map_sources.h"
@@ -665,6 +666,7 @@ void TCompIndexChartForm2::SidePanelButtonClick() {
   }
   MySettings().SaveToFile();
   ApplySidePanel(open);
+  if (open) PcAdCore().Execute();
 }
 
 void TCompIndexChartForm2::ApplySidePanel(bool open) {

@@ -5,18 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPushButton>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 
 #include "app/client/mqtt_client.h"
 #include "app/client/server_settings.h"
+#include "app/forms/form_registry.h"
 #include "app/forms/market_charts/tests/market_charts_test_support.h"
+#include "app/forms/screen_table.h"
 #include "app/forms/tests/forms_test_app.h"
 #include "app/foundation/data/daily_series_lists.h"
 #include "app/foundation/data/index_day_charts.h"
 #include "app/foundation/data/server_lists.h"
 #include "app/foundation/data/shared_lists.h"
+#include "app/foundation/my_settings.h"
 #include "platform/date_time.h"
 #include "platform/qt/web_view.h"
 #include "testing/page_script.h"
@@ -211,6 +215,43 @@ TEST_F(CompIndexChartFormTest, ALoadedSectorGoesOnTopOfTheRecentSectors) {
   EXPECT_EQ(form->UpjongCodeMRU(), std::vector<std::string>{"05"});
   EXPECT_EQ(form->UpjongNameLabel()->text().toStdString(), "음식료품");
   EXPECT_EQ(Json::parse(form->ChartJsonText())["@"], "음식료품");
+}
+
+TEST_F(CompIndexChartFormTest, PageSettingsGoWithTheNextChartAndTheSidePanelFlipsItsSetting) {
+  MySettings().SetShowKOSPIStockInfo(true);
+  TCompIndexChartForm2& form = OpenLoaded(TMarketType::mtKOSPI);
+  EXPECT_TRUE(form.SidePanelOpen());
+  EXPECT_EQ(form.SidePanelButton()->toolTip().toStdString(), "매매동향 닫기");
+  form.SidePanelButton()->click();
+  EXPECT_FALSE(form.SidePanelOpen());
+  EXPECT_FALSE(MySettings().ShowKOSPIStockInfo());
+  EXPECT_EQ(form.SidePanelButton()->toolTip().toStdString(), "매매동향 펼치기");
+
+  form.SelectTab(1);
+  EXPECT_EQ(form.TabIndex(), 1);
+  EXPECT_NE(form.TabLabel(1)->styleSheet().indexOf("#0D87FF"), -1);
+  EXPECT_EQ(form.TabLabel(0)->styleSheet().indexOf("#0D87FF"), -1);
+
+  // The market's largest companies below the chart.
+  EXPECT_EQ(form.ChartForm()->Params().ChartTitle, "코스피 시가총액 상위");
+  EXPECT_EQ(form.ChartForm()->Params().MaxCount, 14);
+
+  form.DoWebMessage(R"({"UI": [{"ma": 5}]})");
+  form.DoWebMessage("not json");
+  ASSERT_TRUE(Items::KospiIndexChartItems().FromJA(IndexDays(platform::Date(), 11)));
+  EXPECT_EQ(Json::parse(form.ChartJsonText())["UIJISU"], Json::parse(R"([{"ma": 5}])"));
+}
+
+TEST_F(CompIndexChartFormTest, TheScreenOpensTheWindowOfItsMarket) {
+  BindBuiltScreens();
+  EXPECT_TRUE(FormRegistry().Open("TCompIndexChartForm2", "2"));
+  TCompIndexChartForm2* kosdaq = CompIndexChartFormCore().Form(TMarketType::mtKOSDAQ);
+  ASSERT_NE(kosdaq, nullptr);
+  EXPECT_EQ(FormRegistry().WindowClassOf(*kosdaq), "TCompIndexChartForm2");
+  // The open-window row of the window names its market.
+  EXPECT_EQ(FormRegistry().Binding("TCompIndexChartForm2")->Kind(*kosdaq), "2");
+  FormRegistry().Open("TCompIndexChartForm2", "0");
+  EXPECT_EQ(CompIndexChartFormCore().Count(), 1);
 }
 
 }  // namespace

@@ -40,6 +40,7 @@
 #include "platform/message_loop.h"
 #include "platform/qt/virtual_tree.h"
 #include "platform/qt/web_view.h"
+#include "platform/singletons.h"
 #include "platform/text.h"
 #include "platform/timer.h"
 
@@ -98,9 +99,8 @@ void SetTabLabelStyle(QLabel* label, bool chosen) {
 // ----- TCompIndexChartFormCore -----
 
 TCompIndexChartFormCore::~TCompIndexChartFormCore() {
-  for (auto& [market, form] : FDic) {
-    if (form) delete form.data();
-  }
+  const auto forms = std::move(FDic);
+  for (const auto& [market, form] : forms) delete form.data();
 }
 
 TCompIndexChartForm2* TCompIndexChartFormCore::ShowForm(TMarketType marketType) {
@@ -126,8 +126,7 @@ TCompIndexChartForm2* TCompIndexChartFormCore::Form(TMarketType marketType) cons
 }
 
 TCompIndexChartFormCore& CompIndexChartFormCore() {
-  static TCompIndexChartFormCore core;
-  return core;
+  return platform::Singleton<TCompIndexChartFormCore>::Instance();
 }
 
 // ----- TCompIndexChartForm2 -----
@@ -158,8 +157,13 @@ TCompIndexChartForm2::~TCompIndexChartForm2() {
   FAutoChartDataLoadTimer->SetEnabled(false);
   FDeferLoadJATimer->SetEnabled(false);
   // The counted sector channel goes back with the window, so reopening does not raise it.
-  if (!FLastJisuUpCode.empty()) MQTTClient().RemoveChannelRefCount(FLastJisuUpCode);
-  CompIndexChartFormCore().RemoveForm(this);
+  if (TMQTTClient* mqtt = platform::Singleton<TMQTTClient>::TryInstance();
+      mqtt != nullptr && !FLastJisuUpCode.empty()) {
+    mqtt->RemoveChannelRefCount(FLastJisuUpCode);
+  }
+  if (auto* core = platform::Singleton<TCompIndexChartFormCore>::TryInstance()) {
+    core->RemoveForm(this);
+  }
   FEdgeBrowser->SetOnNavigationCompleted({});
   FEdgeBrowser->SetOnWebMessageReceived({});
   if (FUpjongListForm) delete FUpjongListForm.data();

@@ -58,6 +58,7 @@ class TCompIndexChartFormCore {
   std::map<Data::Types::TMarketType, QPointer<TCompIndexChartForm2>> FDic;
 };
 
+// Created on first use, freed at finalization with its windows.
 TCompIndexChartFormCore& CompIndexChartFormCore();
 
 class TCompIndexChartForm2 final : public QWidget {

@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -718,6 +717,7 @@ void TCompIndexChartForm2::closeEvent(QCloseEvent* event) {
   if (FMarketType != TMarketType::mtNone) {
     foundation_ui::SaveFormSizePos(this, MarketEngName() + "_ChartForm", MySettings().FormsJO());
     foundation_ui::SaveControlHeight(this, FChartForm->parentWidget(), MySettings().ControlsJO());
+    MySettings().SaveToFile();
   }
   QWidget::closeEvent(event);
 }

@@ -10,7 +10,9 @@
 #include <string>
 #include <utility>
 
+#include "app/client/client_core.h"
 #include "app/client/mqtt_client.h"
+#include "app/client/proto_client.h"
 #include "app/client/server_settings.h"
 #include "app/forms/form_registry.h"
 #include "app/forms/market_charts/tests/market_charts_test_support.h"
@@ -24,8 +26,10 @@
 #include "platform/date_time.h"
 #include "platform/qt/web_view.h"
 #include "testing/page_script.h"
+#include "testing/peers/appserver/loopback_app_server.h"
 #include "testing/peers/loopback_http_server.h"
 #include "testing/qt_app.h"
+#include "testing/run_until.h"
 
 namespace {
 
@@ -240,6 +244,33 @@ TEST_F(CompIndexChartFormTest, PageSettingsGoWithTheNextChartAndTheSidePanelFlip
   form.DoWebMessage("not json");
   ASSERT_TRUE(Items::KospiIndexChartItems().FromJA(IndexDays(platform::Date(), 11)));
   EXPECT_EQ(Json::parse(form.ChartJsonText())["UIJISU"], Json::parse(R"([{"ma": 5}])"));
+}
+
+TEST_F(CompIndexChartFormTest, ChoosingASectorAsksForItsChartAndTheDailyFlows) {
+  tavu_testing::LoopbackAppServer server;
+  ASSERT_TRUE(server.IsRunning());
+  ServerSettings().Host = "127.0.0.1";
+  ServerSettings().DataWebSocketPort = server.Port();
+  ClientCore().SetActive(true);
+  ASSERT_TRUE(tavu_testing::RunUntil(loop_.Loop(), [] { return ProtoClient().IsConnected(); }));
+  const auto requests = [&] {
+    std::vector<std::string> frames;
+    for (const std::string& frame : server.Frames()) {
+      const Json ja = Json::parse(frame, nullptr, false);
+      if (ja.is_array() && ja.size() == 2 && ja[0] == 190) frames.push_back(ja[1].dump());
+    }
+    return frames;
+  };
+  server.ClearFrames();
+  TCompIndexChartForm2* form = CompIndexChartFormCore().ShowForm(TMarketType::mtKOSDAQ);
+  ASSERT_TRUE(tavu_testing::RunUntil(loop_.Loop(), [&] { return requests().size() >= 2; }));
+  EXPECT_EQ(requests()[0], "[82,0]");
+  EXPECT_EQ(requests()[1], "[120,400]");
+  server.ClearFrames();
+  form->SelectUpjong({TMarketType::mtKOSDAQ, "012", "제조"});
+  ASSERT_TRUE(tavu_testing::RunUntil(loop_.Loop(), [&] { return requests().size() >= 2; }));
+  EXPECT_EQ(requests(), (std::vector<std::string>{"[11012,0]", "[120,400]"}));
+  ClientCore().SetActive(false);
 }
 
 TEST_F(CompIndexChartFormTest, TheScreenOpensTheWindowOfItsMarket) {

@@ -13,6 +13,7 @@
 #include "app/forms/chart_tools/watch_stocks_form.h"
 #include "app/forms/form_registry.h"
 #include "app/forms/live_stream_form.h"
+#include "app/forms/market_charts/comp_index_chart_form.h"
 #include "app/forms/market_charts/index_m_chart_form.h"
 #include "app/forms/market_charts/tree_map_charts_form.h"
 #include "app/forms/menus_form.h"
@@ -264,4 +265,16 @@ void BindBuiltScreens() {
   registry.Bind("TIndexMChartForm", ScreenBinding<TIndexMChartForm>([](const std::string&) {
                   IndexMChartForm().ShowForm();
                 }));
+  registry.Bind("TCompIndexChartForm2",
+                ScreenBinding<TCompIndexChartForm2>(
+                    [](const std::string& market) {
+                      // "1" is KOSPI, "2" KOSDAQ; anything else opens nothing.
+                      if (market == "1" || market == "2") {
+                        CompIndexChartFormCore().ShowForm(
+                            static_cast<Data::Types::TMarketType>(market[0] - '0'));
+                      }
+                    },
+                    [](const TCompIndexChartForm2& form) {
+                      return std::to_string(static_cast<int>(form.MarketType()));
+                    }));
 }

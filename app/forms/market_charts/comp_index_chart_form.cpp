@@ -46,7 +46,7 @@
 namespace {
 
 using Data::Types::TMarketType;
-namespace Items = Data::Items;
+namespace CompIndexItems = Data::Items;
 
 constexpr int kCompIndexWidth = 1200;
 constexpr int kCompIndexHeight = 860;
@@ -332,12 +332,12 @@ const std::vector<std::string>& TCompIndexChartForm2::UpjongCodeMRU() const {
   return FUpjongCodeMRU ? FUpjongCodeMRU->Codes() : kNone;
 }
 
-Items::TCompositeIndexChartItems* TCompIndexChartForm2::ChartItemsOf(
+CompIndexItems::TCompositeIndexChartItems* TCompIndexChartForm2::ChartItemsOf(
     const std::string& upCode) const {
-  if (upCode == "01") return &Items::KospiIndexChartItems();
-  if (upCode == "001") return &Items::KosdaqIndexChartItems();
-  return Items::UpjongChartCore().ChartItems(
-      Items::TUpjongChartCore::GetDataId(upCode, FMarketType));
+  if (upCode == "01") return &CompIndexItems::KospiIndexChartItems();
+  if (upCode == "001") return &CompIndexItems::KosdaqIndexChartItems();
+  return CompIndexItems::UpjongChartCore().ChartItems(
+      CompIndexItems::TUpjongChartCore::GetDataId(upCode, FMarketType));
 }
 
 // ----- Showing -----
@@ -354,7 +354,7 @@ void TCompIndexChartForm2::ShowForm(TMarketType marketType) {
   TUpjongItem own;
   own.MarketType = marketType;
   own.Code = MarketUpCode();
-  own.Name = Items::UpjongItems().UpjongName(own.Code);
+  own.Name = CompIndexItems::UpjongItems().UpjongName(own.Code);
   SelectUpjong(own);
   const bool kosdaq = marketType == TMarketType::mtKOSDAQ;
   FUpjongCodeMRU = std::make_unique<ChartPage::TStockCodeMRU>(
@@ -364,7 +364,7 @@ void TCompIndexChartForm2::ShowForm(TMarketType marketType) {
   MQTTClient().Subscribe(TopPicksTopic(kosdaq ? "1001" : "0001"));
   foundation_ui::LoadControlHeight(this, FChartForm->parentWidget(), MySettings().ControlsJO());
   UpdateCaption();
-  if (Items::TCompositeIndexChartItems* items = ChartItemsOf(FReqUpjongItem.Code);
+  if (CompIndexItems::TCompositeIndexChartItems* items = ChartItemsOf(FReqUpjongItem.Code);
       items != nullptr && items->Count() > 0) {
     FRespUpjongItem = FReqUpjongItem;
     UpdateChartJA(*items);
@@ -393,12 +393,12 @@ void TCompIndexChartForm2::ShowForm(TMarketType marketType) {
 void TCompIndexChartForm2::SelectUpjong(const TUpjongItem& item) {
   FReqUpjongItem = item;
   const int dataId = item.Code == "01" || item.Code == "001"
-                         ? (item.Code == "01" ? Items::kKospiIndexChartDataId
-                                              : Items::kKosdaqIndexChartDataId)
-                         : Items::TUpjongChartCore::GetDataId(item.Code, item.MarketType);
+                         ? (item.Code == "01" ? CompIndexItems::kKospiIndexChartDataId
+                                              : CompIndexItems::kKosdaqIndexChartDataId)
+                         : CompIndexItems::TUpjongChartCore::GetDataId(item.Code, item.MarketType);
   if (dataId <= 0) return;
   ProtoClient().SendReqDataItems(dataId, 0);
-  ProtoClient().SendReqDataItems(Items::kDailyJisuSPDataId, kDailyFlowsMaxCount);
+  ProtoClient().SendReqDataItems(CompIndexItems::kDailyJisuSPDataId, kDailyFlowsMaxCount);
   FDailyJisuSPVST->SetUpjongCode(item.Code);
   FDailyJisuSPVST->LoadData();
   UpdateUpDownCounts();
@@ -418,7 +418,7 @@ void TCompIndexChartForm2::UpdateJisuUiSettingsDataJO(TJsonObject& baseJO,
   baseJO["UIJISU"] = uiSettingsDataJA;
 }
 
-void TCompIndexChartForm2::UpdateChartJA(Items::TCompositeIndexChartItems& items) {
+void TCompIndexChartForm2::UpdateChartJA(CompIndexItems::TCompositeIndexChartItems& items) {
   setWindowOpacity(1);
   if (!isVisible()) show();
   const TJsonArray points = items.ToChartJA();
@@ -450,7 +450,7 @@ void TCompIndexChartForm2::LoadChart() {
 }
 
 void TCompIndexChartForm2::SendExtChart() {
-  const auto item = Items::DailyJisuSPItems().Item(FReqUpjongItem.Code);
+  const auto item = CompIndexItems::DailyJisuSPItems().Item(FReqUpjongItem.Code);
   if (!item) return;
   FExtChartJsonText =
       ChartPage::IndexExtChartJO(MarketEngName(), RespName(), item->Data()).dump();
@@ -461,8 +461,8 @@ void TCompIndexChartForm2::SendRealtimePoint(const TJsonArray& itemJA) {
   if (!IsPageReady()) return;
   TJsonArray point = TJsonArray::array();
   try {
-    Items::TCompositeIndexChartItems::ToItemChartItemJA(
-        Items::TCompositeIndexChartTraits::FromJA(itemJA), point);
+    CompIndexItems::TCompositeIndexChartItems::ToItemChartItemJA(
+        CompIndexItems::TCompositeIndexChartTraits::FromJA(itemJA), point);
   } catch (const std::exception&) {
     return;
   }
@@ -493,9 +493,9 @@ void TCompIndexChartForm2::DoWebMessage(const std::string& messageText) {
 // ----- Header -----
 
 void TCompIndexChartForm2::UpdateHeader() {
-  const auto item = Items::CompositeIndexItems().Item(SectorLongCode(FReqUpjongItem.Code, FMarketType));
+  const auto item = CompIndexItems::CompositeIndexItems().Item(SectorLongCode(FReqUpjongItem.Code, FMarketType));
   if (!item) return;
-  const Items::TCompositeIndexData& data = item->Data();
+  const CompIndexItems::TCompositeIndexData& data = item->Data();
   const QString style = QString::fromStdString(SignColorStyle(data.CH));
   FValueLabel->setText(QString::fromStdString(platform::Format("%.2f", data.C)));
   FChangeLabel->setText(QString::fromStdString(
@@ -506,7 +506,7 @@ void TCompIndexChartForm2::UpdateHeader() {
 }
 
 void TCompIndexChartForm2::UpdateUpDownCounts() {
-  const auto item = Items::Shared::TodayCompIndexItems().Item(
+  const auto item = CompIndexItems::Shared::TodayCompIndexItems().Item(
       SectorLongCode(FReqUpjongItem.Code, FMarketType));
   if (!item || !item->Data().IsValid()) {
     FUpDownPanel->hide();
@@ -529,25 +529,25 @@ void TCompIndexChartForm2::DoItemChange(const TMsgCustomItemChange& message) {
   const bool addOrUpdate = message.ChangeType == TItemChangeType::icAdd ||
                            message.ChangeType == TItemChangeType::icUpdate;
   const int dataId = message.DataId;
-  if (dataId == Items::kKospiIndexChartDataId || dataId == Items::kKosdaqIndexChartDataId) {
-    const bool kospi = dataId == Items::kKospiIndexChartDataId;
+  if (dataId == CompIndexItems::kKospiIndexChartDataId || dataId == CompIndexItems::kKosdaqIndexChartDataId) {
+    const bool kospi = dataId == CompIndexItems::kKospiIndexChartDataId;
     if (addOrUpdate && code == (kospi ? "01" : "001")) SendRealtimePoint(message.ItemJA);
     return;
   }
-  if (dataId >= Items::kKospiSectorDataIdBase && dataId < Items::kSectorDataIdEnd) {
-    if (Items::TUpjongChartCore::GetUpCode(dataId) == code && ChartItemsOf(code) != nullptr) {
+  if (dataId >= CompIndexItems::kKospiSectorDataIdBase && dataId < CompIndexItems::kSectorDataIdEnd) {
+    if (CompIndexItems::TUpjongChartCore::GetUpCode(dataId) == code && ChartItemsOf(code) != nullptr) {
       SendRealtimePoint(message.ItemJA);
     }
     return;
   }
   switch (dataId) {
-    case Items::kCompositeIndexDataId:
+    case CompIndexItems::kCompositeIndexDataId:
       if (addOrUpdate && SectorShortCode(message.ItemId, FMarketType) == code) UpdateHeader();
       return;
-    case Items::kDailyJisuSPDataId:
+    case CompIndexItems::kDailyJisuSPDataId:
       if (addOrUpdate && IsPageReady() && message.ItemId == code) SendExtChart();
       return;
-    case Items::Shared::kTodayCompIndexDataId:
+    case CompIndexItems::Shared::kTodayCompIndexDataId:
       if (SectorShortCode(message.ItemId, FMarketType) == code) UpdateUpDownCounts();
       return;
     default:
@@ -557,15 +557,15 @@ void TCompIndexChartForm2::DoItemChange(const TMsgCustomItemChange& message) {
 
 void TCompIndexChartForm2::DoItemsLoaded(int dataId) {
   std::string code;
-  if (dataId == Items::kKospiIndexChartDataId) {
+  if (dataId == CompIndexItems::kKospiIndexChartDataId) {
     code = "01";
-  } else if (dataId == Items::kKosdaqIndexChartDataId) {
+  } else if (dataId == CompIndexItems::kKosdaqIndexChartDataId) {
     code = "001";
   } else {
-    code = Items::TUpjongChartCore::GetUpCode(dataId);
+    code = CompIndexItems::TUpjongChartCore::GetUpCode(dataId);
   }
   if (code.empty() || code != FReqUpjongItem.Code) return;
-  Items::TCompositeIndexChartItems* items = ChartItemsOf(code);
+  CompIndexItems::TCompositeIndexChartItems* items = ChartItemsOf(code);
   if (items == nullptr) return;
   FRespUpjongItem = FReqUpjongItem;
   UpdateChartJA(*items);
@@ -581,13 +581,13 @@ void TCompIndexChartForm2::DoItemsLoaded(int dataId) {
 bool TCompIndexChartForm2::IsKnownUpjongCode(const std::string& code) const {
   const size_t length = FMarketType == TMarketType::mtKOSDAQ ? 3 : 2;
   if (code.size() != length) return false;
-  const auto item = Items::UpjongItems().Item(code);
+  const auto item = CompIndexItems::UpjongItems().Item(code);
   return item && item->Data().MarketType == FMarketType;
 }
 
 bool TCompIndexChartForm2::SelectUpjongCode(const std::string& code) {
   if (!IsKnownUpjongCode(code)) return false;
-  SelectUpjong(Items::UpjongItems().Item(code)->Data());
+  SelectUpjong(CompIndexItems::UpjongItems().Item(code)->Data());
   return true;
 }
 
@@ -601,7 +601,7 @@ void TCompIndexChartForm2::FillUpjongComboBox() {
   FDisableEvent = true;
   FUpjongComboBox->clear();
   for (const std::string& code : UpjongCodeMRU()) {
-    const std::string name = Items::UpjongItems().UpjongName(code);
+    const std::string name = CompIndexItems::UpjongItems().UpjongName(code);
     FUpjongComboBox->addItem(QString::fromStdString(code + " " + name),
                              QString::fromStdString(code));
   }

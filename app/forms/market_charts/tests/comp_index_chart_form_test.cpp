@@ -35,7 +35,7 @@ namespace {
 
 using Json = nlohmann::json;
 using Data::Types::TMarketType;
-namespace Items = Data::Items;
+namespace CompIndexItems = Data::Items;
 
 // count days of the index ending at lastDay, as the data server sends the whole list.
 TJsonArray IndexDays(double lastDay, int count) {
@@ -56,9 +56,9 @@ class CompIndexChartFormTest : public forms_test::FormsTest {
     ServerSettings().ChartHost = http_.Url("");
     for (TCustomItemsBase* list :
          std::initializer_list<TCustomItemsBase*>{
-             &Items::KospiIndexChartItems(), &Items::KosdaqIndexChartItems(),
-             &Items::DailyJisuSPItems(), &Items::CompositeIndexItems(),
-             &Items::Shared::TodayCompIndexItems()}) {
+             &CompIndexItems::KospiIndexChartItems(), &CompIndexItems::KosdaqIndexChartItems(),
+             &CompIndexItems::DailyJisuSPItems(), &CompIndexItems::CompositeIndexItems(),
+             &CompIndexItems::Shared::TodayCompIndexItems()}) {
       list->Clear(true);
     }
   }
@@ -90,16 +90,16 @@ class CompIndexChartFormTest : public forms_test::FormsTest {
 
 TEST_F(CompIndexChartFormTest, TenPointsSendNothingElevenSendTheChartWithTheSectorFlows) {
   const double today = platform::Date();
-  ASSERT_TRUE(Items::DailyJisuSPItems().FromJA(Json::parse(
+  ASSERT_TRUE(CompIndexItems::DailyJisuSPItems().FromJA(Json::parse(
       "[[\"01\", [[" + std::to_string(today) + ", 1, 250, 2], [" + std::to_string(today - 1) +
       ", 1, -40, 2]]]]")));
   TCompIndexChartForm2& form = OpenLoaded(TMarketType::mtKOSPI);
 
-  ASSERT_TRUE(Items::KospiIndexChartItems().FromJA(IndexDays(today, 10)));
+  ASSERT_TRUE(CompIndexItems::KospiIndexChartItems().FromJA(IndexDays(today, 10)));
   EXPECT_TRUE(form.ChartJsonText().empty());
   EXPECT_EQ(Calls(form), Json::array());
 
-  ASSERT_TRUE(Items::KospiIndexChartItems().FromJA(IndexDays(today, 11)));
+  ASSERT_TRUE(CompIndexItems::KospiIndexChartItems().FromJA(IndexDays(today, 11)));
   Json calls;
   ASSERT_TRUE(Wait([&] {
     calls = Calls(form);
@@ -123,14 +123,14 @@ TEST_F(CompIndexChartFormTest, TenPointsSendNothingElevenSendTheChartWithTheSect
 TEST_F(CompIndexChartFormTest, OnlyALivePointOfTodayGoesToThePage) {
   const double today = platform::Date();
   TCompIndexChartForm2& form = OpenLoaded(TMarketType::mtKOSPI);
-  ASSERT_TRUE(Items::KospiIndexChartItems().FromJA(IndexDays(today - 1, 11)));
+  ASSERT_TRUE(CompIndexItems::KospiIndexChartItems().FromJA(IndexDays(today - 1, 11)));
   ASSERT_TRUE(Wait([&] { return Calls(form).size() >= 1; }));
 
-  Items::KospiIndexChartItems().ProcessItemChange(
+  CompIndexItems::KospiIndexChartItems().ProcessItemChange(
       TItemChangeType::icUpdate,
       TJsonArray::array({TJsonArray::array({today - 1, 250000, 252000, 249000, 260000, 950, 0})}),
       "");
-  Items::KospiIndexChartItems().ProcessItemChange(
+  CompIndexItems::KospiIndexChartItems().ProcessItemChange(
       TItemChangeType::icAdd,
       TJsonArray::array({TJsonArray::array({today, 251000, 253000, 250000, 252500, 100, 0})}),
       "");
@@ -149,10 +149,10 @@ TEST_F(CompIndexChartFormTest, HeaderAndUpDownCountsFollowTheIndexLists) {
   TCompIndexChartForm2* form = CompIndexChartFormCore().ShowForm(TMarketType::mtKOSDAQ);
   EXPECT_TRUE(form->UpDownPanel()->isHidden());
   // Changes count once the window shows its own sector's chart.
-  ASSERT_TRUE(Items::KosdaqIndexChartItems().FromJA(IndexDays(platform::Date(), 11)));
-  ASSERT_TRUE(Items::CompositeIndexItems().FromJA(Json::parse(
+  ASSERT_TRUE(CompIndexItems::KosdaqIndexChartItems().FromJA(IndexDays(platform::Date(), 11)));
+  ASSERT_TRUE(CompIndexItems::CompositeIndexItems().FromJA(Json::parse(
       R"([["1001", 850, 860, 840, 855.5, 46027, 1.234, 10.5, "코스닥", 100]])")));
-  ASSERT_TRUE(Items::Shared::TodayCompIndexItems().FromJA(Json::parse(
+  ASSERT_TRUE(CompIndexItems::Shared::TodayCompIndexItems().FromJA(Json::parse(
       R"([["1001", "코스닥", 855.5, 10.5, 1.23, 1000, 1, 1234, 12, 50, 567, 3, 0, 0, 0]])")));
   EXPECT_EQ(form->CompositeIndexValueLabel()->text().toStdString(), "855.50");
   EXPECT_EQ(form->CompositeIndexChangeLabel()->text().toStdString(), "▲10.50");
@@ -162,9 +162,9 @@ TEST_F(CompIndexChartFormTest, HeaderAndUpDownCountsFollowTheIndexLists) {
   EXPECT_EQ(form->DownLabel()->text().toStdString(), "하락 567(↓ 3)");
 
   // An index without volume is not valid: the counts go.
-  ASSERT_TRUE(Items::Shared::TodayCompIndexItems().FromJA(Json::parse(
+  ASSERT_TRUE(CompIndexItems::Shared::TodayCompIndexItems().FromJA(Json::parse(
       R"([["1001", "코스닥", 855.5, 10.5, 1.23, 0, 1, 1234, 12, 50, 567, 3, 0, 0, 0]])")));
-  Items::Shared::TodayCompIndexItems().ProcessItemChange(
+  CompIndexItems::Shared::TodayCompIndexItems().ProcessItemChange(
       TItemChangeType::icUpdate,
       Json::parse(R"(["1001", "코스닥", 855.5, 10.5, 1.23, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0])"), "1001");
   EXPECT_TRUE(form->UpDownPanel()->isHidden());
@@ -201,7 +201,7 @@ TEST_F(CompIndexChartFormTest, OneWindowPerMarketAndTheCountedChannelFollowsTheS
 }
 
 TEST_F(CompIndexChartFormTest, ALoadedSectorGoesOnTopOfTheRecentSectors) {
-  ASSERT_TRUE(Items::UpjongItems().FromJA(
+  ASSERT_TRUE(CompIndexItems::UpjongItems().FromJA(
       Json::parse(R"([[1, "05", "음식료품"], [1, "07", "섬유의복"], [2, "012", "제조"]])")));
   TCompIndexChartForm2* form = CompIndexChartFormCore().ShowForm(TMarketType::mtKOSPI);
   // A KOSDAQ code or a code of the wrong length selects nothing.
@@ -212,8 +212,8 @@ TEST_F(CompIndexChartFormTest, ALoadedSectorGoesOnTopOfTheRecentSectors) {
   form->UpjongComboBox()->setEditText("05");
   EXPECT_EQ(form->ReqUpjongItem().Code, "05");
   EXPECT_EQ(form->ReqUpjongItem().Name, "음식료품");
-  Items::UpjongChartCore().AddOrUpdate("05", "음식료품", "05", TMarketType::mtKOSPI);
-  Items::TCompositeIndexChartItems* sector = Items::UpjongChartCore().ChartItems(10005);
+  CompIndexItems::UpjongChartCore().AddOrUpdate("05", "음식료품", "05", TMarketType::mtKOSPI);
+  CompIndexItems::TCompositeIndexChartItems* sector = CompIndexItems::UpjongChartCore().ChartItems(10005);
   ASSERT_NE(sector, nullptr);
   ASSERT_TRUE(sector->FromJA(IndexDays(platform::Date(), 11)));
   EXPECT_EQ(form->UpjongCodeMRU(), std::vector<std::string>{"05"});
@@ -242,7 +242,7 @@ TEST_F(CompIndexChartFormTest, PageSettingsGoWithTheNextChartAndTheSidePanelFlip
 
   form.DoWebMessage(R"({"UI": [{"ma": 5}]})");
   form.DoWebMessage("not json");
-  ASSERT_TRUE(Items::KospiIndexChartItems().FromJA(IndexDays(platform::Date(), 11)));
+  ASSERT_TRUE(CompIndexItems::KospiIndexChartItems().FromJA(IndexDays(platform::Date(), 11)));
   EXPECT_EQ(Json::parse(form.ChartJsonText())["UIJISU"], Json::parse(R"([{"ma": 5}])"));
 }
 

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
@@ -351,12 +352,19 @@ void TChartForm::BuildUI() {
   side->setObjectName("StockInfoPanel");
   side->hide();
   middleLayout->addWidget(side);
-  layout->addWidget(middle, 1);
-  // The daily investor-flow panel.
-  auto* bottom = new QWidget(this);
+  // The daily investor-flow panel, under the chart with a splitter between them.
+  auto* splitter = new QSplitter(Qt::Vertical, this);
+  splitter->setObjectName("SPDetailSplitter");
+  splitter->setChildrenCollapsible(false);
+  splitter->setHandleWidth(4);
+  splitter->addWidget(middle);
+  auto* bottom = new QWidget(splitter);
   bottom->setObjectName("BottomPanel");
   bottom->hide();
-  layout->addWidget(bottom);
+  splitter->addWidget(bottom);
+  splitter->setStretchFactor(0, 1);
+  splitter->setStretchFactor(1, 0);
+  layout->addWidget(splitter, 1);
   FPanels = new TChartStockPanels(this, header, side, bottom);
 
   connect(FStockComboBox, &QComboBox::editTextChanged, this, [this] { StockComboBoxChange(); });

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -518,8 +519,25 @@ void TChartStockPanels::ApplySPDetailPanel() {
   const bool open = MySettings().SPDetailPanelOpened();
   FSPDetailButton->setToolTip(QString::fromUtf8(open ? kSPDetailOpenHint : kSPDetailClosedHint));
   FSPDetailTree->setVisible(open);
-  FSPDetailBasePanel->setFixedHeight(open ? FSPDetailFullHeight
-                                          : FSPDetailTitle->sizeHint().height());
+  const int titleHeight = FSPDetailTitle->sizeHint().height();
+  if (!open) {
+    FSPDetailBasePanel->setFixedHeight(titleHeight);
+    return;
+  }
+  // Open, the panel takes its remembered height and follows the splitter above it from there.
+  FSPDetailBasePanel->setMinimumHeight(titleHeight);
+  FSPDetailBasePanel->setMaximumHeight(QWIDGETSIZE_MAX);
+  FSPDetailBasePanel->resize(FSPDetailBasePanel->width(), FSPDetailFullHeight);
+  QWidget* bottom = FSPDetailBasePanel->parentWidget();
+  if (auto* splitter = qobject_cast<QSplitter*>(bottom->parentWidget())) {
+    QList<int> sizes = splitter->sizes();
+    if (sizes.size() == 2) {
+      const int total = sizes[0] + sizes[1];
+      sizes[1] = FSPDetailFullHeight;
+      sizes[0] = std::max(total - FSPDetailFullHeight, 1);
+      splitter->setSizes(sizes);
+    }
+  }
 }
 
 void TChartStockPanels::RefreshSPDetail() {
@@ -543,7 +561,9 @@ bool TChartStockPanels::eventFilter(QObject* watched, QEvent* event) {
       SpringSPDetailColumns();
     }
   } else if (watched == FSPDetailBasePanel && event->type() == QEvent::Resize &&
-             MySettings().SPDetailPanelOpened()) {
+             MySettings().SPDetailPanelOpened() && FSPDetailTree->isVisibleTo(FSPDetailBasePanel)) {
+    // A drag of the splitter: the new height is the panel's open height from now on.
+    FSPDetailFullHeight = std::max(FSPDetailBasePanel->height(), 1);
     SaveSPDetailHeight();
   }
   return QObject::eventFilter(watched, event);

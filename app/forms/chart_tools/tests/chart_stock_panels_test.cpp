@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QSplitter>
 
 #include <string>
 #include <string_view>
@@ -160,6 +161,38 @@ TEST_F(ChartPanelsFormTest, SidePanelFollowsTheSettingAfterTwoSecondsAndSavesEac
 
   panels.SelectStockInfoTab(1);
   EXPECT_EQ(MySettings().StockInfoTabIdx(), 1);
+}
+
+TEST_F(ChartPanelsFormTest, BottomPanelFollowsItsSplitterAndKeepsTheDraggedHeight) {
+  MySettings().SetSPDetailPanelOpened(true);
+  TChartForm& form = NewChart();
+  TChartStockPanels& panels = *form.Panels();
+  form.resize(900, 700);
+  form.show();
+  form.layout()->activate();
+  auto* splitter = form.findChild<QSplitter*>("SPDetailSplitter");
+  ASSERT_NE(splitter, nullptr);
+  QWidget* panel = panels.SPDetailBasePanel();
+
+  // A drag: the panel takes the new height and it is kept under the window's name.
+  QList<int> sizes = splitter->sizes();
+  ASSERT_EQ(sizes.size(), 2);
+  const int total = sizes[0] + sizes[1];
+  splitter->setSizes({total - 250, 250});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(panel->height(), 250);
+  const std::string key = form.objectName().toStdString() + "_SPDetailBasePanel";
+  EXPECT_EQ(MySettings().ControlsJO()->value(key, 0), 250);
+
+  // Closed, only its title stays and the splitter cannot open it; open again, the dragged height.
+  panels.SPDetailButton()->click();
+  QCoreApplication::processEvents();
+  EXPECT_LT(panel->height(), 250);
+  EXPECT_EQ(panel->maximumHeight(), panel->height());
+  EXPECT_EQ(MySettings().ControlsJO()->value(key, 0), 250);
+  panels.SPDetailButton()->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(panel->height(), 250);
 }
 
 TEST_F(ChartPanelsFormTest, StarRemovesEveryStockRowOfTheCodeAndChangesOnTheServersAnswer) {

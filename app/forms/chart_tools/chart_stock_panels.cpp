@@ -561,7 +561,7 @@ bool TChartStockPanels::eventFilter(QObject* watched, QEvent* event) {
       SpringSPDetailColumns();
     }
   } else if (watched == FSPDetailBasePanel && event->type() == QEvent::Resize &&
-             MySettings().SPDetailPanelOpened() && FSPDetailTree->isVisibleTo(FSPDetailBasePanel)) {
+             MySettings().SPDetailPanelOpened()) {
     // A drag of the splitter: the new height is the panel's open height from now on.
     FSPDetailFullHeight = std::max(FSPDetailBasePanel->height(), 1);
     SaveSPDetailHeight();

@@ -7,18 +7,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/client/client_core.h"
 #include "app/client/client_messages.h"
-#include "app/client/proto_client.h"
-#include "app/client/server_settings.h"
 #include "app/forms/chart_page/chart_page_protocol.h"
 #include "app/forms/simple_chart/simple_chart_form.h"
+#include "app/forms/tests/chart_page_fixture.h"
 #include "app/forms/tests/forms_test_app.h"
 #include "app/foundation/data/daily_series_lists.h"
 #include "app/foundation/data/stock_items.h"
@@ -90,10 +87,7 @@ class SimpleChartFormTest : public forms_test::FormsTest {
 TEST_F(SimpleChartFormTest, AChangedOrForcedStockIsRequestedAtOnceAndTheSameCodeIsNot) {
   tavu_testing::LoopbackAppServer server;
   ASSERT_TRUE(server.IsRunning());
-  ServerSettings().Host = "127.0.0.1";
-  ServerSettings().DataWebSocketPort = server.Port();
-  ClientCore().SetActive(true);
-  ASSERT_TRUE(tavu_testing::RunUntil(loop_.Loop(), [] { return ProtoClient().IsConnected(); }));
+  ASSERT_TRUE(forms_test::ConnectDataWebSocket(server, loop_));
   server.ClearFrames();
   TSimpleChartForm& form = MakeForm("http://127.0.0.1:9/chart.html");
 
@@ -117,19 +111,10 @@ TEST_F(SimpleChartFormTest, AChangedOrForcedStockIsRequestedAtOnceAndTheSameCode
     const std::vector<std::string> again = requestsOf("000660");
     expected.insert(expected.end(), again.begin(), again.end());
   }
-  // The requests of the chart, without what the client core sends of its own.
-  const auto requests = [&server] {
-    std::vector<std::string> frames;
-    for (const std::string& frame : server.Frames()) {
-      if (frame.rfind("[54,", 0) == 0 || frame.rfind("[194,", 0) == 0) {
-        frames.push_back(Json::parse(frame).dump());
-      }
-    }
-    return frames;
-  };
-  ASSERT_TRUE(tavu_testing::RunUntil(loop_.Loop(),
-                                     [&] { return requests().size() >= expected.size(); }));
-  EXPECT_EQ(requests(), expected);
+  ASSERT_TRUE(tavu_testing::RunUntil(loop_.Loop(), [&] {
+    return forms_test::ChartRequestFrames(server).size() >= expected.size();
+  }));
+  EXPECT_EQ(forms_test::ChartRequestFrames(server), expected);
   EXPECT_TRUE(form.IsValidStockCode());
   ClientCore().SetActive(false);
 }
@@ -138,13 +123,7 @@ class SimpleChartPageTest : public SimpleChartFormTest {
  protected:
   SimpleChartPageTest() {
     EXPECT_TRUE(http_.IsRunning());
-    std::ifstream page(TAVU_CHART_PAGES_DIR "/real_index_Chart.html");
-    std::stringstream text;
-    text << page.rdbuf();
-    tavu_testing::LoopbackHttpServer::TReply reply;
-    reply.Body = text.str();
-    reply.ContentType = "text/html; charset=utf-8";
-    http_.SetReply(ChartPage::kSimpleChartPath, reply);
+    forms_test::ServeStockChartPage(http_, ChartPage::kSimpleChartPath);
     baseURL_ = "http://127.0.0.1:" + std::to_string(http_.Port()) + ChartPage::kSimpleChartPath;
   }
 
@@ -153,20 +132,17 @@ class SimpleChartPageTest : public SimpleChartFormTest {
     return tavu_testing::ProcessEventsUntil(std::forward<Condition>(condition),
                                             tavu_testing::kPageWaitLimit, &loop_.Loop());
   }
-  static Json Calls(TSimpleChartForm& form) {
-    return Json::parse(tavu_testing::RunPageScript(*form.EdgeBrowser(), "calls"), nullptr, false);
-  }
-  // "232", "228", ...: the commands the page was called with, in order.
-  std::vector<std::string> WaitCallNames(TSimpleChartForm& form, size_t count, Json* calls = nullptr) {
+  static Json Calls(TSimpleChartForm& form) { return forms_test::PageCalls(*form.EdgeBrowser()); }
+  // The commands of the first count calls or more, once the page has them.
+  std::vector<std::string> WaitCallNames(TSimpleChartForm& form, size_t count,
+                                         Json* calls = nullptr) {
     Json seen;
     Wait([&] {
       seen = Calls(form);
       return seen.is_array() && seen.size() >= count;
     });
-    std::vector<std::string> names;
-    for (const Json& call : seen) names.push_back(std::to_string(call[1].get<int>()));
     if (calls != nullptr) *calls = seen;
-    return names;
+    return forms_test::PageCallNames(seen);
   }
 
   tavu_testing::LoopbackHttpServer http_;

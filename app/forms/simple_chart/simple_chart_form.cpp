@@ -30,7 +30,7 @@ namespace {
 constexpr char kSimpleChartTag[] = "차트";
 constexpr char kSimpleExtChartTag[] = "기타차트";
 constexpr size_t kSimpleExtChartLogLimit = 255;
-constexpr char kBlankPage[] = "about:blank";
+constexpr char kSimpleChartBlankPage[] = "about:blank";
 
 }  // namespace
 
@@ -81,7 +81,7 @@ void TSimpleChartForm::WebChartInit() {
   });
   FEdgeBrowser->SetOnNavigationCompleted([this](bool isSuccess, const std::string& uri) {
     // The blank page that makes the browser is no chart page.
-    if (uri.empty() || uri == kBlankPage) return;
+    if (uri.empty() || uri == kSimpleChartBlankPage) return;
     FWebView2PageLoaded = isSuccess;
     if (isSuccess) LoadChart();
   });

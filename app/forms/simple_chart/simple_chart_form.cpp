@@ -60,7 +60,8 @@ TSimpleChartForm::TSimpleChartForm(QWidget* parent, TFormCloseEvent formCloseEve
     hide();
   }
 
-  FDeferLoadJATimer = market_charts::MakeStoppedTimer(kDeferLoadIntervalMs, [this] { LoadChart(); });
+  FDeferLoadJATimer =
+      market_charts::MakeStoppedTimer(kDeferLoadIntervalMs, [this] { LoadChart(); });
   FWebChartURL = ChartPage::SimpleChartPageURL(FChartBaseURL, platform::Now());
   WebChartInit();
   SubscribeMessages();

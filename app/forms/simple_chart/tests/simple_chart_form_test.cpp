@@ -37,7 +37,8 @@ using Json = nlohmann::json;
 TJsonArray SimpleChartMasterJA() {
   const double today = platform::Date() + 0.4;
   TJsonArray master = TJsonArray::array();
-  for (const auto& [code, name] : {std::pair{"005930", "삼성전자"}, std::pair{"000660", "SK하이닉스"}}) {
+  for (const auto& [code, name] :
+       {std::pair{"005930", "삼성전자"}, std::pair{"000660", "SK하이닉스"}}) {
     TJsonArray ja = TJsonArray::array({code, name,
                                        TJsonArray::array({today, 100, 110, 90, 105, 1000, 105000}),
                                        1, 100, 100, 130, 70, 0, 0, 0, 0, 0});
@@ -84,7 +85,7 @@ class SimpleChartFormTest : public forms_test::FormsTest {
   int closed_ = 0;
 };
 
-TEST_F(SimpleChartFormTest, AChangedOrForcedStockIsRequestedAtOnceAndTheSameCodeIsNot) {
+TEST_F(SimpleChartFormTest, AChangedForcedOrClearedStockIsRequestedAndTheSameCodeIsNot) {
   tavu_testing::LoopbackAppServer server;
   ASSERT_TRUE(server.IsRunning());
   ASSERT_TRUE(forms_test::ConnectDataWebSocket(server, loop_));
@@ -116,6 +117,18 @@ TEST_F(SimpleChartFormTest, AChangedOrForcedStockIsRequestedAtOnceAndTheSameCode
   }));
   EXPECT_EQ(forms_test::ChartRequestFrames(server), expected);
   EXPECT_TRUE(form.IsValidStockCode());
+
+  // Cleared data is asked for again within five seconds while the chart shows.
+  owner_->show();
+  form.ShowForm();
+  platform::TMessageManager::DefaultManager().SendMessage(nullptr, TMsgClearData());
+  AdvanceMs(TSimpleChartForm::kClearDataReloadSpreadMs);
+  const std::vector<std::string> reload = requestsOf("000660");
+  expected.insert(expected.end(), reload.begin(), reload.end());
+  ASSERT_TRUE(tavu_testing::RunUntil(loop_.Loop(), [&] {
+    return forms_test::ChartRequestFrames(server).size() >= expected.size();
+  }));
+  EXPECT_EQ(forms_test::ChartRequestFrames(server), expected);
   ClientCore().SetActive(false);
 }
 

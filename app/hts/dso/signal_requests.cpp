@@ -23,8 +23,9 @@ namespace {
 constexpr std::string_view kTagTodayPicksRaw = "DSO_TODAYPICKS_RAW";
 constexpr std::string_view kTagTodayPicks = "DSO_TODAYPICKS";
 constexpr std::string_view kSignalRawFormat =
-    "신호=%d|테스트|-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-"
-    "=-=-=-=-=-=-=";
+    "신호=%d|테스트|"
+    "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-="
+    "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=";
 // The code the index rows hand to the row-date reader.
 constexpr const char* kIndexRowStockCode = "005930";
 

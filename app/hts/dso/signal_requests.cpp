@@ -494,13 +494,6 @@ TScreeningInputs TScreeningInputs::Of(int32_t ACondnum, std::string AConds,
   return inputs;
 }
 
-int32_t TScreeningInputs::Value(std::string_view AName) const {
-  for (const auto& [field, value] : Values) {
-    if (AName == field) return value;
-  }
-  return 0;
-}
-
 void TScreeningInputs::Mirror(TRequest& ARequest) const {
   ARequest.UpdateReqJO("condnum", Condnum);
   ARequest.UpdateReqJO("conds", Conds);
@@ -531,6 +524,28 @@ std::vector<const char*> ScreeningFields(std::initializer_list<const char*> AOwn
 
 }  // namespace
 
+TRequestScreening::TRequestScreening(std::string ADSOId,
+                                     const std::vector<const char*>& AFields,
+                                     int32_t ATradeLogicIndex, int32_t ASignalVolume,
+                                     const TJsonObject& AReqJO,
+                                     TRequestResponseEvent AResponseEvent)
+    : FTradeLogicIndex(ATradeLogicIndex), FSignalVolume(ASignalVolume),
+      FInputs(TScreeningInputs::FromJO(AReqJO, AFields)) {
+  FDSOId = std::move(ADSOId);
+  FOnRequestResponse = std::move(AResponseEvent);
+  *FReqJO = AReqJO;
+}
+
+TRequestScreening::TRequestScreening(std::string ADSOId, TScreeningInputs AInputs,
+                                     TRequestResponseEvent AResponseEvent)
+    : FInputs(std::move(AInputs)) {
+  FDSOId = std::move(ADSOId);
+  FOnRequestResponse = std::move(AResponseEvent);
+  FInputs.Mirror(*this);
+}
+
+void TRequestScreening::PrepareRequest() { FInputs.Write(FDSOId); }
+
 const std::vector<const char*>& TRequest336200::Fields() {
   static const std::vector<const char*> kFields =
       ScreeningFields({"gubunprofit", "gubunvol", "gubunvol2", "gubunprofit2"});
@@ -539,23 +554,15 @@ const std::vector<const char*>& TRequest336200::Fields() {
 
 TRequest336200::TRequest336200(int32_t ATradeLogicIndex, int32_t ASignalVolume,
                                const TJsonObject& AReqJO, TRequestResponseEvent AResponseEvent)
-    : FTradeLogicIndex(ATradeLogicIndex), FSignalVolume(ASignalVolume),
-      FInputs(TScreeningInputs::FromJO(AReqJO, Fields())) {
-  FDSOId = "336200";
-  FOnRequestResponse = std::move(AResponseEvent);
-  *FReqJO = AReqJO;
-}
+    : TRequestScreening("336200", Fields(), ATradeLogicIndex, ASignalVolume, AReqJO,
+                        std::move(AResponseEvent)) {}
 
 TRequest336200::TRequest336200(int32_t ACondnum, std::string AConds,
                                const std::vector<int32_t>& AValues,
                                TRequestResponseEvent AResponseEvent)
-    : FInputs(TScreeningInputs::Of(ACondnum, std::move(AConds), Fields(), AValues)) {
-  FDSOId = "336200";
-  FOnRequestResponse = std::move(AResponseEvent);
-  FInputs.Mirror(*this);
-}
-
-void TRequest336200::PrepareRequest() { FInputs.Write(FDSOId); }
+    : TRequestScreening("336200",
+                        TScreeningInputs::Of(ACondnum, std::move(AConds), Fields(), AValues),
+                        std::move(AResponseEvent)) {}
 
 void TRequest336200::ProcessResponse() {
   ReadRows(*this, "OutBlock1",
@@ -581,23 +588,15 @@ const std::vector<const char*>& TRequest336203::Fields() {
 
 TRequest336203::TRequest336203(int32_t ATradeLogicIndex, int32_t ASignalVolume,
                                const TJsonObject& AReqJO, TRequestResponseEvent AResponseEvent)
-    : FTradeLogicIndex(ATradeLogicIndex), FSignalVolume(ASignalVolume),
-      FInputs(TScreeningInputs::FromJO(AReqJO, Fields())) {
-  FDSOId = "336203";
-  FOnRequestResponse = std::move(AResponseEvent);
-  *FReqJO = AReqJO;
-}
+    : TRequestScreening("336203", Fields(), ATradeLogicIndex, ASignalVolume, AReqJO,
+                        std::move(AResponseEvent)) {}
 
 TRequest336203::TRequest336203(int32_t ACondnum, std::string AConds,
                                const std::vector<int32_t>& AValues,
                                TRequestResponseEvent AResponseEvent)
-    : FInputs(TScreeningInputs::Of(ACondnum, std::move(AConds), Fields(), AValues)) {
-  FDSOId = "336203";
-  FOnRequestResponse = std::move(AResponseEvent);
-  FInputs.Mirror(*this);
-}
-
-void TRequest336203::PrepareRequest() { FInputs.Write(FDSOId); }
+    : TRequestScreening("336203",
+                        TScreeningInputs::Of(ACondnum, std::move(AConds), Fields(), AValues),
+                        std::move(AResponseEvent)) {}
 
 void TRequest336203::ProcessResponse() {
   ReadRows(*this, "OutBlock1", {{'i', "next"}, {'s', "querytime"}});

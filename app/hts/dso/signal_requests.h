@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -170,7 +169,6 @@ struct TScreeningInputs {
   static TScreeningInputs Of(int32_t ACondnum, std::string AConds,
                              const std::vector<const char*>& AFields,
                              const std::vector<int32_t>& AValues);
-  int32_t Value(std::string_view AName) const;
   void Mirror(TRequest& ARequest) const;
   void Write(const std::string& ADSOId) const;
 };
@@ -178,20 +176,22 @@ struct TScreeningInputs {
 // A condition-screening list into the arrays "OutBlock1" and "OutBlock2" of the response
 // document. The logic index and the signal volume are kept for the caller and not sent; "next" is
 // stored only.
-class TRequest336200 : public TRequest {
+class TRequestScreening : public TRequest {
  public:
-  // "gubunprofit" to "trend2".
-  static const std::vector<const char*>& Fields();
-  TRequest336200(int32_t ATradeLogicIndex, int32_t ASignalVolume, const TJsonObject& AReqJO,
-                 TRequestResponseEvent AResponseEvent);
-  TRequest336200(int32_t ACondnum, std::string AConds, const std::vector<int32_t>& AValues,
-                 TRequestResponseEvent AResponseEvent);
-  std::string ClassName() const override { return "TRequest336200"; }
+  std::string ClassName() const override { return "TRequest" + FDSOId; }
   void PrepareRequest() override;
-  void ProcessResponse() override;
   int32_t TradeLogicIndex() const { return FTradeLogicIndex; }
   int32_t SignalVolume() const { return FSignalVolume; }
   const TScreeningInputs& Inputs() const { return FInputs; }
+
+ protected:
+  // From a request document, which becomes the request's own.
+  TRequestScreening(std::string ADSOId, const std::vector<const char*>& AFields,
+                    int32_t ATradeLogicIndex, int32_t ASignalVolume, const TJsonObject& AReqJO,
+                    TRequestResponseEvent AResponseEvent);
+  // One by one, mirrored into the request document.
+  TRequestScreening(std::string ADSOId, TScreeningInputs AInputs,
+                    TRequestResponseEvent AResponseEvent);
 
  private:
   int32_t FTradeLogicIndex = 0;
@@ -199,8 +199,20 @@ class TRequest336200 : public TRequest {
   TScreeningInputs FInputs;
 };
 
-// The same over financial ratios.
-class TRequest336203 : public TRequest {
+// Screening by profits and volumes.
+class TRequest336200 : public TRequestScreening {
+ public:
+  // "gubunprofit" to "trend2".
+  static const std::vector<const char*>& Fields();
+  TRequest336200(int32_t ATradeLogicIndex, int32_t ASignalVolume, const TJsonObject& AReqJO,
+                 TRequestResponseEvent AResponseEvent);
+  TRequest336200(int32_t ACondnum, std::string AConds, const std::vector<int32_t>& AValues,
+                 TRequestResponseEvent AResponseEvent);
+  void ProcessResponse() override;
+};
+
+// Screening by financial ratios.
+class TRequest336203 : public TRequestScreening {
  public:
   // "gubunym" to "trend2".
   static const std::vector<const char*>& Fields();
@@ -208,17 +220,7 @@ class TRequest336203 : public TRequest {
                  TRequestResponseEvent AResponseEvent);
   TRequest336203(int32_t ACondnum, std::string AConds, const std::vector<int32_t>& AValues,
                  TRequestResponseEvent AResponseEvent);
-  std::string ClassName() const override { return "TRequest336203"; }
-  void PrepareRequest() override;
   void ProcessResponse() override;
-  int32_t TradeLogicIndex() const { return FTradeLogicIndex; }
-  int32_t SignalVolume() const { return FSignalVolume; }
-  const TScreeningInputs& Inputs() const { return FInputs; }
-
- private:
-  int32_t FTradeLogicIndex = 0;
-  int32_t FSignalVolume = 0;
-  TScreeningInputs FInputs;
 };
 
 }  // namespace Hts::Quorel::Requests::DSO

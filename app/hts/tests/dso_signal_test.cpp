@@ -262,15 +262,13 @@ TEST_F(HtsSignalRequestsTest, ScreeningListsWriteEveryFieldOfTheirDocumentAndKee
                                                {{"jongname", "111120/새솔"}, {"std", 7}}})}});
     TJsonObject reqJO, resp;
     std::pair<int, int> kept;
+    std::string className;
     const auto keep = [&](TRequest* r) {
       reqJO = r->ReqJO();
       resp = r->RespJO();
-      if (auto* profits = dynamic_cast<DSO::TRequest336200*>(r)) {
-        kept = {profits->TradeLogicIndex(), profits->SignalVolume()};
-      }
-      if (auto* ratios = dynamic_cast<DSO::TRequest336203*>(r)) {
-        kept = {ratios->TradeLogicIndex(), ratios->SignalVolume()};
-      }
+      auto* screening = static_cast<DSO::TRequestScreening*>(r);
+      kept = {screening->TradeLogicIndex(), screening->SignalVolume()};
+      className = r->ClassName();
     };
     ASSERT_TRUE(c.dsoId == std::string("336200")
                     ? Requests().Request336200(5, 1200, document, keep)
@@ -289,6 +287,7 @@ TEST_F(HtsSignalRequestsTest, ScreeningListsWriteEveryFieldOfTheirDocumentAndKee
     EXPECT_EQ(in["trend2"], 0);
     EXPECT_EQ(reqJO, document);
     EXPECT_EQ(kept, (std::pair<int, int>{5, 1200}));
+    EXPECT_EQ(className, std::string("TRequest") + c.dsoId);
     EXPECT_EQ(resp["OutBlock1"][0]["next"], 1);
     ASSERT_EQ(resp["OutBlock2"].size(), 2u);
     EXPECT_EQ(resp["OutBlock2"][0]["jongname"], "111110/한빛전자");

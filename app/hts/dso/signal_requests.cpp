@@ -48,7 +48,8 @@ std::vector<T> NewestFirst(const std::map<platform::TDateTime, T>& AByDate) {
   return result;
 }
 
-// Fills one screening row object: texts, integers and floats by field name.
+// Fills a row object with fields of one reply row under their own names, each read by its kind:
+// 's' text, 'i' 32-bit integer, 'f' single-precision float, 'd' double.
 void ReadRowObject(TRequest& ARequest, TJsonObject& AObject, const char* ABlock, int AIndex,
                    std::initializer_list<std::pair<char, const char*>> AFields) {
   for (const auto& [kind, field] : AFields) {

@@ -31,11 +31,17 @@ struct TRealtimeVIData;
 
 namespace Data::Types {
 enum class TMarketType;
+struct TSPData;
 }
 
 enum class TIndexChartMarketType;
 
 namespace Hts::Quorel::Requests {
+
+namespace DSO {
+// Stock code -> the stock's investor flows.
+using TSPDataDic = std::map<std::string, ::Data::Types::TSPData>;
+}  // namespace DSO
 
 enum class TReqType { rtOrder, rtSise, rtAccount, rtChart, rtTodayPick, rtIndex, rtEtc };
 enum class TReqStatus { rsNone, rsWaiting, rsActive, rsDone };
@@ -360,6 +366,30 @@ class TRequests {
   // failed). A call while a chain runs is ignored.
   bool Request332008All(TRequestResponseEvent AResponseEvent);
   bool IsRequest332008Working() const { return FIsRequest332008Working; }
+
+  // Investor flows, signals and screening lists.
+  bool Request308005(int32_t ASignalType, const std::string& AStockCode,
+                     TRequestResponseEvent AResponseEvent);
+  // No start date; the end date goes out as "YYYYMMDD".
+  bool Request323036(uint8_t AReadCount, const std::string& AStockCode, uint8_t AVolmoney_gubun,
+                     uint8_t ADay_gubun, uint8_t AMeme_gubun, platform::TDateTime AEndDate,
+                     TRequestResponseEvent AResponseEvent);
+  bool Request323037(const DSO::TSPDataDic* ATotalDic, const std::string& AStockCode,
+                     TRequestResponseEvent AResponseEvent);
+  bool Request323038(uint8_t AReadCount, const std::string& AStockCode,
+                     platform::TDateTime AEndDate, TRequestResponseEvent AResponseEvent);
+  // One page of the whole market's ranking; a further page passes the finished page's NextReqId
+  // and NextKey and the same dictionary.
+  bool Request323040General(DSO::TSPDataDic* ADic, platform::TDateTime ADate, uint8_t ASun_gubun,
+                            uint8_t AMeme_gubun, int ANextReqId, int32_t ANextKey,
+                            TRequestResponseEvent AResponseEvent);
+  bool Request324008(uint8_t AJang, const std::string& AUpCode, const std::string& ABasedate,
+                     uint8_t AVolmoneygubun, int32_t AReadCount,
+                     TRequestResponseEvent AResponseEvent);
+  bool Request336200(int32_t ATradeLogicIndex, int32_t ASignalVolume, const TJsonObject& AReqJO,
+                     TRequestResponseEvent AResponseEvent);
+  bool Request336203(int32_t ATradeLogicIndex, int32_t ASignalVolume, const TJsonObject& AReqJO,
+                     TRequestResponseEvent AResponseEvent);
 
   static bool CanRequestSPTR();
   static bool CanRequestJisuSPTR();

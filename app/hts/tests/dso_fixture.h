@@ -61,7 +61,8 @@ class DsoFixture : public HtsLibFixture {
   // The input fields in the order the request wrote them.
   std::vector<std::string> InKeys(const std::string& dsoId) {
     std::vector<std::string> keys;
-    for (const auto& [key, value] : In(dsoId).items()) keys.push_back(key);
+    const nlohmann::json in = In(dsoId);  // items() does not keep a temporary alive
+    for (const auto& [key, value] : in.items()) keys.push_back(key);
     return keys;
   }
 

@@ -8,8 +8,7 @@ TFinanceDataDetailDicCore& FinanceDataDetailDicCore() {
   return platform::Singleton<TFinanceDataDetailDicCore>::Instance();
 }
 
-void TFinanceDataDetailDicCore::ExecDic(const std::string& AStockCode,
-                                        const TCallback& ACallback) {
+void TFinanceDataDetailDicCore::ExecDic(const std::string& AStockCode, const TCallback& ACallback) {
   TDetailDic& dic = FDic[AStockCode];
   if (ACallback) ACallback(dic);
 }

@@ -51,18 +51,16 @@ bool TRequests::Request334001(std::map<std::string, ::Data::Types::TStockFinance
                               const DSO::TFinanceRankNextData& ANextData, int ANextReqId,
                               TRequestResponseEvent AResponseEvent) {
   if (!IsGateOpen(kFinanceGate)) return false;
-  return Request(std::make_shared<DSO::TRequest334001>(ATotalDic, 3, AGubun, AGubun2, 0,
-                                                       ANextData, ANextReqId,
-                                                       std::move(AResponseEvent)),
+  return Request(std::make_shared<DSO::TRequest334001>(ATotalDic, 3, AGubun, AGubun2, 0, ANextData,
+                                                       ANextReqId, std::move(AResponseEvent)),
                  kFinanceGate);
 }
 
 bool TRequests::Request334001Stock(const std::string& AStockCode,
                                    TRequestResponseEvent AResponseEvent) {
   if (!IsGateOpen(kFinanceGate)) return false;
-  return Request(
-      std::make_shared<DSO::TRequest334001Stock>(AStockCode, std::move(AResponseEvent)),
-      kFinanceGate);
+  return Request(std::make_shared<DSO::TRequest334001Stock>(AStockCode, std::move(AResponseEvent)),
+                 kFinanceGate);
 }
 
 bool TRequests::Request337012(const std::string& AJongcode, int32_t AItemgbn, int32_t ASetlgbn,
@@ -143,8 +141,8 @@ bool TRequests::Request337012(const std::string& AStockCode,
         }
       } catch (...) {
         MyDebug().DebugOutput("Request337012|Exception=%s",
-                              {platform::DescribeException(std::current_exception())}, false,
-                              true, "Exception");
+                              {platform::DescribeException(std::current_exception())}, false, true,
+                              "Exception");
       }
       DSO::FinanceDataDetailDicCore().ClearDic(StockCode);
     }

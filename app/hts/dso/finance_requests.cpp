@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <exception>
-
-#include <nlohmann/json.hpp>
+#include <type_traits>
+#include <utility>
 
 #include "app/foundation/my_log.h"
 #include "app/foundation/sys_utils.h"
@@ -30,8 +30,8 @@ void WriteRosterInputs(const std::string& ADSOId, const std::string& AStk_cd, in
   in.L("readcnt", AReadcnt);
 }
 
-void WriteInDouble(const std::string& ADSOId, const char* ABlock, const char* AField,
-                   double AValue) {
+void WriteFinanceDouble(const std::string& ADSOId, const char* ABlock, const char* AField,
+                        double AValue) {
   Quorel::QuorelApi().SetTRFieldDouble(ADSOId, ABlock, AField, AValue);
 }
 
@@ -39,12 +39,12 @@ void WriteInDouble(const std::string& ADSOId, const char* ABlock, const char* AF
 template <typename TVisit>
 void EachScreenInput(const TGrowthScreenInputs& AIn, TVisit&& AVisit) {
   const std::pair<const char*, int32_t> head[] = {
-      {"finance", AIn.finance},     {"yyyymm", AIn.yyyymm},       {"yoyqoq", AIn.yoyqoq},
-      {"setl", AIn.setl},           {"jang", AIn.jang},           {"upjong", AIn.upjong},
-      {"grid1", AIn.grid1},         {"grid2", AIn.grid2},         {"grid3", AIn.grid3},
-      {"grid4", AIn.grid4},         {"curjuka", AIn.curjuka},     {"curjuka_cb", AIn.curjuka_cb},
-      {"volume", AIn.volume},       {"volume_cb", AIn.volume_cb}, {"rate", AIn.rate},
-      {"rate_cb", AIn.rate_cb},     {"money", AIn.money},         {"money_cb", AIn.money_cb},
+      {"finance", AIn.finance},  {"yyyymm", AIn.yyyymm},       {"yoyqoq", AIn.yoyqoq},
+      {"setl", AIn.setl},        {"jang", AIn.jang},           {"upjong", AIn.upjong},
+      {"grid1", AIn.grid1},      {"grid2", AIn.grid2},         {"grid3", AIn.grid3},
+      {"grid4", AIn.grid4},      {"curjuka", AIn.curjuka},     {"curjuka_cb", AIn.curjuka_cb},
+      {"volume", AIn.volume},    {"volume_cb", AIn.volume_cb}, {"rate", AIn.rate},
+      {"rate_cb", AIn.rate_cb},  {"money", AIn.money},         {"money_cb", AIn.money_cb},
       {"money_rg", AIn.money_rg}};
   const std::pair<const char*, int32_t> tail[] = {
       {"cherate_cb", AIn.cherate_cb}, {"choice", AIn.choice},   {"except1", AIn.except1},
@@ -71,10 +71,6 @@ void ReadRatios(TRead&& ARead, TStockFinanceData& AData) {
   AData.EPS = TruncToDigits(ARead("eps"), 2);
   AData.BPS = TruncToDigits(ARead("bps"), 2);
   AData.SPS = TruncToDigits(ARead("sps"), 2);
-}
-
-bool Contains(const std::string& AText, const char* ASub) {
-  return AText.find(ASub) != std::string::npos;
 }
 
 }  // namespace
@@ -164,7 +160,7 @@ void TRequest333013::PrepareRequest() {
     if constexpr (std::is_same_v<T, std::string>) {
       in.S(AName, AValue);
     } else if constexpr (std::is_same_v<T, double>) {
-      WriteInDouble(FDSOId, "InBlock1", AName, AValue);
+      WriteFinanceDouble(FDSOId, "InBlock1", AName, AValue);
     } else {
       in.L(AName, AValue);
     }
@@ -231,7 +227,7 @@ void TRequest334001::PrepareRequest() {
     auto& api = Quorel::QuorelApi();
     api.SetTRFieldLong(FDSOId, "NextBlock1", "seq", FNextData.NextSeq);
     api.SetTRFieldString(FDSOId, "NextBlock1", "shtcode", FNextData.NextShtCode);
-    WriteInDouble(FDSOId, "NextBlock1", "gubunrate", FNextData.NextGubunRate);
+    WriteFinanceDouble(FDSOId, "NextBlock1", "gubunrate", FNextData.NextGubunRate);
   }
 }
 
@@ -341,8 +337,8 @@ void TRequest337012::PrepareRequest() {
 
 double TRequest337012::ReadAmount(const std::string& AText, bool& AIsEstimate) {
   std::string text = AText;
-  AIsEstimate = Contains(text, "(") && Contains(text, ")");
-  if (Contains(text, "{{") && Contains(text, "}}")) {
+  AIsEstimate = platform::ContainsText(text, "(") && platform::ContainsText(text, ")");
+  if (platform::ContainsText(text, "{{") && platform::ContainsText(text, "}}")) {
     text = platform::Trim(text.substr(text.find("}}") + 2));
   }
   std::erase_if(text, [](char c) { return c == '(' || c == ')' || c == ','; });
@@ -354,7 +350,8 @@ void TRequest337012::ProcessResponse() {
     const TReplyRow periods(FDSOId, "OutBlock1", 0);
     const TReplyRow values(FDSOId, "OutBlock2", 0);
     if (values.S("jongname").empty()) return;
-    static constexpr const char* kPeriods[] = {"date0", "date1", "date2", "date3", "date4", "datee"};
+    static constexpr const char* kPeriods[] = {"date0", "date1", "date2",
+                                               "date3", "date4", "datee"};
     static constexpr const char* kValues[] = {"value0", "value1", "value2",
                                               "value3", "value4", "valuee"};
     for (int k = 0; k < 6; ++k) {
@@ -405,8 +402,8 @@ std::vector<TFinanceDataDetail> TRequest337012::ResultArrays() const {
   } catch (...) {
     const std::string message = platform::DescribeException(std::current_exception());
     MyDebug().DebugOutput("TRequest337012.GetResultArrays===>Exception=%s", {message}, true);
-    MyDebug().DebugOutput("TRequest337012.GetResultArrays===>Exception=%s", {message}, false,
-                          true, "예측실적_Exception");
+    MyDebug().DebugOutput("TRequest337012.GetResultArrays===>Exception=%s", {message}, false, true,
+                          "예측실적_Exception");
     result.clear();
   }
   return result;
@@ -455,15 +452,16 @@ void TRequest337021::ProcessResponse() {
     for (int i = 0; i < TFinanceData::kValueCount; ++i) {
       rowValues[i] = TruncToDigits(row.D(platform::Format("value%d", i + 1).c_str()), 2);
     }
-    double TFinanceDataDetail::* target = nullptr;
+    double TFinanceDataDetail::*target = nullptr;
     if (name.starts_with("매출액")) {
       target = &TFinanceDataDetail::SalesAmt;
       salesFound = true;
-    } else if (!Contains(name, "매출원가") && !Contains(name, "매출총이익")) {
+    } else if (!platform::ContainsText(name, "매출원가") &&
+               !platform::ContainsText(name, "매출총이익")) {
       if (name.starts_with("영업이익") || name.starts_with("영업손익")) {
         target = &TFinanceDataDetail::BizProfit;
         bizFound = true;
-      } else if (Contains(name, "당기순이익")) {
+      } else if (platform::ContainsText(name, "당기순이익")) {
         target = &TFinanceDataDetail::NetProfit;
         netFound = true;
       }

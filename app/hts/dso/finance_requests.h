@@ -66,8 +66,7 @@ struct TGrowthScreenInputs {
   int32_t money = 0, money_cb = 0, money_rg = 0;
   double cherate = 0;
   int32_t cherate_cb = 0, choice = 0;
-  int32_t except1 = 0, except2 = 0, except3 = 0, except4 = 0, except5 = 0, except6 = 0,
-          except7 = 0;
+  int32_t except1 = 0, except2 = 0, except3 = 0, except4 = 0, except5 = 0, except6 = 0, except7 = 0;
   int32_t trend1 = 0, trend2 = 0, power1 = 0, power2 = 0;
   std::string jongcode;
   int32_t upthema = 0;

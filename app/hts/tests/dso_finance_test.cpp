@@ -19,8 +19,11 @@ using Hts::Quorel::Requests::TRequest;
 class HtsFinanceRequestsTest : public DsoFixture {
  protected:
   static json RankRow(const std::string& code, double per) {
-    return {{"jongname", code + "/종목" + code}, {"per", per},      {"roe", 12.345},
-            {"loanvol", 7},                      {"saleadd", 3.456}};
+    return {{"jongname", code + "/종목" + code},
+            {"per", per},
+            {"roe", 12.345},
+            {"loanvol", 7},
+            {"saleadd", 3.456}};
   }
 
   // The periods of a stock in the finance cache.
@@ -47,13 +50,12 @@ class HtsFinanceRequestsTest : public DsoFixture {
 
 TEST_F(HtsFinanceRequestsTest, TheRankingPagesOnAndEndsAtAStockAlreadyCollected) {
   DSO::TStockFinanceDic total;
-  Reply("334001", {{"OutBlock1", json::array({RankRow("111110", 8.129), RankRow("111120", 9.0)})},
-                   {"OutBlock2", json::array({{{"next", 1}}})},
-                   {"NextBlock1", json::array({{{"seq", 2},
-                                                {"shtcode", "111120"},
-                                                {"gubunreate", 1.25}}})}});
-  auto first = Send(std::make_shared<DSO::TRequest334001>(total, 3, 1, 2, 0, DSO::TFinanceRankNextData{},
-                                                          -1, Recorder()));
+  Reply("334001",
+        {{"OutBlock1", json::array({RankRow("111110", 8.129), RankRow("111120", 9.0)})},
+         {"OutBlock2", json::array({{{"next", 1}}})},
+         {"NextBlock1", json::array({{{"seq", 2}, {"shtcode", "111120"}, {"gubunreate", 1.25}}})}});
+  auto first = Send(std::make_shared<DSO::TRequest334001>(
+      total, 3, 1, 2, 0, DSO::TFinanceRankNextData{}, -1, Recorder()));
   EXPECT_TRUE(first->NextExists());
   EXPECT_FALSE(first->IsReqDone());
   EXPECT_EQ(first->NextReqId(), first->ReqId());
@@ -74,8 +76,8 @@ TEST_F(HtsFinanceRequestsTest, TheRankingPagesOnAndEndsAtAStockAlreadyCollected)
                                     RankRow("111110", 99), RankRow("111150", 3)})},
          {"OutBlock2", json::array({{{"next", 1}}})},
          {"NextBlock1", json::array({{{"seq", 6}, {"shtcode", "111150"}, {"gubunreate", 0.5}}})}});
-  auto second = Send(std::make_shared<DSO::TRequest334001>(
-      total, 3, 1, 2, 0, first->NextData(), first->NextReqId(), Recorder()));
+  auto second = Send(std::make_shared<DSO::TRequest334001>(total, 3, 1, 2, 0, first->NextData(),
+                                                           first->NextReqId(), Recorder()));
   const json next = sim_.Inputs("334001")["NextBlock1"][0];
   EXPECT_EQ(next["seq"], 2);
   EXPECT_EQ(next["shtcode"], "111120");
@@ -112,8 +114,12 @@ TEST_F(HtsFinanceRequestsTest, OneStocksRatiosOnlyFromARowOfThatStock) {
 }
 
 TEST_F(HtsFinanceRequestsTest, TheEstimateComesFromTheFirstColumnThatHoldsAYear) {
-  const json grid = json::array({{{"grid11", 100.0}, {"grid21", 10.0}, {"grid31", 5.0},
-                                  {"grid12", 200.0}, {"grid22", 20.0}, {"grid32", 6.0}}});
+  const json grid = json::array({{{"grid11", 100.0},
+                                  {"grid21", 10.0},
+                                  {"grid31", 5.0},
+                                  {"grid12", 200.0},
+                                  {"grid22", 20.0},
+                                  {"grid32", 6.0}}});
   struct Case {
     json years;
     std::string date;
@@ -125,7 +131,8 @@ TEST_F(HtsFinanceRequestsTest, TheEstimateComesFromTheFirstColumnThatHoldsAYear)
            {{{"yy", "합계"}, {"yy1", "0"}, {"yy2", ""}, {"yy3", "-3"}}, "", 0, 0},
        }) {
     Reply("333013", {{"OutBlock1", json::array({c.years})}, {"OutBlock2", grid}});
-    auto screen = Send(std::make_shared<DSO::TRequest333013>(DSO::TGrowthScreenInputs{}, Recorder()));
+    auto screen =
+        Send(std::make_shared<DSO::TRequest333013>(DSO::TGrowthScreenInputs{}, Recorder()));
     if (c.date.empty()) {
       EXPECT_TRUE(screen->ResultArrays().empty()) << c.years.dump();
       continue;
@@ -165,10 +172,11 @@ TEST_F(HtsFinanceRequestsTest, QuarterlyResultsFillOnePeriodEntryPerItem) {
                                                {"value1", "77"},
                                                {"valuee", "(1,100)"}}})}});
   Send(std::make_shared<DSO::TRequest337012>("111110", 0, 0, 0, 1, Recorder()));
-  Reply("337012", {{"OutBlock1", periods},
-                   {"OutBlock2", json::array({{{"jongname", "111110/한빛전자"},
-                                               {"value0", "-250"},
-                                               {"valuee", "300"}}})}});
+  Reply(
+      "337012",
+      {{"OutBlock1", periods},
+       {"OutBlock2",
+        json::array({{{"jongname", "111110/한빛전자"}, {"value0", "-250"}, {"valuee", "300"}}})}});
   Send(std::make_shared<DSO::TRequest337012>("111110", 1, 0, 0, 1, Recorder()));
   // A reply without a stock name stores nothing.
   Reply("337012", {{"OutBlock1", periods},
@@ -224,10 +232,16 @@ TEST_F(HtsFinanceRequestsTest, StatementsNeedSalesOperatingAndNetProfit) {
     for (int i = 1; i <= 10; ++i) r["value" + std::to_string(i)] = first + i - 1 + 0.129;
     return r;
   };
-  const json dates1 = json::array({{{"date1", "2024/12"}, {"date2", "2024/09"}, {"date3", "2024/06"},
-                                    {"date4", "2024/03"}, {"date5", "2023/12"}}});
-  const json dates3 = json::array({{{"date6", "2023/09"}, {"date7", "2023/06"}, {"date8", "2023/03"},
-                                    {"date9", "2022/12"}, {"date10", "2022/09"}}});
+  const json dates1 = json::array({{{"date1", "2024/12"},
+                                    {"date2", "2024/09"},
+                                    {"date3", "2024/06"},
+                                    {"date4", "2024/03"},
+                                    {"date5", "2023/12"}}});
+  const json dates3 = json::array({{{"date6", "2023/09"},
+                                    {"date7", "2023/06"},
+                                    {"date8", "2023/03"},
+                                    {"date9", "2022/12"},
+                                    {"date10", "2022/09"}}});
 
   // No net profit: invalid, the summary line and the missing net-profit line.
   Reply("337021", {{"OutBlock1", dates1},
@@ -244,11 +258,11 @@ TEST_F(HtsFinanceRequestsTest, StatementsNeedSalesOperatingAndNetProfit) {
   // "영업손익" is the operating profit; a cost-of-sales row is never taken, even one that names
   // net profit.
   logs_.clear();
-  Reply("337021", {{"OutBlock1", dates1},
-                   {"OutBlock3", dates3},
-                   {"OutBlock2", json::array({row("매출액(수익)", 100), row("영업손익", 10),
-                                              row("당기순이익", 4),
-                                              row("당기순이익 대비 매출원가", 900)})}});
+  Reply("337021",
+        {{"OutBlock1", dates1},
+         {"OutBlock3", dates3},
+         {"OutBlock2", json::array({row("매출액(수익)", 100), row("영업손익", 10),
+                                    row("당기순이익", 4), row("당기순이익 대비 매출원가", 900)})}});
   auto full = Send(std::make_shared<DSO::TRequest337021>("111110", 0, 1, 0, Recorder()));
   EXPECT_TRUE(full->IsValid());
   EXPECT_TRUE(Logged("재무조회_누락").empty());
@@ -260,16 +274,18 @@ TEST_F(HtsFinanceRequestsTest, StatementsNeedSalesOperatingAndNetProfit) {
   EXPECT_DOUBLE_EQ(data.Values[9].BizProfit, 19.12);
   EXPECT_DOUBLE_EQ(data.Values[0].NetProfit, 4.12);
   EXPECT_GT(data.Values[0].BizProfitPercnt, 0);  // derived once valid
-  EXPECT_EQ(InKeys("337021"), (std::vector<std::string>{"congbn", "datagbn", "jongcode", "setlgbn"}));
+  EXPECT_EQ(InKeys("337021"),
+            (std::vector<std::string>{"congbn", "datagbn", "jongcode", "setlgbn"}));
 }
 
 class HtsFinanceChainsTest : public HtsFinanceRequestsTest {
  protected:
   void QuarterReply(const char* value) {
-    Reply("337012", {{"OutBlock1", json::array({{{"date0", "2024/09"}, {"date1", "2024/12"}}})},
-                     {"OutBlock2", json::array({{{"jongname", "111110/한빛전자"},
-                                                 {"value0", value},
-                                                 {"value1", value}}})}});
+    Reply(
+        "337012",
+        {{"OutBlock1", json::array({{{"date0", "2024/09"}, {"date1", "2024/12"}}})},
+         {"OutBlock2",
+          json::array({{{"jongname", "111110/한빛전자"}, {"value0", value}, {"value1", value}}})}});
   }
 };
 

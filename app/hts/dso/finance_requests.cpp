@@ -23,13 +23,6 @@ namespace {
 
 constexpr const char* kFinanceMissingTag = "재무조회_누락";
 
-// The inputs of the company-roster queries.
-void WriteRosterInputs(const std::string& ADSOId, const std::string& AStk_cd, int32_t AReadcnt) {
-  const auto in = InBlock(ADSOId);
-  in.S("stk_cd", AStk_cd);
-  in.L("readcnt", AReadcnt);
-}
-
 void WriteFinanceDouble(const std::string& ADSOId, const char* ABlock, const char* AField,
                         double AValue) {
   Quorel::QuorelApi().SetTRFieldDouble(ADSOId, ABlock, AField, AValue);
@@ -75,19 +68,28 @@ void ReadRatios(TRead&& ARead, TStockFinanceData& AData) {
 
 }  // namespace
 
-// ---- TRequest333003 -------------------------------------------------------------------------
+// ---- TCompanyRosterRequest, TRequest333003 -------------------------------------------------
 
-TRequest333003::TRequest333003(std::string AStk_cd, int32_t AReadcnt,
-                               TRequestResponseEvent AResponseEvent)
+TCompanyRosterRequest::TCompanyRosterRequest(std::string ADSOId, std::string AStk_cd,
+                                             int32_t AReadcnt,
+                                             TRequestResponseEvent AResponseEvent)
     : FStk_cd(std::move(AStk_cd)), FReadcnt(AReadcnt) {
-  FDSOId = "333003";
+  FDSOId = std::move(ADSOId);
   FStockCode = FStk_cd;
   FOnRequestResponse = std::move(AResponseEvent);
   UpdateReqJO("stk_cd", FStk_cd);
   UpdateReqJO("readcnt", FReadcnt);
 }
 
-void TRequest333003::PrepareRequest() { WriteRosterInputs(FDSOId, FStk_cd, FReadcnt); }
+void TCompanyRosterRequest::PrepareRequest() {
+  const auto in = InBlock(FDSOId);
+  in.S("stk_cd", FStk_cd);
+  in.L("readcnt", FReadcnt);
+}
+
+TRequest333003::TRequest333003(std::string AStk_cd, int32_t AReadcnt,
+                               TRequestResponseEvent AResponseEvent)
+    : TCompanyRosterRequest("333003", std::move(AStk_cd), AReadcnt, std::move(AResponseEvent)) {}
 
 void TRequest333003::ProcessResponse() {
   FResultData = {};
@@ -111,15 +113,7 @@ void TRequest333003::ProcessResponse() {
 
 TRequest333007::TRequest333007(std::string AStk_cd, int32_t AReadcnt,
                                TRequestResponseEvent AResponseEvent)
-    : FStk_cd(std::move(AStk_cd)), FReadcnt(AReadcnt) {
-  FDSOId = "333007";
-  FStockCode = FStk_cd;
-  FOnRequestResponse = std::move(AResponseEvent);
-  UpdateReqJO("stk_cd", FStk_cd);
-  UpdateReqJO("readcnt", FReadcnt);
-}
-
-void TRequest333007::PrepareRequest() { WriteRosterInputs(FDSOId, FStk_cd, FReadcnt); }
+    : TCompanyRosterRequest("333007", std::move(AStk_cd), AReadcnt, std::move(AResponseEvent)) {}
 
 void TRequest333007::ProcessResponse() {
   FResultData = {};

@@ -23,37 +23,42 @@ using ::Data::Types::TStockFinanceData;
 // Stock code -> ratios; the ranking's pages collect into the caller's one.
 using TStockFinanceDic = std::map<std::string, TStockFinanceData>;
 
+// A company-roster query: a company code and a read count.
+class TCompanyRosterRequest : public TRequest {
+ public:
+  void PrepareRequest() override;
+  const std::string& Stk_cd() const { return FStk_cd; }
+  int32_t Readcnt() const { return FReadcnt; }
+
+ protected:
+  TCompanyRosterRequest(std::string ADSOId, std::string AStk_cd, int32_t AReadcnt,
+                        TRequestResponseEvent AResponseEvent);
+
+  std::string FStk_cd;
+  int32_t FReadcnt;
+};
+
 // The officers of a company.
-class TRequest333003 : public TRequest {
+class TRequest333003 : public TCompanyRosterRequest {
  public:
   TRequest333003(std::string AStk_cd, int32_t AReadcnt, TRequestResponseEvent AResponseEvent);
   std::string ClassName() const override { return "TRequest333003"; }
-  void PrepareRequest() override;
   void ProcessResponse() override;
-  const std::string& Stk_cd() const { return FStk_cd; }
-  int32_t Readcnt() const { return FReadcnt; }
   const TExecutivesData& ResultData() const { return FResultData; }
 
  private:
-  std::string FStk_cd;
-  int32_t FReadcnt;
   TExecutivesData FResultData;
 };
 
 // The major shareholders of a company.
-class TRequest333007 : public TRequest {
+class TRequest333007 : public TCompanyRosterRequest {
  public:
   TRequest333007(std::string AStk_cd, int32_t AReadcnt, TRequestResponseEvent AResponseEvent);
   std::string ClassName() const override { return "TRequest333007"; }
-  void PrepareRequest() override;
   void ProcessResponse() override;
-  const std::string& Stk_cd() const { return FStk_cd; }
-  int32_t Readcnt() const { return FReadcnt; }
   const TMajorStockHolderData& ResultData() const { return FResultData; }
 
  private:
-  std::string FStk_cd;
-  int32_t FReadcnt;
   TMajorStockHolderData FResultData;
 };
 

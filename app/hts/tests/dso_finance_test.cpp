@@ -48,6 +48,43 @@ class HtsFinanceRequestsTest : public DsoFixture {
   }
 };
 
+TEST_F(HtsFinanceRequestsTest, TheRostersOfACompanyReadEveryRow) {
+  Reply("333003", {{"OutBlock1", json::array({{{"acc_ym", "202412"}}})},
+                   {"OutBlock2", json::array({{{"title_nm", "대표이사"},
+                                               {"nm", "김한빛"},
+                                               {"stk_cnt", 1200},
+                                               {"carr", "前 한빛전자 부사장"}},
+                                              {{"title_nm", "사외이사"}, {"nm", "이가람"}}})}});
+  auto officers = Send(std::make_shared<DSO::TRequest333003>("111110", 20, Recorder()));
+  const auto& executives = officers->ResultData();
+  EXPECT_EQ(executives.StockCode, "111110");
+  EXPECT_EQ(executives.acc_ym, "202412");
+  ASSERT_EQ(executives.details.size(), 2u);
+  EXPECT_EQ(executives.details[0].stk_cnt, 1200);
+  EXPECT_EQ(executives.details[0].carr, "前 한빛전자 부사장");
+  EXPECT_EQ(executives.details[1].stk_cnt, 0);
+  EXPECT_EQ(In("333003")["stk_cd"], "111110");
+  EXPECT_EQ(In("333003")["readcnt"], 20);
+
+  Reply("333007", {{"OutBlock1", json::array({{{"acc_ym", "202409"}}})},
+                   {"OutBlock2", json::array({{{"kor_nm", "김한빛"},
+                                               {"rel", "본인"},
+                                               {"stkhldr_tp", "개인"},
+                                               {"noml_stk_cnt", 5000},
+                                               {"noml_stk_rt", 12.349},
+                                               {"prio_stk_cnt", 10},
+                                               {"prio_stk_rt", 0.019}}})}});
+  auto holders = Send(std::make_shared<DSO::TRequest333007>("111110", 10, Recorder()));
+  ASSERT_EQ(holders->ResultData().details.size(), 1u);
+  const auto& holder = holders->ResultData().details[0];
+  EXPECT_EQ(holders->ResultData().acc_ym, "202409");
+  EXPECT_EQ(holder.stkhldr_tp, "개인");
+  EXPECT_EQ(holder.noml_stk_cnt, 5000);
+  EXPECT_DOUBLE_EQ(holder.noml_stk_rt, 12.34);
+  EXPECT_DOUBLE_EQ(holder.prio_stk_rt, 0.01);
+  EXPECT_EQ(done_.size(), 2u);
+}
+
 TEST_F(HtsFinanceRequestsTest, TheRankingPagesOnAndEndsAtAStockAlreadyCollected) {
   DSO::TStockFinanceDic total;
   Reply("334001",

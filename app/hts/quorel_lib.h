@@ -1,10 +1,11 @@
 #pragma once
 // The HTS-mode engine's session with the broker's API library: its own binding instance, a hidden
 // notification window, initialisation, login by user id or by certificate, the library's notices
-// turned into calls on the engine's request queue, its stock list and accounts, the feeds' retry,
-// the stock questions and the restart after a module update. Nothing in the program starts its
-// login. User-interface thread only: a notice delivered on another thread is handed synchronously
-// to the loop thread. Ending the program goes through the terminate hook on the loop; no locks.
+// turned into calls on the engine's request queue, its stock list and accounts, the real-time
+// feeds and their retry (quorel_lib_realtime.cpp), the stock questions and the restart after a
+// module update. Nothing in the program starts its login. User-interface thread only: a notice
+// delivered on another thread is handed synchronously to the loop thread. Ending the program goes
+// through the terminate hook on the loop; no locks.
 
 #include <cstdint>
 #include <functional>
@@ -269,7 +270,9 @@ class TQuorelLib {
 
   // The stock whose order book is also kept as JSON; nothing in the engine chooses one.
   const std::string& SelectedStockCodeForWeb() const { return FSelectedStockCodeForWeb; }
-  void SetSelectedStockCodeForWeb(std::string Value) { FSelectedStockCodeForWeb = std::move(Value); }
+  void SetSelectedStockCodeForWeb(std::string Value) {
+    FSelectedStockCodeForWeb = std::move(Value);
+  }
   const TJsonObject& HogaJO() const { return *FHogaJO; }
   bool HogaChanged() const { return FHogaChanged; }
   void SetHogaChanged(bool Value) { FHogaChanged = Value; }

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <exception>
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +19,7 @@
 #include "app/hts/requests.h"
 #include "app/hts/run_params.h"
 #include "app/hts/stocks.h"
+#include "platform/exceptions.h"
 #include "platform/format.h"
 #include "platform/message_loop.h"
 #include "platform/text.h"
@@ -164,7 +164,7 @@ void TQuorelLib::UnRegisterAuto19() {
 
 void TQuorelLib::ProcessRealData(const std::string& AAutoId) {
   // A record that does not read as its handler expects is dropped, never thrown onward.
-  try {
+  platform::RunGuarded("TQuorelLib.ProcessApiMsgReceiveRealData", [&] {
     if (AAutoId == "11") {
       ProcessAuto11();
     } else if (AAutoId == "12") {
@@ -180,12 +180,7 @@ void TQuorelLib::ProcessRealData(const std::string& AAutoId) {
     } else if (AAutoId == "19") {
       ProcessAuto19();
     }
-  } catch (const std::exception& e) {
-    FeedLog(platform::Format("ProcessApiMsgReceiveRealData|AutoId=%s|%s", AAutoId, e.what()),
-            "Exception");
-  } catch (...) {
-    FeedLog(platform::Format("ProcessApiMsgReceiveRealData|AutoId=%s", AAutoId), "Exception");
-  }
+  });
 }
 
 // ---- executions -----------------------------------------------------------------------------
@@ -202,7 +197,6 @@ void TQuorelLib::ProcessAuto11() {
   const auto number = [&](const char* field) { return GetTRFieldLongEx(id, kBlock1, field); };
   const auto attr = [&](const char* field) { return GetTRFieldAttrEx(id, kBlock1, field); };
   const int32_t current = number("curjuka");
-  attr("curjuka");
   const int32_t change = number("debi");
   const double changeRate = GetTRFieldDoubleEx(id, kBlock1, "debirate");
   const int32_t volume = number("volume");
@@ -316,9 +310,7 @@ void TQuorelLib::ProcessAuto74() {
   if (account.empty() || account != defaultAccount) return;
   FeedDebug(platform::Format("[계좌번호:%s] 실시간계좌를 수신하였습니다.", account));
   const platform::TDateTime now = platform::Now();
-  if (FLastAuto74Time == 0 ||
-      (now > FLastAuto74Time && platform::MilliSecondsBetween(now, FLastAuto74Time) >=
-                                    kAuto74DebounceMs)) {
+  if (platform::MilliSecondsBetween(now, FLastAuto74Time) >= kAuto74DebounceMs) {
     RequestAccountData();
   } else if (!FAuto74Timer->Enabled()) {
     FDeferAuto74Time = now;
@@ -356,8 +348,6 @@ void TQuorelLib::RequestAccountData() {
 void TQuorelLib::ProcessAuto78() {
   const std::string id = "78";
   const auto text = [&](const char* field) { return GetTRFieldStringEx2(id, kBlock1, field); };
-  text("fill1");
-  text("color");
   const uint16_t noticeId = GetTRFieldWordEx(id, kBlock1, "id");
   const std::string type = platform::Trim(text("type"));
   std::string msg = text("msg");
@@ -365,8 +355,6 @@ void TQuorelLib::ProcessAuto78() {
   msg = platform::Trim(msg);
   const std::string date = platform::Trim(text("date"));
   const std::string time = platform::Trim(text("time"));
-  text("fill2");
-  text("fill3");
   if (noticeId != kMarketNoticeId || (type != "100000000000" && type != "200000000000")) return;
 
   TMarketStatus status = TMarketStatus::msNone;

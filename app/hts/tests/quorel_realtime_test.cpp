@@ -313,7 +313,9 @@ TEST_F(RealtimeTest, AccountNoticesRefreshAtOnceThenOnceASecondLaterAndEndWithTh
   EXPECT_EQ(In("202021")["acnt_aid"], kAccount);
   EXPECT_EQ(Lines("---------> Auto74(실시간계좌) D+2예수금 때문에 지연 조회 실시").size(), 1u);
   EXPECT_EQ(Lines("실시간계좌를 수신하였습니다.").size(), 2u);
-  for (const std::string& line : Lines("Auto74")) EXPECT_EQ(line.find(kAccountPwd), std::string::npos);
+  for (const std::string& line : Lines("실시간계좌")) {
+    EXPECT_EQ(line.find(kAccountPwd), std::string::npos);
+  }
 
   // Another account of the user is not the engine's.
   Push("74", {{"OutBlock1", {{"custseq", "201234567802"}}}});
@@ -484,7 +486,9 @@ TEST_F(RealtimeTest, TheFuturesStrengthAndTheReplaysOfSignals) {
 
 TEST_F(RealtimeTest, ASectorIndexIsSentWithItsPricesAndAReadableTimeOfToday) {
   std::vector<json> sent;
-  lib_->OnCompositeIndexChart = [&](const TJsonObject& jo) { sent.push_back(json::parse(jo.dump())); };
+  lib_->OnCompositeIndexChart = [&](const TJsonObject& jo) {
+    sent.push_back(json::parse(jo.dump()));
+  };
   const json valid = {{"upcode", "0001"}, {"time", "101500"}, {"debi2", 12.3456},
                       {"startjisu", 2500.129}, {"highjisu", 2520.5}, {"lowjisu", 2490.019},
                       {"jisu", 2510.999}, {"volume", 123456789}, {"money", 9876543},

@@ -367,10 +367,16 @@ TEST_F(RealtimeTest, MarketNoticesSetTheStatusByTheirMessage) {
   };
   const Case cases[] = {
       {"장운영 >> 정규장 시작 10분전\r\n", TMarketStatus::msPreOpen, -10},
+      {"장운영 >> 정규장 시작 5분전", TMarketStatus::msPreOpen, -5},
+      {"장운영 >> 정규장 시작 3분전", TMarketStatus::msPreOpen, -3},
+      {"장운영 >> 정규장 시작 2분전", TMarketStatus::msPreOpen, -2},
       {"장운영 >> 정규장 시작 1분전", TMarketStatus::msPreOpen, -1},
       {"장운영 >> 정규장 장시작", TMarketStatus::msOpened, 0},
       {"장운영 >> 단일가격 호가접수", TMarketStatus::msSHogaTime, 0},
+      {"장운영 >> 정규장 종료 5분전", TMarketStatus::msPreClose, -5},
       {"장운영 >> 정규장 종료 3분전", TMarketStatus::msPreClose, -3},
+      {"장운영 >> 정규장 종료 2분전", TMarketStatus::msPreClose, -2},
+      {"장운영 >> 정규장 종료 1분전 (동시호가)", TMarketStatus::msPreClose, -1},
       {"장운영 >> 정규장 장종료", TMarketStatus::msClosed, 0},
   };
   for (const Case& c : cases) {
@@ -549,16 +555,22 @@ TEST_F(RealtimeTest, TheDelayWatchWarnsAfterHalfAnHourWithoutDataWhileTheMarketI
   EXPECT_EQ(all[all.size() - 2], "=======>실시간지연|체결|지연시간(분)=70");
 }
 
-// Nothing arrives for an AUTO id without a handler, and no handler throws out of the loop.
+// Nothing arrives for an AUTO id without a handler.
 TEST_F(RealtimeTest, NoticesOfUnknownIdsAndUnreadableRecordsAreDropped) {
   ASSERT_TRUE(lib_->RegisterAuto("31", "111110"));
   const size_t lines = logs_.size();
   Push("31", {{"OutBlock1", {{"jongcode", "111110"}}}});
   EXPECT_EQ(logs_.size(), lines);
+  EXPECT_EQ(Stocks().Find("111110")->MedoHoga(), 0);
+
+  // Records without their blocks change nothing, and the next whole one is read as usual.
   ASSERT_TRUE(lib_->RegisterAuto12("111110"));
   Push("12", {{"OutBlock1", json::object()}});
   Push("12", {{"OutBlock2", json::array({json::object()})}});
-  EXPECT_TRUE(Logged("Exception").empty());
+  EXPECT_EQ(Stocks().Find("111110")->MedoHoga(), 0);
+  Push("12", {{"OutBlock1", {{"jongcode", "111110"}}},
+              {"OutBlock2", {{{"medohoka", 71100}, {"medovol", 10}}}}});
+  EXPECT_EQ(Stocks().Find("111110")->MedoHoga(), 71100);
 }
 
 }  // namespace

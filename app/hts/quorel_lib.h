@@ -292,7 +292,6 @@ class TQuorelLib {
   TCompositeIndexChartEvent OnCompositeIndexChart;
   // ---- end of the real-time feeds -----------------------------------------------------------
 
-
  private:
   void WndProc(platform::WindowMessage& AMessage);
   void ApiWndProc(platform::WindowMessage& AMessage);

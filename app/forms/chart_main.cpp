@@ -52,16 +52,6 @@ constexpr char kExtChartTag[] = "기타차트";
 constexpr char kSPDetailTag[] = "상세수급";
 constexpr char kChartCaptionFormat[] = "%s(%s)";
 
-// The data items every shown stock needs, in the order they are requested: daily investor flows,
-// yearly and quarterly company results, investor-flow detail, extra chart values, executives and
-// major shareholders.
-struct TChartDataItemRequest {
-  int DataId;
-  int ExtraI;
-};
-constexpr TChartDataItemRequest kChartDataItemRequests[] = {
-    {16, 20}, {39, 4}, {40, 5}, {100, 0}, {102, 0}, {142, 0}, {144, 0}};
-
 void LogChart(std::string_view tag, std::string_view format,
               std::initializer_list<platform::FormatArg> args) {
   MyDebug().DebugOutput(format, args, false, true, tag);
@@ -199,7 +189,7 @@ void TChartCore::InternalCheckRequests() {
   FReqDic.clear();
   for (const auto& [code, queued] : requests) {
     ProtoClient().SendReqDayCandles(code);
-    for (const TChartDataItemRequest& request : kChartDataItemRequests) {
+    for (const ChartPage::TStockDataItemRequest& request : ChartPage::kStockDataItemRequests) {
       ProtoClient().SendReqDataItem(request.DataId, code, request.ExtraI);
     }
   }

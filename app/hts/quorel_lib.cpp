@@ -149,6 +149,7 @@ TQuorelLib::TQuorelLib()
   FCheckLoginTimer->SetEnabled(false);
   FCheckLoginTimer->SetInterval(kLoginWatchdogMs);
   FCheckLoginTimer->SetOnTimer([this] { OnCheckLoginTimer(); });
+  CreateRealtimeTimers();
 }
 
 void TQuorelLib::SetProgramTradeGeneralStatus(const TJsonObject& Value) {
@@ -160,6 +161,9 @@ TQuorelLib::~TQuorelLib() {
   FExitProgramTimer.reset();
   FAutoRegTimer.reset();
   FCheckLoginTimer.reset();
+  FAuto74Timer.reset();
+  FAuto74DeferTimer.reset();
+  FStaleRealtimeCheckTimer.reset();
   UnloadLib();
   platform::DeallocateHWnd(FHandle);
 }
@@ -460,9 +464,8 @@ void TQuorelLib::ProcessApiMsgReceiveData(platform::WindowMessage& AMessage) {
 
 void TQuorelLib::ProcessApiMsgReceiveRealData(platform::WindowMessage& AMessage) {
   if (AMessage.LParam == 0) return;
-  // The feeds' dispatch by this id is the real-time side's.
-  (void)OpenApi::Libs::Quorel::Lib::ReadRealDataAutoId(
-      reinterpret_cast<const void*>(AMessage.LParam));
+  ProcessRealData(OpenApi::Libs::Quorel::Lib::ReadRealDataAutoId(
+      reinterpret_cast<const void*>(AMessage.LParam)));
 }
 
 void TQuorelLib::ProcessApiMsgReceiveError(platform::WindowMessage& AMessage) {

@@ -1,10 +1,11 @@
 #pragma once
 // The HTS-mode engine's session with the broker's API library: its own binding instance, a hidden
 // notification window, initialisation, login by user id or by certificate, the library's notices
-// turned into calls on the engine's request queue, its stock list and accounts, the feeds' retry,
-// the stock questions and the restart after a module update. Nothing in the program starts its
-// login. User-interface thread only: a notice delivered on another thread is handed synchronously
-// to the loop thread. Ending the program goes through the terminate hook on the loop; no locks.
+// turned into calls on the engine's request queue, its stock list and accounts, the real-time
+// feeds and their retry (quorel_lib_realtime.cpp), the stock questions and the restart after a
+// module update. Nothing in the program starts its login. User-interface thread only: a notice
+// delivered on another thread is handed synchronously to the loop thread. Ending the program goes
+// through the terminate hook on the loop; no locks.
 
 #include <cstdint>
 #include <functional>
@@ -95,6 +96,32 @@ class TMsgQuorelMsg : public platform::TMessageBase {
   std::string Msg;
 };
 
+// ---- real-time feeds: types ----------------------------------------------------------------
+
+// An execution as the engine hands it on.
+struct TCheItem {
+  static TCheItem Create(std::string ASC, std::string ASN, int32_t ACH, double ACR,
+                         platform::TDateTime AT, int32_t AO, int32_t AH, int32_t AL, int32_t AC,
+                         int32_t AV, int32_t AOT, double ACS, uint64_t AM) {
+    return TCheItem{std::move(ASC), std::move(ASN), ACH, ACR, AT, AO, AH, AL, AC, AV, AOT, ACS, AM};
+  }
+  std::string SC;  // stock code
+  std::string SN;  // stock name
+  int32_t CH = 0;  // change
+  double CR = 0;   // change rate
+  platform::TDateTime T = 0;
+  int32_t O = 0, H = 0, L = 0, C = 0;
+  int32_t V = 0;   // volume
+  int32_t OT = 0;  // 1 for an execution at the ask
+  double CS = 0;   // execution strength
+  uint64_t M = 0;  // traded amount
+};
+
+using TCheItemEvent = std::function<void(const TCheItem& AItem)>;
+using TMakretStatusEvent = std::function<void(TMarketStatus AMarketStatus, int ADelta,
+                                              bool AIsServerSignal, platform::TDateTime ABaseTime)>;
+using TCompositeIndexChartEvent = std::function<void(const TJsonObject& AJO)>;
+
 using TQuorelLoginEvent = std::function<void(bool AIsLoginSuccess, bool AIsLoginFailTimeOut,
                                              const std::string& AIsLoginFailMsg)>;
 using TNotifyEvent = std::function<void()>;
@@ -125,7 +152,7 @@ class TQuorelLib {
   void ExecRelogin();
   void Restart();
 
-  // Real-time registrations; their notices are handled elsewhere.
+  // Real-time registrations; the rest of the family is with the feeds below.
   bool RegisterAuto(const std::string& AAutoId, const std::string& AStockCode);
   bool RegisterAuto78() { return RegisterAuto("78", ""); }
   bool RegisterAuto19(const std::string& AUpCode) { return RegisterAuto("19", AUpCode); }
@@ -211,6 +238,60 @@ class TQuorelLib {
   TQuorelLoginEvent OnLogin;
   TNotifyEvent OnDisconnected;
 
+  // ---- real-time feeds ----------------------------------------------------------------------
+  // Registrations beyond the login's own; every one is also kept for the retry when it fails.
+  bool RegisterAuto11(const std::string& AStockCode) { return RegisterAuto("11", AStockCode); }
+  bool RegisterAuto12(const std::string& AStockCode) { return RegisterAuto("12", AStockCode); }
+  void RegisterAuto11All();
+  void RegisterAuto12All();
+  bool RegisterAuto1B() { return RegisterAuto("1b", ""); }
+  bool RegisterAuto70() { return RegisterAuto("70", ""); }
+  bool RegisterAuto74() { return RegisterAuto("74", ""); }
+  void UnRegisterAuto(const std::string& AAutoId, const std::string& AStockCode);
+  void UnRegisterAuto11(const std::string& AStockCode) { UnRegisterAuto("11", AStockCode); }
+  void UnRegisterAuto12(const std::string& AStockCode) { UnRegisterAuto("12", AStockCode); }
+  void UnRegisterAuto78() { UnRegisterAuto("78", ""); }
+  void UnRegisterAuto19(const std::string& AUpCode) { UnRegisterAuto("19", AUpCode); }
+  // The two sectors the login registers.
+  void UnRegisterAuto19();
+  void UnRegistAutoAll() {}
+
+  // Replays of notices, for trying the engine by hand; nothing in the program calls them.
+  void TestAuto11(const std::string& AStockCode, int32_t APrice);
+  // Four account notices 100 ms, 2000 ms and 100 ms apart, as steps on the loop.
+  void TestAuto74();
+  void TestAuto1B_Future60();
+  void TestAuto1B_Lumvik_Buy(const std::string& AStockCode, int32_t APrice);
+  void TestAuto1B_Kelmit_Buy(const std::string& AStockCode, int32_t APrice);
+  void TestAuto1B_Lumvik_Sell(const std::string&) {}
+  void TestAuto1B_Kelmit_Sell(const std::string&) {}
+  void TestAuto1B_TP_Buy() {}
+  void TestAuto1B_TP_Sell() {}
+
+  // The stock whose order book is also kept as JSON; nothing in the engine chooses one.
+  const std::string& SelectedStockCodeForWeb() const { return FSelectedStockCodeForWeb; }
+  void SetSelectedStockCodeForWeb(std::string Value) {
+    FSelectedStockCodeForWeb = std::move(Value);
+  }
+  const TJsonObject& HogaJO() const { return *FHogaJO; }
+  bool HogaChanged() const { return FHogaChanged; }
+  void SetHogaChanged(bool Value) { FHogaChanged = Value; }
+  // The watch of arriving real-time data; nothing in the engine starts it.
+  void SetStaleRealtimeCheckEnabled(bool Value);
+  platform::TDateTime LastAuto70Time() const { return FLastAuto70Time; }
+  platform::TDateTime LastAuto74Time() const { return FLastAuto74Time; }
+  platform::TDateTime LastRealtimeChekyeolTime() const { return FLastRealtimeChekyeolTime; }
+  platform::TDateTime LastRealtimeHogaTime() const { return FLastRealtimeHogaTime; }
+  bool MarketStatusFromServerReceived() const { return FMarketStatusFromServerReceived; }
+  bool KospiFuture60MStrengthRealtimeReceived() const {
+    return FKospiFuture60MStrengthRealtimeReceived;
+  }
+
+  TCheItemEvent OnCheItem;
+  TMakretStatusEvent OnMarketStatus;
+  TCompositeIndexChartEvent OnCompositeIndexChart;
+  // ---- end of the real-time feeds -----------------------------------------------------------
+
  private:
   void WndProc(platform::WindowMessage& AMessage);
   void ApiWndProc(platform::WindowMessage& AMessage);
@@ -257,6 +338,52 @@ class TQuorelLib {
   TTerminateEvent FOnTerminate;
   std::unique_ptr<TJsonObject> FProgramTradeGeneralStatus;
   int32_t FKospiFuture60MStrength = 0;
+
+  // ---- real-time feeds ----------------------------------------------------------------------
+  struct TRealtimeTest {
+    bool Auto1B = false;
+    bool Auto11 = false;
+    std::string Auto1B_JongCodeOrg, Auto1B_Type, Auto1B_Time;
+    int32_t Auto1B_Value = 0, Auto1B_ValueBef = 0;
+    std::string Auto11_JongCode;
+    int32_t Auto11_Price = 0;
+  };
+  void CreateRealtimeTimers();
+  void ProcessRealData(const std::string& AAutoId);
+  void ProcessAuto11();
+  void ProcessAuto12();
+  void ProcessAuto70();
+  void ProcessAuto74();
+  void ProcessAuto78();
+  void ProcessAuto1B();
+  void ProcessAuto19();
+  void RequestAccountData();
+  void OnAuto74Timer();
+  void OnAuto74DeferTimer();
+  void OnStaleRealtimeCheckTimer();
+  void InjectAuto1B(const std::string& AJongCode, const std::string& AType, int32_t AValue,
+                    int32_t AValueBef);
+  // Runs AStep after ADelayMs on the loop unless the session is gone by then.
+  void AfterDelay(int ADelayMs, std::function<void()> AStep);
+
+  std::string FSelectedStockCodeForWeb;
+  std::unique_ptr<TJsonObject> FHogaJO;
+  bool FHogaChanged = false;
+  bool FMarketStatusFromServerReceived = false;
+  platform::TDateTime FLastRealtimeChekyeolTime = 0;
+  platform::TDateTime FLastRealtimeHogaTime = 0;
+  platform::TDateTime FLastAuto70Time = 0;
+  platform::TDateTime FLastAuto74Time = 0;
+  platform::TDateTime FDeferAuto74Time = 0;
+  std::unique_ptr<platform::Timer> FAuto74Timer;
+  std::unique_ptr<platform::Timer> FAuto74DeferTimer;
+  std::unique_ptr<platform::Timer> FStaleRealtimeCheckTimer;
+  bool FKospiFuture60MStrengthRealtimeReceived = false;
+  platform::TDateTime FKospiFuture60MStrengthRealtimeReceivedTime = 0;
+  TRealtimeTest FTest;
+  // Delayed steps hold it weakly, so that none outlives the session.
+  std::shared_ptr<int> FAlive = std::make_shared<int>(0);
+  // ---- end of the real-time feeds -----------------------------------------------------------
 };
 
 // The process-wide session, created on first use (on the user-interface thread).

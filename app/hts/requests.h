@@ -31,11 +31,35 @@ struct TRealtimeVIData;
 
 namespace Data::Types {
 enum class TMarketType;
+struct TSPData;
 }
 
 enum class TIndexChartMarketType;
 
+// The finance builders' records and callbacks.
+namespace Data::Types {
+struct TFinanceDataDetail;
+struct TStockFinanceData;
+}  // namespace Data::Types
+
+namespace Hts::Quorel::Requests::DSO {
+struct TGrowthScreenInputs;
+struct TFinanceRankNextData;
+}  // namespace Hts::Quorel::Requests::DSO
+
 namespace Hts::Quorel::Requests {
+// A stock's next-year estimate (at most one detail) or its periods to show, latest first.
+using TResponseStockYearFinance = std::function<void(
+    const std::string& AStockCode, const std::vector<::Data::Types::TFinanceDataDetail>& AArrays)>;
+using TResponseStockQuarterFinance = TResponseStockYearFinance;
+}  // namespace Hts::Quorel::Requests
+
+namespace Hts::Quorel::Requests {
+
+namespace DSO {
+// Stock code -> the stock's investor flows.
+using TSPDataDic = std::map<std::string, ::Data::Types::TSPData>;
+}  // namespace DSO
 
 enum class TReqType { rtOrder, rtSise, rtAccount, rtChart, rtTodayPick, rtIndex, rtEtc };
 enum class TReqStatus { rsNone, rsWaiting, rsActive, rsDone };
@@ -360,6 +384,54 @@ class TRequests {
   // failed). A call while a chain runs is ignored.
   bool Request332008All(TRequestResponseEvent AResponseEvent);
   bool IsRequest332008Working() const { return FIsRequest332008Working; }
+
+  // Investor flows, signals and screening lists.
+  bool Request308005(int32_t ASignalType, const std::string& AStockCode,
+                     TRequestResponseEvent AResponseEvent);
+  // No start date; the end date goes out as "YYYYMMDD".
+  bool Request323036(uint8_t AReadCount, const std::string& AStockCode, uint8_t AVolmoney_gubun,
+                     uint8_t ADay_gubun, uint8_t AMeme_gubun, platform::TDateTime AEndDate,
+                     TRequestResponseEvent AResponseEvent);
+  bool Request323037(const DSO::TSPDataDic* ATotalDic, const std::string& AStockCode,
+                     TRequestResponseEvent AResponseEvent);
+  bool Request323038(uint8_t AReadCount, const std::string& AStockCode,
+                     platform::TDateTime AEndDate, TRequestResponseEvent AResponseEvent);
+  // One page of the whole market's ranking; a further page passes the finished page's NextReqId
+  // and NextKey and the same dictionary.
+  bool Request323040General(DSO::TSPDataDic* ADic, platform::TDateTime ADate, uint8_t ASun_gubun,
+                            uint8_t AMeme_gubun, int ANextReqId, int32_t ANextKey,
+                            TRequestResponseEvent AResponseEvent);
+  bool Request324008(uint8_t AJang, const std::string& AUpCode, const std::string& ABasedate,
+                     uint8_t AVolmoneygubun, int32_t AReadCount,
+                     TRequestResponseEvent AResponseEvent);
+  bool Request336200(int32_t ATradeLogicIndex, int32_t ASignalVolume, const TJsonObject& AReqJO,
+                     TRequestResponseEvent AResponseEvent);
+  bool Request336203(int32_t ATradeLogicIndex, int32_t ASignalVolume, const TJsonObject& AReqJO,
+                     TRequestResponseEvent AResponseEvent);
+
+  // Finance and company data.
+  bool Request333003(const std::string& AStk_cd, int32_t AReadcnt,
+                     TRequestResponseEvent AResponseEvent);
+  bool Request333007(const std::string& AStk_cd, int32_t AReadcnt,
+                     TRequestResponseEvent AResponseEvent);
+  bool Request333013(const DSO::TGrowthScreenInputs& AInputs,
+                     TRequestResponseEvent AResponseEvent);
+  // One page of the finance ranking of all stocks into ATotalDic (market division 3, form 0).
+  bool Request334001(std::map<std::string, ::Data::Types::TStockFinanceData>& ATotalDic,
+                     uint8_t AGubun, uint8_t AGubun2, const DSO::TFinanceRankNextData& ANextData,
+                     int ANextReqId, TRequestResponseEvent AResponseEvent);
+  bool Request334001Stock(const std::string& AStockCode, TRequestResponseEvent AResponseEvent);
+  bool Request337012(const std::string& AJongcode, int32_t AItemgbn, int32_t ASetlgbn,
+                     int32_t ACondgbn, int32_t AExptgbn, TRequestResponseEvent AResponseEvent);
+  bool Request337021(const std::string& AJongcode, int32_t ADatagbn, int32_t ASetlgbn,
+                     int32_t ACongbn, TRequestResponseEvent AResponseEvent);
+  // The next year's estimate of a stock.
+  bool Request333013_AnnualForecast(const std::string& AStockCode,
+                                    TResponseStockYearFinance AResponseEvent);
+  // Sales, operating profit and net profit by quarter, 250 ms apart, gathered in the finance
+  // cache, which holds nothing of the stock before and after. A step that fails leaves its item
+  // out; the callback always comes.
+  bool Request337012(const std::string& AStockCode, TResponseStockQuarterFinance AResponseEvent);
 
   static bool CanRequestSPTR();
   static bool CanRequestJisuSPTR();

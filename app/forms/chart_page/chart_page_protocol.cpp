@@ -134,8 +134,12 @@ std::string StockChartURL(std::string_view host, platform::TDateTime now) {
 }
 
 std::string SimpleChartURL(std::string_view host, platform::TDateTime now) {
+  return SimpleChartPageURL(std::string(host) + kSimpleChartPath, now);
+}
+
+std::string SimpleChartPageURL(std::string_view pageURL, platform::TDateTime now) {
   if (!CommandLineChartURL().empty()) return CommandLineChartURL();
-  return Versioned(host, kSimpleChartPath, now);
+  return Versioned(pageURL, "", now);
 }
 
 std::string IndexChartURL(std::string_view host, platform::TDateTime now) {

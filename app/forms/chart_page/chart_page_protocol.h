@@ -40,6 +40,16 @@ constexpr size_t kMaxWebMessageBytes = 1024 * 1024;
 
 constexpr size_t kStockSummaryCount = 15;
 
+// The data items a stock chart asks for after the day candles, in this order: daily investor
+// flows, yearly and quarterly company results, investor-flow detail, extra chart values,
+// executives and major shareholders.
+struct TStockDataItemRequest {
+  int DataId;
+  int ExtraI;
+};
+constexpr TStockDataItemRequest kStockDataItemRequests[] = {
+    {16, 20}, {39, 4}, {40, 5}, {100, 0}, {102, 0}, {142, 0}, {144, 0}};
+
 // ----- Page addresses -----
 
 // The pages' paths on the chart host.
@@ -58,6 +68,9 @@ const std::string& CommandLineChartURL();
 // host is "http://host[:port]"; now is local time.
 std::string StockChartURL(std::string_view host, platform::TDateTime now);
 std::string SimpleChartURL(std::string_view host, platform::TDateTime now);
+// The simple chart's page given by its owner (an address without a query): the override, else
+// pageURL + "?ver=" + the time stamp.
+std::string SimpleChartPageURL(std::string_view pageURL, platform::TDateTime now);
 std::string IndexChartURL(std::string_view host, platform::TDateTime now);
 std::string TreeMapURL(std::string_view host, std::string_view chartId, platform::TDateTime now);
 std::string IndexMChartURL(std::string_view host, platform::TDateTime now);

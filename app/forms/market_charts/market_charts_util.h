@@ -1,6 +1,6 @@
 #pragma once
-// Small helpers the market-chart windows share: their timers, their subscriptions to the
-// default message manager and their log lines. Folder-only; UI thread.
+// Small helpers the market-chart windows and the simple chart share: their timers, their
+// subscriptions to the default message manager and their log lines. UI thread.
 
 #include <functional>
 #include <initializer_list>

@@ -9,9 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +18,7 @@
 #include "app/client/proto_client.h"
 #include "app/client/server_settings.h"
 #include "app/forms/chart_main.h"
+#include "app/forms/tests/chart_page_fixture.h"
 #include "app/forms/tests/forms_test_app.h"
 #include "app/foundation/data/daily_series_lists.h"
 #include "app/foundation/data/stock_items.h"
@@ -255,10 +254,7 @@ TEST_F(ChartFormTest, OnlyTheLastActivatedWindowFollowsAStockChangeAndDoesNotEch
 TEST_F(ChartFormTest, AStockChosenTwiceWithinTenMsIsRequestedOnceInOrder) {
   tavu_testing::LoopbackAppServer server;
   ASSERT_TRUE(server.IsRunning());
-  ServerSettings().Host = "127.0.0.1";
-  ServerSettings().DataWebSocketPort = server.Port();
-  ClientCore().SetActive(true);
-  ASSERT_TRUE(tavu_testing::RunUntil(loop_.Loop(), [] { return ProtoClient().IsConnected(); }));
+  ASSERT_TRUE(forms_test::ConnectDataWebSocket(server, loop_));
   server.ClearFrames();
 
   ChartCore().ShowForm("005930");
@@ -271,20 +267,10 @@ TEST_F(ChartFormTest, AStockChosenTwiceWithinTenMsIsRequestedOnceInOrder) {
       R"([54,["005930"]])",         R"([194,[16,"005930",20]])", R"([194,[39,"005930",4]])",
       R"([194,[40,"005930",5]])",   R"([194,[100,"005930",0]])", R"([194,[102,"005930",0]])",
       R"([194,[142,"005930",0]])",  R"([194,[144,"005930",0]])"};
-  // The requests of the chart windows, without what the client core sends of its own.
-  const auto requests = [&server] {
-    std::vector<std::string> frames;
-    for (const std::string& frame : server.Frames()) {
-      if (frame.rfind("[54,", 0) == 0 || frame.rfind("[194,", 0) == 0) {
-        frames.push_back(Json::parse(frame).dump());
-      }
-    }
-    return frames;
-  };
-  ASSERT_TRUE(tavu_testing::RunUntil(loop_.Loop(),
-                                     [&] { return requests().size() >= expected.size(); }));
-  const std::vector<std::string> frames = requests();
-  EXPECT_EQ(frames, expected);
+  ASSERT_TRUE(tavu_testing::RunUntil(loop_.Loop(), [&] {
+    return forms_test::ChartRequestFrames(server).size() >= expected.size();
+  }));
+  EXPECT_EQ(forms_test::ChartRequestFrames(server), expected);
   ASSERT_EQ(ChartCore().StockCodeDic().size(), 1u);
   EXPECT_EQ(ChartCore().StockCodeDic().begin()->first, "005930");
   ClientCore().SetActive(false);
@@ -296,13 +282,7 @@ class ChartPageFeedTest : public ChartFormTest {
  protected:
   ChartPageFeedTest() {
     EXPECT_TRUE(http_.IsRunning());
-    std::ifstream page(TAVU_CHART_PAGES_DIR "/real_index_Chart.html");
-    std::stringstream text;
-    text << page.rdbuf();
-    tavu_testing::LoopbackHttpServer::TReply reply;
-    reply.Body = text.str();
-    reply.ContentType = "text/html; charset=utf-8";
-    http_.SetReply("/Tavu/Chart/real_index_Chart.html", reply);
+    forms_test::ServeStockChartPage(http_, "/Tavu/Chart/real_index_Chart.html");
     ServerSettings().ChartHost = "http://127.0.0.1:" + std::to_string(http_.Port());
   }
   ~ChartPageFeedTest() override { ServerSettings().ChartHost.clear(); }
@@ -312,9 +292,7 @@ class ChartPageFeedTest : public ChartFormTest {
     return tavu_testing::ProcessEventsUntil(std::forward<Condition>(condition),
                                             tavu_testing::kPageWaitLimit, &loop_.Loop());
   }
-  static Json Calls(TChartForm& form) {
-    return Json::parse(tavu_testing::RunPageScript(*form.EdgeBrowser(), "calls"), nullptr, false);
-  }
+  static Json Calls(TChartForm& form) { return forms_test::PageCalls(*form.EdgeBrowser()); }
   Json WaitCalls(TChartForm& form, size_t count) {
     Json calls;
     Wait([&] {
@@ -323,14 +301,8 @@ class ChartPageFeedTest : public ChartFormTest {
     });
     return calls;
   }
-  // "232", "228", ..., "marker": what the page was called with, in order.
   static std::vector<std::string> CallNames(const Json& calls) {
-    std::vector<std::string> names;
-    for (const Json& call : calls) {
-      names.push_back(call[0] == "processApp2Web" ? std::to_string(call[1].get<int>())
-                                                  : call[0].get<std::string>());
-    }
-    return names;
+    return forms_test::PageCallNames(calls);
   }
 
   tavu_testing::LoopbackHttpServer http_;

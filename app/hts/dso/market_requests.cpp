@@ -23,39 +23,6 @@ using OpenApi::Libs::Quorel::Dll::Api::TQuorelApi;
 
 namespace {
 
-// One row of a reply block of the latest reply of a DSO id.
-class TReplyRow {
- public:
-  TReplyRow(const std::string& ADSOId, const char* ABlock, int AIndex)
-      : FDSOId(ADSOId), FBlock(ABlock), FIndex(AIndex) {}
-  std::string S(const char* AField) const {
-    return QuorelLib().GetTRFieldStringEx2(FDSOId, FBlock, AField, FIndex);
-  }
-  int32_t L(const char* AField) const {
-    return QuorelLib().GetTRFieldLongEx(FDSOId, FBlock, AField, FIndex);
-  }
-  int64_t L64(const char* AField) const {
-    return QuorelLib().GetTRFieldLong64Ex(FDSOId, FBlock, AField, FIndex);
-  }
-  double D(const char* AField) const {
-    return QuorelLib().GetTRFieldDoubleEx(FDSOId, FBlock, AField, FIndex);
-  }
-  double F(const char* AField) const {
-    return QuorelLib().GetTRFieldFloatEx(FDSOId, FBlock, AField, FIndex);
-  }
-  uint8_t B(const char* AField) const {
-    return QuorelLib().GetTRFieldByteEx(FDSOId, FBlock, AField, FIndex);
-  }
-  uint8_t Attr(const char* AField) const {
-    return QuorelLib().GetTRFieldAttrEx(FDSOId, FBlock, AField, FIndex);
-  }
-
- private:
-  const std::string& FDSOId;
-  const char* FBlock;
-  int FIndex;
-};
-
 // "000000" + a six-character code, as the chart requests send it.
 std::string ChartCode(const std::string& ACode) {
   return ACode.size() == 6 ? "000000" + ACode : ACode;

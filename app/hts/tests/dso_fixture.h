@@ -58,10 +58,11 @@ class DsoFixture : public HtsLibFixture {
     ASSERT_EQ(sim_.SetReply(dsoId.c_str(), blocks.dump().c_str()), 1000);
   }
   nlohmann::json In(const std::string& dsoId) { return sim_.Inputs(dsoId)["InBlock1"][0]; }
-  // The input fields in the order the request wrote them.
+  // The names of the input fields the request wrote, sorted (the stand-in keeps no order).
   std::vector<std::string> InKeys(const std::string& dsoId) {
+    const nlohmann::json in = In(dsoId);
     std::vector<std::string> keys;
-    for (const auto& [key, value] : In(dsoId).items()) keys.push_back(key);
+    for (const auto& [key, value] : in.items()) keys.push_back(key);
     return keys;
   }
 

@@ -31,8 +31,10 @@
 #include "app/client/proto_client.h"
 #include "app/client/ui/main_dm.h"
 #include "app/forms/chart_main.h"
+#include "app/forms/chart_page/chart_page_protocol.h"
 #include "app/forms/chart_tools/stock_info_loader.h"
 #include "app/forms/chart_tools/watch_stock_toggle.h"
+#include "app/forms/simple_chart/simple_chart_form.h"
 #include "app/forms/stock_pickers.h"
 #include "app/forms/trading/trading_rules.h"
 #include "app/foundation/app_messages.h"
@@ -379,6 +381,7 @@ TTavuTradingForm::TTavuTradingForm(TTavuTradingFormType formType)
   CreateLists();
   CreateStockLists();
   CreateStockInfoLoader();
+  if (FTavuTradingFormType == TTavuTradingFormType::stComplex) CreateSimpleChart();
   UpdateStockItemUI();
   LoadStockCodeMRU();
   FDongsiHogaPanel->setVisible(false);
@@ -930,8 +933,10 @@ void TTavuTradingForm::ApplySimpleLayout() {
 
 void TTavuTradingForm::SubscribeEvents() {
   FSubscriptions = std::make_unique<TMessageSubscriptions>("TTavuTradingForm");
-  FSubscriptions->Add<TMsgStockItemsReceived>(
-      [this](const TMsgStockItemsReceived&) { LoadStockCodeMRU(); });
+  FSubscriptions->Add<TMsgStockItemsReceived>([this](const TMsgStockItemsReceived&) {
+    LoadStockCodeMRU();
+    ShowLastStockInSimpleChart();
+  });
   FSubscriptions->Add<TMsgCustomItemChange>([this](const TMsgCustomItemChange& msg) {
     if (msg.DataId == FWatchStockDataId) UpdateWatchStockUI();
   });
@@ -1098,6 +1103,7 @@ void TTavuTradingForm::ChangeStockCode(const std::string& stockCode, bool force)
   FLoadStockInfoPageTimer->SetEnabled(false);
   FLoadStockInfoPageTimer->SetEnabled(true);
   if (FStockItem) UpdateWatchStockUI();
+  if (FSimpleChartForm != nullptr) FSimpleChartForm->ChangeStockCode(stockCode, false);
   TOpenApiCore* core = CurrentOpenApiCore();
   if (FStockItem) {
     for (const TStockDataItemRequest& request : kStockDataItemRequests) {
@@ -1920,6 +1926,23 @@ void TTavuTradingForm::CreateStockInfoLoader() {
     FLoadStockInfoPageTimer->SetEnabled(false);
     LoadStockInfoPage();
   });
+}
+
+void TTavuTradingForm::CreateSimpleChart() {
+  auto* layout = new QVBoxLayout(FChartMainPanel);
+  layout->setContentsMargins(0, 0, 0, 0);
+  FSimpleChartForm = new TSimpleChartForm(
+      FChartMainPanel, [this](TSimpleChartForm&) { FSimpleChartForm = nullptr; },
+      ChartHostURL() + ChartPage::kSimpleChartPath);
+  layout->addWidget(FSimpleChartForm);
+  FSimpleChartForm->ShowForm();
+  ShowLastStockInSimpleChart();
+}
+
+void TTavuTradingForm::ShowLastStockInSimpleChart() {
+  if (FSimpleChartForm == nullptr) return;
+  const std::string last = MySettings().LastTavuTradingStockCode();
+  FSimpleChartForm->ChangeStockCode(last.empty() ? kDefaultStockCode : last, false);
 }
 
 void TTavuTradingForm::SelectRightTab(int index) {

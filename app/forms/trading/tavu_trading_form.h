@@ -40,6 +40,7 @@ class TCustomTodayTradeVST;
 class THogaVST;
 class TMessageSubscriptions;
 class TSpTBXSpinEdit;
+class TSimpleChartForm;
 class TStockBoxList;
 class TWatchStockVST;
 class TSPLogicVST;
@@ -188,6 +189,8 @@ class TTavuTradingForm final : public QWidget, public ITavuTradingForm {
   bool StockPictureShown() const;
   bool StockInfoLoading() const;
   TMainTopTabType MainTopTabType() const { return FMainTopTabType; }
+  // The embedded chart of the complex layout; null in the simple layout and once it closed.
+  TSimpleChartForm* SimpleChartForm() const { return FSimpleChartForm; }
 
   TSpTBXSpinEdit* PriceBox(TTradeSide side) const;
   TSpTBXSpinEdit* QtyBox(TTradeSide side) const;
@@ -245,6 +248,9 @@ class TTavuTradingForm final : public QWidget, public ITavuTradingForm {
   void BuildLinkActions(QHBoxLayout* row, QWidget* parent);
   void CreateStockLists();
   void CreateStockInfoLoader();
+  void CreateSimpleChart();
+  // The embedded chart takes the last stock of the window ("005930" without one).
+  void ShowLastStockInSimpleChart();
   void ShowStockPicture(bool loaded, const std::string& bytes);
   void ApplySimpleLayout();
   void SubscribeEvents();
@@ -379,6 +385,7 @@ class TTavuTradingForm final : public QWidget, public ITavuTradingForm {
   std::unique_ptr<Client::VST::TExecutivesVST> FExecutivesVST;
   std::unique_ptr<StockInfo::TStockInfoPageLoader> FStockInfoLoader;
   std::unique_ptr<platform::Timer> FLoadStockInfoPageTimer;
+  TSimpleChartForm* FSimpleChartForm = nullptr;  // a child of ChartMainPanel
 
   std::unique_ptr<platform::Timer> FUpdateStockItemUITimer;
   std::unique_ptr<platform::Timer> FCheSpectrumTimer;

@@ -21,9 +21,12 @@
 #include "app/client/jo_client_core.h"
 #include "app/client/server_settings.h"
 #include "app/forms/chart_tools/tests/member_fixture.h"
+#include "app/forms/simple_chart/simple_chart_form.h"
 #include "app/forms/trading/tavu_trading_form.h"
 #include "app/foundation/data/stock_items.h"
+#include "app/foundation/app_messages.h"
 #include "app/foundation/data/watch_stock_items.h"
+#include "app/foundation/my_settings.h"
 #include "app/foundation/sys_utils.h"
 #include "platform/date_time.h"
 #include "platform/dialogs.h"
@@ -367,6 +370,26 @@ TEST_F(TradingListsTest, PortalActionsOpenTheStocksPagesOnlyWithAMasterEntry) {
                                               "https://portal.test/item/board.naver?code=000004",
                                               "https://portal.test/item/dart.naver?code=000004"}));
   ServerSettings().PortalHost = savedHost;
+}
+
+TEST_F(TradingListsTest, EmbeddedChartFollowsTheWindowsStockFromTheLastOrTheDefault) {
+  TTavuTradingForm& form = TavuTradingFormComplex();
+  ASSERT_NE(form.SimpleChartForm(), nullptr);
+  EXPECT_EQ(form.SimpleChartForm()->parentWidget()->objectName(), "ChartMainPanel");
+  EXPECT_EQ(form.SimpleChartForm()->StockCode(), TTavuTradingForm::kDefaultStockCode);
+  form.ChangeStockCode("000003", false);
+  EXPECT_EQ(form.SimpleChartForm()->StockCode(), "000003");
+
+  // A new master: the chart takes the window's last stock again.
+  MySettings().SetLastTavuTradingStockCode("000004");
+  platform::TMessageManager::DefaultManager().SendMessage(nullptr, TMsgStockItemsReceived());
+  EXPECT_EQ(form.SimpleChartForm()->StockCode(), "000004");
+
+  // Closed, the window forgets it; the simple layout has none.
+  form.SimpleChartForm()->close();
+  EXPECT_EQ(form.SimpleChartForm(), nullptr);
+  form.ChangeStockCode("000005", false);
+  EXPECT_EQ(TavuTradingFormSimple().SimpleChartForm(), nullptr);
 }
 
 }  // namespace

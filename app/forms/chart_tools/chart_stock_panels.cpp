@@ -17,13 +17,12 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/client/jo_client_core.h"
 #include "app/client/page_urls.h"
 #include "app/client/proto_client.h"
 #include "app/client/ui/main_dm.h"
 #include "app/forms/chart_tools/stock_info_loader.h"
+#include "app/forms/chart_tools/watch_stock_toggle.h"
 #include "app/foundation/data/stock_item.h"
-#include "app/foundation/data/watch_stock_items.h"
 #include "app/foundation/my_log.h"
 #include "app/foundation/my_settings.h"
 #include "app/foundation/sys_utils.h"
@@ -43,8 +42,6 @@ namespace {
 
 using ChartPanels::THeaderLabel;
 using ChartPanels::TValueSign;
-using Shared::Data::Items::TWatchStockData;
-using Shared::Data::Items::TWatchStockNodeType;
 
 constexpr int kScoreBandAlpha = 80;
 constexpr int kSPDetailRequestId = 100;
@@ -400,8 +397,7 @@ void TChartStockPanels::UpdateScoreUI(bool reset) {
 void TChartStockPanels::UpdateWatchStockUI() {
   const TPngImageList& images = MainDM().WatchStockImageList();
   if (images.Count() <= 1) return;
-  const auto* list = Shared::Data::Items::WatchStockItemsCore().Items(kWatchStockDataId);
-  const bool exists = list != nullptr && !FStockCode.empty() && list->ExistsStockCode(FStockCode);
+  const bool exists = WatchStocks::IsWatchedStock(kWatchStockDataId, FStockCode);
   FWatchStarImageIndex = exists ? 1 : 0;
   FWatchStar->setIcon(images.Icon(FWatchStarImageIndex));
   const std::string name = FStockItem ? FStockItem->StockName() : std::string();
@@ -410,27 +406,7 @@ void TChartStockPanels::UpdateWatchStockUI() {
 }
 
 void TChartStockPanels::WatchStarClick() {
-  auto* list = Shared::Data::Items::WatchStockItemsCore().Items(kWatchStockDataId);
-  if (list == nullptr || FStockCode.empty()) return;
-  const std::string userId = JOClientCore().UserId();
-  const auto rowsOf = [](const TWatchStockData& row) {
-    TJsonArray rows = TJsonArray::array();
-    rows.push_back(row.ToJA());
-    return rows;
-  };
-  bool removed = false;
-  const auto items = list->ToArray();
-  // From the last row to the first, so the positions of the rows still to go stay valid.
-  for (auto it = items.rbegin(); it != items.rend(); ++it) {
-    const TWatchStockData& row = (*it)->Data();
-    if (row.NodeType != TWatchStockNodeType::ntStock || row.StockCode != FStockCode) continue;
-    JOClientCore().SendWatchStocksRemove(userId, kWatchStockDataId, rowsOf(row));
-    removed = true;
-  }
-  if (removed) return;
-  const TWatchStockData row = TWatchStockData::Create(
-      list->Count(), FStockCode, TWatchStockNodeType::ntStock, 0, "", false, "");
-  JOClientCore().SendWatchStocksInsert(userId, kWatchStockDataId, rowsOf(row));
+  WatchStocks::ToggleWatchStock(kWatchStockDataId, FStockCode);
 }
 
 // ----- The company page -----

@@ -16,11 +16,15 @@ inline constexpr char kStockInfoFolder[] = "/TAVU/DataFiles/StockInfo/";
 // A page above this size is refused: the browser cannot take more as one text.
 inline constexpr size_t kMaxPageBytes = size_t{2} << 20;
 inline constexpr char kBlankPage[] = "<html></html>";
-// Hides the page's own pictures; the program shows the company picture beside the page.
+// Hides the page's own pictures; the program shows the company picture beside the page. Run as
+// the document is created it waits for the document to be ready (before that there is nothing to
+// add the rule to); run later it adds the rule at once.
 inline constexpr char kHideImagesScript[] =
-    "(function(){try{var s=document.createElement('style');"
+    "(function(){function hide(){try{var s=document.createElement('style');"
     "s.textContent='img { display:none !important; }';"
-    "(document.head||document.documentElement).appendChild(s);}catch(e){}})();";
+    "(document.head||document.documentElement).appendChild(s);}catch(e){}}"
+    "if(document.readyState==='loading'){document.addEventListener('DOMContentLoaded',hide);}"
+    "else{hide();}})();";
 
 // How a window reads the page.
 struct TStockInfoPageOptions {

@@ -1,14 +1,17 @@
 #include "app/forms/trading/tavu_trading_form.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -16,6 +19,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <sstream>
 
 #include "app/broker/open_api_core.h"
@@ -24,30 +28,51 @@
 #include "app/client/client_core.h"
 #include "app/client/client_messages.h"
 #include "app/client/jo_client_core.h"
+#include "app/client/page_urls.h"
 #include "app/client/proto_client.h"
+#include "app/client/ui/main_dm.h"
+#include "app/forms/chart_main.h"
+#include "app/forms/chart_page/chart_page_protocol.h"
+#include "app/forms/chart_tools/stock_info_loader.h"
+#include "app/forms/chart_tools/watch_stock_toggle.h"
+#include "app/forms/simple_chart/simple_chart_form.h"
 #include "app/forms/stock_pickers.h"
 #include "app/forms/trading/trading_rules.h"
 #include "app/foundation/app_messages.h"
+#include "app/foundation/data/custom_items.h"
 #include "app/foundation/data/data_types.h"
 #include "app/foundation/data/stock_items.h"
 #include "app/foundation/my_log.h"
 #include "app/foundation/my_settings.h"
+#include "app/foundation/sys_utils.h"
 #include "app/foundation/ui/form_size_pos_qt.h"
 #include "app/foundation/ui/label_texts.h"
 #include "app/foundation/ui/my_message_dlg.h"
 #include "app/foundation/ui/spin_edit.h"
 #include "app/foundation/ui/ui_utils.h"
 #include "app/views/che_vst.h"
+#include "app/views/corp_perf_sp_vst.h"
 #include "app/views/custom_jango_vst.h"
 #include "app/views/custom_miche_vst.h"
 #include "app/views/custom_today_trade_vst.h"
+#include "app/views/designs/data_list_designs.h"
+#include "app/views/designs/rank_list_designs.h"
+#include "app/views/designs/stock_list_designs.h"
 #include "app/views/designs/trading_list_designs.h"
+#include "app/views/executives_vst.h"
 #include "app/views/hoga_vst.h"
+#include "app/views/major_stock_holder_vst.h"
 #include "app/views/message_subscriptions.h"
+#include "app/views/perf_gold_logic_vst.h"
+#include "app/views/sp_logic_vst.h"
+#include "app/views/stock_score_vst.h"
+#include "app/views/vp_logic_vst.h"
+#include "app/views/watch_stock_vst.h"
 #include "platform/format.h"
 #include "platform/message_loop.h"
 #include "platform/message_manager.h"
 #include "platform/qt/virtual_tree.h"
+#include "platform/qt/web_view.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
 #include "platform/timer.h"
@@ -96,6 +121,32 @@ constexpr int kMsgLineHeight = 22;
 constexpr int kTradingStockComboWidth = 150;
 constexpr char kInfoCaption[] = "알림";
 constexpr char kMRULineBreak = '\n';
+constexpr int kInfoBoxWidth = 150;
+
+// The right-hand tabs in their order: (caption, page, tree).
+struct TRightTab {
+  const char* Caption;
+  const char* Page;
+  const char* Tree;
+};
+constexpr TRightTab kRightTabs[] = {{"관심종목", "WatchStocksTabSheet", "WatchStockVST"},
+                                    {"수급포착", "SPTabSheet", "SPLogicVST"},
+                                    {"차트포착", "ChartGoldTabSheet", "VPLogicVST"},
+                                    {"실적포착", "PerfGoldTabsheet", "PFVST"},
+                                    {"종목점수", "StockScoreTabSheet", "StockSocreTotalVST"}};
+static_assert(std::size(kRightTabs) == TTavuTradingForm::kRightTabCount);
+
+// The finance portal's pages of the stock: (action, caption, button, page).
+struct TPortalLink {
+  const char* Action;
+  const char* Caption;
+  const char* Button;
+  TPortalPage Page;
+};
+constexpr TPortalLink kPortalLinks[] = {
+    {"acOpenNaverNews", "종목뉴스", "rkGlassButton3", TPortalPage::ppNews},
+    {"acOpenNaverDebate", "종목토론", "rkGlassButton2", TPortalPage::ppBoard},
+    {"acOpenNaverDART", "전자공시", "rkGlassButton1", TPortalPage::ppDisclosure}};
 
 // The data items of a shown stock, as (DataId, count): yearly and quarterly company results,
 // executives, major holders.
@@ -329,6 +380,9 @@ TTavuTradingForm::TTavuTradingForm(TTavuTradingFormType formType)
                                  FTavuTradingFormType == TTavuTradingFormType::stSimple);
   FWatchStockDataId = kWatchStockDataId;
   CreateLists();
+  CreateStockLists();
+  CreateStockInfoLoader();
+  if (FTavuTradingFormType == TTavuTradingFormType::stComplex) CreateSimpleChart();
   UpdateStockItemUI();
   LoadStockCodeMRU();
   FDongsiHogaPanel->setVisible(false);
@@ -338,6 +392,7 @@ TTavuTradingForm::TTavuTradingForm(TTavuTradingFormType formType)
   SellInit();
   ApplySelectedAcct();
   SelectMainTopTab(TMainTopTabType::mtSise);
+  SelectRightTab(0);
   SetTradeInfoTabType(TTradeInfoTabType::tiJango);
   ApplyTopRight(false);
   ApplyTopMiddle(false);
@@ -366,6 +421,16 @@ TTavuTradingForm::~TTavuTradingForm() {
   SaveStockCodeMRU();
   FCheSpectrumTimer.reset();
   FUpdateStockItemUITimer.reset();
+  FLoadStockInfoPageTimer.reset();
+  FStockInfoLoader.reset();
+  FWatchStockVST.reset();
+  FSPLogicVST.reset();
+  FVPLogicVST.reset();
+  FPerfGoldLogicVST.reset();
+  FStockScoreVST.reset();
+  FCorpPerfSPVST.reset();
+  FMajorStockHolderVST.reset();
+  FExecutivesVST.reset();
   FHogaVST.reset();
   FCheVST.reset();
   FJangoVST.reset();
@@ -414,13 +479,14 @@ void TTavuTradingForm::BuildUI() {
     tabs->addWidget(tab);
   }
   tabs->addStretch();
+  BuildLinkActions(tabs, FSiseTitlePanel);
   left->addWidget(FSiseTitlePanel);
 
   FMainTopPageControl = new QStackedWidget(FLeftPanel);
   FMainTopPageControl->setObjectName("MainTopPageControl");
   FMainTopPageControl->setFixedHeight(kSiseDetailHeight);
   FMainTopPageControl->addWidget(BuildSisePage());
-  FMainTopPageControl->addWidget(NewPanel(FMainTopPageControl, "InfoPage"));
+  FMainTopPageControl->addWidget(BuildInfoPage());
   left->addWidget(FMainTopPageControl);
 
   FTradingPanel = BuildTradingArea();
@@ -434,7 +500,7 @@ void TTavuTradingForm::BuildUI() {
   right->setContentsMargins(0, 0, 0, 0);
   FChartMainPanel = NewPanel(FTopRightPanel, "ChartMainPanel");
   right->addWidget(FChartMainPanel, 1);
-  right->addWidget(NewPanel(FTopRightPanel, "RightTabPanel"), 1);
+  right->addWidget(BuildRightTabs(FTopRightPanel), 1);
   root->addWidget(FTopRightPanel);
   root->addStretch();
 
@@ -474,7 +540,9 @@ QComboBox* TTavuTradingForm::AddStockRow(QWidget* parent, QHBoxLayout* row,
   FLabels[nameLabel] = name;
   row->addWidget(name);
   QLabel* watch = NewLabel(parent, (prefix + "WatchStockItemImage").c_str());
-  watch->setToolTip(QString::fromUtf8("관심종목 추가/삭제"));
+  watch->setToolTip(QString::fromUtf8(kWatchStockHint));
+  watch->installEventFilter(this);
+  FWatchStockImages[prefix.empty() ? 0 : 1] = watch;
   row->addWidget(watch);
   connect(search, &QPushButton::clicked, this, [this, box] { SearchStockClick(box); });
   connect(box, &QComboBox::editTextChanged, this, [this, box] { StockBoxChanged(box); });
@@ -848,6 +916,7 @@ void TTavuTradingForm::ApplySimpleLayout() {
                  Qt::MSWindowsFixedSizeDialogHint);
   FTopRightPanel->setVisible(false);
   FChartMainPanel->setVisible(false);
+  FLinkButtons->setVisible(false);
   FTopMiddleButton->setVisible(false);
   FTopRightButton->setVisible(false);
   for (const auto& [type, tab] : FMainTabPanelDic) tab->setVisible(false);
@@ -865,8 +934,13 @@ void TTavuTradingForm::ApplySimpleLayout() {
 
 void TTavuTradingForm::SubscribeEvents() {
   FSubscriptions = std::make_unique<TMessageSubscriptions>("TTavuTradingForm");
-  FSubscriptions->Add<TMsgStockItemsReceived>(
-      [this](const TMsgStockItemsReceived&) { LoadStockCodeMRU(); });
+  FSubscriptions->Add<TMsgStockItemsReceived>([this](const TMsgStockItemsReceived&) {
+    LoadStockCodeMRU();
+    ShowLastStockInSimpleChart();
+  });
+  FSubscriptions->Add<TMsgCustomItemChange>([this](const TMsgCustomItemChange& msg) {
+    if (msg.DataId == FWatchStockDataId) UpdateWatchStockUI();
+  });
   FSubscriptions->Add<TMsgCheDataRemote>([this](const TMsgCheDataRemote& msg) {
     if (isVisible() && msg.Value().SC == FStockCode) RestartUpdateStockItemUITimer();
   });
@@ -961,6 +1035,18 @@ void TTavuTradingForm::changeEvent(QEvent* event) {
 
 bool TTavuTradingForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonRelease) {
+    for (QLabel* image : FWatchStockImages) {
+      if (watched == image) {
+        ToggleWatchStock();
+        return true;
+      }
+    }
+    for (QLabel* tab : FTabPanels) {
+      if (watched == tab) {
+        SelectRightTab(tab->property("tag").toInt());
+        return true;
+      }
+    }
     for (const auto& [type, tab] : FMainTabPanelDic) {
       if (watched == tab) {
         SelectMainTopTab(type);
@@ -980,6 +1066,11 @@ bool TTavuTradingForm::eventFilter(QObject* watched, QEvent* event) {
   }
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == FFilterStockEdit &&
+        (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+      FilterStockLists(FFilterStockEdit->text().toStdString());
+      return true;
+    }
     for (QComboBox* box : {FStockComboBox, FTradeStockComboBox}) {
       if (watched == box->lineEdit() && StockBoxKeyDown(box, key->key())) return true;
     }
@@ -1007,6 +1098,13 @@ void TTavuTradingForm::ChangeStockCode(const std::string& stockCode, bool force)
   if (FStockItem) MoveStockCodeToTop(stockCode);
   FHogaVST->SetItemCode(stockCode);
   FCheVST->SetItemCode(stockCode);
+  FCorpPerfSPVST->SetStockCode(stockCode);
+  FMajorStockHolderVST->SetStockCode(stockCode);
+  FExecutivesVST->SetStockCode(stockCode);
+  FLoadStockInfoPageTimer->SetEnabled(false);
+  FLoadStockInfoPageTimer->SetEnabled(true);
+  if (FStockItem) UpdateWatchStockUI();
+  if (FSimpleChartForm != nullptr) FSimpleChartForm->ChangeStockCode(stockCode, false);
   TOpenApiCore* core = CurrentOpenApiCore();
   if (FStockItem) {
     for (const TStockDataItemRequest& request : kStockDataItemRequests) {
@@ -1639,6 +1737,296 @@ void TTavuTradingForm::PaintCheProgress() {
   FCheProgressBar->setStyleSheet(QString("QProgressBar { border: 0; background: #FFFFFF; } "
                                          "QProgressBar::chunk { background: %1; }")
                                      .arg(RgbName(*rgb)));
+}
+
+// ----- company page, stock lists and links -----
+
+QWidget* TTavuTradingForm::BuildInfoPage() {
+  QWidget* page = NewPanel(FMainTopPageControl, "InfoTabSheet");
+  auto* root = new QHBoxLayout(page);
+  root->setContentsMargins(2, 2, 2, 2);
+  root->setSpacing(2);
+  auto* web = new QGroupBox(QString::fromUtf8("기업정보"), page);
+  web->setObjectName("StockInfoBox");
+  auto* webLayout = new QVBoxLayout(web);
+  webLayout->setContentsMargins(0, 0, 0, 0);
+  FStockInfoBrowser = new platform::qt::TEdgeBrowser(web);
+  FStockInfoBrowser->setObjectName("EmbeddedWB");
+  // The page's own pictures stay hidden: the window shows the company picture beside it.
+  FStockInfoBrowser->AddScriptToExecuteOnDocumentCreated(StockInfo::kHideImagesScript);
+  FStockInfoBrowser->SetOnNavigationCompleted([this](bool, const std::string&) {
+    FStockInfoBrowser->ExecuteScript(StockInfo::kHideImagesScript);
+  });
+  webLayout->addWidget(FStockInfoBrowser);
+  root->addWidget(web, 2);
+
+  QWidget* grid = NewPanel(page, "InfoMainRootPanel");
+  auto* boxes = new QGridLayout(grid);
+  boxes->setContentsMargins(0, 0, 0, 0);
+  boxes->setSpacing(2);
+  const auto addBox = [&](const char* caption, int row, int column) {
+    auto* box = new QGroupBox(QString::fromUtf8(caption), grid);
+    box->setMinimumWidth(kInfoBoxWidth);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    boxes->addWidget(box, row, column);
+    return std::pair{box, layout};
+  };
+  auto [imageBox, imageLayout] = addBox("기업이미지", 0, 0);
+  FStockImage = NewLabel(imageBox, "StockImage");
+  FStockImage->setAlignment(Qt::AlignCenter);
+  FStockImage->setScaledContents(true);
+  FStockImage->setVisible(false);
+  FATImage = NewLabel(imageBox, "ATImage");
+  FATImage->setAlignment(Qt::AlignCenter);
+  if (const QPixmap* fallback = MainDM().ImageCollection().Image(0)) FATImage->setPixmap(*fallback);
+  imageLayout->addWidget(FStockImage);
+  imageLayout->addWidget(FATImage);
+  const auto addTree = [&](const char* caption, int row, int column, const char* name) {
+    auto [box, layout] = addBox(caption, row, column);
+    auto* tree = new TVirtualStringTree(box);
+    tree->setObjectName(name);
+    layout->addWidget(tree);
+    return tree;
+  };
+  TVirtualStringTree* corpPerf = addTree("기업실적", 0, 1, "CorpPerfVST");
+  DesignCorpPerfSPVST(*corpPerf, true);
+  FCorpPerfSPVST = std::make_unique<Client::VST::TCorpPerfSPVST>(corpPerf);
+  TVirtualStringTree* holders = addTree("주주현황", 1, 0, "MajorStockHoldersVST");
+  DesignMajorStockHolderVST(*holders);
+  FMajorStockHolderVST = std::make_unique<Client::VST::TMajorStockHolderVST>(holders);
+  TVirtualStringTree* executives = addTree("경영진", 1, 1, "ExecutivesVST");
+  DesignExecutivesVST(*executives);
+  FExecutivesVST = std::make_unique<Client::VST::TExecutivesVST>(executives);
+  root->addWidget(grid, 3);
+  // The page engine starts with the first company page; until then the control stays blank.
+  return page;
+}
+
+QWidget* TTavuTradingForm::BuildRightTabs(QWidget* parent) {
+  FRightTabPanel = NewPanel(parent, "RightTabPanel");
+  auto* layout = new QVBoxLayout(FRightTabPanel);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto* tabRow = new QHBoxLayout;
+  tabRow->setContentsMargins(4, 0, 4, 0);
+  FRightPageControl = new QStackedWidget(FRightTabPanel);
+  FRightPageControl->setObjectName("RightPageControl");
+  FRightPageControl->setStyleSheet(QStringLiteral("QStackedWidget { background: white; }"));
+  for (size_t i = 0; i < std::size(kRightTabs); ++i) {
+    QLabel* tab = NewLabel(FRightTabPanel, QString("TabPanel%1").arg(i).toUtf8().constData(),
+                           kRightTabs[i].Caption);
+    tab->setAlignment(Qt::AlignCenter);
+    tab->setProperty("tag", static_cast<int>(i));
+    tab->installEventFilter(this);
+    FTabPanels.push_back(tab);
+    tabRow->addWidget(tab);
+    QWidget* sheet = NewPanel(FRightPageControl, kRightTabs[i].Page);
+    auto* sheetLayout = new QVBoxLayout(sheet);
+    sheetLayout->setContentsMargins(0, 0, 0, 0);
+    auto* tree = new TVirtualStringTree(sheet);
+    tree->setObjectName(kRightTabs[i].Tree);
+    sheetLayout->addWidget(tree);
+    FRightPageControl->addWidget(sheet);
+  }
+  layout->addLayout(tabRow);
+  FFilterStockEdit = new QLineEdit(FRightTabPanel);
+  FFilterStockEdit->setObjectName("FilterStockEdit");
+  FFilterStockEdit->installEventFilter(this);
+  connect(FFilterStockEdit, &QLineEdit::textChanged, this,
+          [this](const QString& text) { FilterStockLists(text.toStdString()); });
+  layout->addWidget(FFilterStockEdit);
+  layout->addWidget(FRightPageControl, 1);
+  return FRightTabPanel;
+}
+
+void TTavuTradingForm::BuildLinkActions(QHBoxLayout* row, QWidget* parent) {
+  auto* showChart = new QAction(QString::fromUtf8("차트보기"), this);
+  showChart->setObjectName("acShowChart");
+  addAction(showChart);
+  connect(showChart, &QAction::triggered, this, [this] { ShowChart(); });
+  QPushButton* showChartButton = NewButton(parent, "ShowChartButton", "차트보기");
+  connect(showChartButton, &QPushButton::clicked, showChart, &QAction::trigger);
+  row->addWidget(showChartButton);
+  FLinkButtons = NewPanel(parent, "PortalButtonsPanel");
+  auto* links = new QHBoxLayout(FLinkButtons);
+  links->setContentsMargins(0, 0, 0, 0);
+  for (const TPortalLink& link : kPortalLinks) {
+    auto* action = new QAction(QString::fromUtf8(link.Caption), this);
+    action->setObjectName(link.Action);
+    addAction(action);
+    connect(action, &QAction::triggered, this, [this, page = link.Page] { OpenPortalPage(page); });
+    QPushButton* button = NewButton(FLinkButtons, link.Button, link.Caption);
+    connect(button, &QPushButton::clicked, action, &QAction::trigger);
+    links->addWidget(button);
+  }
+  row->addWidget(FLinkButtons);
+}
+
+void TTavuTradingForm::CreateStockLists() {
+  const auto tree = [this](size_t tab) {
+    return FRightPageControl->findChild<TVirtualStringTree*>(kRightTabs[tab].Tree);
+  };
+  const auto changeStock = [this](const TStockItemPtr& stock) {
+    if (stock) ChangeStockCode(stock->StockCode(), false);
+  };
+  const auto byItem = [changeStock](const TStockItemPtr& stock, const auto&, bool) {
+    changeStock(stock);
+  };
+  const auto byStock = [changeStock](const TStockItemPtr& stock, bool) { changeStock(stock); };
+
+  TVirtualStringTree* watchTree = tree(0);
+  DesignStockListColumns(*watchTree, TWatchStockVST::kAvgPriceColumn);
+  FWatchStockVST = std::make_unique<TWatchStockVST>(watchTree, FWatchStockDataId);
+  FWatchStockVST->SetOnClick(byItem);
+  TVirtualStringTree* spTree = tree(1);
+  DesignSPLogicVST(*spTree);
+  FSPLogicVST = std::make_unique<TSPLogicVST>(spTree);
+  FSPLogicVST->SetOnClick(byItem);
+  TVirtualStringTree* vpTree = tree(2);
+  DesignVPLogicVST(*vpTree);
+  FVPLogicVST = std::make_unique<TVPLogicVST>(vpTree);
+  FVPLogicVST->SetOnClick(byItem);
+  TVirtualStringTree* pfTree = tree(3);
+  DesignPerfGoldLogicVST(*pfTree);
+  FPerfGoldLogicVST = std::make_unique<TPerfGoldLogicVST>(pfTree);
+  FPerfGoldLogicVST->SetOnClick(byStock);
+  TVirtualStringTree* scoreTree = tree(4);
+  DesignStockScoreVST(*scoreTree, Data::Types::TStockScoreType::ssTotal);
+  FStockScoreVST =
+      std::make_unique<TStockScoreVST>(scoreTree, Data::Types::TStockScoreType::ssTotal);
+  FStockScoreVST->SetOnClick(byStock);
+
+  FWatchStockVST->LoadData();
+  FSPLogicVST->LoadData();
+  FVPLogicVST->LoadData();
+  FPerfGoldLogicVST->LoadData();
+  FStockScoreVST->LoadData();
+  FCorpPerfSPVST->LoadData();
+  FMajorStockHolderVST->LoadData();
+  FExecutivesVST->LoadData();
+}
+
+void TTavuTradingForm::CreateStockInfoLoader() {
+  FStockInfoLoader =
+      std::make_unique<StockInfo::TStockInfoPageLoader>(StockInfo::kOrderWindowPageOptions);
+  FStockInfoLoader->SetOnPage([this](const std::string& stockCode, const std::string& pageURL,
+                                     const StockInfo::TStockInfoPage& page) {
+    if (stockCode != FStockCode) return;
+    FStockInfoHtml = page.Html;
+    FStockInfoBrowser->NavigateToString(page.Html, pageURL);
+  });
+  FStockInfoLoader->SetOnPicture(
+      [this](const std::string& stockCode, bool loaded, const std::string& bytes) {
+        if (stockCode == FStockCode) ShowStockPicture(loaded, bytes);
+      });
+  FLoadStockInfoPageTimer = std::make_unique<platform::Timer>();
+  FLoadStockInfoPageTimer->SetEnabled(false);
+  FLoadStockInfoPageTimer->SetInterval(kLoadStockInfoPageIntervalMs);
+  FLoadStockInfoPageTimer->SetOnTimer([this] {
+    FLoadStockInfoPageTimer->SetEnabled(false);
+    LoadStockInfoPage();
+  });
+}
+
+void TTavuTradingForm::CreateSimpleChart() {
+  auto* layout = new QVBoxLayout(FChartMainPanel);
+  layout->setContentsMargins(0, 0, 0, 0);
+  FSimpleChartForm = new TSimpleChartForm(
+      FChartMainPanel, [this](TSimpleChartForm&) { FSimpleChartForm = nullptr; },
+      ChartHostURL() + ChartPage::kSimpleChartPath);
+  layout->addWidget(FSimpleChartForm);
+  FSimpleChartForm->ShowForm();
+  ShowLastStockInSimpleChart();
+}
+
+void TTavuTradingForm::ShowLastStockInSimpleChart() {
+  if (FSimpleChartForm == nullptr) return;
+  const std::string last = MySettings().LastTavuTradingStockCode();
+  FSimpleChartForm->ChangeStockCode(last.empty() ? kDefaultStockCode : last, false);
+}
+
+void TTavuTradingForm::SelectRightTab(int index) {
+  if (index < 0 || index >= static_cast<int>(FTabPanels.size())) return;
+  const QString chosen =
+      QString("QLabel { font-weight: bold; color: %1; border: 0; border-bottom: 2px solid %1; }")
+          .arg(RgbName(kRightTabSelectedColor));
+  const QString other =
+      QString("QLabel { font-weight: bold; color: %1; border: 0; border-bottom: 1px solid %2; }")
+          .arg(RgbName(kTabTextColor), RgbName(kTabBorderColor));
+  for (size_t i = 0; i < FTabPanels.size(); ++i) {
+    FTabPanels[i]->setStyleSheet(static_cast<int>(i) == index ? chosen : other);
+  }
+  FRightPageControl->setCurrentIndex(index);
+}
+
+int TTavuTradingForm::RightTabIndex() const { return FRightPageControl->currentIndex(); }
+
+void TTavuTradingForm::FilterStockLists(const std::string& text) {
+  const std::string filter = platform::Trim(text);
+  FWatchStockVST->Filter(filter);
+  FSPLogicVST->Filter(filter);
+  FVPLogicVST->Filter(filter);
+  FPerfGoldLogicVST->Filter(filter);
+  FStockScoreVST->Filter(filter);
+  FCorpPerfSPVST->Filter(filter);
+  FMajorStockHolderVST->Filter(filter);
+  FExecutivesVST->Filter(filter);
+}
+
+void TTavuTradingForm::ToggleWatchStock() {
+  WatchStocks::ToggleWatchStock(FWatchStockDataId, FStockCode);
+}
+
+void TTavuTradingForm::UpdateWatchStockUI() {
+  const TPngImageList& images = MainDM().WatchStockImageList();
+  if (images.Count() <= 1) return;
+  FWatchStockImageIndex = WatchStocks::IsWatchedStock(FWatchStockDataId, FStockCode) ? 1 : 0;
+  for (QLabel* image : FWatchStockImages) {
+    if (const QPixmap* pixmap = images.Image(FWatchStockImageIndex)) image->setPixmap(*pixmap);
+    image->update();
+  }
+}
+
+void TTavuTradingForm::LoadStockInfoPage() {
+  if (!FStockItem) return;
+  FStockInfoLoader->Load(FStockCode, AppServerURL(""));
+}
+
+void TTavuTradingForm::ShowStockPicture(bool loaded, const std::string& bytes) {
+  QPixmap picture;
+  if (loaded && picture.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
+                                     static_cast<uint>(bytes.size()))) {
+    FStockImage->setPixmap(picture);
+    FStockImage->setVisible(true);
+    FStockImage->raise();
+    FATImage->setVisible(false);
+    return;
+  }
+  FStockImage->setVisible(false);
+  if (const QPixmap* fallback = MainDM().ImageCollection().Image(0))
+    FStockImage->setPixmap(*fallback);
+  FATImage->setVisible(true);
+  FATImage->raise();
+}
+
+bool TTavuTradingForm::StockPictureShown() const { return !FStockImage->isHidden(); }
+
+bool TTavuTradingForm::StockInfoLoading() const {
+  return FLoadStockInfoPageTimer->Enabled() || FStockInfoLoader->Busy();
+}
+
+void TTavuTradingForm::ShowChart() {
+  if (FStockCode.empty()) return;
+  FDisableStockCodeMsg = true;
+  ChartCore().ShowForm(FStockCode);
+  FDisableStockCodeMsg = false;
+}
+
+void TTavuTradingForm::OpenPortalPage(TPortalPage page) {
+  if (FStockCode.empty() || !FStockItem) return;
+  const std::string url = PortalPageURL(page, FStockCode);
+  if (!url.empty()) RunProgram(url);
 }
 
 // ----- tabs and panels -----

@@ -3,8 +3,10 @@
 // TavuTradingFormSimple()). The user picks a stock and an account, enters buy and sell orders
 // and cancels open ones through the current broker core; the window shows the stock's quotes,
 // order book, executions with the fill-strength bar, and the account's positions, open orders
-// and today's orders. The embedded chart, the company page and the right-hand lists are empty
-// panels here. Closing frees the window and clears its accessor. UI thread only.
+// and today's orders. The complex layout adds the company page with its three data lists, five
+// pick lists on tabs with one filter over all eight, a watch-list toggle, the chart action and
+// the finance portal's pages of the stock. Closing frees the window and clears its accessor. UI
+// thread only.
 //
 // The account password typed here goes only to the broker core; it is never logged or shown.
 
@@ -21,6 +23,7 @@
 #include "platform/date_time.h"
 #include "platform/message_manager.h"
 
+class QAction;
 class QComboBox;
 class QHBoxLayout;
 class QSize;
@@ -37,7 +40,22 @@ class TCustomTodayTradeVST;
 class THogaVST;
 class TMessageSubscriptions;
 class TSpTBXSpinEdit;
+class TSimpleChartForm;
 class TStockBoxList;
+class TWatchStockVST;
+class TSPLogicVST;
+class TVPLogicVST;
+class TPerfGoldLogicVST;
+class TStockScoreVST;
+enum class TPortalPage;
+namespace Client::VST {
+class TCorpPerfSPVST;
+class TMajorStockHolderVST;
+class TExecutivesVST;
+}  // namespace Client::VST
+namespace StockInfo {
+class TStockInfoPageLoader;
+}
 namespace OpenApi::Core::Types {
 struct TAcctPwdOutParams;
 struct TDisplayLog;
@@ -58,8 +76,9 @@ namespace platform {
 class Timer;
 }
 namespace platform::qt {
+class TEdgeBrowser;
 class TVirtualStringTree;
-}
+}  // namespace platform::qt
 
 enum class TTavuTradingFormType { stComplex = 0, stSimple = 1 };
 enum class TTradeInfoTabType { tiJango = 0, tiMiche = 1, tiTodayTrade = 2 };
@@ -82,6 +101,11 @@ class TTavuTradingForm final : public QWidget, public ITavuTradingForm {
   static constexpr int kCheRows = 24;
   static constexpr int kMaxBoxValue = 1000000000;
   static constexpr int kCheProgressMax = 150;
+  static constexpr int kLoadStockInfoPageIntervalMs = 100;
+  static constexpr int kRightTabCount = 5;
+  static constexpr unsigned kRightTabSelectedColor = 0x187CFF;
+  static constexpr char kWatchStockHint[] = "관심종목 추가/삭제";
+  static constexpr char kDefaultStockCode[] = "005930";
   static constexpr unsigned kErrorColor = 0xFF4A4A;
   static constexpr unsigned kNormalColor = 0x444444;
   static constexpr unsigned kPwdVerifiedColor = 0xB8E3FE;
@@ -144,6 +168,30 @@ class TTavuTradingForm final : public QWidget, public ITavuTradingForm {
   // Feeds the fill-strength bar with an execution.
   void UpdateCheSpectrum(int64_t volume, int side);
 
+  // The stock lists, the company page and the links.
+  void SelectRightTab(int index);
+  int RightTabIndex() const;
+  // The trimmed text filters all eight lists.
+  void FilterStockLists(const std::string& text);
+  // Asks the member server to remove the stock from the first watch list or to add it; the
+  // toggle image follows the server's answer.
+  void ToggleWatchStock();
+  void UpdateWatchStockUI();
+  void LoadStockInfoPage();
+  void ShowChart();
+  void OpenPortalPage(TPortalPage page);
+  QLineEdit* FilterStockEdit() const { return FFilterStockEdit; }
+  int WatchStockImageIndex() const { return FWatchStockImageIndex; }
+  platform::qt::TEdgeBrowser* StockInfoBrowser() const { return FStockInfoBrowser; }
+  // The text last shown in the company page; empty until a page arrives.
+  const std::string& StockInfoHtml() const { return FStockInfoHtml; }
+  // The company's own picture is shown (else the fallback picture).
+  bool StockPictureShown() const;
+  bool StockInfoLoading() const;
+  TMainTopTabType MainTopTabType() const { return FMainTopTabType; }
+  // The embedded chart of the complex layout; null in the simple layout and once it closed.
+  TSimpleChartForm* SimpleChartForm() const { return FSimpleChartForm; }
+
   TSpTBXSpinEdit* PriceBox(TTradeSide side) const;
   TSpTBXSpinEdit* QtyBox(TTradeSide side) const;
   TSpTBXSpinEdit* AvailBox(TTradeSide side) const;
@@ -195,6 +243,15 @@ class TTavuTradingForm final : public QWidget, public ITavuTradingForm {
   QWidget* BuildSidePanel(TTradeSide side, QWidget* parent);
   QWidget* BuildTradeInfo(QWidget* parent);
   void CreateLists();
+  QWidget* BuildInfoPage();
+  QWidget* BuildRightTabs(QWidget* parent);
+  void BuildLinkActions(QHBoxLayout* row, QWidget* parent);
+  void CreateStockLists();
+  void CreateStockInfoLoader();
+  void CreateSimpleChart();
+  // The embedded chart takes the last stock of the window ("005930" without one).
+  void ShowLastStockInSimpleChart();
+  void ShowStockPicture(bool loaded, const std::string& bytes);
   void ApplySimpleLayout();
   void SubscribeEvents();
 
@@ -265,6 +322,7 @@ class TTavuTradingForm final : public QWidget, public ITavuTradingForm {
   QWidget* FTradingPanel = nullptr;
   QWidget* FTopRightPanel = nullptr;
   QWidget* FChartMainPanel = nullptr;
+  QWidget* FRightTabPanel = nullptr;
   QComboBox* FStockComboBox = nullptr;
   QComboBox* FTradeStockComboBox = nullptr;
   QPushButton* FTopMiddleButton = nullptr;
@@ -305,6 +363,30 @@ class TTavuTradingForm final : public QWidget, public ITavuTradingForm {
   std::unique_ptr<TCustomMicheVST> FMicheVST;
   std::unique_ptr<TCustomTodayTradeVST> FTodayTradeVST;
   std::unique_ptr<TStockBoxList> FStockListForm;
+
+  // Company page, stock lists and links.
+  QLabel* FWatchStockImages[2] = {nullptr, nullptr};
+  int FWatchStockImageIndex = -1;
+  platform::qt::TEdgeBrowser* FStockInfoBrowser = nullptr;
+  std::string FStockInfoHtml;
+  QLabel* FStockImage = nullptr;
+  QLabel* FATImage = nullptr;
+  std::vector<QLabel*> FTabPanels;
+  QStackedWidget* FRightPageControl = nullptr;
+  QLineEdit* FFilterStockEdit = nullptr;
+  QWidget* FLinkButtons = nullptr;
+  std::unique_ptr<TWatchStockVST> FWatchStockVST;
+  std::unique_ptr<TSPLogicVST> FSPLogicVST;
+  std::unique_ptr<TVPLogicVST> FVPLogicVST;
+  std::unique_ptr<TPerfGoldLogicVST> FPerfGoldLogicVST;
+  std::unique_ptr<TStockScoreVST> FStockScoreVST;
+  std::unique_ptr<Client::VST::TCorpPerfSPVST> FCorpPerfSPVST;
+  std::unique_ptr<Client::VST::TMajorStockHolderVST> FMajorStockHolderVST;
+  std::unique_ptr<Client::VST::TExecutivesVST> FExecutivesVST;
+  std::unique_ptr<StockInfo::TStockInfoPageLoader> FStockInfoLoader;
+  std::unique_ptr<platform::Timer> FLoadStockInfoPageTimer;
+  TSimpleChartForm* FSimpleChartForm = nullptr;  // a child of ChartMainPanel
+
   std::unique_ptr<platform::Timer> FUpdateStockItemUITimer;
   std::unique_ptr<platform::Timer> FCheSpectrumTimer;
   std::unique_ptr<TMessageSubscriptions> FSubscriptions;

@@ -51,6 +51,25 @@ inline TJsonArray ToolMasterJA() {
   return master;
 }
 
+// Connects the member websocket to server's and signs kUser in; false when either does not
+// happen in time.
+inline bool SignInToMemberServer(platform::MessageLoop& loop,
+                                 tavu_testing::LoopbackAppServer& server) {
+  ServerSettings().Host = "127.0.0.1";
+  ServerSettings().MemberWebSocketPort = server.MemberPort();
+  JOClientCore().SetActive(true);
+  if (!tavu_testing::RunUntil(loop, [] { return JOClientCore().IsConnected(); })) return false;
+  int logins = 0;
+  const int listener = 0;
+  EventBusEx().Subscribe<Protocols::TLoginResp>(
+      &listener, [&](const TEventBusEx<Protocols::TLoginResp>&) { ++logins; });
+  TEventBusEx<>::Post(Protocols::TLoginReq::Create(kUser, "None", false,
+                                                   OpenApi::Types::TOpenApiType::oatKiwoom));
+  const bool signedIn = tavu_testing::RunUntil(loop, [&] { return logins == 1; });
+  EventBusEx().Unregister(&listener);
+  return signedIn;
+}
+
 class MemberFixture : public forms_test::FormsTest {
  protected:
   void SetUp() override {
@@ -58,17 +77,7 @@ class MemberFixture : public forms_test::FormsTest {
     dialogs_ = std::make_shared<platform::HeadlessDialogs>();
     platform::SetDialogs(dialogs_);
     ASSERT_TRUE(StockItems().FromJA(ToolMasterJA()));
-    ServerSettings().Host = "127.0.0.1";
-    ServerSettings().MemberWebSocketPort = server_.MemberPort();
-    JOClientCore().SetActive(true);
-    ASSERT_TRUE(Wait([] { return JOClientCore().IsConnected(); }));
-    int logins = 0;
-    EventBusEx().Subscribe<Protocols::TLoginResp>(
-        this, [&](const TEventBusEx<Protocols::TLoginResp>&) { ++logins; });
-    TEventBusEx<>::Post(Protocols::TLoginReq::Create(kUser, "None", false,
-                                                     OpenApi::Types::TOpenApiType::oatKiwoom));
-    ASSERT_TRUE(Wait([&] { return logins == 1; }));
-    EventBusEx().Unregister(this);
+    ASSERT_TRUE(SignInToMemberServer(loop_.Loop(), server_));
   }
   void TearDown() override {
     JOClientCore().SetActive(false);

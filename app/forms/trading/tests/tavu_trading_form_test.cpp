@@ -435,9 +435,12 @@ TEST_F(TradingFormTest, ShowAndStockChangeReachTheApplicationServerAndTheBroker)
 
   TTavuTradingForm& form = TavuTradingFormComplex();
   form.ChangeStockCode(kHeldStock, false);
-  const std::vector<std::string> expected = {R"([194,[39,"111120",4]])", R"([194,[40,"111120",5]])",
-                                             R"([194,[142,"111120",0]])",
-                                             R"([194,[144,"111120",0]])"};
+  // The embedded chart asks for its own items first, then the window for its company lists.
+  const std::vector<std::string> expected = {
+      R"([194,[16,"111120",20]])", R"([194,[39,"111120",4]])",  R"([194,[40,"111120",5]])",
+      R"([194,[100,"111120",0]])", R"([194,[102,"111120",0]])", R"([194,[142,"111120",0]])",
+      R"([194,[144,"111120",0]])", R"([194,[39,"111120",4]])",  R"([194,[40,"111120",5]])",
+      R"([194,[142,"111120",0]])", R"([194,[144,"111120",0]])"};
   const auto requests = [&server] {
     std::vector<std::string> frames;
     for (const std::string& frame : server.Frames()) {
@@ -445,7 +448,8 @@ TEST_F(TradingFormTest, ShowAndStockChangeReachTheApplicationServerAndTheBroker)
     }
     return frames;
   };
-  ASSERT_TRUE(tavu_testing::RunUntil(loop_.Loop(), [&] { return requests().size() >= 4; }));
+  ASSERT_TRUE(tavu_testing::RunUntil(loop_.Loop(),
+                                     [&] { return requests().size() >= expected.size(); }));
   EXPECT_EQ(requests(), expected);
   const std::vector<std::string> feeds = sim_.AutoIds();
   EXPECT_NE(std::find(feeds.begin(), feeds.end(), "11|111120"), feeds.end());

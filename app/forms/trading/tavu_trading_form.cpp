@@ -1930,12 +1930,10 @@ void TTavuTradingForm::CreateStockInfoLoader() {
 }
 
 void TTavuTradingForm::CreateSimpleChart() {
-  auto* layout = new QVBoxLayout(FChartMainPanel);
-  layout->setContentsMargins(0, 0, 0, 0);
+  // The chart fills the panel through a layout of its own making.
   FSimpleChartForm = new TSimpleChartForm(
       FChartMainPanel, [this](TSimpleChartForm&) { FSimpleChartForm = nullptr; },
       ChartHostURL() + ChartPage::kSimpleChartPath);
-  layout->addWidget(FSimpleChartForm);
   FSimpleChartForm->ShowForm();
   ShowLastStockInSimpleChart();
 }

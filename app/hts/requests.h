@@ -187,6 +187,13 @@ class TRequest {
   }
 
  protected:
+  // The reply has been read to its end: no further page, then the callback.
+  void Complete() {
+    FIsReqDone = true;
+    FNextReqId = -1;
+    NotifyResponse();
+  }
+
   int FReqId = 0;
   std::unique_ptr<TJsonObject> FReqJO;
   std::unique_ptr<TJsonObject> FRespJO;

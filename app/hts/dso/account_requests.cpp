@@ -494,9 +494,7 @@ void TRequest901015::ProcessResponse() {
   FAccntNo = platform::Trim(QuorelLib().GetTRFieldStringEx2(FDSOId, "OutBlock2", "acnt_aid", 0));
   FIsValid = !FAccntNo.empty();
   LogClassJO(FRespJO.get());
-  FIsReqDone = true;
-  FNextReqId = -1;
-  NotifyResponse();
+  Complete();
 }
 
 }  // namespace Hts::Quorel::Requests::DSO

@@ -104,9 +104,7 @@ void TRequest333003::ProcessResponse() {
     detail.stk_cnt = row.L("stk_cnt");
     detail.carr = row.S("carr");
   }
-  FIsReqDone = true;
-  FNextReqId = -1;
-  NotifyResponse();
+  Complete();
 }
 
 // ---- TRequest333007 -------------------------------------------------------------------------
@@ -131,9 +129,7 @@ void TRequest333007::ProcessResponse() {
     detail.prio_stk_cnt = row.L("prio_stk_cnt");
     detail.prio_stk_rt = TruncToDigits(row.F("prio_stk_rt"), 2);
   }
-  FIsReqDone = true;
-  FNextReqId = -1;
-  NotifyResponse();
+  Complete();
 }
 
 // ---- TRequest333013 -------------------------------------------------------------------------
@@ -185,9 +181,7 @@ void TRequest333013::ProcessResponse() {
     FResultArrays.push_back(std::move(detail));
     break;
   }
-  FIsReqDone = true;
-  FNextReqId = -1;
-  NotifyResponse();
+  Complete();
 }
 
 // ---- TRequest334001 -------------------------------------------------------------------------
@@ -295,9 +289,7 @@ void TRequest334001Stock::ProcessResponse() {
     FStockFinanceData.LoanVol = row.L("loanvol");
     FStockFinanceData.SaleAdd = TruncToDigits(row.F("saleadd"), 2);
   }
-  FIsReqDone = true;
-  FNextReqId = -1;
-  NotifyResponse();
+  Complete();
 }
 
 // ---- TRequest337012 -------------------------------------------------------------------------
@@ -365,9 +357,7 @@ void TRequest337012::ProcessResponse() {
       }
     }
   });
-  FIsReqDone = true;
-  FNextReqId = -1;
-  NotifyResponse();
+  Complete();
 }
 
 std::vector<TFinanceDataDetail> TRequest337012::ResultArrays() const {
@@ -482,9 +472,7 @@ void TRequest337021::ProcessResponse() {
   }
   FIsValid = valid;
   if (valid) FFinanceData.ExecCalc();
-  FIsReqDone = true;
-  FNextReqId = -1;
-  NotifyResponse();
+  Complete();
 }
 
 }  // namespace Hts::Quorel::Requests::DSO

@@ -154,9 +154,7 @@ void TRequest300001::ProcessResponse() {
                         "buname");
   MyDebug().DebugOutput("kwunbae|%s|%s|%s", {kwunbae, FStockName, FStockCode}, false, true,
                         "kwunbae");
-  FIsReqDone = true;
-  FNextReqId = -1;
-  NotifyResponse();
+  Complete();
 }
 
 // ---- TRequest300002 -------------------------------------------------------------------------
@@ -247,9 +245,7 @@ void TRequest300008::ProcessResponse() {
       static_cast<uint64_t>(std::max(row.L("money"), 0)));
   FIsCandleValid = candle.O > 0 && candle.H > 0 && candle.L > 0 && candle.C > 0;
   if (FIsCandleValid) FStockData.UpdateCandle(candle);
-  FIsReqDone = true;
-  FNextReqId = -1;
-  NotifyResponse();
+  Complete();
 }
 
 // ---- TRequest301004 -------------------------------------------------------------------------
@@ -286,9 +282,7 @@ void TRequest301004::ProcessResponse() {
     (void)row.D("volume");
     (void)row.D("money");
   }
-  FIsReqDone = true;
-  FNextReqId = -1;
-  NotifyResponse();
+  Complete();
 }
 
 // ---- TRequest401001 -------------------------------------------------------------------------
@@ -334,9 +328,7 @@ void TRequest401001::ProcessResponse() {
                             false, true, "Exception");
     }
   }
-  FIsReqDone = true;
-  FNextReqId = -1;
-  NotifyResponse();
+  Complete();
   // Consumers copy the candles inside the callback.
   FDayCandleList.clear();
 }
@@ -381,9 +373,7 @@ void TRequest401004Up::ProcessResponse() {
   } catch (...) {
     FCandleList.clear();
   }
-  FIsReqDone = true;
-  FNextReqId = -1;
-  NotifyResponse();
+  Complete();
 }
 
 // ---- TRequest402001 -------------------------------------------------------------------------
@@ -509,9 +499,7 @@ void TRequest402001Up::ProcessResponse() {
                            candle.ToJson()},
                           false, true, "지수_분봉");
   }
-  FIsReqDone = true;
-  FNextReqId = -1;
-  NotifyResponse();
+  Complete();
 }
 
 // ---- TRequest402001Jisu ---------------------------------------------------------------------
@@ -615,9 +603,7 @@ void TRequest400029::ProcessResponse() {
   }
   FArrays.clear();
   for (auto it = byDay.rbegin(); it != byDay.rend(); ++it) FArrays.push_back(it->second);
-  FIsReqDone = true;
-  FNextReqId = -1;
-  NotifyResponse();
+  Complete();
 }
 
 // ---- TRequest711005 -------------------------------------------------------------------------
@@ -650,9 +636,7 @@ void TRequest711005::ProcessResponse() {
     value.SPKAcc = row.L64("instvolume");
     value.SPK = row.L64("instincrval");
   }
-  FIsReqDone = true;
-  FNextReqId = -1;
-  NotifyResponse();
+  Complete();
 }
 
 // ---- TRequest000002 -------------------------------------------------------------------------
@@ -676,9 +660,7 @@ void TRequest000002::ProcessResponse() {
                     {"jongname", row.S("jongname")},
                     {"gubun", static_cast<int>(FJisuMarketType)}});
   }
-  FIsReqDone = true;
-  FNextReqId = -1;
-  NotifyResponse();
+  Complete();
 }
 
 // ---- TRequest311003 -------------------------------------------------------------------------
@@ -708,9 +690,7 @@ void TRequest311003::ProcessResponse() {
     }
     (*FRespJO)[item["upcode"].get<std::string>()] = std::move(item);
   }
-  FIsReqDone = true;
-  FNextReqId = -1;
-  NotifyResponse();
+  Complete();
 }
 
 // ---- TRequest701001 -------------------------------------------------------------------------
@@ -731,9 +711,7 @@ void TRequest701001::ProcessResponse() {
                         {"jisucode", row.S("jisucode")}};
     (*FRespJO)[item["jisucode"].get<std::string>()] = std::move(item);
   }
-  FIsReqDone = true;
-  FNextReqId = -1;
-  NotifyResponse();
+  Complete();
 }
 
 // ---- TRequest324020 -------------------------------------------------------------------------
@@ -768,9 +746,7 @@ void TRequest324020::ProcessResponse() {
     }
     rows.push_back(std::move(item));
   }
-  FIsReqDone = true;
-  FNextReqId = -1;
-  NotifyResponse();
+  Complete();
 }
 
 // ---- TRequest324021 -------------------------------------------------------------------------
@@ -811,9 +787,7 @@ void TRequest324021::ProcessResponse() {
   }
   integers({"callfore", "callki", "putfore", "putki"});
   RowArray(*FRespJO, "OutBlock1").push_back(std::move(item));
-  FIsReqDone = true;
-  FNextReqId = -1;
-  NotifyResponse();
+  Complete();
 }
 
 // ---- TRequest325001 -------------------------------------------------------------------------
@@ -853,9 +827,7 @@ void TRequest325001::ProcessResponse() {
                                               {"dd", kospi ? none : last["medogum"]},
                                               {"ds", kospi ? none : last["mesugum"]}});
   }
-  FIsReqDone = true;
-  FNextReqId = -1;
-  NotifyResponse();
+  Complete();
 }
 
 // ---- TRequest306107 -------------------------------------------------------------------------
@@ -886,9 +858,7 @@ void TRequest306107::ProcessResponse() {
                           true, "DSO_RAW");
   }
   LogRespJO("DSO", true);
-  FIsReqDone = true;
-  FNextReqId = -1;
-  NotifyResponse();
+  Complete();
 }
 
 // ---- TRequest309002 -------------------------------------------------------------------------
@@ -917,9 +887,7 @@ void TRequest309002::ProcessResponse() {
     }
     rows.push_back(std::move(item));
   }
-  FIsReqDone = true;
-  FNextReqId = -1;
-  NotifyResponse();
+  Complete();
 }
 
 // ---- TRequest313001 -------------------------------------------------------------------------
@@ -956,9 +924,7 @@ void TRequest313001::ProcessResponse() {
       false, true, "DSO_INFO");
   LogRespJO("DSO_INFO", true);
   if (avgMoney <= 0 || prevHigh <= 0 || prev2Last <= 0) LogRespJO("DSO_WARN", true);
-  FIsReqDone = true;
-  FNextReqId = -1;
-  NotifyResponse();
+  Complete();
 }
 
 // ---- TRequest312009 -------------------------------------------------------------------------
@@ -991,9 +957,7 @@ void TRequest312009::ProcessResponse() {
     }
     rows.push_back(std::move(item));
   }
-  FIsReqDone = true;
-  FNextReqId = -1;
-  NotifyResponse();
+  Complete();
 }
 
 // ---- TRequest332008 -------------------------------------------------------------------------
@@ -1040,9 +1004,7 @@ void TRequest332008::ProcessResponse() {
     vi.SetTimeOutText(text("time_out"));
     if (FList) FList->push_back(std::move(vi));
   }
-  FIsReqDone = true;
-  FNextReqId = -1;
-  NotifyResponse();
+  Complete();
 }
 
 }  // namespace Hts::Quorel::Requests::DSO

@@ -81,12 +81,6 @@ void ReadRows(TRequest& ARequest, const char* ABlock,
   }
 }
 
-void Complete(TRequest& ARequest) {
-  ARequest.SetIsReqDone(true);
-  ARequest.SetNextReqId(-1);
-  ARequest.NotifyResponse();
-}
-
 }  // namespace
 
 // ---- TRequest308005 -------------------------------------------------------------------------
@@ -197,7 +191,7 @@ void TRequest323036::ProcessResponse() {
     byDate[date] = detail;
   }
   FResultArrays = NewestFirst(byDate);
-  Complete(*this);
+  Complete();
 }
 
 // ---- TRequest323037 -------------------------------------------------------------------------
@@ -234,7 +228,7 @@ void TRequest323037::ProcessResponse() {
             {'d', "tuja"}, {'d', "samo"}, {'d', "bank"}, {'d', "jong"}, {'d', "kigeum"},
             {'d', "gov"}, {'d', "etc"}, {'d', "prog"}, {'i', "curjuka"}, {'i', "debi"},
             {'d', "debirate"}, {'d', "volume"}});
-  Complete(*this);
+  Complete();
 }
 
 // ---- TRequest323038 -------------------------------------------------------------------------
@@ -289,7 +283,7 @@ void TRequest323038::ProcessResponse() {
     FSPData = data;
   }
   FResultArray = NewestFirst(FResultDic);
-  Complete(*this);
+  Complete();
 }
 
 // ---- TRequest323040Genral -------------------------------------------------------------------
@@ -469,7 +463,7 @@ void TRequest324008::ProcessResponse() {
     byDate[date] = data;
   }
   FResultArray = NewestFirst(byDate);
-  Complete(*this);
+  Complete();
 }
 
 // ---- Screening lists ------------------------------------------------------------------------
@@ -579,7 +573,7 @@ void TRequest336200::ProcessResponse() {
             {'f', "loanratedec20"}, {'f', "shellshortrate"}, {'s', "trend"},
             {'i', "techvalue"},     {'i', "start"},         {'i', "high"},
             {'i', "low"},           {'i', "std"}});
-  Complete(*this);
+  Complete();
 }
 
 const std::vector<const char*>& TRequest336203::Fields() {
@@ -610,7 +604,7 @@ void TRequest336203::ProcessResponse() {
             {'f', "debtrate"},       {'f', "sprofitsurplus"}, {'f', "pprofitsurplus"},
             {'f', "puredeptrate"},   {'f', "interestrate"},   {'i', "start"},
             {'i', "high"},           {'i', "low"},            {'i', "std"}});
-  Complete(*this);
+  Complete();
 }
 
 }  // namespace Hts::Quorel::Requests::DSO

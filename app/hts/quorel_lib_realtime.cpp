@@ -13,7 +13,9 @@
 
 #include "app/broker/quorel/quorel_api.h"
 #include "app/broker/quorel/quorel_lib.h"
+#include "app/foundation/json_util.h"
 #include "app/foundation/my_log.h"
+#include "app/foundation/sys_utils.h"
 #include "app/hts/accounts.h"
 #include "app/hts/dso/dso_support.h"
 #include "app/hts/requests.h"
@@ -50,12 +52,6 @@ void FeedDebug(const std::string& text) { MyDebug().DebugOutput(text, true); }
 void FeedLog(const std::string& text, std::string_view tag) {
   MyDebug().DebugOutput(text, false, true, tag);
 }
-
-std::string JsonText(const TJsonObject& jo) {
-  return jo.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
-
-double Trunc2(double value) { return static_cast<double>(static_cast<int64_t>(value * 100)) / 100; }
 
 struct TMarketNoticeRow {
   std::string_view Prefix;
@@ -443,13 +439,13 @@ void TQuorelLib::ProcessAuto1B() {
     if (stock && strength > 0 && stock->IsSiseRegistered()) {
       FeedLog(platform::Format(
                   "실시간매수신호|기존체결강도|종목코드=%s|종목명=%s|체결강도=%.2n|Json=%s", code,
-                  name, strength, JsonText(jo)),
+                  name, strength, TJsonUtil::ToText(jo, false)),
               kTagRealtime);
       return;
     }
     FeedLog(platform::Format(
                 "실시간매수신호|체결강도조회전|종목코드=%s|종목명=%s|체결강도=%.2n|Json=%s", code,
-                name, strength, JsonText(jo)),
+                name, strength, TJsonUtil::ToText(jo, false)),
             kTagRealtime);
     Requests::Requests().Request313001(code, nullptr);
   };
@@ -484,7 +480,7 @@ void TQuorelLib::ProcessAuto1B() {
 void TQuorelLib::ProcessAuto19() {
   const std::string id = "19";
   const auto real = [&](const char* field) {
-    return Trunc2(GetTRFieldDoubleEx(id, kBlock1, field));
+    return TruncToDigits(GetTRFieldDoubleEx(id, kBlock1, field), 2);
   };
   const std::string timeText = platform::Trim(GetTRFieldStringEx2(id, kBlock1, "time"));
   const platform::TDateTime t = GetIndexChartTime(timeText);

@@ -289,14 +289,25 @@ void TMQTTClientBase::WatchWrites() {
   platform::MessageLoop* loop = Loop();
   if (loop == nullptr) return;
   FWriteTarget = FLink->WritesQueued();
-  FWriteTimer = loop->StartTimer(std::chrono::milliseconds(kWriteTimeoutMs), [this] { OnWriteTimer(); },
-                                 platform::TimerKind::OneShot);
+  FWriteWatchedAt = std::chrono::steady_clock::now();
+  StartWriteTimer(kWriteTimeoutMs);
+}
+
+void TMQTTClientBase::StartWriteTimer(int delayMs) {
+  FWriteTimer = Loop()->StartTimer(std::chrono::milliseconds(delayMs), [this] { OnWriteTimer(); },
+                                   platform::TimerKind::OneShot);
 }
 
 void TMQTTClientBase::OnWriteTimer() {
   FWriteTimer = 0;
   if (FLink == nullptr) return;
   if (FLink->WritesDone() < FWriteTarget) {
+    // The loop's clock may run ahead of the network (a virtual one does): a publish also gets
+    // some real seconds before it counts as stalled.
+    if (std::chrono::steady_clock::now() - FWriteWatchedAt <
+        std::chrono::milliseconds(kWriteRealWaitMs)) {
+      return StartWriteTimer(kWriteRealWaitMs);
+    }
     DoError(kMqttWriteTimedOut);
     return;
   }

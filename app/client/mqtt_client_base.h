@@ -9,6 +9,7 @@
 // there. The library's threads only post their events to that loop, through a token that the
 // destructor cuts, so nothing reaches a destroyed client. The account password is never logged.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -47,6 +48,7 @@ class TMQTTClientBase {
   static constexpr int kConnectTimeoutMs = 3000;
   // A publish not written to the connection within this time gives the connection up.
   static constexpr int kWriteTimeoutMs = 10000;
+  static constexpr int kWriteRealWaitMs = 2000;  // the least real time a publish is given
   static constexpr int kKeepAliveSec = 300;
   static constexpr size_t kClientIdLength = 23;
 
@@ -149,6 +151,7 @@ class TMQTTClientBase {
   void DoError(const std::string& error);
   void DoException(const std::string& message);
   void WatchWrites();
+  void StartWriteTimer(int delayMs);
   void OnWriteTimer();
 
   // Library events, on the loop.
@@ -181,6 +184,7 @@ class TMQTTClientBase {
   uint64_t FAttemptId = 0;     // the attempt under way, 0 when none
   uint64_t FConnectionId = 0;  // the acknowledged connection, 0 when none
   uint64_t FWriteTarget = 0;   // publishes that must be written when the write timer fires
+  std::chrono::steady_clock::time_point FWriteWatchedAt;  // when FWriteTarget was taken
   platform::TimerId FWatchDogTimer = 0;
   platform::TimerId FWriteTimer = 0;
 

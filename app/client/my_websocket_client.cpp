@@ -346,13 +346,24 @@ void TMyWebSocketClient::WatchWrites() {
   platform::MessageLoop* loop = Loop();
   if (loop == nullptr) return;
   FWriteTarget = Link().WritesQueued();
-  FWriteTimer = loop->StartTimer(std::chrono::milliseconds(kWriteTimeoutMs), [this] { OnWriteTimer(); },
-                                 platform::TimerKind::OneShot);
+  FWriteWatchedAt = std::chrono::steady_clock::now();
+  StartWriteTimer(kWriteTimeoutMs);
+}
+
+void TMyWebSocketClient::StartWriteTimer(int delayMs) {
+  FWriteTimer = Loop()->StartTimer(std::chrono::milliseconds(delayMs), [this] { OnWriteTimer(); },
+                                   platform::TimerKind::OneShot);
 }
 
 void TMyWebSocketClient::OnWriteTimer() {
   FWriteTimer = 0;
   if (Link().WritesDone() < FWriteTarget) {
+    // The loop's clock may run ahead of the network (a virtual one does): a write also gets
+    // some real seconds before it counts as stalled.
+    if (std::chrono::steady_clock::now() - FWriteWatchedAt <
+        std::chrono::milliseconds(kWriteRealWaitMs)) {
+      return StartWriteTimer(kWriteRealWaitMs);
+    }
     // A write has waited longer than the time-out: the connection is given up; the watchdog
     // connects again.
     LogException("SendText", kWriteTimedOut);

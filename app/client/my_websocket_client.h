@@ -8,6 +8,7 @@
 // time-outs and the reconnect watchdog are timers of the loop. Sends while not connected are
 // dropped; received frames waiting for a busy loop are bounded by holding the network back.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,6 +57,7 @@ class TMyWebSocketClient : private client_detail::WsLinkOwner {
   static constexpr uint16_t kDefaultPort = 8080;
   static constexpr int kConnectTimeoutMs = 5000;
   static constexpr int kWriteTimeoutMs = 5000;
+  static constexpr int kWriteRealWaitMs = 2000;  // the least real time a write is given
   static constexpr int kHeartbeatIntervalMs = 300000;
   static constexpr int kWatchdogIntervalMs = 10000;
   static constexpr uint16_t kNormalClosure = 1000;
@@ -181,6 +183,7 @@ class TMyWebSocketClient : private client_detail::WsLinkOwner {
   void BeginAttempt();
   void CheckWatchdog();
   void WatchWrites();
+  void StartWriteTimer(int delayMs);
   void OnWriteTimer();
 
   // The link's events, on the loop.
@@ -205,6 +208,7 @@ class TMyWebSocketClient : private client_detail::WsLinkOwner {
   TClientChannel FClientChannel;
 
   uint64_t FWriteTarget = 0;  // writes that must be done when the write timer fires
+  std::chrono::steady_clock::time_point FWriteWatchedAt;  // when FWriteTarget was taken
   platform::TimerId FWatchdogTimer = 0;
   platform::TimerId FWriteTimer = 0;
 

@@ -371,8 +371,9 @@ TEST_F(ClientCorePeerTest, StockMasterIsAskedAgainOnlyOnLaterBrokerConnections) 
 TEST_F(ClientCorePeerTest, LiveStreamsAreSubscribedOnceTheUserAndTheExpertsAreKnown) {
   TClientCore& core = MakeCore();
   core.SetActive(true);
+  JOClientCore().SetActive(true);
   MQTTClient().SetActive(true);
-  ASSERT_TRUE(WaitFor([] { return MQTTClient().IsConnected(); }));
+  ASSERT_TRUE(WaitFor([] { return MQTTClient().IsConnected() && JOClientCore().IsConnected(); }));
 
   SDI::ExpertExItems().FromJA(nlohmann::ordered_json::parse(R"([["E1","전문가1","","CP1","",""]])"));
   EXPECT_FALSE(MQTTClient().IsSubscribed("ls/E1"));
@@ -385,8 +386,7 @@ TEST_F(ClientCorePeerTest, LiveStreamsAreSubscribedOnceTheUserAndTheExpertsAreKn
   EXPECT_TRUE(MQTTClient().IsSubscribed("ls/E1"));
   EXPECT_TRUE(MQTTClient().IsSubscribed("ls/E2"));
   // The experts' lists of the user are asked for.
-  EXPECT_TRUE(WaitFor([&] { return MemberAsked(2140) && MemberAsked(2145) && MemberAsked(2150); }) ||
-              !JOClientCore().IsConnected());
+  EXPECT_TRUE(WaitFor([&] { return MemberAsked(2140) && MemberAsked(2145) && MemberAsked(2150); }));
 
   platform::TMessageManager::DefaultManager().SendMessage(nullptr, TMsgCustomItemsLoaded(240));
   ASSERT_TRUE(WaitFor([&] {

@@ -576,7 +576,9 @@ TEST_F(JOClientCoreTest, LoginOnAnotherDeviceClosesTheConnectionAndTellsTheUser)
   ASSERT_TRUE(WaitFor([&] { return !core_->Active(); }));
   EXPECT_EQ(actives_, (std::vector<bool>{true, false}));
   EXPECT_FALSE(core_->WebSocketClient().Active());
-  ASSERT_TRUE(WaitFor([&] { return server_.OpenMemberConnectionCount() == 0; }));
+  // Both ends have seen the connection end.
+  ASSERT_TRUE(WaitFor(
+      [&] { return server_.OpenMemberConnectionCount() == 0 && !core_->IsConnected(); }));
   const auto boxes = dialogs_->Messages();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "다른 장치에서 로그인하였습니다.");

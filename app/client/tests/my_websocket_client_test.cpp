@@ -314,8 +314,14 @@ TEST_F(WebSocketClientTest, AWriteThatCannotCompleteDropsTheConnection) {
   client_->SendCmd(20);  // the server's pending read still takes this one
   const std::string big(8u << 20, 'x');
   for (int i = 0; i < 8; ++i) client_->SendText("[\"" + big + "\"]");
-  vloop_.Advance(5000ms);
-  vloop_.Advance(5000ms);
+  vloop_.Advance(4999ms);
+  EXPECT_FALSE(Logged("TMyWebSocketClient.SendText|Write timed out"));
+  vloop_.Advance(1ms);
+  // The write also gets some real seconds before it counts as stalled.
+  ASSERT_TRUE(tavu_testing::RunUntil(vloop_.Loop(), [&] {
+    vloop_.Advance(10ms);
+    return !client_->IsConnected();
+  }, 15s));
   ASSERT_TRUE(WaitDisconnected());
   EXPECT_EQ(Count("disconnect 1006"), 1u);
   EXPECT_TRUE(Logged("TMyWebSocketClient.SendText|Write timed out"));

@@ -23,6 +23,7 @@
 #include "app/broker/quorel/open_api_quorel.h"
 #include "app/client/jo_client_core.h"
 #include "app/client/member_protocols.h"
+#include "app/client/proto_client.h"
 #include "app/client/server_settings.h"
 #include "app/forms/form_accessor.h"
 #include "app/forms/login_form_ex.h"
@@ -260,7 +261,8 @@ TEST_F(LoginFormTest, LoginRoadSignsInAtTheBrokerTheMemberAndTheDataServerAndClo
   form.UserIdEdit()->setText(kUserId);
   form.UserPwdEdit()->setText(kUserPwd);
   form.CertPwdEdit()->setText(kCertPwd);
-  ASSERT_TRUE(WaitFor([] { return JOClientCore().IsConnected(); }));
+  // Both servers' connections are up, as they are by the time a user has typed.
+  ASSERT_TRUE(WaitFor([] { return JOClientCore().IsConnected() && ProtoClient().IsConnected(); }));
   form.findChild<QPushButton*>("UserIdLoginButton")->click();
   ASSERT_TRUE(WaitFor([&] { return result_ == QDialog::Accepted; }));
 
@@ -309,7 +311,7 @@ TEST_F(LoginFormTest, MemberAnswersShowTheirMessagesAndAlreadyLoggedInAsksToForc
       {"lrAlreadyExists", "이미 로그인 중입니다.", platform::DialogResult::No, 1},
   };
   TLoginFormEx& form = Form();
-  ASSERT_TRUE(WaitFor([] { return JOClientCore().IsConnected(); }));
+  ASSERT_TRUE(WaitFor([] { return JOClientCore().IsConnected() && ProtoClient().IsConnected(); }));
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.userId);
     server_.ClearMemberFrames();

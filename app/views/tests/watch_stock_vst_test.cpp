@@ -126,18 +126,15 @@ class WatchStockVSTTest : public views_test::ViewsTest {
 };
 
 TEST_F(WatchStockVSTTest, ADropAsksTheServerAndTheAnswerMovesAndFocusesTheRow) {
-  std::string held;
-  server_.SetMemberAnswer(2005, [&](const std::string& request) {
-    held = request;
-    return std::vector<std::string>{};
-  });
+  // The server holds its answer back.
+  server_.SetMemberAnswer(2005, [](const std::string&) { return std::vector<std::string>{}; });
   const std::vector<std::string> before = {"000001", "", "000002", "000004"};
   ASSERT_EQ(Codes(), before);
   tree_.SetFocusedNode(NodeAt(3));
   clicks_.clear();
   DropAt(CenterOf(0));
-  ASSERT_TRUE(Wait([&] { return !held.empty(); }));
-  const auto request = nlohmann::json::parse(held);
+  ASSERT_TRUE(Wait([&] { return !MoveFrames().empty(); }));
+  const auto request = nlohmann::json::parse(MoveFrames().front());
   const auto data = request["d"].is_string() ? nlohmann::json::parse(request["d"].get<std::string>())
                                              : request["d"];
   EXPECT_EQ(data["sc_idx"], 3);

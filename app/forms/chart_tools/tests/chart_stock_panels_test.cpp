@@ -210,19 +210,15 @@ TEST_F(ChartPanelsFormTest, StarRemovesEveryStockRowOfTheCodeAndChangesOnTheServ
   TChartStockPanels& panels = *form.Panels();
   EXPECT_EQ(panels.WatchStarImageIndex(), 1);
   // The server holds the removals back: the star stays until it answers.
-  std::vector<std::string> held;
-  server_.SetMemberAnswer(2004, [&held](const std::string& request) {
-    held.push_back(request);
-    return std::vector<std::string>{};
-  });
+  server_.SetMemberAnswer(2004, [](const std::string&) { return std::vector<std::string>{}; });
   panels.WatchStar()->click();
   ASSERT_TRUE(WaitSent(2004, 2));
   EXPECT_EQ(Sent(2004)[0]["+"][0][0], 2);  // walked from the last row
   EXPECT_EQ(Sent(2004)[1]["+"][0][0], 0);
   EXPECT_EQ(panels.WatchStarImageIndex(), 1);
-  for (const std::string& request : held)
+  for (const nlohmann::json& request : Sent(2004))
     server_.SendMemberText(tavu_testing::LoopbackAppServer::MemberFrame(
-        2004, "", R"({"result":true,">>":)" + nlohmann::json::parse(request)["d"].dump() + "}"));
+        2004, "", R"({"result":true,">>":)" + request.dump() + "}"));
   ASSERT_TRUE(Wait([&] { return list.Count() == 1; }));
   EXPECT_EQ(panels.WatchStarImageIndex(), 0);
 

@@ -273,11 +273,8 @@ TEST_F(TradingListsTest, WatchToggleAsksTheServerAndTheImageFollowsItsAnswer) {
   TTavuTradingForm& form = TavuTradingFormComplex();
   form.ChangeStockCode("000002", false);
   EXPECT_EQ(form.WatchStockImageIndex(), 1);
-  std::vector<std::string> held;
-  app_server_.SetMemberAnswer(2004, [&held](const std::string& request) {
-    held.push_back(request);
-    return std::vector<std::string>{};
-  });
+  // The server holds the removals back.
+  app_server_.SetMemberAnswer(2004, [](const std::string&) { return std::vector<std::string>{}; });
   QTest::mouseClick(form.findChild<QLabel*>("TradeWatchStockItemImage"), Qt::LeftButton);
   ASSERT_TRUE(Wait([&] { return Sent(2004).size() == 2; }));
   // One remove per row, each with its positional array, from the last row.
@@ -285,9 +282,9 @@ TEST_F(TradingListsTest, WatchToggleAsksTheServerAndTheImageFollowsItsAnswer) {
   EXPECT_EQ(Sent(2004)[1]["d"]["+"], nlohmann::json::parse(R"([[0,"000002",0,"",0,0,""]])"));
   EXPECT_EQ(Sent(2004)[0]["d"]["did"], 5100);
   EXPECT_EQ(form.WatchStockImageIndex(), 1);  // nothing changes before the answer
-  for (const std::string& request : held) {
+  for (const nlohmann::json& request : Sent(2004)) {
     app_server_.SendMemberText(tavu_testing::LoopbackAppServer::MemberFrame(
-        2004, "", R"({"result":true,">>":)" + nlohmann::json::parse(request)["d"].dump() + "}"));
+        2004, "", R"({"result":true,">>":)" + request["d"].dump() + "}"));
   }
   auto& list = *Shared::Data::Items::WatchStockItemsCore().Items(5100);
   ASSERT_TRUE(Wait([&] { return list.Count() == 1; }));

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 namespace tavu_testing {
@@ -188,6 +190,18 @@ void LoopbackHttpServer::FailDataFile(const std::string& file, int status) {
   reply.Status = status;
   reply.Body = "error";
   SetReply(DataFilePath(file), std::move(reply));
+}
+
+bool LoopbackHttpServer::ServePageFile(const std::string& path, const std::string& fileName) {
+  std::ifstream page(fileName, std::ios::binary);
+  std::stringstream text;
+  text << page.rdbuf();
+  TReply reply;
+  reply.Body = text.str();
+  if (reply.Body.empty()) return false;
+  reply.ContentType = "text/html; charset=utf-8";
+  SetReply(path, std::move(reply));
+  return true;
 }
 
 void LoopbackHttpServer::ServePdf(const std::string& path, const std::string& disposition) {

@@ -60,6 +60,9 @@ class LoopbackHttpServer {
   void ServeDataFile(const std::string& file, std::string_view utf8Text);
   // The data file answers with status (404, 500, ...).
   void FailDataFile(const std::string& file, int status);
+  // The HTML page in the file fileName (UTF-8) at path; false, serving nothing, when the file
+  // cannot be read or is empty.
+  bool ServePageFile(const std::string& path, const std::string& fileName);
   // A one-page PDF with "Content-Disposition: <disposition>".
   void ServePdf(const std::string& path, const std::string& disposition);
   static std::string DataFilePath(const std::string& file);

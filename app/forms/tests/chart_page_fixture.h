@@ -5,8 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,13 +22,7 @@ namespace forms_test {
 
 // The fixture page at path; it records every call and posts its settings when asked.
 inline void ServeStockChartPage(tavu_testing::LoopbackHttpServer& http, const std::string& path) {
-  std::ifstream page(TAVU_CHART_PAGES_DIR "/real_index_Chart.html");
-  std::stringstream text;
-  text << page.rdbuf();
-  tavu_testing::LoopbackHttpServer::TReply reply;
-  reply.Body = text.str();
-  reply.ContentType = "text/html; charset=utf-8";
-  http.SetReply(path, reply);
+  http.ServePageFile(path, TAVU_CHART_PAGES_DIR "/real_index_Chart.html");
 }
 
 // What the page was called with, in order (not an array while no page answers).

@@ -9,11 +9,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -413,13 +411,7 @@ bool DemoAppServer::Start() {
   });
   // The stand-in chart page: it draws the closes it is given.
   for (const auto& [file, path] : kChartPages) {
-    std::ifstream page(std::string(TAVU_APPSERVER_PAGES_DIR) + "/" + file);
-    std::stringstream text;
-    text << page.rdbuf();
-    LoopbackHttpServer::TReply reply;
-    reply.Body = text.str();
-    reply.ContentType = "text/html; charset=utf-8";
-    if (!reply.Body.empty()) state.http->SetReply(path, reply);
+    state.http->ServePageFile(path, std::string(TAVU_APPSERVER_PAGES_DIR) + "/" + file);
   }
 
   LoopbackHttpServer::TReply timestamp;

@@ -2,9 +2,7 @@
 // What the market-chart tests share: a small stock master, the fixture tree-map page on a loopback
 // HTTP server as the chart host, and reading the calls the page recorded.
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 
 #include "app/client/server_settings.h"
@@ -41,13 +39,7 @@ inline TJsonArray MasterJA() {
 // Serves the fixture page file of this folder at path.
 inline void ServeFixturePage(tavu_testing::LoopbackHttpServer& http, const std::string& path,
                              const char* file) {
-  std::ifstream page(std::string(TAVU_MARKET_CHART_PAGES_DIR "/") + file);
-  std::stringstream text;
-  text << page.rdbuf();
-  tavu_testing::LoopbackHttpServer::TReply reply;
-  reply.Body = text.str();
-  reply.ContentType = "text/html; charset=utf-8";
-  http.SetReply(path, reply);
+  http.ServePageFile(path, std::string(TAVU_MARKET_CHART_PAGES_DIR "/") + file);
 }
 
 // Serves the fixture tree-map page and makes it the chart host while it lives.

@@ -6,6 +6,7 @@
 #include "app/client/messenger/messenger_messages.h"
 #include "app/client/messenger/messenger_msg_items_core.h"
 #include "app/client/mqtt_cmd_client.h"
+#include "app/client/server_settings.h"
 #include "app/foundation/data/shared_data_items.h"
 #include "app/foundation/my_log.h"
 #include "platform/singletons.h"
@@ -30,6 +31,10 @@ void ApplyItemChange(TItems& items, const TJsonArray& dataJA, int lParam) {
 
 TMessengerMQTTClient::TMessengerMQTTClient(platform::MessageLoop* loop)
     : FMQTTClient(std::make_unique<TMQTTCmdClient>(loop)) {
+  // The broker of the settings' "Server" object, as the data connection uses; the account (user
+  // name and password) stays the MQTT account setting.
+  FMQTTClient->SetServerHost(ServerSettings().Host);
+  FMQTTClient->SetServerPort(ServerSettings().MQTTPort);
   FMQTTClient->SetOnClientConnect(
       [this](TMQTTCmdClient&, int, const std::string&) { DoConnect(); });
   FMQTTClient->SetOnProcessChannelPublish(

@@ -13,6 +13,7 @@
 #include "app/client/messenger/messenger_messages.h"
 #include "app/client/messenger/messenger_msg_items_core.h"
 #include "app/client/mqtt_cmd_client.h"
+#include "app/client/server_settings.h"
 #include "app/client/tests/mqtt_test_support.h"
 #include "app/foundation/data/shared_data_items.h"
 #include "platform/singletons.h"
@@ -123,6 +124,20 @@ TEST_F(MessengerMQTTClientTest, ExtendedPublishesAddUpdateOrRemoveByLParam) {
   ASSERT_TRUE(PublishAll("/psx/", {push(2, "둘째")}));
   EXPECT_EQ(Items::PushExItems().Item("7"), nullptr);
   EXPECT_TRUE(events_.empty());
+}
+
+// The messenger's broker is the one of the settings' "Server" object, not a built-in port.
+TEST_F(MessengerMQTTClientTest, ConnectsToTheBrokerOfTheServerSettings) {
+  const TServerSettings saved = ServerSettings();
+  ServerSettings().Host = "127.0.0.1";
+  ServerSettings().MQTTPort = broker_.Port();
+  TMessengerMQTTClient client(&vloop_.Loop());
+  ServerSettings() = saved;
+  EXPECT_EQ(client.MQTTClient().ServerHost(), "127.0.0.1");
+  EXPECT_EQ(client.MQTTClient().ServerPort(), broker_.Port());
+  client.SetActive(true);
+  EXPECT_TRUE(WaitFor([&] { return client.IsConnected(); }));
+  client.SetActive(false);
 }
 
 TEST_F(MessengerMQTTClientTest, SubscriptionsOfTheCallersNeedAConnection) {

@@ -1,5 +1,6 @@
 #include "app/foundation/form_size_pos.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 
@@ -20,6 +21,33 @@ std::optional<int> ParseInt(std::string_view text) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
+}
+
+// A bounds number: readable and within the range of screen positions.
+std::optional<int> ParseBoundsValue(std::string_view text) {
+  const std::optional<int> value = ParseInt(text);
+  if (!value || *value > TFormSizePos::kMaxBoundsValue || *value < -TFormSizePos::kMaxBoundsValue)
+    return std::nullopt;
+  return value;
+}
+
+// The rules whose placement is left to the window system (no centring).
+bool LeavesPlacementOpen(TPosition position) {
+  switch (position) {
+    case TPosition::poDesigned:
+    case TPosition::poDefault:
+    case TPosition::poDefaultPosOnly:
+    case TPosition::poDefaultSizeOnly:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The form's placement rule again, and the default place when the rule leaves it open.
+void PlaceByRule(TFormSizePosForm* form, TPosition designed, bool isFormShowing) {
+  form->SetPosition(designed);
+  if (!isFormShowing && LeavesPlacementOpen(designed)) form->PlaceByDefault();
 }
 
 // An integer member, also one written as a numeric text.
@@ -44,13 +72,13 @@ void Store(TJsonObject* jo, const std::string& key, int value) {
   if (jo != nullptr && jo->is_object()) (*jo)[key] = value;
 }
 
-void Apply(TFormSizePosForm* form, const TRect& r, bool posOnly) {
+// The bounds, fitted into the area; with posOnly the form keeps its size (cut to fit as well).
+void Apply(TFormSizePosForm* form, const TRect& r, bool posOnly, const TRect& area) {
   const TRect now = form->BoundsRect();
-  if (posOnly) {
-    form->SetBounds(r.Left, r.Top, now.Width(), now.Height());
-    return;
-  }
-  form->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+  const TRect wanted =
+      posOnly ? TRect{r.Left, r.Top, r.Left + now.Width(), r.Top + now.Height()} : r;
+  const TRect fitted = TFormSizePos::FitInto(wanted, area);
+  form->SetBounds(fitted.Left, fitted.Top, fitted.Width(), fitted.Height());
 }
 
 }  // namespace
@@ -65,8 +93,8 @@ TRect TFormSizePos::ReadBoundsText(std::string_view text, const TRect& current) 
   size_t start = 0;
   for (std::optional<int>& part : parts) {
     const size_t comma = text.find(',', start);
-    part = ParseInt(text.substr(start, comma == std::string_view::npos ? std::string_view::npos
-                                                                       : comma - start));
+    part = ParseBoundsValue(text.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }
@@ -74,6 +102,39 @@ TRect TFormSizePos::ReadBoundsText(std::string_view text, const TRect& current) 
   const int top = parts[1].value_or(current.Top);
   return {left, top, parts[2].value_or(left + current.Width()),
           parts[3].value_or(top + current.Height())};
+}
+
+TRect TFormSizePos::FitInto(const TRect& bounds, const TRect& area) {
+  const int width = std::clamp(bounds.Width(), 0, std::max(0, area.Width()));
+  const int height = std::clamp(bounds.Height(), 0, std::max(0, area.Height()));
+  const int left = std::clamp(bounds.Left, area.Left, std::max(area.Left, area.Right - width));
+  const int top = std::clamp(bounds.Top, area.Top, std::max(area.Top, area.Bottom - height));
+  return {left, top, left + width, top + height};
+}
+
+TRect TFormSizePos::NewWindowBounds(const TRect& area, int width, int height, const TRect* last,
+                                    const std::vector<TRect>& taken) {
+  width = std::clamp(width, 0, std::max(0, area.Width()));
+  height = std::clamp(height, 0, std::max(0, area.Height()));
+  const auto at = [&](int left, int top) { return TRect{left, top, left + width, top + height}; };
+  const auto fits = [&](const TRect& r) {
+    return r.Left >= area.Left && r.Top >= area.Top && r.Right <= area.Right &&
+           r.Bottom <= area.Bottom;
+  };
+  const auto isTaken = [&](const TRect& r) {
+    return std::any_of(taken.begin(), taken.end(),
+                       [&](const TRect& t) { return t.Left == r.Left && t.Top == r.Top; });
+  };
+  TRect place = last != nullptr ? at(last->Left + kCascadeStep, last->Top + kCascadeStep)
+                                : at(area.Left, area.Top);
+  // Bounded: as many steps as the area's diagonal holds, and once more from its corner.
+  const int steps = std::max(area.Width(), area.Height()) / kCascadeStep + 2;
+  for (int step = 0; step < steps; ++step) {
+    if (!fits(place)) place = at(area.Left, area.Top);
+    if (!isTaken(place)) return place;
+    place = at(place.Left + kCascadeStep, place.Top + kCascadeStep);
+  }
+  return fits(place) ? place : at(area.Left, area.Top);
 }
 
 std::string TFormSizePos::ControlKey(const TFormSizePosForm* form, const std::string& controlName,
@@ -101,10 +162,10 @@ bool TFormSizePos::LoadFormSizePos(TFormSizePosForm* form, std::string_view form
   const bool stored = Has(jo, name) && jo->at(name).is_string();
   if (!stored) {
     if (form->ApplicationHasActiveForm()) {
-      if (!isFormShowing) form->SetPosition(designed);
+      if (!isFormShowing) PlaceByRule(form, designed, isFormShowing);
       return true;
     }
-    form->SetPosition(designed);
+    PlaceByRule(form, designed, isFormShowing);
     return false;
   }
   const TRect bounds = ReadBoundsText(jo->at(name).get<std::string>(), form->BoundsRect());
@@ -114,10 +175,11 @@ bool TFormSizePos::LoadFormSizePos(TFormSizePosForm* form, std::string_view form
   if (desktop.Contains(bounds.Left, bounds.Top) && bounds.Width() > 0 && bounds.Height() > 0) {
     // The stored bounds must not be overridden by the placement rule.
     if (!isFormShowing) form->SetPosition(TPosition::poDesigned);
-    Apply(form, bounds, posOnly);
+    Apply(form, bounds, posOnly, desktop);
     return true;
   }
-  form->SetPosition(designed);
+  // Off every screen: where a new window would open.
+  PlaceByRule(form, designed, isFormShowing);
   return false;
 }
 
@@ -129,9 +191,10 @@ bool TFormSizePos::SetFormSizePos(TFormSizePosForm* form, std::string_view formT
                                   bool posOnly) {
   if (form == nullptr) return false;
   const TRect bounds = ReadBoundsText(formText, form->BoundsRect());
-  if (form->DesktopRect().Contains(bounds.Left, bounds.Top) &&
-      bounds.Width() > kMinAppliedSize && bounds.Height() > kMinAppliedSize) {
-    Apply(form, bounds, posOnly);
+  const TRect desktop = form->DesktopRect();
+  if (desktop.Contains(bounds.Left, bounds.Top) && bounds.Width() > kMinAppliedSize &&
+      bounds.Height() > kMinAppliedSize) {
+    Apply(form, bounds, posOnly, desktop);
     return true;
   }
   SetFormCenter(form);

@@ -1,5 +1,6 @@
 #include "app/foundation/form_size_pos.h"
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,10 @@ class FakeForm : public TFormSizePosForm {
   TRect DesktopRect() const override { return desktop; }
   TRect MonitorRect() const override { return monitor; }
   bool ApplicationHasActiveForm() const override { return active_form; }
+  void PlaceByDefault() override { ++default_placements; }
 
   TRect bounds{100, 100, 500, 400};  // 400 x 300
+  int default_placements = 0;
   TPosition position = TPosition::poScreenCenter;
   std::vector<TPosition> positions;  // every rule set
   TRect desktop{0, 0, 1920, 1080};
@@ -105,7 +108,7 @@ TEST(FormSizePos, LoadRestoresBoundsWithinTheDesktopAndItsMargin) {
       {"-5,100,795,700", true, {-5, 100, 795, 700}},          // 5 pixels left of the desktop
       {"-10,-10,790,590", true, {-10, -10, 790, 590}},
       {"-11,100,789,700", false, {100, 100, 500, 400}},       // beyond the margin
-      {"1929,100,2729,700", true, {1929, 100, 2729, 700}},
+      {"1929,100,2729,700", true, {1130, 100, 1930, 700}},    // pulled back within the margin
       {"1930,100,2730,700", false, {100, 100, 500, 400}},     // the right edge is outside
       {"2200,100,3000,700", false, {100, 100, 500, 400}},     // a monitor no longer attached
       {"100,1090,900,1690", false, {100, 100, 500, 400}},
@@ -123,6 +126,96 @@ TEST(FormSizePos, LoadRestoresBoundsWithinTheDesktopAndItsMargin) {
     const TPosition expected = c.applied ? TPosition::poDesigned : TPosition::poScreenCenter;
     EXPECT_EQ(form.positions, std::vector<TPosition>{expected});
   }
+}
+
+// Numbers at the ends of the int range are no positions: read with a range check, never
+// subtracted into an overflow, and a window larger than the desktop is cut to fit on it.
+TEST(FormSizePos, ExtremeBoundsAreReadWithARangeCheckAndFittedOntoTheDesktop) {
+  struct Case {
+    const char* stored;
+    bool applied;
+    TRect bounds;
+  };
+  const Case kCases[] = {
+      {"5,5,-2147483648,-2147483648", true, {5, 5, 405, 305}},  // the size stays the form's
+      {"0,0,2147483647,2147483647", true, {0, 0, 400, 300}},
+      {"5,5,2147483647,2147483647", true, {5, 5, 405, 305}},
+      {"-2147483648,-2147483648,2147483647,2147483647", true, {100, 100, 500, 400}},
+      {"-2147483648,-2147483648,0,0", false, {100, 100, 500, 400}},
+      {"2147483647,2147483647,-2147483648,-2147483648", true, {100, 100, 500, 400}},
+      {"100,100,1000000,1000000", true, {-10, -10, 1930, 1090}},  // cut to the desktop
+      {"1900,1000,2300,1300", true, {1530, 790, 1930, 1090}},    // moved back onto it
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.stored);
+    FakeForm form;
+    const TJsonObject forms = {{"TOrderForm", c.stored}};
+    EXPECT_EQ(TFormSizePos::LoadFormSizePos(&form, "TOrderForm", &forms, false, false), c.applied);
+    EXPECT_EQ(form.bounds, c.bounds);
+  }
+  EXPECT_EQ((TRect{5, 5, INT_MIN, INT_MIN}).Width(), INT_MIN);
+  EXPECT_EQ((TRect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}).Height(), INT_MAX);
+
+  FakeForm form;
+  EXPECT_TRUE(TFormSizePos::SetFormSizePos(&form, "100,100,1000000,1000000", false));
+  EXPECT_EQ(form.bounds, (TRect{0, 0, 1920, 1080}));
+  form.bounds = {0, 0, 5000, 3000};  // a window larger than the desktop keeps no overhang
+  EXPECT_TRUE(TFormSizePos::SetFormSizePos(&form, "10,20", true));
+  EXPECT_EQ(form.bounds, (TRect{0, 0, 1920, 1080}));
+}
+
+// A window without bounds of its own, or with bounds off every screen, opens where new windows
+// open, unless a centring rule places it or it is showing already.
+TEST(FormSizePos, WindowsWithoutUsableBoundsArePlacedByDefault) {
+  const TJsonObject forms = {{"TOrderForm", "5000,5000,5400,5300"}, {"Placed", "10,10,410,310"}};
+  struct Case {
+    const char* name;
+    TPosition rule;
+    bool showing;
+    int placements;
+  };
+  const Case kCases[] = {
+      {"Missing", TPosition::poDesigned, false, 1},
+      {"TOrderForm", TPosition::poDesigned, false, 1},
+      {"TOrderForm", TPosition::poDefaultPosOnly, false, 1},
+      {"Missing", TPosition::poDefault, false, 1},
+      {"Placed", TPosition::poDesigned, false, 0},
+      {"Missing", TPosition::poDesigned, true, 0},
+      {"Missing", TPosition::poScreenCenter, false, 0},
+      {"TOrderForm", TPosition::poMainFormCenter, false, 0},
+  };
+  for (const bool active : {true, false}) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(c.name) + (active ? " active" : ""));
+      FakeForm form;
+      form.active_form = active;
+      form.position = c.rule;
+      TFormSizePos::LoadFormSizePos(&form, c.name, &forms, false, c.showing);
+      EXPECT_EQ(form.default_placements, c.placements);
+    }
+  }
+}
+
+TEST(FormSizePos, NewWindowsCascadeWithinTheirAreaAndPassOverTakenCorners) {
+  const TRect area{0, 37, 1600, 900};  // below a 37-pixel bar
+  constexpr int kStep = TFormSizePos::kCascadeStep;
+  const TRect first = TFormSizePos::NewWindowBounds(area, 600, 400, nullptr, {});
+  EXPECT_EQ(first, (TRect{0, 37, 600, 437}));
+  const TRect second = TFormSizePos::NewWindowBounds(area, 600, 400, &first, {});
+  EXPECT_EQ(second, (TRect{kStep, 37 + kStep, 600 + kStep, 437 + kStep}));
+  // A corner another window holds is passed over.
+  const TRect third = TFormSizePos::NewWindowBounds(area, 600, 400, &first, {second});
+  EXPECT_EQ(third, (TRect{2 * kStep, 37 + 2 * kStep, 600 + 2 * kStep, 437 + 2 * kStep}));
+  // One that would leave the area starts again at its corner.
+  const TRect low{900, 480, 1500, 880};
+  EXPECT_EQ(TFormSizePos::NewWindowBounds(area, 600, 400, &low, {}), first);
+  // Larger than the area: cut to it.
+  EXPECT_EQ(TFormSizePos::NewWindowBounds(area, 5000, 5000, &first, {}), area);
+  // Every corner taken still gives a place inside the area.
+  std::vector<TRect> all;
+  for (int i = 0; i < 100; ++i) all.push_back({i * kStep, 37 + i * kStep, 0, 0});
+  const TRect crowded = TFormSizePos::NewWindowBounds(area, 600, 400, nullptr, all);
+  EXPECT_EQ(TFormSizePos::FitInto(crowded, area), crowded);
 }
 
 TEST(FormSizePos, LoadWithPosOnlyKeepsTheSizeAndAShowingFormItsRule) {

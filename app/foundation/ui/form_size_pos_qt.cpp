@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 namespace foundation_ui {
 namespace {
@@ -19,6 +20,35 @@ TRect ToRect(const QRect& r) { return {r.x(), r.y(), r.x() + r.width(), r.y() + 
 QScreen* ScreenOf(const QWidget* widget) {
   if (widget != nullptr && widget->screen() != nullptr) return widget->screen();
   return QGuiApplication::primaryScreen();
+}
+
+// The bounds of the last window placed as a new one; UI thread only.
+std::optional<TRect> gLastNewWindow;
+
+QWidget* MainBar(const QWidget* except) {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget != except && widget->objectName() == QLatin1String(kMainBarName)) return widget;
+  }
+  return nullptr;
+}
+
+// The screen's work area without the main bar's strip (above it or below it, whichever is
+// larger).
+QRect NewWindowArea(const QWidget* form, const QWidget* bar) {
+  QScreen* screen = ScreenOf(bar != nullptr ? bar : form);
+  if (screen == nullptr) return {};
+  QRect area = screen->availableGeometry();
+  if (bar == nullptr) return area;
+  const QRect strip = bar->frameGeometry();
+  if (!strip.intersects(area)) return area;
+  const int above = strip.top() - area.top();
+  const int below = area.bottom() - strip.bottom();
+  if (below >= above) {
+    area.setTop(strip.bottom() + 1);
+  } else {
+    area.setBottom(strip.top() - 1);
+  }
+  return area;
 }
 
 void CentreWithin(QWidget* form, const QRect& area) {
@@ -100,6 +130,34 @@ TRect TQtFormSizePosForm::MonitorRect() const {
 bool TQtFormSizePosForm::ApplicationHasActiveForm() const {
   return QApplication::activeWindow() != nullptr;
 }
+
+void TQtFormSizePosForm::PlaceByDefault() { PlaceNewWindow(form_); }
+
+void PlaceNewWindow(QWidget* form) {
+  if (form == nullptr) return;
+  const bool isBar = form->objectName() == QLatin1String(kMainBarName);
+  QWidget* bar = isBar ? nullptr : MainBar(form);
+  const QRect area = NewWindowArea(form, bar);
+  if (area.isEmpty()) return;
+  // Placed and sized by the frame; the size the window takes is without it.
+  const QRect frame = form->frameGeometry();
+  const QSize extra = frame.size() - form->size();
+  std::vector<TRect> taken;
+  for (const QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget != form && widget != bar && widget->isVisible())
+      taken.push_back(ToRect(widget->frameGeometry()));
+  }
+  const TRect* last = !isBar && gLastNewWindow ? &*gLastNewWindow : nullptr;
+  const TRect place = TFormSizePos::NewWindowBounds(ToRect(area), frame.width(), frame.height(),
+                                                    last, isBar ? std::vector<TRect>{} : taken);
+  form->move(place.Left, place.Top);
+  if (place.Width() < frame.width() || place.Height() < frame.height()) {
+    form->resize(place.Width() - extra.width(), place.Height() - extra.height());
+  }
+  if (!isBar) gLastNewWindow = place;
+}
+
+void ResetNewWindowPlacement() { gLastNewWindow.reset(); }
 
 std::string TQtFormSizePosControl::Name() const { return control_->objectName().toStdString(); }
 int TQtFormSizePosControl::Width() const { return control_->width(); }

@@ -6,7 +6,10 @@
 // A widget's name is its objectName(). Its placement rule is kept on the widget (SetFormPosition)
 // and is poDesigned until set; applying a centring rule centres the window on its screen (on its
 // parent window for the main-form and owner-form rules), the default rules leave the placement to
-// the window manager.
+// the window manager. A window without bounds of its own (or with bounds off every screen) whose
+// rule leaves its place open opens in the screen's work area below the main bar (the top-level
+// window named "MainForm", which stays on top), offset from the last window placed so; the main
+// bar itself goes to the work area's corner.
 
 #include <string>
 #include <string_view>
@@ -32,6 +35,7 @@ class TQtFormSizePosForm final : public TFormSizePosForm {
   TRect DesktopRect() const override;
   TRect MonitorRect() const override;
   bool ApplicationHasActiveForm() const override;
+  void PlaceByDefault() override;
 
  private:
   QWidget* form_;
@@ -49,6 +53,13 @@ class TQtFormSizePosControl final : public TFormSizePosControl {
  private:
   QWidget* control_;
 };
+
+// The name of the main bar, which new windows keep clear of.
+inline constexpr char kMainBarName[] = "MainForm";
+// Places the window as one without bounds of its own (above).
+void PlaceNewWindow(QWidget* form);
+// Forgets the last window placed, so that the next opens at the work area's corner (tests).
+void ResetNewWindowPlacement();
 
 // The operations of TFormSizePos for widgets; a null widget does nothing (or answers false).
 bool SaveFormSizePos(QWidget* form, std::string_view formName, TJsonObject* formSizePosJO);

@@ -170,9 +170,13 @@ bool MoveToBackup(const fs::path& file, const fs::path& backup) {
   return ::rename(file.c_str(), backup.c_str()) == 0;
 }
 
-bool ReadFileBytes(const fs::path& file, std::string& out) {
+bool ReadFileBytes(const fs::path& file, std::string& out, std::error_code& error) {
+  error.clear();
   Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return false;
+  if (fd.get() < 0) {
+    error = std::error_code(errno, std::generic_category());
+    return false;
+  }
   std::string bytes;
   struct stat st {};
   if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
@@ -181,6 +185,7 @@ bool ReadFileBytes(const fs::path& file, std::string& out) {
     ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
+      error = std::error_code(errno, std::generic_category());
       return false;
     }
     if (n == 0) break;
@@ -188,6 +193,11 @@ bool ReadFileBytes(const fs::path& file, std::string& out) {
   }
   out = std::move(bytes);
   return true;
+}
+
+bool ReadFileBytes(const fs::path& file, std::string& out) {
+  std::error_code error;
+  return ReadFileBytes(file, out, error);
 }
 
 bool ReadTextFile(const fs::path& file, std::string& out) {
@@ -223,6 +233,19 @@ bool WriteFileAtomic(const fs::path& file, std::string_view bytes) {
   }
   SyncFolder(file.has_parent_path() ? file.parent_path() : fs::path("."));
   return true;
+}
+
+FileKind FileKindOf(const fs::path& path) {
+  if (path.empty()) return FileKind::Missing;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    // A path that exists but cannot be looked at (a folder on the way without search permission)
+    // is no missing file either.
+    return errno == ENOENT || errno == ENOTDIR ? FileKind::Missing : FileKind::Other;
+  }
+  if (S_ISREG(st.st_mode)) return FileKind::File;
+  if (S_ISDIR(st.st_mode)) return FileKind::Folder;
+  return FileKind::Other;
 }
 
 bool FileExists(const fs::path& file) {

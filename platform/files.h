@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace platform {
 
@@ -44,6 +45,9 @@ bool MoveToBackup(const std::filesystem::path& file, const std::filesystem::path
 
 // The whole file as bytes.
 bool ReadFileBytes(const std::filesystem::path& file, std::string& out);
+// The same, with the cause of a failure in `error` (a folder gives EISDIR, a file without read
+// permission EACCES, a failing disk EIO); `out` is untouched then.
+bool ReadFileBytes(const std::filesystem::path& file, std::string& out, std::error_code& error);
 // The whole file as UTF-8 text; a leading UTF-8 BOM is dropped.
 bool ReadTextFile(const std::filesystem::path& file, std::string& out);
 // Creates or truncates `file` and writes `utf8` (no BOM).
@@ -53,6 +57,11 @@ bool WriteTextFile(const std::filesystem::path& file, std::string_view utf8);
 // renames it over the target. On any failure the old file is left as it was and the temporary
 // file is removed. An existing file keeps its permission bits.
 bool WriteFileAtomic(const std::filesystem::path& file, std::string_view bytes);
+
+// What lies at a path (after following links): a file that cannot be opened is still a file, so
+// that callers tell "missing" from "unreadable" and notice a folder in a file's place.
+enum class FileKind { Missing, File, Folder, Other };
+FileKind FileKindOf(const std::filesystem::path& path);
 
 // A regular file (after following links).
 bool FileExists(const std::filesystem::path& file);

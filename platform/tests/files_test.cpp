@@ -1,11 +1,13 @@
 #include "platform/files.h"
 
+#include "testing/file_access.h"
 #include "testing/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -221,6 +223,43 @@ TEST(FilesTest, ExistenceAndDeletion) {
   EXPECT_FALSE(DeleteFile(temp.Path()));  // never a folder
   EXPECT_TRUE(DeleteFile(file));
   EXPECT_FALSE(DeleteFile(file));
+}
+
+// Callers tell a missing file from one they cannot read, and notice a folder in a file's place;
+// the read says why it failed. A file without read permission is unreadable for the test too
+// when it runs as root.
+TEST(FilesTest, KindsAndReadFailuresAreToldApart) {
+  tavu_testing::TempFolder temp;
+  const fs::path file = temp.Path() / "f";
+  const fs::path locked = temp.Path() / "locked";
+  Write(file, "x");
+  Write(locked, "secret rows");
+  ASSERT_TRUE(tavu_testing::MakeUnreadable(locked));
+  ASSERT_EQ(::mkfifo((temp.Path() / "fifo").c_str(), 0600), 0);
+  EXPECT_EQ(FileKindOf(temp.Path() / "missing"), FileKind::Missing);
+  EXPECT_EQ(FileKindOf(temp.Path() / "missing" / "below"), FileKind::Missing);
+  EXPECT_EQ(FileKindOf(fs::path()), FileKind::Missing);
+  EXPECT_EQ(FileKindOf(file), FileKind::File);
+  EXPECT_EQ(FileKindOf(locked), FileKind::File);
+  EXPECT_EQ(FileKindOf(temp.Path()), FileKind::Folder);
+  EXPECT_EQ(FileKindOf(temp.Path() / "fifo"), FileKind::Other);
+
+  std::string bytes = "untouched";
+  std::error_code error;
+  EXPECT_FALSE(ReadFileBytes(temp.Path(), bytes, error));
+  EXPECT_EQ(error.value(), EISDIR);
+  EXPECT_EQ(bytes, "untouched");
+  EXPECT_FALSE(ReadFileBytes(temp.Path() / "missing", bytes, error));
+  EXPECT_EQ(error.value(), ENOENT);
+  {
+    tavu_testing::NoFileOverride asUser;
+    ASSERT_TRUE(asUser.Active());
+    EXPECT_FALSE(ReadFileBytes(locked, bytes, error));
+    EXPECT_EQ(error.value(), EACCES);
+  }
+  EXPECT_TRUE(ReadFileBytes(file, bytes, error));
+  EXPECT_FALSE(error);
+  EXPECT_EQ(bytes, "x");
 }
 
 TEST(FilesTest, IsWebAddressAcceptsOnlyHttpWithHost) {

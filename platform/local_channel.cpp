@@ -8,10 +8,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -63,12 +66,15 @@ bool PeerUid(int fd, uid_t& uid) {
 
 enum class LocalReadResult { kOpen, kEnded, kOversize };
 
-// Reads what is there without blocking and cuts it into frames.
-LocalReadResult ReadLocalFrames(int fd, LocalFrameReader& reader, std::vector<LocalFrame>& out) {
+// Reads what is there without blocking, at most `limit` bytes, and cuts it into frames.
+LocalReadResult ReadLocalFrames(int fd, LocalFrameReader& reader, std::vector<LocalFrame>& out,
+                                size_t limit = SIZE_MAX) {
   char chunk[kLocalReadChunk];
-  for (;;) {
+  size_t read = 0;
+  while (read < limit) {
     const ssize_t n = recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
     if (n > 0) {
+      read += static_cast<size_t>(n);
       if (!reader.Feed(std::string_view(chunk, static_cast<size_t>(n)), out)) {
         return LocalReadResult::kOversize;
       }
@@ -79,6 +85,7 @@ LocalReadResult ReadLocalFrames(int fd, LocalFrameReader& reader, std::vector<Lo
     if (errno == EAGAIN || errno == EWOULDBLOCK) return LocalReadResult::kOpen;
     return LocalReadResult::kEnded;
   }
+  return LocalReadResult::kOpen;  // the rest on the next turn
 }
 
 // Writes the whole frame or nothing useful: a peer that does not read is not waited for.
@@ -102,6 +109,24 @@ void WakeFd(int fd) {
   const uint64_t one = 1;
   [[maybe_unused]] const ssize_t n = write(fd, &one, sizeof one);
 }
+
+void DrainWakeFd(int fd) {
+  uint64_t count = 0;
+  [[maybe_unused]] const ssize_t n = read(fd, &count, sizeof count);
+}
+
+// A failed accept that more tries will not mend until descriptors or memory come free.
+bool IsResourceShortage(int error) {
+  return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
+
+// Bytes a read frame costs while it waits for the loop: its payload and the task that carries it.
+size_t QueuedCost(const LocalFrame& frame) { return frame.data.size() + sizeof(LocalFrame) + 64; }
+
+// Connections taken from the listener's queue in one turn, so that reading is not starved.
+constexpr int kAcceptBurst = 16;
+// Bytes read from one connection in one turn, so that one peer cannot hold the others.
+constexpr size_t kReadPerTurn = 4 * kLocalReadChunk;
 
 }  // namespace
 
@@ -176,6 +201,8 @@ std::filesystem::path LocalChannelPath(std::string_view name) {
 // ---- server ---------------------------------------------------------------------------------
 
 struct LocalChannelServer::State {
+  using SteadyClock = std::chrono::steady_clock;
+
   State(MessageLoop& l, Handlers h) : loop(l), handlers(std::move(h)) {}
 
   MessageLoop& loop;
@@ -196,6 +223,15 @@ struct LocalChannelServer::State {
   std::map<LocalConnection, Connection> connections;
   LocalConnection next_id = 1;
 
+  // Frames read but not handled by the loop yet; the reader rests while it is at the bound.
+  std::atomic<size_t> queued_bytes{0};
+  std::atomic<bool> reading_paused{false};
+
+  // Reader thread only: the accept back-off and the runs of refusals already logged.
+  int accept_pause_ms = 0;
+  SteadyClock::time_point accept_resume{};
+  bool refusal_logged = false;
+
   void Log(const std::shared_ptr<State>& self, std::string line) {
     loop.Post([self, line = std::move(line)] {
       if (!self->alive) return;
@@ -207,9 +243,58 @@ struct LocalChannelServer::State {
     });
   }
 
+  // Loop thread: a queued frame was handled (or dropped); wakes a reader that rests at the bound.
+  void Unqueue(size_t cost) {
+    queued_bytes -= cost;
+    if (!alive) return;  // the reader and its wake-up are gone
+    if (queued_bytes.load() < kMaxLocalQueuedBytes && reading_paused.exchange(false)) {
+      WakeFd(wake_fd);
+    }
+  }
+
+  // True when the reader may read now; otherwise it rests until the loop wakes it.
+  bool MayRead() {
+    if (queued_bytes.load() < kMaxLocalQueuedBytes) return true;
+    reading_paused = true;
+    // The loop may have caught up between the two looks; it then found nothing to wake.
+    if (queued_bytes.load() < kMaxLocalQueuedBytes) {
+      reading_paused = false;
+      return true;
+    }
+    return false;
+  }
+
+  void AcceptFailed(const std::shared_ptr<State>& self, int error) {
+    const int previous = accept_pause_ms;
+    accept_pause_ms = previous == 0 ? kLocalAcceptPauseFirstMs
+                                    : std::min(previous * 2, kLocalAcceptPauseLongestMs);
+    accept_resume = SteadyClock::now() + std::chrono::milliseconds(accept_pause_ms);
+    // One line while the pause grows; a shortage that lasts is not written every second.
+    if (accept_pause_ms != previous) {
+      Log(self, "local channel: cannot accept a connection (" +
+                    std::generic_category().message(error) + "); trying again in " +
+                    std::to_string(accept_pause_ms) + " ms");
+    }
+  }
+
   void Accept(const std::shared_ptr<State>& self) {
-    const int fd = accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) return;
+    for (int i = 0; i < kAcceptBurst; ++i) {
+      const int fd = accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd < 0) {
+        const int error = errno;
+        if (IsResourceShortage(error)) AcceptFailed(self, error);
+        if (error == EINTR || error == ECONNABORTED || error == EPROTO) continue;
+        return;
+      }
+      if (accept_pause_ms != 0) {
+        accept_pause_ms = 0;
+        Log(self, "local channel: accepting connections again");
+      }
+      Admit(self, fd);
+    }
+  }
+
+  void Admit(const std::shared_ptr<State>& self, int fd) {
     uid_t uid = 0;
     const bool known = PeerUid(fd, uid);
     const bool admitted = known && (peer_check ? peer_check(uid) : uid == geteuid());
@@ -219,8 +304,25 @@ struct LocalChannelServer::State {
                       : std::string("local channel: refused a connection without credentials"));
       return;
     }
-    std::scoped_lock lock(mutex);
-    connections[next_id++].fd = fd;
+    LocalConnection id;
+    {
+      std::scoped_lock lock(mutex);
+      if (connections.size() >= kMaxLocalConnections) {
+        close(fd);
+        if (!refusal_logged) {
+          refusal_logged = true;
+          Log(self, "local channel: refused connections above " +
+                        std::to_string(kMaxLocalConnections));
+        }
+        return;
+      }
+      refusal_logged = false;
+      id = next_id++;
+      connections[id].fd = fd;
+    }
+    loop.Post([self, id] {
+      if (self->alive && self->handlers.opened) self->handlers.opened(id);
+    });
   }
 
   // Reader thread: reads a readable connection and ends it on EOF or an oversized frame.
@@ -231,15 +333,18 @@ struct LocalChannelServer::State {
       std::scoped_lock lock(mutex);
       auto it = connections.find(id);
       if (it == connections.end()) return;
-      result = ReadLocalFrames(it->second.fd, it->second.frames, frames);
+      result = ReadLocalFrames(it->second.fd, it->second.frames, frames, kReadPerTurn);
       if (result != LocalReadResult::kOpen) {
         close(it->second.fd);
         connections.erase(it);
       }
     }
     for (auto& frame : frames) {
-      loop.Post([self, id, frame = std::move(frame)]() mutable {
+      const size_t cost = QueuedCost(frame);
+      queued_bytes += cost;
+      loop.Post([self, id, cost, frame = std::move(frame)]() mutable {
         if (self->alive && self->handlers.frame) self->handlers.frame(id, std::move(frame));
+        self->Unqueue(cost);
       });
     }
     if (result == LocalReadResult::kOversize) {
@@ -257,23 +362,33 @@ struct LocalChannelServer::State {
     std::vector<pollfd> fds;
     std::vector<LocalConnection> ids;
     while (!stopping) {
-      fds.assign({{wake_fd, POLLIN, 0}, {listen_fd, POLLIN, 0}});
+      fds.assign({{wake_fd, POLLIN, 0}});
+      int timeout = -1;
+      const auto now = SteadyClock::now();
+      if (accept_pause_ms == 0 || now >= accept_resume) {
+        fds.push_back({listen_fd, POLLIN, 0});
+      } else {
+        timeout = static_cast<int>(
+            std::chrono::ceil<std::chrono::milliseconds>(accept_resume - now).count());
+      }
+      const size_t first_connection = fds.size();
       ids.clear();
-      {
+      if (MayRead()) {
         std::scoped_lock lock(mutex);
         for (const auto& [id, connection] : connections) {
           fds.push_back({connection.fd, POLLIN, 0});
           ids.push_back(id);
         }
       }
-      if (poll(fds.data(), fds.size(), -1) < 0) {
+      if (poll(fds.data(), fds.size(), timeout) < 0) {
         if (errno == EINTR) continue;
         return;
       }
       if (stopping) return;
-      if (fds[1].revents & POLLIN) Accept(self);
+      if (fds[0].revents & POLLIN) DrainWakeFd(wake_fd);
+      if (first_connection == 2 && (fds[1].revents & POLLIN)) Accept(self);
       for (size_t i = 0; i < ids.size(); ++i) {
-        if (fds[i + 2].revents) Read(self, ids[i]);
+        if (fds[i + first_connection].revents) Read(self, ids[i]);
       }
     }
   }
@@ -309,9 +424,11 @@ bool LocalChannelServer::Listen(const std::filesystem::path& socketPath, std::st
   if (!FillAddress(socketPath, address, error)) return false;
 
   // A socket file that nobody answers is left from a program that ended without cleaning up.
-  const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (probe >= 0) {
-    const bool live = connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    // A server too busy to accept is alive too; the probe never waits for it.
+    const bool live = connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ||
+                      errno == EAGAIN;
     close(probe);
     if (live) {
       SetReason(error, socketPath.string() + " is in use by another program");
@@ -365,6 +482,8 @@ bool LocalChannelServer::IsOpen(LocalConnection connection) const {
   std::scoped_lock lock(state_->mutex);
   return state_->connections.count(connection) != 0;
 }
+
+size_t LocalChannelServer::QueuedBytes() const { return state_->queued_bytes.load(); }
 
 // ---- client ---------------------------------------------------------------------------------
 
@@ -443,7 +562,9 @@ LocalChannelClient::LocalChannelClient(MessageLoop& loop, Handlers handlers)
 
 LocalChannelClient::~LocalChannelClient() { state_->Stop(); }
 
-bool LocalChannelClient::Connect(const std::filesystem::path& socketPath, std::string* error) {
+bool LocalChannelClient::Connect(const std::filesystem::path& socketPath, std::string* error,
+                                 bool* busy) {
+  if (busy) *busy = false;
   bool used;
   {
     std::scoped_lock lock(state_->mutex);
@@ -456,13 +577,18 @@ bool LocalChannelClient::Connect(const std::filesystem::path& socketPath, std::s
   }
   sockaddr_un address{};
   if (!FillAddress(socketPath, address, error)) return false;
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Non-blocking: a local connect either completes at once or, when the listener's queue is
+  // full, fails at once instead of waiting for the server to accept.
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
     SetReason(error, "socket: " + ErrnoText());
     return false;
   }
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    SetReason(error, "cannot connect to " + socketPath.string() + ": " + ErrnoText());
+    if (busy) *busy = errno == EAGAIN;
+    SetReason(error, errno == EAGAIN
+                         ? socketPath.string() + " does not accept connections now"
+                         : "cannot connect to " + socketPath.string() + ": " + ErrnoText());
     close(fd);
     return false;
   }

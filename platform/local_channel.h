@@ -5,7 +5,9 @@
 // other user's process can send or receive. A frame is {u32 dwData, u32 cbData, cbData bytes};
 // a frame over kMaxLocalFrameBytes closes its connection. Each end reads on a thread of its own
 // and posts what arrives to the loop it was made on; every call is made on that loop's thread,
-// and no callback runs after the object is gone.
+// and no callback runs after the object is gone. Nothing here waits on a peer: connecting to a
+// server that does not accept fails at once, a server holds a bounded number of connections and
+// of frames waiting for its loop, and it backs off while accepting fails.
 
 #include <sys/types.h>
 
@@ -22,6 +24,15 @@
 namespace platform {
 
 inline constexpr uint32_t kMaxLocalFrameBytes = 64 * 1024;
+// Connections a server holds at once; one more is closed as soon as it is accepted.
+inline constexpr size_t kMaxLocalConnections = 64;
+// What a server has read but its loop has not handled yet (payloads and their own cost); above
+// it the server reads no more until the loop catches up, so a flood waits in the peer's socket.
+inline constexpr size_t kMaxLocalQueuedBytes = 1024 * 1024;
+// While accepting fails (no descriptors left), the listener rests from the first to the longest
+// pause, doubling each time.
+inline constexpr int kLocalAcceptPauseFirstMs = 10;
+inline constexpr int kLocalAcceptPauseLongestMs = 1000;
 
 struct LocalFrame {
   uint32_t dwData = 0;
@@ -62,6 +73,7 @@ class LocalChannelServer {
     std::function<void(LocalConnection, LocalFrame)> frame;
     std::function<void(LocalConnection)> closed;
     LocalLog log;  // one line per refusal or broken frame; stderr when empty
+    std::function<void(LocalConnection)> opened;  // an admitted connection
   };
 
   LocalChannelServer(MessageLoop& loop, Handlers handlers);
@@ -78,6 +90,8 @@ class LocalChannelServer {
   bool Send(LocalConnection connection, uint32_t dwData, std::string_view data);
   void Close(LocalConnection connection);
   bool IsOpen(LocalConnection connection) const;
+  // Bytes read from the connections whose frames the loop has not handled yet; any thread.
+  size_t QueuedBytes() const;
 
  private:
   struct State;
@@ -97,8 +111,10 @@ class LocalChannelClient {
   LocalChannelClient(const LocalChannelClient&) = delete;
   LocalChannelClient& operator=(const LocalChannelClient&) = delete;
 
-  // False when nobody listens there or the listener is another user's.
-  bool Connect(const std::filesystem::path& socketPath, std::string* error = nullptr);
+  // False when nobody listens there or the listener is another user's. Never waits: a listener
+  // whose queue is full (it does not accept) fails at once with `busy` set.
+  bool Connect(const std::filesystem::path& socketPath, std::string* error = nullptr,
+               bool* busy = nullptr);
   bool Send(uint32_t dwData, std::string_view data);
   void Close();
   bool IsOpen() const;

@@ -1,5 +1,7 @@
 #include "platform/local_channel.h"
 
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -7,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/run_until.h"
@@ -75,6 +80,36 @@ TEST(LocalChannelFolderTest, IsMadePrivateAndRefusedWhenNotAFolder) {
   EXPECT_FALSE(error.empty());
 }
 
+// A peer that speaks the frames itself; connect() blocks as an ordinary program's would.
+int RawConnect(const std::filesystem::path& path, int fd = -1) {
+  if (fd < 0) fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, path.c_str());
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// True when the server ended the connection (within the peer wait limit).
+bool EndedByServer(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, static_cast<int>(tavu_testing::kPeerWaitLimit.count())) != 1) return false;
+  char c;
+  return read(fd, &c, 1) == 0;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
 class LocalChannelTest : public ::testing::Test {
  protected:
   std::filesystem::path SocketPath() const { return temp_.Path() / "run" / "Test.sock"; }
@@ -85,14 +120,26 @@ class LocalChannelTest : public ::testing::Test {
               last_connection_ = c;
             },
             [this](LocalConnection c) { closed_.push_back(c); },
-            [this](std::string_view line) { log_.emplace_back(line); }};
+            [this](std::string_view line) {
+              log_.emplace_back(line);
+              log_times_.push_back(std::chrono::steady_clock::now());
+            },
+            [this](LocalConnection c) { opened_.push_back(c); }};
+  }
+
+  size_t LogLinesWith(std::string_view text) const {
+    size_t n = 0;
+    for (const auto& line : log_) n += line.find(text) != std::string::npos ? 1 : 0;
+    return n;
   }
 
   tavu_testing::TempFolder temp_;
   tavu_testing::VirtualLoop loop_;
   std::vector<LocalFrame> server_frames_;
   std::vector<LocalConnection> closed_;
+  std::vector<LocalConnection> opened_;
   std::vector<std::string> log_;
+  std::vector<std::chrono::steady_clock::time_point> log_times_;
   LocalConnection last_connection_ = 0;
 };
 
@@ -191,6 +238,131 @@ TEST_F(LocalChannelTest, StaleSocketIsReplacedButALiveServerIsNot) {
   LocalChannelClient nobody(loop_.Loop(), {});
   EXPECT_FALSE(nobody.Connect(temp_.Path() / "run" / "Missing.sock"));
   EXPECT_FALSE(nobody.IsOpen());
+}
+
+TEST_F(LocalChannelTest, ConnectionsAboveTheLimitAreClosedAtOnceAndAFreedPlaceIsTakenAgain) {
+  LocalChannelServer server(loop_.Loop(), ServerHandlers());
+  ASSERT_TRUE(server.Listen(SocketPath()));
+  constexpr size_t kExtra = 8;
+  std::vector<int> peers;
+  for (size_t i = 0; i < kMaxLocalConnections + kExtra; ++i) {
+    peers.push_back(RawConnect(SocketPath()));
+    ASSERT_GE(peers.back(), 0);
+  }
+  // The server takes them in order: the ones past the limit end at once.
+  for (size_t i = kMaxLocalConnections; i < peers.size(); ++i) EXPECT_TRUE(EndedByServer(peers[i]));
+  for (size_t i = 0; i < kMaxLocalConnections; ++i) {
+    ASSERT_TRUE(WriteAll(peers[i], EncodeLocalFrame(0, std::to_string(i))));
+  }
+  ASSERT_TRUE(tavu_testing::RunUntil(
+      loop_.Loop(), [&] { return server_frames_.size() == kMaxLocalConnections; }));
+  EXPECT_EQ(opened_.size(), kMaxLocalConnections);
+  EXPECT_EQ(LogLinesWith("refused connections above 64"), 1u);  // one line for the whole run
+
+  close(peers[0]);
+  ASSERT_TRUE(tavu_testing::RunUntil(loop_.Loop(), [&] { return closed_.size() == 1; }));
+  const int late = RawConnect(SocketPath());
+  ASSERT_TRUE(WriteAll(late, EncodeLocalFrame(0, "late")));
+  ASSERT_TRUE(tavu_testing::RunUntil(
+      loop_.Loop(), [&] { return server_frames_.size() == kMaxLocalConnections + 1; }));
+  EXPECT_EQ(server_frames_.back().data, "late");
+  close(late);
+  for (int fd : peers) close(fd);
+}
+
+// Lowers the descriptor limit so that no new descriptor can be made; restored when it goes.
+class NoNewDescriptors {
+ public:
+  NoNewDescriptors() {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    const int lowestFree = dup(0);
+    close(lowestFree);
+    rlimit tight = saved_;
+    tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+    active_ = setrlimit(RLIMIT_NOFILE, &tight) == 0;
+  }
+  ~NoNewDescriptors() { Restore(); }
+  void Restore() {
+    if (active_) setrlimit(RLIMIT_NOFILE, &saved_);
+    active_ = false;
+  }
+  bool Active() const { return active_; }
+
+ private:
+  rlimit saved_{};
+  bool active_ = false;
+};
+
+TEST_F(LocalChannelTest, AcceptingRestsWhileDescriptorsRunOutAndServesAgainAfterwards) {
+  LocalChannelServer server(loop_.Loop(), ServerHandlers());
+  ASSERT_TRUE(server.Listen(SocketPath()));
+  // Made before the descriptors run out; connecting needs no new one.
+  const int waiting = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  NoNewDescriptors shortage;
+  ASSERT_TRUE(shortage.Active());
+  ASSERT_EQ(RawConnect(SocketPath(), waiting), waiting);
+
+  // Every failed accept doubles the rest before the next: 10 + 20 + 40 ms between the first
+  // and the fourth line, where a listener that tries again at once spins a core.
+  const bool lines = tavu_testing::RunUntil(loop_.Loop(), [&] { return log_.size() >= 4; });
+  // Checked with descriptors again: the sanitizers need a pipe for some of their checks.
+  shortage.Restore();
+  ASSERT_TRUE(lines);
+  EXPECT_EQ(LogLinesWith("cannot accept a connection"), log_.size());
+  EXPECT_GE(log_times_[3] - log_times_[0], std::chrono::milliseconds(50));
+  EXPECT_TRUE(opened_.empty());
+
+  ASSERT_TRUE(WriteAll(waiting, EncodeLocalFrame(0, "still here")));
+  ASSERT_TRUE(tavu_testing::RunUntil(loop_.Loop(), [&] { return server_frames_.size() == 1; }));
+  EXPECT_EQ(server_frames_[0].data, "still here");
+  EXPECT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(LogLinesWith("accepting connections again"), 1u);
+  close(waiting);
+}
+
+TEST_F(LocalChannelTest, AFloodWaitsInThePeersSocketWhileTheLoopIsHeld) {
+  size_t mostQueued = 0;
+  std::vector<std::string> payloads;
+  LocalChannelServer* serverPtr = nullptr;
+  LocalChannelServer server(loop_.Loop(), {[&](LocalConnection, LocalFrame f) {
+                                             mostQueued = std::max(mostQueued, serverPtr->QueuedBytes());
+                                             payloads.push_back(std::move(f.data));
+                                           },
+                                           {},
+                                           {},
+                                           {}});
+  serverPtr = &server;
+  ASSERT_TRUE(server.Listen(SocketPath()));
+  const int fd = RawConnect(SocketPath());
+  ASSERT_GE(fd, 0);
+  constexpr size_t kPayload = 1000;
+  const size_t count = 4 * kMaxLocalQueuedBytes / kPayload;
+  std::atomic<size_t> written{0};
+  std::thread writer([&] {
+    for (size_t i = 0; i < count; ++i) {
+      std::string payload = std::to_string(i);
+      payload.resize(kPayload, '.');
+      if (!WriteAll(fd, EncodeLocalFrame(0, payload))) return;
+      ++written;
+    }
+  });
+  // The loop does not run: the server reads up to its bound and then leaves the rest unread.
+  const size_t overshoot = 128 * 1024;  // one turn's read and the frames' own cost
+  const auto deadline = std::chrono::steady_clock::now() + tavu_testing::kPeerWaitLimit;
+  while (server.QueuedBytes() < kMaxLocalQueuedBytes && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  EXPECT_GE(server.QueuedBytes(), kMaxLocalQueuedBytes);
+  EXPECT_LT(server.QueuedBytes(), kMaxLocalQueuedBytes + overshoot);
+  EXPECT_LT(written.load(), count);
+
+  // Once the loop runs, every frame arrives, in order, and the bound holds all along.
+  ASSERT_TRUE(tavu_testing::RunUntil(loop_.Loop(), [&] { return payloads.size() == count; }));
+  writer.join();
+  EXPECT_LT(mostQueued, kMaxLocalQueuedBytes + overshoot);
+  for (size_t i = 0; i < count; i += 997) {
+    EXPECT_EQ(payloads[i].substr(0, payloads[i].find('.')), std::to_string(i));
+  }
+  close(fd);
 }
 
 }  // namespace

@@ -75,17 +75,20 @@ CQZATrayDlg::CQZATrayDlg(platform::MessageLoop& loop, TrayHost& host)
                        OnFrame(c, std::move(f));
                      },
                      [this](platform::LocalConnection c) { OnConnectionClosed(c); },
-                     [this](std::string_view line) { host_.Log(line); }}) {}
+                     [this](std::string_view line) { host_.Log(line); },
+                     [this](platform::LocalConnection c) { OnConnectionOpened(c); }}) {}
 
 CQZATrayDlg::~CQZATrayDlg() {
   if (ping_timer_) loop_.KillTimer(ping_timer_);
   if (timeout_timer_) loop_.KillTimer(timeout_timer_);
+  if (idle_timer_) loop_.KillTimer(idle_timer_);
 }
 
 bool CQZATrayDlg::Start(std::string* error, const std::filesystem::path& socketPath) {
   const auto path = socketPath.empty() ? platform::LocalChannelPath(kTrayWindowName) : socketPath;
   if (!server_.Listen(path, error)) return false;
   ping_timer_ = loop_.StartTimer(Ms(kPingIntervalMs), [this] { StartPingCycle(); });
+  idle_timer_ = loop_.StartTimer(Ms(kIdleSweepMs), [this] { CloseIdleConnections(); });
   return true;
 }
 
@@ -95,17 +98,12 @@ std::filesystem::path CQZATrayDlg::DatluxPath() { return platform::ProgramFolder
 
 void CQZATrayDlg::OnFrame(platform::LocalConnection connection, platform::LocalFrame frame) {
   if (closed_) return;
+  Peer& peer = peers_[connection];
+  peer.lastFrame = loop_.GetClock().Monotonic();
   switch (frame.dwData) {
-    case kCopyRegister: {
-      auto data = DecodeRegistration(frame.data);
-      if (!data) return;
-      auto entry = std::make_unique<Entry>();
-      entry->data = std::move(*data);
-      entry->connection = connection;
-      entry->serial = next_serial_++;
-      instances_.push_back(std::move(entry));
+    case kCopyRegister:
+      Register(connection, peer, frame.data);
       return;
-    }
     case kCopyUnregister: {
       const auto handle = DecodeHandle(frame.data);
       if (!handle) return;
@@ -113,7 +111,10 @@ void CQZATrayDlg::OnFrame(platform::LocalConnection connection, platform::LocalF
       auto it = std::find_if(instances_.begin(), instances_.end(), [&](const auto& entry) {
         return entry->connection == connection && entry->data.hNotifyWnd == *handle;
       });
-      if (it != instances_.end()) instances_.erase(it);
+      if (it != instances_.end()) {
+        Forget(**it);
+        instances_.erase(it);
+      }
       CloseIfEmpty();
       return;
     }
@@ -131,9 +132,60 @@ void CQZATrayDlg::OnFrame(platform::LocalConnection connection, platform::LocalF
   }
 }
 
+void CQZATrayDlg::Register(platform::LocalConnection connection, Peer& peer,
+                           std::string_view data) {
+  // Counted before decoding, so that a flood past the bounds costs next to nothing. One line
+  // per program, and one while the whole list is full.
+  if (peer.instances >= kMaxInstancesPerConnection) {
+    if (!peer.refusalLogged) {
+      host_.Log("QZATray: refused registrations above " +
+                std::to_string(kMaxInstancesPerConnection) + " instances of one program");
+    }
+    peer.refusalLogged = true;
+    return;
+  }
+  if (instances_.size() >= kMaxInstances) {
+    if (!full_logged_) {
+      host_.Log("QZATray: refused registrations above " + std::to_string(kMaxInstances) +
+                " instances");
+    }
+    full_logged_ = true;
+    return;
+  }
+  full_logged_ = false;
+  auto decoded = DecodeRegistration(data);
+  if (!decoded) return;
+  auto entry = std::make_unique<Entry>();
+  entry->data = std::move(*decoded);
+  entry->connection = connection;
+  entry->serial = next_serial_++;
+  instances_.push_back(std::move(entry));
+  ++peer.instances;
+}
+
+void CQZATrayDlg::Forget(const Entry& entry) {
+  const auto it = peers_.find(entry.connection);
+  if (it != peers_.end() && it->second.instances > 0) --it->second.instances;
+}
+
+void CQZATrayDlg::OnConnectionOpened(platform::LocalConnection connection) {
+  peers_[connection].lastFrame = loop_.GetClock().Monotonic();
+}
+
 void CQZATrayDlg::OnConnectionClosed(platform::LocalConnection connection) {
+  peers_.erase(connection);
   // Its entries stay until their next ping, which a closed connection answers with 0.
   if (waiting_serial_ && connection == waiting_connection_) EndPingWait(false);
+}
+
+void CQZATrayDlg::CloseIdleConnections() {
+  const platform::Duration now = loop_.GetClock().Monotonic();
+  for (const auto& [connection, peer] : peers_) {
+    // Closed by the channel's thread; the end comes back as OnConnectionClosed.
+    if (peer.instances == 0 && now - peer.lastFrame >= Ms(kIdleConnectionMs)) {
+      server_.Close(connection);
+    }
+  }
 }
 
 CQZATrayDlg::Entry* CQZATrayDlg::FindSerial(uint64_t serial) {
@@ -144,7 +196,11 @@ CQZATrayDlg::Entry* CQZATrayDlg::FindSerial(uint64_t serial) {
 }
 
 void CQZATrayDlg::RemoveSerial(uint64_t serial) {
-  std::erase_if(instances_, [serial](const auto& entry) { return entry->serial == serial; });
+  std::erase_if(instances_, [this, serial](const auto& entry) {
+    if (entry->serial != serial) return false;
+    Forget(*entry);
+    return true;
+  });
 }
 
 void CQZATrayDlg::CloseIfEmpty() {

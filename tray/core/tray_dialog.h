@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,6 +30,13 @@ inline constexpr int kPingIntervalMs = 30000;
 // An instance that has not answered a ping by then counts as dead, so that one hung instance
 // cannot hold the cycle.
 inline constexpr int kPingTimeoutMs = 5000;
+// Registrations kept from one connection (one program) and in all; more are refused with a line.
+inline constexpr size_t kMaxInstancesPerConnection = 32;
+inline constexpr size_t kMaxInstances = 256;
+// A connection that holds no instance and has sent nothing for this long is closed, so that
+// connections held open for nothing cannot take every place of the channel.
+inline constexpr int kIdleConnectionMs = 30000;
+inline constexpr int kIdleSweepMs = 5000;
 
 // The settings file beside the program and the web pages it names.
 inline constexpr std::string_view kSettingsFileName = "qzatray.ini";
@@ -86,8 +94,19 @@ class CQZATrayDlg {
   static std::filesystem::path DatluxPath();
 
  private:
+  // What the tray knows of one open connection.
+  struct Peer {
+    platform::Duration lastFrame{};  // the loop clock's time
+    size_t instances = 0;
+    bool refusalLogged = false;
+  };
+
   void OnFrame(platform::LocalConnection connection, platform::LocalFrame frame);
+  void OnConnectionOpened(platform::LocalConnection connection);
   void OnConnectionClosed(platform::LocalConnection connection);
+  void Register(platform::LocalConnection connection, Peer& peer, std::string_view data);
+  void CloseIdleConnections();
+  void Forget(const Entry& entry);
   void RemoveSerial(uint64_t serial);
   Entry* FindSerial(uint64_t serial);
   void StartPingCycle();
@@ -100,8 +119,11 @@ class CQZATrayDlg {
   TrayHost& host_;
   platform::LocalChannelServer server_;
   std::vector<std::unique_ptr<Entry>> instances_;
+  std::map<platform::LocalConnection, Peer> peers_;
   uint64_t next_serial_ = 1;
   platform::TimerId ping_timer_ = 0;
+  platform::TimerId idle_timer_ = 0;
+  bool full_logged_ = false;  // the refusal of a full list was written
   bool closed_ = false;
 
   // The running ping cycle.

@@ -1,5 +1,6 @@
 #include "tray/core/tray_dialog.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -7,12 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/files.h"
@@ -346,6 +351,239 @@ TEST_F(TrayDialogTest, PingsAndChoicesGoOnlyOverTheRegisteringConnection) {
   ASSERT_TRUE(RunUntil(loop_.Loop(), [&] { return !tray_.PingCycleRunning(); }));
   EXPECT_EQ(Handles(), (std::vector<uint64_t>{5, 6}));
   EXPECT_EQ(a.pinged.size(), 1u);
+}
+
+sockaddr_un UnixAddress(const std::filesystem::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, path.c_str());
+  return address;
+}
+
+// A program that speaks the frames itself over a blocking socket.
+int RawConnect(const std::filesystem::path& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const sockaddr_un address = UnixAddress(path);
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// True when the tray ended the connection (within the peer wait limit).
+bool EndedByTray(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, static_cast<int>(tavu_testing::kPeerWaitLimit.count())) != 1) return false;
+  char c;
+  return read(fd, &c, 1) == 0;
+}
+
+// A tray that has stopped accepting: its listener's queue is full of connections it never takes.
+class StuckTray {
+ public:
+  explicit StuckTray(std::filesystem::path path) : path_(std::move(path)) {
+    listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const sockaddr_un address = UnixAddress(path_);
+    bound_ = bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+             listen(listener_, 1) == 0;
+    for (int i = 0; bound_ && i < 64; ++i) {
+      const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        full_ = errno == EAGAIN;
+        close(fd);
+        break;
+      }
+      fds_.push_back(fd);
+    }
+  }
+  ~StuckTray() {
+    for (int fd : fds_) close(fd);
+    close(listener_);
+    unlink(path_.c_str());
+  }
+  bool Full() const { return bound_ && full_; }
+  const std::filesystem::path& Path() const { return path_; }
+  // Takes every connection that waits; the queue has room again.
+  std::vector<int> AcceptAll() {
+    std::scoped_lock lock(mutex_);
+    std::vector<int> taken;
+    for (int fd; (fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+      taken.push_back(fd);
+      fds_.push_back(fd);
+    }
+    return taken;
+  }
+
+ private:
+  std::filesystem::path path_;
+  int listener_ = -1;
+  bool bound_ = false;
+  bool full_ = false;
+  std::mutex mutex_;  // guards fds_
+  std::vector<int> fds_;
+};
+
+// The frames a raw tray end read from `fd` until `count` have come (bounded in time).
+std::vector<platform::LocalFrame> ReadFrames(int fd, size_t count) {
+  platform::LocalFrameReader reader;
+  std::vector<platform::LocalFrame> frames;
+  char chunk[4096];
+  while (frames.size() < count) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(tavu_testing::kPeerWaitLimit.count())) != 1) break;
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n <= 0 || !reader.Feed(std::string_view(chunk, static_cast<size_t>(n)), frames)) break;
+  }
+  return frames;
+}
+
+TEST_F(TrayDialogTest, RegisteringWithATrayThatDoesNotAcceptNeverBlocksAndEndsInTime) {
+  using std::chrono::milliseconds;
+  StuckTray stuck(folder_.Path() / "run" / "Stuck.sock");
+  ASSERT_TRUE(stuck.Full());
+  int gone = 0;
+  TrayClient client(loop_.Loop(), {{}, {}, [&] { ++gone; }});
+  client.SetSocketPath(stuck.Path());
+
+  // A watchdog frees a registration that waits for the tray itself, so that this test ends.
+  std::mutex mutex;
+  std::condition_variable returned;
+  bool done = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(mutex);
+    if (!returned.wait_for(lock, std::chrono::seconds(5), [&] { return done; })) stuck.AcceptAll();
+  });
+  const auto started = std::chrono::steady_clock::now();
+  const bool registered = client.Register({1, 0, 3, 0, ""});
+  const auto took = std::chrono::steady_clock::now() - started;
+  {
+    std::scoped_lock lock(mutex);
+    done = true;
+  }
+  returned.notify_one();
+  watchdog.join();
+  EXPECT_TRUE(registered);
+  EXPECT_LT(took, milliseconds(500));
+
+  // It waits on the loop's timer and gives up after the bound, with the closed notice.
+  EXPECT_TRUE(client.IsWaiting());
+  EXPECT_FALSE(client.IsConnected());
+  loop_.Advance(milliseconds(TrayClient::kRegisterWaitMs - TrayClient::kConnectRetryMs));
+  EXPECT_TRUE(client.IsWaiting());
+  EXPECT_EQ(gone, 0);
+  loop_.Advance(milliseconds(TrayClient::kConnectRetryMs));
+  EXPECT_FALSE(client.IsWaiting());
+  EXPECT_FALSE(client.IsConnected());
+  EXPECT_EQ(gone, 1);
+
+  // A tray that catches up within the bound gets the waiting registrations, in order.
+  ASSERT_TRUE(client.Register({2, 0, 3, 0, ""}));
+  ASSERT_TRUE(client.Register({3, 0, 1, 0, ""}));
+  loop_.Advance(milliseconds(500));
+  stuck.AcceptAll();
+  loop_.Advance(milliseconds(TrayClient::kConnectRetryMs));
+  EXPECT_TRUE(client.IsConnected());
+  EXPECT_FALSE(client.IsWaiting());
+  std::vector<int> accepted = stuck.AcceptAll();
+  ASSERT_EQ(accepted.size(), 1u);
+  const auto frames = ReadFrames(accepted[0], 2);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(DecodeRegistration(frames[0].data)->hNotifyWnd, 2u);
+  EXPECT_EQ(DecodeRegistration(frames[1].data)->hNotifyWnd, 3u);
+  EXPECT_EQ(gone, 1);
+}
+
+TEST_F(TrayDialogTest, OneProgramRegisteringWithoutEndKeepsOnlyItsShare) {
+  const int fd = RawConnect(Socket());
+  ASSERT_GE(fd, 0);
+  constexpr uint64_t kRegistrations = 200000;
+  std::atomic<bool> written{false};
+  std::thread writer([&] {
+    std::string frame =
+        platform::EncodeLocalFrame(kCopyRegister, EncodeRegistration({0, 1, 1, 0, "Flood"}));
+    std::string batch;
+    for (uint64_t h = 1; h <= kRegistrations; ++h) {
+      std::memcpy(frame.data() + 8, &h, sizeof h);  // hNotifyWnd behind the frame's header
+      batch += frame;
+      if (batch.size() >= 64 * 1024) {
+        if (!WriteAll(fd, batch)) return;
+        batch.clear();
+      }
+    }
+    batch += platform::EncodeLocalFrame(kCopyUnregister, EncodeHandle(1));
+    written = WriteAll(fd, batch);
+  });
+  // The unregistration comes last: once it is handled, so is every registration before it.
+  ASSERT_TRUE(RunUntil(loop_.Loop(), [&] {
+    return written && tray_.Instances().size() == kMaxInstancesPerConnection - 1;
+  }));
+  writer.join();
+  EXPECT_EQ(Handles().front(), 2u);
+  EXPECT_EQ(Handles().back(), kMaxInstancesPerConnection);
+  EXPECT_EQ(host_.log, (std::vector<std::string>{
+                           "QZATray: refused registrations above 32 instances of one program"}));
+  EXPECT_EQ(host_.closed, 0);
+  close(fd);
+}
+
+TEST_F(TrayDialogTest, AllProgramsTogetherAreBounded) {
+  std::vector<int> programs;
+  for (size_t p = 0; p * kMaxInstancesPerConnection <= kMaxInstances; ++p) {
+    programs.push_back(RawConnect(Socket()));
+    std::string frames;
+    for (uint64_t i = 0; i < kMaxInstancesPerConnection; ++i) {
+      const uint64_t h = p * 1000 + i + 1;
+      frames += platform::EncodeLocalFrame(kCopyRegister, EncodeRegistration({h, 0, 1, 0, ""}));
+    }
+    ASSERT_TRUE(WriteAll(programs.back(), frames));
+  }
+  ASSERT_TRUE(RunUntil(loop_.Loop(), [&] { return !host_.log.empty(); }));
+  loop_.RunPending();
+  EXPECT_EQ(tray_.Instances().size(), kMaxInstances);
+  EXPECT_EQ(host_.log, (std::vector<std::string>{"QZATray: refused registrations above 256 instances"}));
+  for (int fd : programs) close(fd);
+}
+
+TEST_F(TrayDialogTest, ConnectionsHeldForNothingAreClosedAndNewProgramsGetIn) {
+  Instance& a = AddInstance();
+  Register(a, {1, 0, 1, 0, "a"});
+  // Every other place of the channel taken by connections that never register.
+  std::vector<int> held;
+  for (size_t i = 1; i < platform::kMaxLocalConnections; ++i) {
+    held.push_back(RawConnect(Socket()));
+    ASSERT_GE(held.back(), 0);
+  }
+  Instance& late = AddInstance();
+  late.client.Register({2, 0, 1, 0, "late"});
+  ASSERT_TRUE(RunUntil(loop_.Loop(), [&] { return late.trayGone; }));  // refused at once
+  EXPECT_EQ(Handles(), std::vector<uint64_t>{1});
+
+  // After the idle time they are closed; the instance that registered stays.
+  loop_.Advance(std::chrono::milliseconds(kIdleConnectionMs - kIdleSweepMs));
+  loop_.RunPending();
+  for (int fd : held) {
+    pollfd p{fd, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 0);
+  }
+  loop_.Advance(std::chrono::milliseconds(kIdleSweepMs));  // also the first ping cycle
+  for (int fd : held) EXPECT_TRUE(EndedByTray(fd));
+  ASSERT_TRUE(RunUntil(loop_.Loop(), [&] { return !tray_.PingCycleRunning(); }));
+  EXPECT_TRUE(a.client.IsConnected());
+
+  late.trayGone = false;
+  Register(late, {2, 0, 1, 0, "late"});
+  EXPECT_EQ(Handles(), (std::vector<uint64_t>{1, 2}));
+  for (int fd : held) close(fd);
 }
 
 // The stand-in broker library registers its host after a login, as the real one does.

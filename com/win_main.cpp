@@ -27,9 +27,14 @@ std::u16string BoundedText(const char16_t* text, size_t maxChars) {
 
 }  // namespace
 
-std::u16string NoticeBlockId(const void* block) {
+std::u16string NoticeBlockId(const void* block, bool wide) {
   if (!block) return {};
   const char* id = static_cast<const char*>(block) + kNoticeIdOffset;
+  if (wide) {
+    char16_t text[kNoticeIdMaxChars];
+    std::memcpy(text, id, sizeof(text));  // the block need not be aligned for UTF-16
+    return BoundedText(text, kNoticeIdMaxChars);
+  }
   const void* end = std::memchr(id, '\0', kNoticeIdMaxBytes);
   const size_t length = end ? static_cast<const char*>(end) - id : kNoticeIdMaxBytes;
   return platform::Cp949ToUtf16(std::string_view(id, length));
@@ -140,7 +145,10 @@ void CWinMain::OnReceiveError(platform::WPARAM wParam, platform::LPARAM lParam) 
 
 void CWinMain::OnReceiveData(int32_t dispid, platform::WPARAM wParam, platform::LPARAM lParam) {
   if (!owner_) return;
-  owner_->FireEvent(dispid, {NoticeBlockId(reinterpret_cast<const void*>(lParam)), AsLong(wParam)});
+  // The library was asked for UTF-16 texts at its initialisation.
+  owner_->FireEvent(dispid, {NoticeBlockId(reinterpret_cast<const void*>(lParam),
+                                           kUnicodeFlag != 0),
+                             AsLong(wParam)});
 }
 
 }  // namespace quorelcom

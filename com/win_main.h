@@ -41,9 +41,10 @@ class CWinMainOwner {
   ~CWinMainOwner() = default;
 };
 
-// The DSO or AUTO id of a notice block: 8-bit text from byte 12, at most 26 bytes, ended by a zero
-// or by the 26th byte; empty for a null block.
-std::u16string NoticeBlockId(const void* block);
+// The DSO or AUTO id of a notice block from byte 12, ended by a zero or by the 26th character:
+// UTF-16 when `wide` (the library was asked for Unicode texts), else 8-bit text in code page 949;
+// empty for a null block.
+std::u16string NoticeBlockId(const void* block, bool wide);
 
 class CWinMain {
  public:

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "platform/qt/small_dialogs.h"
+#include "platform/qt/web_view.h"
 
 namespace qzahelp {
 
@@ -45,6 +46,8 @@ CQZAHelpDlg::CQZAHelpDlg(const std::filesystem::path& programFolder, QWidget* pa
   setWindowIcon(HelpIcon());
   resize(platform::qt::DialogUnitsToPixels(font(), 710, 473));
 
+  // main() checked that the engine can start; this readies it (the sandbox as root).
+  platform::qt::PrepareWebEngine();
   browser_ = new QWebEngineView(this);
   browser_->setObjectName("browser");
   browser_->setGeometry(rect());

@@ -144,9 +144,13 @@ CQuorelAPIDll::~CQuorelAPIDll() {
   if (module_) KeptModules().push_back(std::move(module_));
 }
 
-bool CQuorelAPIDll::Load(const std::u16string& folder) {
+std::filesystem::path CQuorelAPIDll::LibraryPath(const std::u16string& folder) const {
   const std::filesystem::path base = folder.empty() ? platform::ProgramFolder() : PathOf(folder);
-  const std::filesystem::path file = base / traits_.apiLibraryFile;
+  return base / traits_.apiLibraryFile;
+}
+
+bool CQuorelAPIDll::Load(const std::u16string& folder) {
+  const std::filesystem::path file = LibraryPath(folder);
   if (platform::Utf8ToUtf16(file.string()).size() >= kMaxLibraryPath) return false;
   module_ = platform::Module::Load(file);
   return module_ != nullptr;
@@ -215,7 +219,8 @@ void CQuorelAPIDll::ReStart(const ProgramStarter& starter) {
         (folder_.empty() ? host.parent_path() : PathOf(folder_)) / kSyncProgram;
     std::vector<std::string> args;
     if (hostName != KeepLoadedHostName()) {
-      args.push_back("/exe=" + (folder_.empty() ? host.filename().string() : host.string()) + ";");
+      // The sync program restarts the host by its absolute path, wherever it is started from.
+      args.push_back("/exe=" + host.string() + ";");
     }
     // A failing start is not reported; the window closes all the same.
     if (starter) {

@@ -32,9 +32,11 @@ inline constexpr int32_t kApiNotLoaded = 13;
 // The longest name of the library file, with its terminator, in UTF-16 characters.
 inline constexpr size_t kMaxLibraryPath = 260;
 
-// Where a notice block carries its DSO or AUTO id: 8-bit text from byte 12, at most 26 bytes.
+// Where a notice block carries its DSO or AUTO id: from byte 12, in the width the library was
+// initialised for: UTF-16 (at most 26 characters) or 8-bit text (at most 26 bytes).
 inline constexpr size_t kNoticeIdOffset = 12;
 inline constexpr size_t kNoticeIdMaxBytes = 26;
+inline constexpr size_t kNoticeIdMaxChars = 26;
 
 // Starts the sync program; the default is platform::StartProgram (no shell).
 using ProgramStarter =
@@ -122,6 +124,8 @@ class CQuorelAPIDll {
   // "<folder>/<library file>", an empty folder meaning the program folder. False when the name
   // is too long, the folder not absolute or the library not loadable.
   bool Load(const std::u16string& folder);
+  // The library file Load takes for that folder.
+  std::filesystem::path LibraryPath(const std::u16string& folder) const;
   // 1000 at once after a successful QZA_Initial; otherwise loads the library if need be (11) and
   // calls QZA_Initial (12 when missing).
   int32_t Initial(const std::u16string& url, platform::HWND window, const std::u16string& folder,

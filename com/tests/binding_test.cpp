@@ -158,8 +158,8 @@ TEST_F(BindingTest, KeepLoadedConfigurationAndHostRule) {
 
 TEST_F(BindingTest, ReStartStartsTheSyncProgramAndClosesTheWindow) {
   const std::filesystem::path host = platform::ExecutablePath();
+  // The sync program takes only absolute paths, whether or not an API folder was given.
   const std::string hostArgument = "/exe=" + host.string() + ";";
-  const std::string nameArgument = "/exe=" + host.filename().string() + ";";
   struct Case {
     const char* what;
     bool folderSet;
@@ -170,7 +170,7 @@ TEST_F(BindingTest, ReStartStartsTheSyncProgramAndClosesTheWindow) {
   const std::filesystem::path apiFolder = std::filesystem::path(TAVU_QUORELAPI).parent_path();
   const Case cases[] = {
       {"folder set", true, false, apiFolder / "QZASync", {hostArgument}},
-      {"empty folder", false, false, host.parent_path() / "QZASync", {nameArgument}},
+      {"empty folder", false, false, host.parent_path() / "QZASync", {hostArgument}},
       {"keeper host", true, true, apiFolder / "QZASync", {}},
   };
   for (const Case& c : cases) {
@@ -202,24 +202,33 @@ TEST_F(BindingTest, ReStartStartsTheSyncProgramAndClosesTheWindow) {
   }
 }
 
-TEST(NoticeBlockIdTest, ReadsEightBitIdsWithinTheBlock) {
+TEST(NoticeBlockIdTest, ReadsIdsInTheWidthAskedForWithinTheBlock) {
   struct Case {
     const char* what;
+    bool wide;
     std::string bytes;  // from byte 12
     std::u16string id;
   };
+  const auto utf16 = [](std::u16string_view text) {
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+  };
   const Case cases[] = {
-      {"zero-terminated", std::string("20100\0junk", 10), u"20100"},
-      {"26 bytes without terminator", std::string(26, 'A') + "BBBB", std::u16string(26, u'A')},
-      {"CP949", "\xC7\xD1\xBA\xFB", u"한빛"},
+      {"zero-terminated", false, std::string("20100\0junk", 10), u"20100"},
+      {"26 bytes without terminator", false, std::string(26, 'A') + "BBBB",
+       std::u16string(26, u'A')},
+      {"CP949", false, "\xC7\xD1\xBA\xFB", u"한빛"},
+      {"UTF-16", true, utf16(u"300001") + std::string(2, '\0'), u"300001"},
+      {"UTF-16 Hangul", true, utf16(u"한빛") + std::string(2, '\0'), u"한빛"},
+      {"26 characters without terminator", true, utf16(std::u16string(26, u'B')),
+       std::u16string(26, u'B')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     char block[64] = {};
     std::copy(c.bytes.begin(), c.bytes.begin() + std::min<size_t>(c.bytes.size(), 52), block + 12);
-    EXPECT_EQ(quorelcom::NoticeBlockId(block), c.id);
+    EXPECT_EQ(quorelcom::NoticeBlockId(block, c.wide), c.id);
   }
-  EXPECT_EQ(quorelcom::NoticeBlockId(nullptr), u"");
+  EXPECT_EQ(quorelcom::NoticeBlockId(nullptr, true), u"");
 }
 
 }  // namespace

@@ -141,17 +141,10 @@ TEST(DBusServerTest, ActivatesServesEventsAndEnds) {
   } stop{daemon};
   ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(home.Path() / "bus"); }));
 
-  // The API folder: the stand-in library with a scenario that sends 8-bit ids.
+  // The API folder: the stand-in library as it ships, with its own scenario.
   const std::filesystem::path api = home.Path() / "api";
   ASSERT_TRUE(platform::ForceDirectories(api));
   std::filesystem::create_symlink(TAVU_QUORELAPI, api / "libQuorelAPI.so");
-  std::string scenarioText;
-  ASSERT_TRUE(platform::ReadTextFile(std::filesystem::path(__FILE__).parent_path() /
-                                         "../../standins/quorelapi/default_scenario.json",
-                                     scenarioText));
-  nlohmann::json scenario = nlohmann::json::parse(scenarioText);
-  scenario["idTextForm"] = 2;
-  ASSERT_TRUE(platform::WriteTextFile(api / "scenario.json", scenario.dump()));
 
   auto library = platform::Module::Load(TAVU_QUORELCOM);
   ASSERT_TRUE(library);

@@ -271,10 +271,10 @@ TEST_F(ObjectTest, LoginFailuresReachTheHost) {
   }
 }
 
-TEST_F(ObjectTest, DataNoticesCarryEightBitIds) {
+TEST_F(ObjectTest, DataNoticesCarryTheWholeId) {
+  // The stand-in as shipped writes the id in the width the object asked for.
   Make(kQuorelCOMTraits);
   ASSERT_EQ(Initialise(sim_), 1000);
-  sim_.SetIdTextForm(2);
   LogIn();
   fired_.clear();
   const int32_t requestId =

@@ -25,6 +25,8 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <system_error>
 #include <utility>
@@ -72,6 +74,25 @@ bool HelperProcessInstalled() {
   return QFileInfo(QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + name)
              .isExecutable() ||
          QFileInfo(QCoreApplication::applicationDirPath() + name).isExecutable();
+}
+
+constexpr char kDisableSandboxVariable[] = "QTWEBENGINE_DISABLE_SANDBOX";
+constexpr char kSandboxOffLog[] =
+    "WebEngine|running as root: the page engine's sandbox is turned off";
+constexpr char kOffGuiThread[] = "페이지 엔진은 화면 스레드에서만 시작할 수 있습니다.";
+constexpr char kHelperMissing[] =
+    "페이지 엔진의 보조 프로그램(QtWebEngineProcess)이 설치되어 있지 않습니다.";
+
+// The engine reads the switch once, when it starts, and passes it on to its page processes.
+void TurnSandboxOffAsRoot() {
+  static const bool done = [] {
+    if (::geteuid() == 0 && qgetenv(kDisableSandboxVariable) != "1") {
+      qputenv(kDisableSandboxVariable, "1");
+      qInfo("%s", kSandboxOffLog);
+    }
+    return true;
+  }();
+  (void)done;
 }
 
 // The page side of the web messages and host objects, run at the creation of every document of
@@ -154,9 +175,18 @@ class FilteredPage final : public QWebEnginePage {
 
 }  // namespace
 
+std::string PrepareWebEngine() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr || QThread::currentThread() != app->thread()) return kOffGuiThread;
+  TurnSandboxOffAsRoot();
+  if (!HelperProcessInstalled()) return kHelperMissing;
+  return {};
+}
+
 std::shared_ptr<TWebProfile> CreateWebProfile(const std::string& name,
                                               const std::filesystem::path& storageFolder,
                                               const std::filesystem::path& cacheFolder) {
+  if (!PrepareWebEngine().empty()) return nullptr;
   std::error_code error;
   std::filesystem::create_directories(storageFolder, error);
   if (error) return nullptr;
@@ -190,8 +220,7 @@ class TEdgeBrowser::Impl {
 
   void Create() {
     if (Created()) return;
-    const bool usable = QThread::currentThread() == QCoreApplication::instance()->thread() &&
-                        HelperProcessInstalled();
+    const bool usable = PrepareWebEngine().empty();
     if (usable) MakePage();
     Later([this, usable] {
       if (on_create_web_view_completed_) on_create_web_view_completed_(usable);
@@ -258,6 +287,7 @@ class TEdgeBrowser::Impl {
   }
 
   void ClearBrowserCache() {
+    PrepareWebEngine();  // the default profile starts the engine
     QWebEngineProfile* profile =
         profile_ ? profile_->Profile() : QWebEngineProfile::defaultProfile();
     profile->clearHttpCache();

@@ -29,6 +29,13 @@ namespace platform::qt {
 // engine runs in the program's own process, so only the page's process can fail.
 enum class TWebProcessFailedKind { RenderProcessExited = 1 };
 
+// Readies this process's page engine before its first page; every host of pages calls it (the
+// browser below does). As root the engine refuses to start with its sandbox on and ends the
+// program, so the sandbox is turned off here, with one log line. Answers why the engine cannot
+// start, in the user's words (Korean), empty when it can. GUI thread, with the QApplication
+// running.
+std::string PrepareWebEngine();
+
 // Where pages keep their cookies, storage and HTTP cache. A browser without one uses the
 // engine's default profile (in memory).
 class TWebProfile;

@@ -37,6 +37,7 @@
 #include "app/foundation/ui/dialog_texts.h"
 #include "app/foundation/ui/my_message_dlg.h"
 #include "platform/message_manager.h"
+#include "platform/qt/web_view.h"
 #include "platform/singletons.h"
 
 namespace {
@@ -139,6 +140,13 @@ std::vector<TProgramEntry::TFinalizeStep> TProgramEntry::DefaultFinalizeSteps() 
 TProgramEntry::TEnd TProgramEntry::Run() {
   TEnd end = TEnd::UpdateCheckFailed;
   if (!CheckUpdate(end)) return end;
+  // The windows show pages: an engine that cannot start is told here, never met as an exit later.
+  if (const std::string problem = platform::qt::PrepareWebEngine(); !problem.empty()) {
+    const std::string text = kMsgNoPageEngine + problem;
+    TMyMessageDlg::MessageDlg(text, kMsgCaption, kEndMessageMs);
+    LogError(text.c_str());
+    return TEnd::BrowserFailed;
+  }
   if constexpr (CEFEnabled) {
     if (!CEFApplicationEx().StartMainProcess()) {
       LogError(kLogBrowserFailed);

@@ -39,12 +39,15 @@ class TProgramEntry {
       "업데이트를 확인할 수 없어서 프로그램을 종료합니다.";
   static constexpr char kMsgNoInternet[] =
       "인터넷 연결을 확인할 수 없어서 프로그램을 종료합니다.";
+  // Followed by the reason the page engine gave.
+  static constexpr char kMsgNoPageEngine[] =
+      "화면을 그리는 페이지 엔진을 시작할 수 없어서 프로그램을 종료합니다.\n";
 
   // How the run ended.
   enum class TEnd {
     UpdateCheckFailed,  // the message was shown
     UpdateNeeded,       // the update window has closed
-    BrowserFailed,      // the embedded Chromium host did not start
+    BrowserFailed,      // the page engine or the embedded Chromium host did not start
     NoLoginWindow,
     LoginNotOk,         // cancelled, timed out or ended by the program
     NoMainWindow,

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/message_loop.h"
 #include "platform/qt/loop_driver.h"
+#include "platform/qt/web_view.h"
 #include "platform/qt/qt_dialogs.h"
 #include "tools/datlux/core/settings.h"
 #include "tools/datlux/ui/api.h"
@@ -30,6 +31,14 @@ int CDatluxApp::Run(const QStringList& arguments) {
   platform::qt::LoopDriver driver(loop);
   platform::SetDialogs(std::make_shared<platform::qt::QtDialogs>());
 
+  // The help pages need the page engine: a reason it cannot start is told before anything else.
+  if (const std::string problem = platform::qt::PrepareWebEngine(); !problem.empty()) {
+    platform::MessageBoxRequest request;
+    request.text = problem;
+    request.caption = "Datlux";
+    platform::Dialogs().ShowMessage(request);
+    return 1;
+  }
   const std::filesystem::path folder = platform::ProgramFolder();
   CLoginDlg login(LoadSettings(folder / kSettingsFile));
   if (login.exec() != QDialog::Accepted) return 0;

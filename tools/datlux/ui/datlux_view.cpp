@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
+#include "platform/qt/web_view.h"
 #include "tools/datlux/ui/main_frame.h"
 #include "tools/datlux/ui/properties_wnd.h"
 #include "tools/datlux/ui/qt_text.h"
@@ -24,8 +25,10 @@ bool IsSwallowedKey(QEvent* event) {
 
 }  // namespace
 
-CAPIHelpView::CAPIHelpView(const QString& appFolder, QWidget* parent)
-    : QWidget(parent), m_wndBrowser(new QWebEngineView(this)) {
+CAPIHelpView::CAPIHelpView(const QString& appFolder, QWidget* parent) : QWidget(parent) {
+  // The program checked at its start that the engine can run.
+  platform::qt::PrepareWebEngine();
+  m_wndBrowser = new QWebEngineView(this);
   setObjectName("helpView");
   m_wndBrowser->setObjectName("helpBrowser");
   auto* layout = new QVBoxLayout(this);

@@ -40,7 +40,7 @@ class CAPIHelpView final : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QWebEngineView* m_wndBrowser;
+  QWebEngineView* m_wndBrowser = nullptr;
 };
 
 class CDatluxView final : public QWidget {

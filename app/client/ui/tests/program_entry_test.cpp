@@ -132,6 +132,26 @@ TEST_F(ProgramEntryTest, AFailedUpdateCheckEndsWithTheMessageOfTheConnection) {
   EXPECT_FALSE(platform::Singleton<TMainDM>::Exists());
 }
 
+TEST_F(ProgramEntryTest, APageEngineThatCannotStartIsAMessageNamingTheCause) {
+  const char* variable = "QTWEBENGINEPROCESS_PATH";
+  const QByteArray old = qgetenv(variable);
+  qputenv(variable, "/nonexistent/QtWebEngineProcess");
+  TProgramEntry entry(Windows(mrOk));
+  const TEnd end = entry.Run();
+  if (old.isEmpty()) {
+    qunsetenv(variable);
+  } else {
+    qputenv(variable, old);
+  }
+  EXPECT_EQ(end, TEnd::BrowserFailed);
+  const auto boxes = dialogs_->Messages();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().text,
+            "화면을 그리는 페이지 엔진을 시작할 수 없어서 프로그램을 종료합니다.\n"
+            "페이지 엔진의 보조 프로그램(QtWebEngineProcess)이 설치되어 있지 않습니다.");
+  EXPECT_EQ(login_forms_, 0);
+}
+
 TEST_F(ProgramEntryTest, AnUnreachableServiceFailsTheCheck) {
   TServerSettings& server = ServerSettings();
   {

@@ -5,6 +5,8 @@
 # display until each shows its first window, without a second one (an error box).
 # Usage: install_test.sh <build folder> <source folder>
 set -euo pipefail
+# The installed programs find their folder by themselves.
+unset TAVU_HOME
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
 # How long a program may take to show its first window, in seconds (sanitized builds are slow).

@@ -55,8 +55,9 @@ bool DefinitionText(const Json& tr, bool isAuto, std::string& out) {
   const std::string title = tr.at("title").get<std::string>();
   if (!IsPlainToken(title)) return Fail("the title of " + code + " holds a separator");
   out = "BEGIN_FUNCTION_MAP\r\n";
+  // No ';' after the name: Tablepeek splits this line at commas only and would keep it.
   out += std::string("\t") + (isAuto ? ".Feed" : ".DSO") + ", " + title + ", " +
-         (isAuto ? "AUTO" : "DSO") + code + ";\r\n";
+         (isAuto ? "AUTO" : "DSO") + code + "\r\n";
   out += "\tBEGIN_DATA_MAP\r\n";
   for (const Json& block : tr.at("blocks")) {
     const std::string name = block.at("name").get<std::string>();

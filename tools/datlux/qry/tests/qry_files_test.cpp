@@ -18,6 +18,7 @@
 #include "tools/datlux/core/tr_format.h"
 #include "tools/datlux/core/tr_tree.h"
 #include "tools/tablepeek/core/qry_parser.h"
+#include "tools/tablepeek/tests/work_folder.h"
 
 namespace {
 
@@ -157,6 +158,25 @@ TEST_F(QryFilesTest, TablepeekReadsEveryFileWithoutARefusal) {
       EXPECT_EQ(read, expected);
     }
   }
+}
+
+TEST_F(QryFilesTest, TablepeekRunOverTheFolderConvertsEveryFile) {
+  // The window's button: one run over the whole folder, its documents written under "_dev".
+  tablepeek_test::WorkFolder work;
+  size_t files = 0;
+  for (const char* kind : {"dso", "auto"}) files += FilesOf(fs::path(TAVU_QRY_FOLDER) / kind).size();
+  size_t documents = 0;
+  TQryParser parser;
+  try {
+    parser.Execute(TAVU_QRY_FOLDER, [&documents](TQryType, const std::string&, const auto&) { ++documents; });
+  } catch (const std::exception& e) {
+    FAIL() << "refused: " << e.what();
+  }
+  EXPECT_EQ(documents, files);
+  EXPECT_TRUE(fs::exists(work.Path() / "_dev" / "DSO300001.json"));
+  const auto boxes = work.Dialogs().Messages();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "분석 완료");
 }
 
 TEST_F(QryFilesTest, DatluxTreesListEveryFileUnderAMarketGroup) {

@@ -3,9 +3,12 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <set>
 
 #include "app/foundation/my_log.h"
+#include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/text.h"
@@ -15,6 +18,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kIndent = 2;
+// The box of a file that is kept unread; %s is the file's name.
+constexpr const char* kKeptFileBoxText =
+    "%s 파일을 읽을 수 없어서 저장하지 않았습니다.\r\n파일을 확인한 뒤 프로그램을 다시 실행하십시오.";
+constexpr const char* kKeptFileBoxCaption = "알림";
 constexpr const char* kParseError = "Error parsing JSON string";
 constexpr const char* kTooDeepError = "The JSON document nests too deep";
 // TDateTime of 0001-01-01 and of 9999-12-31 24:00.
@@ -433,6 +440,41 @@ bool KeepBrokenFile(const fs::path& file, std::string_view owner, std::string_vi
                                          broken.filename().string()),
                         false, true, "Exception");
   return !ec;
+}
+
+TFileRead ReadProgramFile(const fs::path& file, std::string& text, std::string& cause) {
+  cause.clear();
+  switch (platform::FileKindOf(file)) {
+    case platform::FileKind::Missing: return TFileRead::Missing;
+    case platform::FileKind::Folder: cause = "is a folder"; return TFileRead::NotAFile;
+    case platform::FileKind::Other: cause = "is not a regular file"; return TFileRead::NotAFile;
+    case platform::FileKind::File: break;
+  }
+  std::error_code error;
+  if (!platform::ReadFileBytes(file, text, error)) {
+    cause = error.message();
+    return TFileRead::Unreadable;
+  }
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  return TFileRead::Read;
+}
+
+void ReportUnreadableFileKept(const fs::path& file, std::string_view owner) {
+  static std::mutex mutex;  // guards reported
+  static std::set<fs::path> reported;
+  {
+    std::scoped_lock lock(mutex);
+    if (!reported.insert(file).second) return;
+  }
+  MyDebug().DebugOutput(platform::Format("%s.Save|%s could not be read at load; kept as it is, "
+                                         "nothing saved over it",
+                                         std::string(owner), file.string()),
+                        false, true, "Exception");
+  platform::MessageBoxRequest box;
+  box.text = platform::Format(kKeptFileBoxText, file.filename().string());
+  box.caption = kKeptFileBoxCaption;
+  box.icon = platform::DialogIcon::Warning;
+  platform::Dialogs().ShowMessage(box);
 }
 
 namespace json_util_detail {

@@ -120,6 +120,18 @@ TJsonBaseObject ParseJsonTextOrThrow(std::string_view text);
 bool KeepBrokenFile(const std::filesystem::path& file, std::string_view owner,
                     std::string_view reason);
 
+// What reading one of the program's files met.
+enum class TFileRead { Read, Missing, NotAFile, Unreadable };
+// Reads `file` whole (a UTF-8 byte-order mark dropped). Anything but Read and Missing comes with
+// `cause` naming what happened ("is a folder", "Permission denied"), for the caller's one line.
+TFileRead ReadProgramFile(const std::filesystem::path& file, std::string& text, std::string& cause);
+
+// A file that exists but could not be read at its load is kept as it is: the saves of this run
+// write nothing over it, since what it holds never reached memory. The first refused save of
+// each file logs one line naming `owner` (tag "Exception") and shows one box; later ones are
+// silent. Safe on any thread; the box is shown from the caller's thread.
+void ReportUnreadableFileKept(const std::filesystem::path& file, std::string_view owner);
+
 bool IsJsonText(std::string_view text);
 // IsJsonText and the text itself (untrimmed) starts with "[".
 bool IsJsonArrayText(std::string_view text);

@@ -106,14 +106,10 @@ std::string EncryptWith(std::string_view text, std::string_view passPhrase,
   return result;
 }
 
-// The document of a file: UTF-8 unless a byte-order mark says UTF-16; it must be one object.
-std::optional<TJsonObject> ParseSettingsFile(const fs::path& file) {
-  std::string bytes;
-  if (!platform::ReadFileBytes(file, bytes)) return std::nullopt;
-  if (bytes.starts_with("\xEF\xBB\xBF")) {
-    bytes.erase(0, 3);
-  } else if (bytes.size() % 2 == 0 &&
-             (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))) {
+// The document of a file's text: UTF-8 unless a byte-order mark says UTF-16; it must be one
+// object.
+std::optional<TJsonObject> ParseSettingsText(std::string bytes) {
+  if (bytes.size() % 2 == 0 && (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))) {
     const bool little = bytes[0] == '\xFF';
     std::u16string units;
     for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
@@ -128,7 +124,40 @@ std::optional<TJsonObject> ParseSettingsFile(const fs::path& file) {
   return jo;
 }
 
+// Reads and parses one of the two files; `what` says what happened when there is no document.
+std::optional<TJsonObject> ReadSettingsFile(const fs::path& file, TFileRead& read,
+                                            std::string& what) {
+  std::string text;
+  std::string cause;
+  read = ReadProgramFile(file, text, cause);
+  switch (read) {
+    case TFileRead::Missing: what = "is missing"; return std::nullopt;
+    case TFileRead::NotAFile: what = cause; return std::nullopt;
+    case TFileRead::Unreadable: what = "cannot be read (" + cause + ")"; return std::nullopt;
+    case TFileRead::Read: break;
+  }
+  std::optional<TJsonObject> jo = ParseSettingsText(std::move(text));
+  if (!jo) what = "does not parse";
+  return jo;
+}
+
 void Log(std::string_view text) { MyDebug().DebugOutput(text, false, true, kSettingsLogTag); }
+
+// Indenting costs every value a line and its depth: an array of small numbers grows to several
+// times its compact size. A document whose indented form would pass this multiple of its compact
+// form (past a small size, where the cost does not matter) is written compact.
+constexpr size_t kMaxIndentGrowth = 2;
+constexpr size_t kAlwaysIndentedBytes = 64 * 1024;
+
+std::string SettingsText(const TJsonObject& jo) {
+  std::string pretty = TJsonUtil::ToText(jo, /*pretty=*/true);
+  if (pretty.size() <= kAlwaysIndentedBytes) return pretty;
+  std::string compact = TJsonUtil::ToText(jo, /*pretty=*/false);
+  if (pretty.size() <= kMaxIndentGrowth * compact.size()) return pretty;
+  Log("TMySettings|Save|indented form " + std::to_string(pretty.size()) + " bytes, " +
+      std::to_string(compact.size()) + " compact; written compact");
+  return compact;
+}
 
 // Readers of the top-level values: a missing key is added with the default, a value of another
 // type reads as the default (and is replaced at the next save).
@@ -294,17 +323,20 @@ TMySettings::~TMySettings() {
 void TMySettings::Load() {
   *jo_ = TJsonObject::object();
   file_was_broken_ = false;
-  if (platform::FileExists(file_name_)) {
-    if (std::optional<TJsonObject> read = ParseSettingsFile(file_name_)) {
-      *jo_ = std::move(*read);
-    } else {
-      file_was_broken_ = true;
-      std::optional<TJsonObject> backup;
-      if (platform::FileExists(backup_file_name_)) backup = ParseSettingsFile(backup_file_name_);
-      if (backup) *jo_ = std::move(*backup);
-      Log(backup ? "TMySettings|settings file does not parse; read the backup"
-                 : "TMySettings|settings file and backup do not parse; defaults");
-    }
+  file_kept_ = false;
+  TFileRead read = TFileRead::Missing;
+  std::string what;
+  if (std::optional<TJsonObject> jo = ReadSettingsFile(file_name_, read, what)) {
+    *jo_ = std::move(*jo);
+  } else if (read != TFileRead::Missing) {
+    file_was_broken_ = read == TFileRead::Read;
+    file_kept_ = read == TFileRead::Unreadable;
+    TFileRead backupRead = TFileRead::Missing;
+    std::string backupWhat;
+    std::optional<TJsonObject> backup = ReadSettingsFile(backup_file_name_, backupRead, backupWhat);
+    if (backup) *jo_ = std::move(*backup);
+    Log("TMySettings|settings file " + what +
+        (backup ? "; read the backup" : "; the backup " + backupWhat + "; defaults"));
   }
   EnsureSections();
   ReadValues();
@@ -418,23 +450,47 @@ void TMySettings::WriteValues() {
 }
 
 bool TMySettings::SaveToFile() {
+  if (file_kept_) {
+    ReportUnreadableFileKept(file_name_, "TMySettings");
+    return false;
+  }
   try {
     WriteValues();
     EnsureSections();
-    if (!platform::ForceDirectories(folder_)) return false;
+    if (!platform::ForceDirectories(folder_)) {
+      Log("TMySettings|Save|cannot create the folder " + folder_.string() + "; nothing saved");
+      return false;
+    }
+    if (platform::FileKindOf(file_name_) == platform::FileKind::Folder) {
+      Log("TMySettings|Save|settings file " + file_name_.string() + " is a folder; nothing saved");
+      return false;
+    }
     if (platform::FileExists(file_name_)) {
       std::string previous;
-      if (!platform::ReadFileBytes(file_name_, previous)) return false;
+      std::error_code error;
+      if (!platform::ReadFileBytes(file_name_, previous, error)) {
+        Log("TMySettings|Save|settings file cannot be read (" + error.message() +
+            "); nothing saved");
+        return false;
+      }
       // A file that did not parse is kept aside, never over the backup the values came from.
       const fs::path& keep = file_was_broken_ ? broken_file_name_ : backup_file_name_;
-      if (!platform::WriteFileAtomic(keep, previous)) return false;
+      if (!platform::WriteFileAtomic(keep, previous)) {
+        Log("TMySettings|Save|cannot write " + keep.string() +
+            (platform::FileKindOf(keep) == platform::FileKind::Folder ? ", a folder is in its place"
+                                                                      : "") +
+            "; nothing saved");
+        return false;
+      }
     }
-    if (!platform::WriteFileAtomic(file_name_, TJsonUtil::ToText(*jo_, /*pretty=*/true))) {
+    if (!platform::WriteFileAtomic(file_name_, SettingsText(*jo_))) {
+      Log("TMySettings|Save|cannot write " + file_name_.string());
       return false;
     }
     file_was_broken_ = false;
     return true;
   } catch (...) {
+    Log("TMySettings|Save|the document cannot be written out; nothing saved");
     return false;
   }
 }

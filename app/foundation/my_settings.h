@@ -76,8 +76,10 @@ class TMySettings {
   // Stores every property into the document (the passwords enciphered), then: when the file read
   // at creation did not parse, moves it aside as "<program>.settings.broken.json" (the backup,
   // which the values came from, is kept); otherwise copies the file over the backup. Then writes
-  // the file. Failures are not reported beyond the result; the files stay as they were up to
-  // the failing step.
+  // the file, indented unless that would take more than twice the compact form. A file that
+  // could not be read at creation is never written (one log line and one box at the first
+  // refused save). Failures are logged and answer false; the files stay as they were up to the
+  // failing step.
   bool SaveToFile();
 
   const std::filesystem::path& SettingsFileName() const { return file_name_; }
@@ -202,6 +204,9 @@ class TMySettings {
   std::string pass_phrase_;
   // The file read at creation did not parse; the next save moves it aside.
   bool file_was_broken_ = false;
+  // The file could not be read at creation: what it holds never reached memory, so no save of
+  // this run writes it.
+  bool file_kept_ = false;
   platform::TMessageManager::SubscriptionId messenger_subscription_ = 0;
 
   std::string quorel_user_pwd_;

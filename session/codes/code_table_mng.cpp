@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -11,6 +13,8 @@
 #include "platform/text.h"
 #include "session/codes/wide_field.h"
 #include "session/net/net_log.h"
+
+#include <fmt/format.h>
 
 namespace {
 
@@ -96,6 +100,45 @@ TZvkCodeRecord MasterRecord(std::u16string_view gubun, std::u16string_view code,
   return r;
 }
 
+// A record of master.tbl is a line: two digits of the market first, the line end last.
+bool LooksLikeMasterRecord(const char* b) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  return digit(b[0]) && digit(b[1]) && b[kMasterRecordBytes - 1] == '\n';
+}
+
+// What a load of master.tbl met, for its one log line: a file that leaves no stock master, or
+// holds damage, is never passed over in silence.
+struct MasterFileReport {
+  int64_t records = 0;
+  int64_t stocks = 0;
+  int64_t damaged = 0;
+  int64_t tailBytes = 0;
+  int readError = 0;
+
+  std::optional<std::string> Fault() const {
+    std::string what;
+    if (readError != 0) {
+      what = fmt::format("could not be read after {} records ({})", records,
+                         std::strerror(readError));
+    } else if (records == 0 && tailBytes == 0) {
+      what = "is empty";
+    } else if (records == 0) {
+      what = fmt::format("holds {} bytes, less than one record of {}", tailBytes,
+                         kMasterRecordBytes);
+    } else if (tailBytes > 0) {
+      what = fmt::format("ends in a cut record of {} bytes after {} records; the tail is ignored",
+                         tailBytes, records);
+    }
+    if (damaged > 0) {
+      what += fmt::format("{}{} of {} records are damaged (no market digits or line end)",
+                          what.empty() ? "" : "; ", damaged, records);
+    }
+    if (stocks == 0 && records > 0) what += what.empty() ? "holds no stock record" : "; no stock record";
+    if (what.empty()) return std::nullopt;
+    return stocks == 0 ? what + ": no stock master" : what;
+  }
+};
+
 void ShowReadFailure(const char* text) {
   platform::MessageBoxRequest box;
   box.text = text;
@@ -154,6 +197,14 @@ void CZvkCodeTableMng::ReadTable(FileKind kind, const char* name) {
     ZvkDebugOutput(std::string("code tables: ") + name + " is missing; its tables stay empty");
     return;
   }
+  // An open that fails makes ReadFromFile do nothing: say why here.
+  CZvkFile probe;
+  if (!probe.Open(file, false)) {
+    ZvkDebugOutput(std::string("code tables: ") + name + " cannot be opened (" +
+                   std::strerror(probe.Error()) + "); its tables stay empty");
+    return;
+  }
+  probe.Close();
   ReadFromFile(file, 0);
 }
 
@@ -203,8 +254,17 @@ void CZvkCodeTableMng::Load(CZvkFile* file) {
 void CZvkCodeTableMng::LoadMasterFile(CZvkFile* file) {
   if (file == nullptr) return;
   char b[kMasterRecordBytes];
+  MasterFileReport report;
   // A short tail is not a record.
-  while (file->Read(b, kMasterRecordBytes) == kMasterRecordBytes) {
+  for (;;) {
+    const int64_t got = file->Read(b, kMasterRecordBytes);
+    if (got != kMasterRecordBytes) {
+      report.tailBytes = got > 0 ? got : 0;
+      report.readError = file->Error();
+      break;
+    }
+    ++report.records;
+    if (!LooksLikeMasterRecord(b)) ++report.damaged;
     TZvkCodeRecord r;
     ConvertField(r.Gubun, b, 0, 2);
     ConvertField(r.Code, b, 2, 12);
@@ -212,7 +272,12 @@ void CZvkCodeTableMng::LoadMasterFile(CZvkFile* file) {
     ConvertField(r.Name, b, 26, 30);
     ConvertField(r.Attr, b, 56, 24);
     ConvertField(r.Ext, b, 80, 39);
+    const int codeKind = CodeKindOf(TrailingNumber(r.Gubun, 2));
+    if (codeKind == 1 || codeKind == 7) ++report.stocks;
     ParseCodeRecord(&r);
+  }
+  if (std::optional<std::string> fault = report.Fault()) {
+    ZvkDebugOutput("code tables: master.tbl " + *fault);
   }
 }
 

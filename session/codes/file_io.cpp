@@ -13,12 +13,17 @@
 
 bool CZvkFile::Open(const std::filesystem::path& path, bool forWriting) {
   Close();
+  error_ = 0;
   int fd = forWriting ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644)
                       : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    error_ = errno;
+    return false;
+  }
   // Shared for reading, denied for writing while read; exclusive while written, and emptied only
   // once the lock is held.
   if (::flock(fd, (forWriting ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0 || (forWriting && ::ftruncate(fd, 0) != 0)) {
+    error_ = errno;
     ::close(fd);
     return false;
   }
@@ -40,6 +45,7 @@ int64_t CZvkFile::Read(void* buffer, int64_t n) {
     ssize_t got = ::read(fd_, out + total, static_cast<size_t>(n - total));
     if (got < 0) {
       if (errno == EINTR) continue;
+      error_ = errno;
       return total > 0 ? total : -1;
     }
     if (got == 0) break;

@@ -19,12 +19,15 @@ class CZvkFile {
   bool IsOpen() const { return fd_ >= 0; }
   // Up to n bytes; the count read, 0 at the end, -1 on a failed read.
   int64_t Read(void* buffer, int64_t n);
+  // The errno of the last failed open or read, 0 when none failed.
+  int Error() const { return error_; }
   int64_t Write(const void* buffer, int64_t n);
   // The size from the file's status, -1 when it cannot be had.
   int64_t Size() const;
 
  private:
   int fd_ = -1;
+  int error_ = 0;
 };
 
 // The existing file whose name equals `path`'s letter case ignored (ASCII), or `path` itself.

@@ -8,6 +8,7 @@
 #include "app/foundation/json_util.h"
 #include "app/foundation/my_log.h"
 #include "platform/files.h"
+#include "platform/format.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
 
@@ -17,9 +18,38 @@ constexpr std::string_view kBlackListFile = "data\\blacklist.json";
 constexpr std::string_view kWhiteCLFile = "data\\wcl.json";
 
 // The whole file as one JSON array; raises with the reason otherwise.
-TJsonArray ReadArrayFile(const std::filesystem::path& file) {
+TJsonArray ReadArrayText(const std::string& text);
+
+// The array of a list file; false when there is none to apply (missing, no file in its place, or
+// unreadable: then `kept` is set and the fault logged). Throws for a text that is no array.
+bool ReadArrayFile(const std::filesystem::path& file, std::string_view owner, TJsonArray& ja,
+                   bool& kept) {
   std::string text;
-  if (!platform::ReadTextFile(file, text)) throw EJsonConvertError("The file cannot be read");
+  std::string cause;
+  switch (ReadProgramFile(file, text, cause)) {
+    case TFileRead::Missing:
+      return false;
+    case TFileRead::NotAFile:
+      MyDebug().DebugOutput(platform::Format("%s.Load|%s %s; nothing loaded", std::string(owner),
+                                             file.string(), cause),
+                            false, true, "Exception");
+      return false;
+    case TFileRead::Unreadable:
+      // The user's codes never reached memory: a save would put an empty list in their place.
+      kept = true;
+      MyDebug().DebugOutput(
+          platform::Format("%s.Load|%s cannot be read (%s); kept as it is, not saved over",
+                           std::string(owner), file.string(), cause),
+          false, true, "Exception");
+      return false;
+    case TFileRead::Read:
+      break;
+  }
+  ja = ReadArrayText(text);
+  return true;
+}
+
+TJsonArray ReadArrayText(const std::string& text) {
   TJsonArray ja = ParseJsonTextOrThrow(text);
   if (!ja.is_array()) throw EJsonConvertError("The file holds no JSON array");
   return ja;
@@ -83,9 +113,9 @@ TJsonArray TBlackList::ToJA() const {
 
 void TBlackList::Load() {
   std::scoped_lock lock(FLock);
-  if (!platform::FileExists(FFileName)) return;
   try {
-    FromJA(ReadArrayFile(FFileName));
+    TJsonArray ja;
+    if (ReadArrayFile(FFileName, "TBlackList", ja, FFileKept)) FromJA(ja);
   } catch (const std::exception& e) {
     KeepBrokenFile(FFileName, "TBlackList", e.what());
   }
@@ -93,6 +123,10 @@ void TBlackList::Load() {
 
 bool TBlackList::Save() const {
   std::scoped_lock lock(FLock);
+  if (FFileKept) {
+    ReportUnreadableFileKept(FFileName, "TBlackList");
+    return false;
+  }
   const TJsonArray ja = ToJA();
   return TJsonUtil::SaveToFile(&ja, FFileName, /*compact*/ true);
 }
@@ -130,9 +164,9 @@ TJsonArray TWhiteCL::ToJA() const {
 
 void TWhiteCL::Load() {
   std::scoped_lock lock(FLock);
-  if (!platform::FileExists(FFileName)) return;
   try {
-    FromJA(ReadArrayFile(FFileName));
+    TJsonArray ja;
+    if (ReadArrayFile(FFileName, "TWhiteCL", ja, FFileKept)) FromJA(ja);
   } catch (const std::exception& e) {
     KeepBrokenFile(FFileName, "TWhiteCL", e.what());
   }
@@ -140,6 +174,10 @@ void TWhiteCL::Load() {
 
 bool TWhiteCL::Save() const {
   std::scoped_lock lock(FLock);
+  if (FFileKept) {
+    ReportUnreadableFileKept(FFileName, "TWhiteCL");
+    return false;
+  }
   const TJsonArray ja = ToJA();
   return TJsonUtil::SaveToFile(&ja, FFileName, /*compact*/ true);
 }

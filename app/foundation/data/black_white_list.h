@@ -47,10 +47,11 @@ class TBlackList {
   bool IsLoaded() const;
 
  private:
-  mutable std::recursive_mutex FLock;  // guards FDic and FIsLoaded
+  mutable std::recursive_mutex FLock;  // guards FDic, FIsLoaded and FFileKept
   std::map<std::string, Data::Types::TBlackListData> FDic;
   std::filesystem::path FFileName;
   bool FIsLoaded = false;
+  bool FFileKept = false;  // the file could not be read at Load: saves leave it alone
 };
 
 class TWhiteCL {
@@ -79,10 +80,11 @@ class TWhiteCL {
   bool IsLoaded() const;
 
  private:
-  mutable std::recursive_mutex FLock;  // guards FDic and FIsLoaded
+  mutable std::recursive_mutex FLock;  // guards FDic, FIsLoaded and FFileKept
   std::map<std::string, platform::TDateTime> FDic;
   std::filesystem::path FFileName;
   bool FIsLoaded = false;
+  bool FFileKept = false;  // the file could not be read at Load: saves leave it alone
 };
 
 // Created on first use, freed at program end.

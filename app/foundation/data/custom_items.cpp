@@ -24,6 +24,10 @@ void LogSaveFailure(const std::string& text) {
   MyDebug().DebugOutput(text, /*showDebug*/ false, /*logToFile*/ true, "Exception");
 }
 
+void LogLoadFault(const std::string& text) {
+  MyDebug().DebugOutput(text, /*showDebug*/ false, /*logToFile*/ true, "Exception");
+}
+
 std::string Dump(const TJsonArray& ja, bool compact) { return TJsonUtil::ToText(ja, !compact); }
 
 }  // namespace
@@ -91,6 +95,7 @@ fs::path TCustomItemsBase::FileName() const {
 void TCustomItemsBase::SetFileName(const fs::path& fileName) {
   std::scoped_lock lock(FLock);
   FFileName = fileName;
+  FFileKept = false;
 }
 
 TJsonArray TCustomItemsBase::ToJA() const {
@@ -103,12 +108,27 @@ std::string TCustomItemsBase::ToJson(bool compact) const { return Dump(ToJA(), c
 
 void TCustomItemsBase::Load() {
   std::scoped_lock lock(FLock);
-  if (!platform::FileExists(FFileName)) return;
+  std::string text;
+  std::string cause;
+  switch (ReadProgramFile(FFileName, text, cause)) {
+    case TFileRead::Missing:
+      return;
+    case TFileRead::NotAFile:
+      LogLoadFault(platform::Format("%s.Load|%s %s; nothing loaded", ClassName(),
+                                    FFileName.string(), cause));
+      return;
+    case TFileRead::Unreadable:
+      // What it holds never reached memory: saving now would put an empty list in its place.
+      FFileKept = true;
+      LogLoadFault(platform::Format("%s.Load|%s cannot be read (%s); kept as it is, not saved over",
+                                    ClassName(), FFileName.string(), cause));
+      return;
+    case TFileRead::Read:
+      break;
+  }
   const char* damage = nullptr;
   try {
-    std::string text;
-    const TJsonArray ja = platform::ReadTextFile(FFileName, text) ? ParseJsonText(text)
-                                                                  : TJsonArray();
+    const TJsonArray ja = ParseJsonText(text);
     if (!ja.is_array()) {
       damage = "the file holds no JSON array";
     } else if (!FromJA(ja)) {
@@ -123,6 +143,10 @@ void TCustomItemsBase::Load() {
 
 bool TCustomItemsBase::Save(bool compact) {
   std::scoped_lock lock(FLock);
+  if (FFileKept) {
+    ReportUnreadableFileKept(FFileName, ClassName());
+    return false;
+  }
   // Cleared first, so that a change made while writing is not lost; set again on failure.
   SetIsChanged(false);
   std::string text;
@@ -156,8 +180,9 @@ bool TCustomItemsBase::Save(bool compact) {
   }
 
   if (!platform::WriteFileAtomic(file, text)) {
-    LogSaveFailure(
-        platform::Format("[%s] Save|Exception=Cannot write %s ", ClassName(), file.string()));
+    const bool folder = platform::FileKindOf(file) == platform::FileKind::Folder;
+    LogSaveFailure(platform::Format("[%s] Save|Exception=Cannot write %s%s ", ClassName(),
+                                    file.string(), folder ? ", a folder is in its place" : ""));
     SetIsChanged(true);
     return false;
   }

@@ -261,12 +261,16 @@ class TCustomItemsBase {
   virtual void SendMsgItemsLoaded() = 0;
 
   // Reads FileName into FromJA when the file exists; every failure is swallowed and the
-  // collection keeps what it had reached. A file that does not read whole is kept aside first
-  // (KeepBrokenFile), since the next saves replace it and its backup.
+  // collection keeps what it had reached. A file that does not parse whole is kept aside first
+  // (KeepBrokenFile), since the next saves replace it and its backup. A file that cannot be read
+  // at all is kept where it is: no save of this collection writes it (ReportUnreadableFileKept).
+  // A folder in the file's place is logged.
   virtual void Load();
   // Writes the file (the previous one becomes the single ".backup"); failures are logged, leave
   // IsChanged set and answer false.
   virtual bool Save(bool compact);
+  // The file could not be read at Load, so saves leave it alone.
+  bool FileKept() const { return FFileKept; }
   // Save(true) when `force` or IsChanged; true when there was nothing to write.
   bool CheckSave(bool force);
 
@@ -293,6 +297,7 @@ class TCustomItemsBase {
   std::atomic<bool> FIsBatch{false};
   std::atomic<bool> FIsLoaded{false};
   std::atomic<bool> FIsLoading{false};
+  std::atomic<bool> FFileKept{false};
 
  protected:
   std::atomic<bool> FIsDestroying{false};

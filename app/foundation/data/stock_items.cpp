@@ -43,6 +43,10 @@ void LogMasterSaveFailure(const std::string& what) {
   MyDebug().DebugOutput(text, false, true, "Exception");
 }
 
+void LogLoadFault(const std::string& text) {
+  MyDebug().DebugOutput(text, false, true, "Exception");
+}
+
 // Writes the master text, keeping the first backup: the old file becomes the ".backup" only
 // when there is none.
 void WriteMasterFile(const fs::path& file, const std::string& text) {
@@ -55,7 +59,9 @@ void WriteMasterFile(const fs::path& file, const std::string& text) {
     platform::RenameNoReplace(file, backup);  // fails without notice when the backup exists
   }
   if (!platform::WriteFileAtomic(file, text)) {
-    throw std::runtime_error("Cannot write " + file.string());
+    const bool folder = platform::FileKindOf(file) == platform::FileKind::Folder;
+    throw std::runtime_error("Cannot write " + file.string() +
+                             (folder ? ", a folder is in its place" : ""));
   }
 }
 
@@ -695,9 +701,22 @@ bool TStockItems::CheckSave(bool force) {
 void TStockItems::Load() {
   std::scoped_lock lock(FLock);
   try {
-    if (!platform::FileExists(FFileName)) return;
     std::string text;
-    if (!platform::ReadTextFile(FFileName, text)) throw std::runtime_error("Cannot read the file");
+    std::string cause;
+    switch (ReadProgramFile(FFileName, text, cause)) {
+      case TFileRead::Missing:
+        return;
+      case TFileRead::NotAFile:
+        LogLoadFault(platform::Format("TStockItems.Load|%s %s; nothing loaded",
+                                      FFileName.string(), cause));
+        return;
+      case TFileRead::Unreadable:
+        LogLoadFault(platform::Format("TStockItems.Load|%s cannot be read (%s); nothing loaded",
+                                      FFileName.string(), cause));
+        return;
+      case TFileRead::Read:
+        break;
+    }
     FDisableEvent = true;
     struct Restore {
       bool& flag;

@@ -1,8 +1,10 @@
 #include "app/foundation/my_settings.h"
 
 #include <filesystem>
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -11,8 +13,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app/foundation/my_log.h"
+#include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/message_manager.h"
+#include "testing/file_access.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -523,6 +527,128 @@ TEST(PasswordCipher, TextsThatDoNotDecipherReadAsEmpty) {
   bool success = true;
   EXPECT_EQ(DecryptString(good, "Abcdefghik", success), "");
   EXPECT_FALSE(success);
+}
+
+// The lines the logger writes meanwhile (it calls back on its own thread).
+class LogLines {
+ public:
+  LogLines() {
+    MyDebug().SetOnLog([this](TMyLog*, int, std::string_view message, std::string_view) {
+      std::scoped_lock lock(mutex_);
+      lines_.emplace_back(message);
+    });
+  }
+  ~LogLines() {
+    MyDebug().SetOnLog({});
+    MyLogEx().Flush();
+  }
+  int Count(std::string_view part) {
+    MyLogEx().Flush();
+    std::scoped_lock lock(mutex_);
+    return static_cast<int>(std::count_if(lines_.begin(), lines_.end(), [&](const std::string& l) {
+      return l.find(part) != std::string::npos;
+    }));
+  }
+
+ private:
+  std::mutex mutex_;  // guards lines_
+  std::vector<std::string> lines_;
+};
+
+// The user's file cannot be read: its values come from the backup, and no save of this run may
+// put them over what the file holds.
+TEST_F(SettingsTest, UnreadableFileIsReadFromTheBackupAndNeverSavedOver) {
+  {
+    auto s = Open();
+    s->SetLoginPageIndex(2);
+    ASSERT_TRUE(s->SaveToFile());
+    s->SetLoginPageIndex(3);
+    ASSERT_TRUE(s->SaveToFile());  // the file holds 3, the backup 2
+  }
+  const std::string held = ReadText(File());
+  const std::string backup = ReadText(Backup());
+  ASSERT_TRUE(tavu_testing::MakeUnreadable(File()));
+  auto dialogs = std::make_shared<platform::HeadlessDialogs>();
+  platform::SetDialogs(dialogs);
+  LogLines log;
+  {
+    tavu_testing::NoFileOverride asUser;
+    ASSERT_TRUE(asUser.Active());
+    auto s = Open();
+    EXPECT_EQ(s->LoginPageIndex(), 2);
+    s->SetLoginPageIndex(5);
+    EXPECT_FALSE(s->SaveToFile());
+    EXPECT_FALSE(s->SaveToFile());
+  }
+  platform::SetDialogs(nullptr);
+  EXPECT_EQ(ReadText(File()), held);
+  EXPECT_EQ(ReadText(Backup()), backup);
+  EXPECT_FALSE(fs::exists(Broken()));
+  EXPECT_EQ(log.Count("settings file cannot be read (Permission denied); read the backup"), 1);
+  EXPECT_EQ(log.Count("do not parse"), 0);
+  EXPECT_EQ(log.Count("does not parse"), 0);
+  EXPECT_EQ(log.Count("could not be read at load"), 1);
+  EXPECT_EQ(dialogs->Messages().size(), 1u);
+}
+
+// A folder where the settings file or its backup belongs: the window positions and every other
+// value cannot be saved, and each such save says why.
+TEST_F(SettingsTest, FolderInPlaceOfAFileIsLogged) {
+  struct Case {
+    const char* name;
+    bool settingsIsFolder;
+    const char* loadLine;  // nullptr: nothing to say at load
+    const char* saveLine;
+  };
+  const Case kCases[] = {
+      {"settings file", true, "settings file is a folder; the backup is missing; defaults",
+       "is a folder; nothing saved"},
+      {"backup file", false, nullptr, "a folder is in its place; nothing saved"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    tavu_testing::TempFolder folder;
+    const fs::path file = folder.Path() / "Tavu.settings.json";
+    if (c.settingsIsFolder) {
+      ASSERT_TRUE(platform::ForceDirectories(file));
+    } else {
+      ASSERT_TRUE(platform::WriteTextFile(file, R"({"LoginPageIndex": 4})"));
+      ASSERT_TRUE(platform::ForceDirectories(folder.Path() / "Tavu.settings.backup.json"));
+    }
+    LogLines log;
+    TMySettings s(folder.Path(), "Tavu");
+    EXPECT_EQ(log.Count("settings file"), c.loadLine ? 1 : 0);
+    if (c.loadLine) {
+      EXPECT_EQ(log.Count(c.loadLine), 1);
+    }
+    (*s.FormsJO())["TMainForm"] = "10,10,400,300";
+    EXPECT_FALSE(s.SaveToFile());
+    EXPECT_EQ(log.Count(c.saveLine), 1);
+  }
+}
+
+// Indenting puts every element of an array on its own line: a file of small numbers would grow
+// to several times its size at each save.
+TEST_F(SettingsTest, SaveWritesNoMoreThanTwiceWhatTheFileHolds) {
+  std::string numbers;
+  for (int i = 0; i < 40000; ++i) numbers += i == 0 ? "[[0" : ",0";
+  numbers += "]]";
+  const std::string text = R"({"ChartUI": )" + numbers + "}";
+  WriteFile(text);
+  {
+    auto s = Open();
+    ASSERT_TRUE(s->SaveToFile());
+    ASSERT_TRUE(s->SaveToFile());
+  }
+  const size_t written = ReadText(File()).size();
+  EXPECT_LE(written, 2 * text.size());
+  const TJsonObject jo = ReadJson(File());
+  EXPECT_EQ(jo["ChartUI"][0].size(), 40000u);
+
+  // A file of ordinary size stays indented.
+  WriteFile(R"({"LoginPageIndex": 1})");
+  ASSERT_TRUE(Open()->SaveToFile());
+  EXPECT_NE(ReadText(File()).find("\n  \"LoginPageIndex\": 1"), std::string::npos);
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
+#include "testing/file_access.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -225,6 +228,93 @@ TEST_F(CodeTables, BadMasterBytesGiveEmptyFieldsAndAShortTailIsDropped) {
   ASSERT_NE(code, nullptr);
   EXPECT_EQ(code->GetName(), u"");
   EXPECT_EQ(Count(1), 1);
+}
+
+}  // namespace
+
+namespace {
+
+std::string FixtureMaster() {
+  std::string bytes;
+  EXPECT_TRUE(platform::ReadFileBytes(std::filesystem::path(CODES_FIXTURES_DIR) / "table" / "master.tbl", bytes));
+  return bytes;
+}
+
+// The lines about master.tbl that a load writes.
+std::vector<std::string> MasterLines(const std::string& output) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < output.size()) {
+    std::size_t end = output.find('\n', start);
+    if (end == std::string::npos) end = output.size();
+    const std::string line = output.substr(start, end - start);
+    if (line.find("master.tbl") != std::string::npos) lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+// A master file that leaves the code tables without stocks, or with damage, says so in one line.
+TEST_F(CodeTables, DamagedMasterFileIsNamedInOneLogLine) {
+  const std::string fixture = FixtureMaster();
+  const std::string whole = fixture.substr(0, 7 * 121);  // the fixture's seven records
+  std::string random(20 * 121, '\0');
+  unsigned seed = 12345;
+  for (char& c : random) {
+    seed = seed * 1103515245 + 12345;
+    c = static_cast<char>('A' + (seed >> 16) % 26);
+  }
+  enum Make { kBytes, kFolder, kUnreadable };
+  struct Case {
+    const char* name;
+    Make make;
+    std::string bytes;
+    const char* line;  // nullptr: nothing to say
+    int stocks;
+  };
+  const Case kCases[] = {
+      {"whole", kBytes, whole, nullptr, 3},
+      {"empty", kBytes, "", "master.tbl is empty: no stock master", 0},
+      {"cut", kBytes, whole + fixture.substr(0, 50),
+       "master.tbl ends in a cut record of 50 bytes after 7 records; the tail is ignored", 3},
+      {"less than a record", kBytes, fixture.substr(0, 50),
+       "master.tbl holds 50 bytes, less than one record of 121: no stock master", 0},
+      {"random", kBytes, random,
+       "master.tbl 20 of 20 records are damaged (no market digits or line end); no stock record: "
+       "no stock master",
+       0},
+      {"folder", kFolder, "", "master.tbl could not be read after 0 records (Is a directory): no stock master", 0},
+      {"unreadable", kUnreadable, whole,
+       "master.tbl cannot be opened (Permission denied); its tables stay empty", 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    tavu_testing::TempFolder folder;
+    const std::filesystem::path file = folder.Path() / "table" / "master.tbl";
+    std::filesystem::create_directories(file.parent_path());
+    if (c.make == kFolder) {
+      std::filesystem::create_directories(file);
+    } else {
+      ASSERT_TRUE(platform::WriteFileAtomic(file, c.bytes));
+    }
+    if (c.make == kUnreadable) {
+      ASSERT_TRUE(tavu_testing::MakeUnreadable(file));
+    }
+    testing::internal::CaptureStderr();
+    {
+      tavu_testing::NoFileOverride asUser;
+      ASSERT_TRUE(asUser.Active());
+      Mng().LoadCodeTable(ApiMode_Domestic, platform::Utf8ToUtf16(folder.Path().string()));
+    }
+    const std::vector<std::string> lines = MasterLines(testing::internal::GetCapturedStderr());
+    if (c.line == nullptr) {
+      EXPECT_TRUE(lines.empty()) << lines.front();
+    } else {
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_EQ(lines[0], std::string("code tables: ") + c.line);
+    }
+    EXPECT_EQ(Count(1) + Count(2), c.stocks);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -13,7 +14,9 @@
 #include "app/foundation/my_log.h"
 #include "platform/date_time.h"
 #include "platform/files.h"
+#include "platform/dialogs.h"
 #include "platform/singletons.h"
+#include "testing/file_access.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -230,6 +233,50 @@ TEST_F(ListFileTest, MalformedWhiteListFileIsLoggedAndLeavesTheListEmpty) {
   TWhiteCL list;
   list.Load();
   EXPECT_EQ(list.ToJA().dump(), R"(["005930"])");
+}
+
+// The user's lists: a file that cannot be read is never replaced by the empty list in memory,
+// and a folder in a file's place is named.
+TEST_F(ListFileTest, UnreadableListFilesAreKeptAndFoldersLogged) {
+  const std::string black = R"([["005930","reason",45000.5,"Samsung"]])";
+  const std::string white = R"(["005930"])";
+  auto dialogs = std::make_shared<platform::HeadlessDialogs>();
+  platform::SetDialogs(dialogs);
+  WriteFile("data\\blacklist.json", black);
+  WriteFile("data\\wcl.json", white);
+  ASSERT_TRUE(tavu_testing::MakeUnreadable(platform::ProgramFile("data\\blacklist.json")));
+  ASSERT_TRUE(tavu_testing::MakeUnreadable(platform::ProgramFile("data\\wcl.json")));
+  {
+    tavu_testing::NoFileOverride asUser;
+    ASSERT_TRUE(asUser.Active());
+    TBlackList blackList;
+    blackList.Load();
+    TWhiteCL whiteList;
+    whiteList.Load();
+    blackList.FromJA(JA(R"([["000660","x",1.0,"Hynix"]])"));
+    whiteList.FromJA(JA(R"(["000660"])"));
+    EXPECT_FALSE(blackList.Save());
+    EXPECT_FALSE(blackList.Save());
+    EXPECT_FALSE(whiteList.Save());
+  }
+  platform::SetDialogs(nullptr);
+  EXPECT_EQ(ReadFile("data\\blacklist.json"), black);
+  EXPECT_EQ(ReadFile("data\\wcl.json"), white);
+  EXPECT_EQ(dialogs->Messages().size(), 2u);
+  MyLogEx().Flush();
+  ASSERT_EQ(exceptions_.size(), 4u);  // each load and each first refused save
+  EXPECT_NE(exceptions_[0].find("cannot be read (Permission denied)"), std::string::npos);
+
+  exceptions_.clear();
+  const auto wcl = platform::ProgramFile("data\\wcl.json");
+  ASSERT_TRUE(std::filesystem::remove(wcl));
+  ASSERT_TRUE(platform::ForceDirectories(wcl));
+  TWhiteCL list;
+  list.Load();
+  EXPECT_FALSE(list.IsLoaded());
+  MyLogEx().Flush();
+  ASSERT_EQ(exceptions_.size(), 1u);
+  EXPECT_NE(exceptions_[0].find("wcl.json is a folder; nothing loaded"), std::string::npos);
 }
 
 TEST(BlackWhiteListAccessorTest, OneObjectEachUntilTheProgramEnds) {

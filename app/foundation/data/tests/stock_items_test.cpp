@@ -391,6 +391,19 @@ TEST_F(StockItemsTest, DamagedFileIsLoggedAndSweepsNothing) {
   EXPECT_TRUE(items.Exists("035420"));
 }
 
+TEST_F(StockItemsTest, FolderInTheFilesPlaceIsLogged) {
+  ASSERT_TRUE(platform::ForceDirectories(platform::ProgramFile("data\\stocks.json")));
+  TStockItems items;
+  ASSERT_TRUE(items.FromJA(Master({kNaver})));
+  items.Load();
+  EXPECT_TRUE(items.Exists("035420"));
+  ASSERT_EQ(Logs("Exception").size(), 1u);
+  EXPECT_NE(Logs("Exception")[0].find("stocks.json is a folder; nothing loaded"), std::string::npos);
+  EXPECT_FALSE(items.Save());
+  ASSERT_EQ(Logs("Exception").size(), 2u);
+  EXPECT_NE(Logs("Exception")[1].find("a folder is in its place"), std::string::npos);
+}
+
 // The file is streamed without a document; what it reads, and where it stops, must be what the
 // same text gives as a document.
 TEST_F(StockItemsTest, LoadReadsTheFileAsTheDocumentOfItsText) {

@@ -2,13 +2,22 @@
 
 #include "app/foundation/data/tests/member_lists_test_support.h"
 #include "app/foundation/data/tests/records_test_support.h"
+#include "app/foundation/my_log.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/message_manager.h"
+#include "testing/file_access.h"
+#include "testing/temp_folder.h"
 #include "testing/virtual_loop.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -237,6 +246,85 @@ TEST(WatchStockItemsTest, StockCountFollowsAlsoSilentLoads) {
   Fill(list, {"A", "-", "B"});
   list.SetDisableEvent(false);
   EXPECT_EQ(list.StockCount(), 2);
+}
+
+// The lines the logger writes meanwhile (it calls back on its own thread).
+class LogLines {
+ public:
+  LogLines() {
+    MyDebug().SetOnLog([this](TMyLog*, int, std::string_view message, std::string_view) {
+      std::scoped_lock lock(mutex_);
+      lines_.emplace_back(message);
+    });
+  }
+  ~LogLines() {
+    MyDebug().SetOnLog({});
+    MyLogEx().Flush();
+  }
+  int Count(std::string_view part) {
+    MyLogEx().Flush();
+    std::scoped_lock lock(mutex_);
+    return static_cast<int>(std::count_if(lines_.begin(), lines_.end(), [&](const std::string& l) {
+      return l.find(part) != std::string::npos;
+    }));
+  }
+
+ private:
+  std::mutex mutex_;  // guards lines_
+  std::vector<std::string> lines_;
+};
+
+std::string Bytes(const std::filesystem::path& file) {
+  std::string bytes;
+  EXPECT_TRUE(platform::ReadFileBytes(file, bytes)) << file;
+  return bytes;
+}
+
+// A group whose file the user cannot read loads nothing, and its saves must not put the empty
+// group in place of the rows the file holds.
+TEST(WatchStockItemsTest, UnreadableFileIsKeptAndNeverSavedOver) {
+  tavu_testing::TempProgramFolder folder;
+  auto dialogs = std::make_shared<platform::HeadlessDialogs>();
+  platform::SetDialogs(dialogs);
+  const std::filesystem::path file = folder.Path() / "data" / "5100.json";
+  ASSERT_TRUE(platform::ForceDirectories(file.parent_path()));
+  const std::string rows = R"([[0,"A",0,"memo A",0,0,""],[1,"B",0,"memo B",0,0,""]])";
+  ASSERT_TRUE(platform::WriteTextFile(file, rows));
+  ASSERT_TRUE(tavu_testing::MakeUnreadable(file));
+  LogLines log;
+  {
+    tavu_testing::NoFileOverride asUser;
+    ASSERT_TRUE(asUser.Active());
+    TWatchStockItems list(kGroup);
+    list.Load();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_TRUE(list.FileKept());
+    list.InsertEx(Row(0, "C"));
+    EXPECT_FALSE(list.CheckSave(true));
+    EXPECT_FALSE(list.CheckSave(false));
+    EXPECT_FALSE(list.Save(false));
+  }
+  EXPECT_EQ(Bytes(file), rows);
+  EXPECT_FALSE(platform::FileExists(folder.Path() / "data" / "5100.backup"));
+  EXPECT_EQ(log.Count("cannot be read (Permission denied)"), 1);
+  EXPECT_EQ(log.Count("could not be read at load"), 1);
+  EXPECT_EQ(dialogs->Messages().size(), 1u);
+  platform::SetDialogs(nullptr);
+}
+
+TEST(WatchStockItemsTest, FolderInTheFilesPlaceIsLogged) {
+  tavu_testing::TempProgramFolder folder;
+  const std::filesystem::path file = folder.Path() / "data" / "5100.json";
+  ASSERT_TRUE(platform::ForceDirectories(file));
+  LogLines log;
+  TWatchStockItems list(kGroup);
+  list.Load();
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(log.Count("5100.json is a folder; nothing loaded"), 1);
+  list.InsertEx(Row(0, "C"));
+  EXPECT_FALSE(list.CheckSave(true));
+  EXPECT_EQ(log.Count("a folder is in its place"), 2) << "the untagged and the Exception log";
+  EXPECT_TRUE(platform::DirectoryExists(file));
 }
 
 }  // namespace

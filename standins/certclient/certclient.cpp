@@ -6,6 +6,7 @@
 #include <openssl/pem.h>
 #include <openssl/rand.h>
 #include <openssl/x509.h>
+#include <dlfcn.h>
 #include <openssl/x509v3.h>
 #include <sys/stat.h>
 
@@ -22,6 +23,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/modules.h"
 #include "platform/text.h"
 
 namespace certclient {
@@ -284,12 +286,48 @@ std::string WithoutBlanks(std::string text) {
   return text;
 }
 
+// The folder of this library.
+fs::path OwnFolder() {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 || info.dli_fname == nullptr)
+    return {};
+  std::error_code error;
+  const fs::path file = fs::canonical(info.dli_fname, error);
+  return error ? fs::path() : file.parent_path();
+}
+
+// The window of a Qt host: the module is loaded only into a process that runs Qt's widgets
+// already (asked without loading anything) and stays loaded.
+ICertificateDialog* HostDialog() {
+  void* widgets = ::dlopen("libQt6Widgets.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (widgets == nullptr) return nullptr;
+  ::dlclose(widgets);
+  struct Loaded {
+    std::unique_ptr<platform::Module> module;
+    HostDialogEntry entry = nullptr;
+  };
+  static const Loaded loaded = [] {
+    Loaded result;
+    std::string error;
+    result.module = platform::Module::Load(OwnFolder() / kHostDialogModule, &error);
+    if (!result.module) {
+      Log("the certificate window is not available: " + error);
+      return result;
+    }
+    result.entry = result.module->Bind<ICertificateDialog*()>(kHostDialogEntry);
+    return result;
+  }();
+  const HostDialogEntry entry = loaded.entry;
+  return entry != nullptr ? entry() : nullptr;
+}
+
 int Choose(Settings& settings, SK_RESULT_AREA* area) {
   const std::vector<StoredCertificate> list = ListStore(settings);
   if (list.empty()) return Fail(kSkErrorNoCertificate, "사용할 수 있는 인증서가 없습니다.");
   std::vector<std::string> subjects;
   for (const StoredCertificate& stored : list) subjects.push_back(stored.subject);
   std::string error;
+  if (settings.dialog == nullptr) settings.dialog = HostDialog();
   const int limit = std::max(settings.wrongPasswordLimit, 1);
   for (int attempt = 0; attempt < limit; ++attempt) {
     int index = -1;

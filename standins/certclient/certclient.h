@@ -106,8 +106,16 @@ class ICertificateDialog {
                       int& index, std::string& password) = 0;
 };
 
-// Not owned; null: choosing fails as cancelled.
+// Not owned. Null: the stand-in brings its own window, as the client library does, when its host
+// runs a Qt application on the choosing thread; a headless host's choice fails as cancelled.
 SK_EXPORT void SetCertificateDialog(ICertificateDialog* dialog);
+
+// The stand-in's own window module beside the library, loaded only by a Qt host. Its entry
+// answers the dialog that shows in the calling thread's Qt application, or null when there is
+// none.
+inline constexpr char kHostDialogModule[] = "libSKCertClientUi.so";
+inline constexpr char kHostDialogEntry[] = "sk_standin_HostDialog";
+using HostDialogEntry = ICertificateDialog* (*)();
 // Where the stand-in's diagnostics go (stderr by default; null restores it). Never secrets.
 SK_EXPORT void SetLogSink(void (*sink)(const char* utf8));
 // The store folder in use.

@@ -58,8 +58,9 @@ enum {
 QZASIM_API int32_t QZASIM_Reset(void);
 // Replaces the scenario (user, accounts, code lists, reply tables, feeds, order rules). The
 // built-in one is the default; a file "scenario.json" in the API folder replaces it at QZA_Initial.
-// Its "serverKind" is the server kind the library registers with a running tray after a login
-// (default 3, simulated trading).
+// Its user's "dummyCertPassword" (default "90817263", the tools' simulation-server password) is
+// taken in place of the certificate password. Its "serverKind" is the server kind the library
+// registers with a running tray after a login (default 3, simulated trading).
 QZASIM_API int32_t QZASIM_LoadScenario(const char* json);
 QZASIM_API int32_t QZASIM_LoadScenarioFile(const char* path);
 // The reply table of one DSO id: {"OutBlock1": [{"field": value, "_attr": {"field": 2}}], ...}.
@@ -76,6 +77,9 @@ QZASIM_API int32_t QZASIM_Script(const char* dsoId, const char* outcomeJson);
 QZASIM_API int32_t QZASIM_ScriptLogin(const char* outcomeJson);
 // The next `count` registrations of that AUTO id fail.
 QZASIM_API int32_t QZASIM_FailRegistAuto(const char* autoId, int32_t count);
+// Without a push, every registered AUTO id is fed once a second on the library's own clock: the
+// scenario's feed of its key, or for a stock of the code list the id's feed made over to that
+// stock's code, price and the time.
 // Makes the blocks the current data of the AUTO id and sends the real-time notice to every window
 // registered for (autoId, key) or for (autoId, ""). Null or empty blocks: the scenario's feed of
 // that id and key. Answers the number of windows notified.
@@ -88,6 +92,9 @@ QZASIM_API int32_t QZASIM_PostNotice(int32_t offset, int64_t wParam, int64_t lPa
 // Fills `qty` of an open order at `price` (0: its order price): fill notice on AUTO 70 and an
 // account notice on AUTO 74.
 QZASIM_API int32_t QZASIM_FillOrder(int32_t orderNo, int32_t qty, int32_t price);
+// The interval of the real-time feed clock in milliseconds (1000 after a reset); 0 stops it, for
+// a test of a feed that goes quiet.
+QZASIM_API int32_t QZASIM_SetFeedInterval(int32_t intervalMs);
 // 0: the id text of notice blocks follows the Unicode flag of QZA_Initial; 1: always UTF-16;
 // 2: always 8-bit.
 QZASIM_API int32_t QZASIM_SetIdTextForm(int32_t form);

@@ -33,6 +33,17 @@ constexpr int32_t kLoginFailure = 1;
 // Replies and error texts kept per request id until released; the oldest go first beyond this.
 constexpr size_t kMaxKeptPerRequest = 512;
 constexpr int32_t kMaxRow = 100000;
+// The certificate password of the developer tools' simulation entries (a setting of theirs with
+// this default), taken as a simulation server takes it.
+constexpr std::string_view kDummyCertPassword = "90817263";
+// The real-time feed clock of registered AUTO ids, on the library's own window. Its timer id lies
+// above every notice id.
+constexpr uintptr_t kFeedTimerId = uintptr_t{1} << 40;
+constexpr int32_t kFeedIntervalMs = 1000;
+// Feed fields that carry a price of the stock: moved with the code list's price.
+constexpr std::string_view kPriceFields[] = {"curjuka",  "startjuka", "highjuka",  "lowjuka",
+                                             "medohoka", "mesuhoka",  "expectjuka", "price"};
+constexpr std::string_view kTimeFields[] = {"time", "time2"};
 
 const std::map<int32_t, const char*>& ErrorTexts() {
   static const std::map<int32_t, const char*> texts = {
@@ -134,6 +145,10 @@ std::vector<std::string> SplitKeys(const std::string& keys) {
 
 }  // namespace
 
+bool BlockNameLess::operator()(std::string_view a, std::string_view b) const {
+  return platform::CompareText(a, b) < 0;
+}
+
 TrData ParseBlocks(const nlohmann::json& blocks) {
   TrData data;
   if (!blocks.is_object()) return data;
@@ -214,6 +229,7 @@ void SimBroker::ResetLocked() {
   last_release_data_ = 0;
   config_.clear();
   id_text_form_ = 0;
+  feed_interval_ms_ = kFeedIntervalMs;
   timeout_ms_ = 20000;
   last_error_ = 0;
   login_count_ = 0;
@@ -226,6 +242,7 @@ void SimBroker::ResetLocked() {
 
 void SimBroker::ResetSessionLocked() {
   UnregisterFromTrayLocked();
+  feed_clock_on_ = false;  // its timer goes with the window
   if (own_window_) platform::DeallocateHWnd(own_window_);
   own_window_ = nullptr;
   main_window_ = nullptr;
@@ -249,6 +266,8 @@ void SimBroker::ApplyScenarioLocked(const nlohmann::json& scenario) {
   user_id_ = user.value("id", "");
   user_password_ = user.value("password", "");
   cert_password_ = user.value("certPassword", "");
+  // What the simulation servers take in place of a certificate password: the tools' dummy one.
+  dummy_cert_password_ = user.value("dummyCertPassword", std::string(kDummyCertPassword));
   cert_user_id_ = user.value("certLoginUserId", "ZEN_BADGE_MODE");
 
   accounts_.clear();
@@ -534,7 +553,8 @@ int32_t SimBroker::Login(HWND window, const std::string& user, const std::string
     code = QZASIM_ERR_UNKNOWN_USER;
   } else if (password != user_password_) {
     code = QZASIM_ERR_WRONG_PASSWORD;
-  } else if (!certPassword.empty() && certPassword != cert_password_) {
+  } else if (!certPassword.empty() && certPassword != cert_password_ &&
+             certPassword != dummy_cert_password_) {
     code = QZASIM_ERR_WRONG_CERT_PASSWORD;
   }
   if (script && script->kind == OutcomeKind::kReply) code = 0;
@@ -694,7 +714,7 @@ int32_t SimBroker::GetField(const std::string& field, int32_t row, Field* out) {
     std::scoped_lock lock(mutex_);
     if (info_tr_.empty()) return Fail(QZASIM_ERR_INVALID_ARGUMENT);
     dso = info_tr_;
-    block = info_block_ == "InBlock1" ? "OutBlock1" : info_block_;
+    block = platform::SameText(info_block_, "InBlock1") ? "OutBlock1" : info_block_;
   }
   return GetTRField(dso, block, field, row, out);
 }
@@ -925,7 +945,97 @@ int32_t SimBroker::RegistAuto(HWND window, const std::string& autoId) {
     if (reg.window == target && reg.auto_id == autoId && reg.key == key) return reg.id;
   }
   registrations_.push_back(Registration{next_reg_id_++, target, autoId, key});
+  StartFeedClockLocked();
   return registrations_.back().id;
+}
+
+// ---- real-time feed clock -------------------------------------------------------------------
+
+void SimBroker::StartFeedClockLocked() {
+  if (feed_clock_on_ || !own_window_ || feed_interval_ms_ <= 0) return;
+  feed_clock_on_ = platform::SetTimer(own_window_, kFeedTimerId,
+                                      static_cast<platform::UINT>(feed_interval_ms_));
+}
+
+int32_t SimBroker::SetFeedInterval(int32_t intervalMs) {
+  if (intervalMs < 0) return QZASIM_ERR_INVALID_ARGUMENT;
+  std::scoped_lock lock(mutex_);
+  feed_interval_ms_ = intervalMs;
+  if (feed_clock_on_) platform::KillTimer(own_window_, kFeedTimerId);
+  feed_clock_on_ = false;
+  if (!registrations_.empty()) StartFeedClockLocked();
+  return QZASIM_OK;
+}
+
+void SimBroker::FeedTickLocked() {
+  if (!LoggedInLocked() || registrations_.empty()) {
+    platform::KillTimer(own_window_, kFeedTimerId);
+    feed_clock_on_ = false;
+    return;
+  }
+  if (link_down_) return;
+  std::set<std::pair<std::string, std::string>> fed;
+  for (const Registration& reg : registrations_) {
+    if (!fed.emplace(reg.auto_id, reg.key).second) continue;
+    std::optional<TrData> data = FeedDataLocked(reg.auto_id, reg.key);
+    if (!data) continue;
+    Notice notice;
+    notice.auto_id = reg.auto_id;
+    notice.auto_key = reg.key;
+    notice.has_block = true;
+    notice.block_id = reg.auto_id;
+    notice.install = std::move(data);
+    notice.offset = kRealDataMessage;
+    ScheduleLocked(std::move(notice), 0);
+  }
+}
+
+// The scenario's feed of the key; for a stock of the code list without one of its own, the id's
+// feed of another key (its "" key first) made over to the stock: its code, its price level and
+// the time. Nothing for an id without a feed, or a key that names no feed and no stock.
+std::optional<TrData> SimBroker::FeedDataLocked(const std::string& autoId,
+                                                const std::string& key) const {
+  auto feed = feeds_.find(autoId);
+  if (feed == feeds_.end() || feed->second.empty()) return std::nullopt;
+  auto source = feed->second.find(key);
+  const Stock* stock = key.empty() ? nullptr : FindStockLocked(key);
+  if (source == feed->second.end()) {
+    if (!stock) return std::nullopt;
+    source = feed->second.find("");
+    if (source == feed->second.end()) source = feed->second.begin();
+  }
+  TrData data = source->second;
+  // The price the feed was written at: its own stock's, else its first current price.
+  int64_t written = 0;
+  if (const Stock* own = source->first.empty() ? nullptr : FindStockLocked(source->first)) {
+    written = own->price;
+  }
+  for (const auto& [name, rows] : data) {
+    for (const Row& row : rows) {
+      auto current = row.find("curjuka");
+      if (written == 0 && current != row.end() && !current->second.is_text) {
+        written = FieldInt64(current->second);
+      }
+    }
+  }
+  const int64_t shift = stock && written > 0 ? stock->price - written : 0;
+  const std::string time = TimeText();
+  for (auto& [name, rows] : data) {
+    for (Row& row : rows) {
+      for (auto& [field, value] : row) {
+        if (stock && field == "jongcode") value.text = stock->code;
+        const bool price = std::find(std::begin(kPriceFields), std::end(kPriceFields), field) !=
+                           std::end(kPriceFields);
+        if (price && shift != 0 && !value.is_text && FieldInt64(value) > 0) {
+          value.text = std::to_string(FieldInt64(value) + shift);
+        }
+        const bool clock = std::find(std::begin(kTimeFields), std::end(kTimeFields), field) !=
+                           std::end(kTimeFields);
+        if (clock && value.is_text) value.text = time;
+      }
+    }
+  }
+  return data;
 }
 
 int32_t SimBroker::UnregistAuto(HWND window, const std::string& autoId) {
@@ -1499,6 +1609,11 @@ void SimBroker::ScheduleLocked(Notice notice, int32_t delayMs) {
 }
 
 void SimBroker::OnOwnWindow(platform::WindowMessage& message) {
+  if (message.Msg == platform::WM_TIMER && message.WParam == kFeedTimerId) {
+    std::scoped_lock lock(mutex_);
+    FeedTickLocked();
+    return;
+  }
   if (message.Msg == platform::WM_TIMER) {
     HWND own;
     {

@@ -35,7 +35,13 @@ struct Field {
 };
 using Row = std::map<std::string, Field, std::less<>>;
 using Block = std::vector<Row>;
-using TrData = std::map<std::string, Block, std::less<>>;
+// Block names are matched without regard to ASCII case: the broker's callers pass "InBlock1" or,
+// as the TR test tools do, "inblock1".
+struct BlockNameLess {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const;
+};
+using TrData = std::map<std::string, Block, BlockNameLess>;
 
 // {"OutBlock1": [{"f": 1, "g": "x", "_attr": {"f": 2}}], ...}; an object in place of the row
 // array is one row.
@@ -113,6 +119,7 @@ class SimBroker {
   int32_t PostNotice(int32_t offset, int64_t wParam, int64_t lParam);
   int32_t FillOrder(int32_t orderNo, int32_t qty, int32_t price);
   int32_t SetIdTextForm(int32_t form);
+  int32_t SetFeedInterval(int32_t intervalMs);
   std::string StateJson();
   std::string InputsJson(const std::string& dsoId);
   int32_t CallCount(const std::string& exportName);
@@ -202,6 +209,12 @@ class SimBroker {
   Notice FillNoticeLocked(int32_t orderNo, int64_t qty, int64_t price);
   bool ApplyFillLocked(Order& order, int64_t qty, int64_t price);
 
+  // The real-time feed clock: while any AUTO id is registered, every tick sends each registration
+  // its feed, priced from the code list as it stands.
+  void StartFeedClockLocked();
+  void FeedTickLocked();
+  std::optional<TrData> FeedDataLocked(const std::string& autoId, const std::string& key) const;
+
   // Delivery.
   void ScheduleLocked(Notice notice, int32_t delayMs);
   void OnOwnWindow(platform::WindowMessage& message);
@@ -220,7 +233,7 @@ class SimBroker {
   // Scenario.
   nlohmann::json scenario_;
   bool scenario_from_control_ = false;
-  std::string user_id_, user_password_, cert_password_, cert_user_id_;
+  std::string user_id_, user_password_, cert_password_, cert_user_id_, dummy_cert_password_;
   std::vector<Account> accounts_;
   std::map<int32_t, std::vector<Stock>> markets_;
   std::map<std::string, TrData, std::less<>> replies_;
@@ -268,6 +281,8 @@ class SimBroker {
   std::unique_ptr<tray::TrayClient> tray_client_;
   uint64_t tray_handle_ = 0;  // the registered window, 0 when not registered
 
+  bool feed_clock_on_ = false;
+  int32_t feed_interval_ms_ = 1000;
   uint64_t next_notice_id_ = 1;
   std::map<uint64_t, Notice> pending_;
 };

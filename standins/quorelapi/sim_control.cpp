@@ -56,6 +56,10 @@ QZASIM_EXPORT int32_t QZASIM_FailRegistAuto(const char* autoId, int32_t count) {
   return SimBroker::Instance().FailRegistAuto(Arg(autoId), count);
 }
 
+QZASIM_EXPORT int32_t QZASIM_SetFeedInterval(int32_t intervalMs) {
+  return SimBroker::Instance().SetFeedInterval(intervalMs);
+}
+
 QZASIM_EXPORT int32_t QZASIM_PushAuto(const char* autoId, const char* key,
                                       const char* blocksJson) {
   return SimBroker::Instance().PushAuto(Arg(autoId), Arg(key), Arg(blocksJson));

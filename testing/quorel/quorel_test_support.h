@@ -46,6 +46,7 @@ class SimControl {
     QZASIM_BIND(PostNotice);
     QZASIM_BIND(FillOrder);
     QZASIM_BIND(SetIdTextForm);
+    QZASIM_BIND(SetFeedInterval);
     QZASIM_BIND(GetState);
     QZASIM_BIND(GetInputs);
     QZASIM_BIND(CallCount);
@@ -84,6 +85,7 @@ class SimControl {
   decltype(&::QZASIM_PostNotice) PostNotice = nullptr;
   decltype(&::QZASIM_FillOrder) FillOrder = nullptr;
   decltype(&::QZASIM_SetIdTextForm) SetIdTextForm = nullptr;
+  decltype(&::QZASIM_SetFeedInterval) SetFeedInterval = nullptr;
   decltype(&::QZASIM_GetState) GetState = nullptr;
   decltype(&::QZASIM_GetInputs) GetInputs = nullptr;
   decltype(&::QZASIM_CallCount) CallCount = nullptr;

@@ -537,6 +537,8 @@ TEST_F(RealtimeTest, ASectorIndexIsSentWithItsPricesAndAReadableTimeOfToday) {
 // ---- delay watch ------------------------------------------------------------------------------
 
 TEST_F(RealtimeTest, TheDelayWatchWarnsAfterHalfAnHourWithoutDataWhileTheMarketIsOpen) {
+  // The watch is about a feed that went quiet: the stand-in's own clock stops.
+  ASSERT_EQ(sim_.SetFeedInterval(0), 1000);
   lib_->SetStaleRealtimeCheckEnabled(true);
   Run(40 * kMinuteMs);
   EXPECT_TRUE(Logged("Warning").empty());  // the market is not open

@@ -128,6 +128,12 @@ TEST_F(CertClientTest, TheChoiceListsOnlySoundCertificatesOfThePolicy) {
   EXPECT_EQ(log.find("right-pass"), std::string::npos);
 }
 
+TEST_F(CertClientTest, AHeadlessHostWithoutADialogGetsTheCancelledAnswer) {
+  certclient::SetCertificateDialog(nullptr);
+  EXPECT_EQ(Choose(), "result=nok");
+  EXPECT_EQ(sk_if_GetLastErrorCode(), kSkErrorCancelled);
+}
+
 TEST_F(CertClientTest, ChoiceFailuresGiveTheirCodes) {
   struct Case {
     const char* name;

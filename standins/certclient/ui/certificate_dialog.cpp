@@ -1,10 +1,12 @@
 #include "standins/certclient/ui/certificate_dialog.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace certclient {
@@ -56,11 +58,24 @@ std::string CertificateChoiceDialog::TakePassword() {
 
 bool QtCertificateDialog::Choose(const std::vector<std::string>& subjects, const std::string& error,
                                  int& index, std::string& password) {
-  CertificateChoiceDialog dialog(subjects, error, parent_);
+  CertificateChoiceDialog dialog(subjects, error,
+                                 parent_ != nullptr ? parent_ : QApplication::activeWindow());
   if (dialog.exec() != QDialog::Accepted || dialog.SelectedIndex() < 0) return false;
   index = dialog.SelectedIndex();
   password = dialog.TakePassword();
   return true;
 }
 
+ICertificateDialog* HostCertificateDialog() {
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (app == nullptr || QThread::currentThread() != app->thread()) return nullptr;
+  static QtCertificateDialog dialog;
+  return &dialog;
+}
+
 }  // namespace certclient
+
+extern "C" __attribute__((visibility("default"))) certclient::ICertificateDialog*
+sk_standin_HostDialog() {
+  return certclient::HostCertificateDialog();
+}

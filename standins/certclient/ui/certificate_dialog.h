@@ -38,6 +38,10 @@ class CertificateChoiceDialog : public QDialog {
   QPushButton* ok_;
 };
 
+// The dialog of the calling thread's Qt application (the active window its parent unless one is
+// given), null when the thread runs none.
+ICertificateDialog* HostCertificateDialog();
+
 class QtCertificateDialog : public ICertificateDialog {
  public:
   explicit QtCertificateDialog(QWidget* parent = nullptr) : parent_(parent) {}

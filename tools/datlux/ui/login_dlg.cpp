@@ -28,6 +28,20 @@ QString& LabelFontFamily() {
   return family;
 }
 
+// What the initialisation missed: the library file, its entry point or the API's own reason.
+QString InitialFailureCause(quorelcom::CQuorelAPIDll& dll, int32_t result) {
+  const QString file = QString::fromStdString(dll.LibraryPath(u"").string());
+  if (result == quorelcom::kApiNotLoadable) {
+    return Utf8("\n\n불러올 수 없는 파일: ") + file;
+  }
+  if (result == quorelcom::kApiExportMissing) {
+    return Utf8("\n\n") + file + Utf8("에 QZA_Initial이 없습니다.");
+  }
+  bool answered = false;
+  const std::u16string text = ApiErrorMessage(result, &answered);
+  return answered && !text.empty() ? Utf8("\n\n") + ToQString(text) : QString();
+}
+
 }  // namespace
 
 void SetLabelFontFamily(const QString& family) {
@@ -125,23 +139,20 @@ void CLoginDlg::OnConnect() {
   m_btnConnect->setEnabled(false);
   const std::u16string userId = ToU16(m_editUserId->text());
   const std::u16string password = ToU16(m_editPassword->text());
-  // Once initialised, the API keeps its server: the list is locked on it.
-  const int entry = m_nInitialisedEntry >= 0 ? m_nInitialisedEntry : m_cmbServer->currentIndex();
-  ConnectTarget target = TargetOf(m_settings, entry, ToU16(m_editCertPassword->text()));
+  // The API keeps the server of its first initialisation; the password and the flags follow the
+  // entry chosen now.
+  ConnectTarget target =
+      TargetOf(m_settings, m_cmbServer->currentIndex(), ToU16(m_editCertPassword->text()));
   m_nServerFlags = target.serverFlags;
 
   quorelcom::CQuorelAPIDll& dll = TheApiDll();
   const int32_t result = dll.Initial(target.host, m_notice->Handle(), u"", kMessageBase, 1);
   if (result != quorelcom::kApiOk) {
     ShowMessage(Utf8("쿠오렐 Open API가 초기화에 실패하였습니다.\n실행환경을 확인하시고 재실행하시기 "
-                     "바랍니다."));
+                     "바랍니다.") +
+                InitialFailureCause(dll, result));
     reject();
     return;
-  }
-  if (m_nInitialisedEntry < 0) {
-    m_nInitialisedEntry = entry;
-    m_cmbServer->setCurrentIndex(entry);
-    m_cmbServer->setEnabled(false);
   }
   dll.SetConfig(-1, 1);
   dll.SetConfig(419, 3);

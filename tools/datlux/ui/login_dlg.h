@@ -56,7 +56,6 @@ class CLoginDlg final : public QDialog {
   QComboBox* m_cmbServer;
   bool m_bRestart = false;
   uint32_t m_nServerFlags = 0;
-  int m_nInitialisedEntry = -1;  // the server the API was initialised with
   std::unique_ptr<NoticeWindow> m_notice;
 };
 

@@ -6,8 +6,11 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "platform/text.h"
 #include "standins/certclient/ui/certificate_dialog.h"
+#include "testing/peers/brokerserver/test_certificates.h"
 #include "testing/qt_app.h"
+#include "testing/temp_folder.h"
 
 TAVU_QT_TEST_APP();
 
@@ -102,6 +105,55 @@ TEST(CertificateDialogTest, TheInterfaceAnswersWhatTheUserDid) {
     EXPECT_EQ(index, c.answered ? 0 : -1);
     EXPECT_EQ(password, c.answered ? "pw" : "");
   }
+}
+
+// The host installs no dialog of its own: in a Qt program the certificate client shows its own
+// window, as the real client library does.
+TEST(CertificateDialogTest, InAQtHostTheClientShowsItsOwnChoiceWindow) {
+  tavu_testing::TempFolder folder;
+  tavu_testing::TestCertificates certificates(folder.Path() / "store");
+  const tavu_testing::TestCertificates::User user = certificates.AddUser("a-user", "user-pass");
+  sk_standin_SetStoreFolder(certificates.Store().c_str());
+  certclient::SetCertificateDialog(nullptr);
+  SK_CERT_CONTEXT context{};
+  ASSERT_EQ(sk_if_cert_InitContextApp(&context, 0, 0), 0);
+  sk_if_SetWrongPasswordLimit(1);
+
+  struct Case {
+    const char* name;
+    bool accept;
+    const char* answer;
+  };
+  for (const Case c : {Case{"chosen", true, "result=ok"}, Case{"cancelled", false, "result=nok"}}) {
+    SCOPED_TRACE(c.name);
+    QStringList shown;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+          auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+          ASSERT_NE(dialog, nullptr);
+          auto* list = dialog->findChild<QListWidget*>();
+          for (int i = 0; i < list->count(); ++i) shown << list->item(i)->text();
+          QTest::keyClicks(dialog->findChild<QLineEdit*>(), "user-pass");
+          if (c.accept) {
+            dialog->accept();
+          } else {
+            dialog->reject();
+          }
+        },
+        Qt::QueuedConnection);
+    auto area = std::make_unique<SK_RESULT_AREA>();
+    const char16_t* answer = SS_SetMatchedContextExt(area.get(), "", "", "", kSkMatchChoose);
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(platform::Utf16ToUtf8(answer), c.answer);
+    EXPECT_EQ(shown, QStringList{QString::fromStdString(user.subject)});
+    if (c.accept) {
+      EXPECT_EQ(platform::Cp949ToUtf8(area->szSubjectDN), user.subject);
+    } else {
+      EXPECT_EQ(sk_if_GetLastErrorCode(), kSkErrorCancelled);
+    }
+  }
+  sk_standin_SetStoreFolder(nullptr);
 }
 
 }  // namespace

@@ -19,10 +19,6 @@
 
 namespace datlux_testing {
 
-// The scenario's user; the simulation servers' certificate password is the dummy one.
-inline constexpr const char* kScenario =
-    R"({"user": {"id": "demo01", "password": "demo1234", "certPassword": "90817263"}})";
-
 class DatluxFixture : public ::testing::Test {
  protected:
   DatluxFixture()
@@ -32,8 +28,8 @@ class DatluxFixture : public ::testing::Test {
     std::filesystem::create_symlink(DATLUX_CODEMNG, folder_.Path() / "libQZACodeMng.so");
     std::filesystem::copy(DATLUX_FIXTURES "/qry", folder_.Path() / "qry",
                           std::filesystem::copy_options::recursive);
+    // The stand-in as it ships: its own scenario, no API folder.
     sim_ = std::make_unique<com_testing::SimLibrary>(folder_.Path() / "libQuorelAPI.so");
-    sim_->LoadScenario(kScenario);
     platform::SetDialogs(dialogs_);
   }
   ~DatluxFixture() override {
@@ -48,7 +44,8 @@ class DatluxFixture : public ::testing::Test {
                                             std::chrono::milliseconds(10000), &loop_.Loop());
   }
   QString Folder() const { return QString::fromStdString(folder_.Path().string()); }
-  // Initialises the API for `window` and logs the scenario's user in (bounded).
+  // Initialises the API for `window` and logs the stand-in's demo user in as the simulation entry
+  // does (bounded).
   bool LogIn(platform::HWND window) {
     if (datlux::TheApiDll().Initial(u"", window, u"", datlux::kMessageBase, 1) != 1000) return false;
     datlux::TheApiDll().Login(u"demo01", u"demo1234", u"90817263");

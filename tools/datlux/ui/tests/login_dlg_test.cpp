@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QtTest/QTest>
 
+#include "platform/files.h"
+#include "standins/qzasync/sync_program.h"
 #include "tools/datlux/ui/datlux_app.h"
 #include "tools/datlux/ui/tests/datlux_test_support.h"
 #include "tools/datlux/ui/image_button.h"
@@ -91,23 +93,24 @@ TEST_F(LoginDlgTest, SimulationServersTakeTheDummyCertificatePassword) {
   }
 }
 
-TEST_F(LoginDlgTest, FailedLoginEmptiesTheFieldsAndKeepsTheServerOfTheFirstAttempt) {
+TEST_F(LoginDlgTest, FailedLoginEmptiesTheFieldsAndLeavesTheServerListUsable) {
   Type("demo01", "demo1234", "wrong", 1);
   dialog_.OnConnect();
   EXPECT_EQ(dialog_.ServerFlags(), 0x10u);
-  // The API keeps the server it was initialised with: the list is locked on it.
-  EXPECT_FALSE(Servers()->isEnabled());
   ASSERT_TRUE(RunUntil([&] { return !LastMessage().empty(); }));
   EXPECT_EQ(LastMessage(), "로그인요청이 실패하였습니다.\n\n인증서 비밀번호가 일치하지 않습니다.");
   EXPECT_TRUE(Edit("userId")->text().isEmpty());
   EXPECT_TRUE(Edit("password")->text().isEmpty());
   EXPECT_TRUE(Connect()->isEnabled());
+  EXPECT_TRUE(Servers()->isEnabled());
 
-  // A second attempt cannot move to another server; flags follow the server in use.
-  Servers()->setCurrentIndex(3);
-  Type("demo01", "demo1234", "wrong", 3);
+  // The user picks the simulation entry: its dummy password signs in. The API keeps the server it
+  // was initialised with; the flags follow the entry.
+  Type("demo01", "demo1234", "", 0);
+  EXPECT_FALSE(Edit("certPassword")->isEnabled());
   dialog_.OnConnect();
-  EXPECT_EQ(dialog_.ServerFlags(), 0x10u);
+  EXPECT_EQ(dialog_.ServerFlags(), 0u);
+  ASSERT_TRUE(RunUntil([&] { return dialog_.result() == QDialog::Accepted; }));
   EXPECT_EQ(sim_->CallCount("QZA_Initial"), 1);
   EXPECT_EQ(sim_->CallCount("QZA_Login"), 2);
 }
@@ -154,17 +157,20 @@ TEST_F(LoginDlgTest, RestartNoticeEndsTheDialogAndRestartsThroughTheSyncProgram)
   EXPECT_EQ(LastMessage(), "재실행이 필요한 파일이 업데이트되어 닷럭스(Datlux)를 재실행합니다.");
   EXPECT_EQ(started.filename(), "QZASync");
   ASSERT_EQ(arguments.size(), 1u);
-  EXPECT_EQ(arguments[0].rfind("/exe=", 0), 0u);
+  // The sync program as it ships reads the running program back from its arguments.
+  EXPECT_EQ(qzasync::ParseExeArgument(arguments), platform::ExecutablePath());
   EXPECT_FALSE(datlux::TheApiDll().IsLoaded());
 }
 
-TEST_F(LoginDlgTest, ApiThatCannotBeInitialisedEndsTheDialog) {
+TEST_F(LoginDlgTest, ApiThatCannotBeInitialisedEndsTheDialogNamingTheMissingFile) {
   tavu_testing::TempProgramFolder empty;
   Type("demo01", "demo1234", "", 0);
   dialog_.OnConnect();
   EXPECT_EQ(dialog_.result(), QDialog::Rejected);
   EXPECT_EQ(LastMessage(),
-            "쿠오렐 Open API가 초기화에 실패하였습니다.\n실행환경을 확인하시고 재실행하시기 바랍니다.");
+            "쿠오렐 Open API가 초기화에 실패하였습니다.\n실행환경을 확인하시고 재실행하시기 바랍니다."
+            "\n\n불러올 수 없는 파일: " +
+                (empty.Path() / "libQuorelAPI.so").string());
 }
 
 }  // namespace

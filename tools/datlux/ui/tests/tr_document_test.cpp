@@ -180,8 +180,8 @@ TEST_F(TRDocumentTest, SampleCodeIsWrittenOnceAndCopied) {
 
 TEST_F(TRDocumentTest, ScreenshotsOfTheThreeTabsAfterARequest) {
   ASSERT_TRUE(LogIn(frame_->NoticeHandle()));
-  sim_->SetReply("800001", R"({"outblock1": [{"name": "NAME"}],
-                               "outblock2": [{"qty": 1}, {"qty": 2}]})");
+  sim_->SetReply("800001", R"({"OutBlock1": [{"name": "NAME"}],
+                               "OutBlock2": [{"qty": 1}, {"qty": 2}]})");
   datlux::CDatluxView* view = Open("dso/DSO800001.qry");
   view->Tabs()->setCurrentIndex(1);
   datlux::CTRTestView* test = view->TestView();

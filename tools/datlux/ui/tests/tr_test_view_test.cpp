@@ -59,8 +59,8 @@ class TRTestViewTest : public datlux_testing::DatluxFixture {
 };
 
 TEST_F(TRTestViewTest, QueryWithoutNextFlagSendsEveryRowAndFillsTheAnswer) {
-  sim_->SetReply("800001", R"({"outblock1": [{"name": "삼성전자"}],
-                               "outblock2": [{"qty": 1}, {"qty": 2}, {"qty": 3}]})");
+  sim_->SetReply("800001", R"({"OutBlock1": [{"name": "삼성전자"}],
+                               "OutBlock2": [{"qty": 1}, {"qty": 2}, {"qty": 3}]})");
   CTRTestView* view = Open("dso/DSO800001.qry");
   ASSERT_EQ(view->InputLists().size(), 1u);
   EXPECT_FALSE(view->NextButton()->isVisibleTo(view));
@@ -92,8 +92,8 @@ TEST_F(TRTestViewTest, QueryWithoutNextFlagSendsEveryRowAndFillsTheAnswer) {
 }
 
 TEST_F(TRTestViewTest, NextFlagEnablesTheContinuationWhichAppendsVariableRows) {
-  sim_->SetReply("800002", R"({"outblock1": [{"price": 10}, {"price": 20}],
-                               "outblock2": [{"gubun": "A"}, {"gubun": "B"}]})");
+  sim_->SetReply("800002", R"({"OutBlock1": [{"price": 10}, {"price": 20}],
+                               "OutBlock2": [{"gubun": "A"}, {"gubun": "B"}]})");
   CTRTestView* view = Open("dso/DSO800002.qry");
   EXPECT_TRUE(view->NextButton()->isVisibleTo(view));
   EXPECT_FALSE(view->NextButton()->isEnabled());
@@ -117,7 +117,7 @@ TEST_F(TRTestViewTest, NextFlagEnablesTheContinuationWhichAppendsVariableRows) {
 }
 
 TEST_F(TRTestViewTest, StaleAnswersChangeNothingAndRefusalsLogTheCodesText) {
-  sim_->SetReply("800002", R"({"outblock1": [{"price": 10}]})");
+  sim_->SetReply("800002", R"({"OutBlock1": [{"price": 10}]})");
   CTRTestView* view = Open("dso/DSO800002.qry");
   sim_->Script("800002", R"({"result": "refuse"})");
   view->RequestButton()->click();
@@ -161,7 +161,7 @@ TEST_F(TRTestViewTest, RealTimePushesOverwriteRowsAndRegistrationsDoNotOutliveTh
   EXPECT_TRUE(log.contains("[acntpw] : ********"));
   EXPECT_TRUE(log.filter("4321").isEmpty());
   for (int push = 0; push < 2; ++push) {
-    sim_->PushAuto("800003", "", R"({"outblock1": [{"price": 1}, {"price": 2}, {"price": 3}]})");
+    sim_->PushAuto("800003", "", R"({"OutBlock1": [{"price": 1}, {"price": 2}, {"price": 3}]})");
     ASSERT_TRUE(RunUntil([&] {
       return Log(datlux::kRealTimeLog).filter(QString::fromUtf8("수신되었습니다.")).size() == push + 1;
     }));
@@ -174,6 +174,45 @@ TEST_F(TRTestViewTest, RealTimePushesOverwriteRowsAndRegistrationsDoNotOutliveTh
   EXPECT_EQ(registrations(), 1u);
   delete child_;
   EXPECT_EQ(registrations(), 0u);
+}
+
+TEST_F(TRTestViewTest, TheShippedBrokerAnswersAQuoteAndFeedsItsRegistrationOnItsOwnClock) {
+  // A stock of the broker's own code list, whatever it holds.
+  std::u16string code;
+  ASSERT_EQ(datlux::TheApiDll().GetCodeInfoByIndex(3, 0, 0, &code), 1000);
+  ASSERT_FALSE(code.empty());
+
+  CTRTestView* quote = Open("dso/DSO300001.qry");
+  quote->InputLists()[0]->SetItemText(0, 1, QString::fromStdU16String(code));
+  quote->RequestButton()->click();
+  ASSERT_TRUE(RunUntil([&] {
+    return Log(datlux::kQueryLog).filter(QString::fromUtf8("응답이 수신되었습니다.")).size() == 1;
+  }));
+  // The tool names the blocks in lower case; the broker's tables name them as it writes them.
+  for (int column = 1; column <= 5; ++column) {
+    SCOPED_TRACE(column);
+    EXPECT_FALSE(quote->OutputLists()[0]->GetItemText(0, column).isEmpty());
+  }
+
+  CTRTestView* feed = Open("auto/AUTO11.qry");
+  feed->InputLists()[0]->SetItemText(0, 1, QString::fromStdU16String(code));
+  feed->RequestButton()->click();
+  ASSERT_GT(feed->LastRequestId(), 1000);
+  const auto received = [&] {
+    return Log(datlux::kRealTimeLog).filter(QString::fromUtf8("수신되었습니다.")).size();
+  };
+  // Nothing drives the broker but its clock.
+  for (int tick = 1; tick <= 2; ++tick) {
+    loop_.Advance(std::chrono::milliseconds(1000));
+    ASSERT_TRUE(RunUntil([&] { return received() == tick; })) << tick;
+  }
+  EXPECT_EQ(feed->OutputLists()[0]->GetItemText(0, 1), QString::fromStdU16String(code));
+  EXPECT_FALSE(feed->OutputLists()[0]->GetItemText(0, 2).isEmpty());
+  // Released, the registration is fed no more.
+  feed->NextButton()->click();
+  loop_.Advance(std::chrono::milliseconds(3000));
+  loop_.RunPending();
+  EXPECT_EQ(received(), 2);
 }
 
 }  // namespace

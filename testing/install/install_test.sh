@@ -143,8 +143,6 @@ until [ -e "/tmp/.X11-unix/X$display" ]; do
 done
 export DISPLAY=":$display"
 export QT_QPA_PLATFORM=xcb
-# The page engine refuses to start as root with its sandbox on.
-[ "$(id -u)" -ne 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
 # In a sanitized tree: the page engine's library frees objects through a base of another size (see
 # web_engine_asan_options), and the X keyboard library copies a keymap name with strndup from a
 # buffer without a terminator, which the strict string checks take for an overflow.

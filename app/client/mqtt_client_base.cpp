@@ -85,8 +85,7 @@ class TMQTTClientBase::Bridge final
     Queue({MqttEvent::kFailed, id, 0, std::move(error), {}});
   }
   void OnLinkMessage(uint64_t id, std::string topic, std::string payload) override {
-    const size_t bytes = topic.size() + payload.size();
-    Queue({MqttEvent::kMessage, id, 0, std::move(topic), std::move(payload)}, bytes);
+    Queue({MqttEvent::kMessage, id, 0, std::move(topic), std::move(payload)});
   }
   void OnLinkClosed(uint64_t id, int reasonCode, std::string reasonName) override {
     Queue({MqttEvent::kClosed, id, reasonCode, std::move(reasonName), {}});
@@ -96,6 +95,9 @@ class TMQTTClientBase::Bridge final
   }
 
  private:
+  size_t EventHeapBytes(const MqttEvent& event) const override {
+    return client_detail::HeapBytes(event.text) + client_detail::HeapBytes(event.payload);
+  }
   void Deliver(TMQTTClientBase& c, MqttEvent& event) override {
     switch (event.kind) {
       case MqttEvent::kConnAck:

@@ -192,4 +192,43 @@ TEST_F(MqttHostileBrokerTest, APacketThatStopsHalfWayGivesTheConnectionUp) {
   ExpectReconnected();
 }
 
+// Tiny messages while the loop is held: what waits is bounded by its whole cost, and every
+// message arrives once the loop runs again.
+TEST_F(MqttHostileBrokerTest, AFloodOfTinyMessagesIsHeldBackAndNothingIsLost) {
+  constexpr size_t kLimit = 64u << 10;
+  constexpr size_t kMessages = 50000;
+  // What a waiting message costs at the least: the records of its topic and payload.
+  constexpr size_t kLeastMessageBytes = 2 * sizeof(std::string);
+  client_->SetMaxWaitingBytes(kLimit);
+  broker_.AddScript({ScriptedMqttBroker::GoodConnAck(), ScriptedMqttBroker::Publish("t", ""),
+                     kMessages, ScriptedMqttBroker::After::kServe});
+  client_->SetActive(true);
+  ASSERT_TRUE(WaitFor([&] { return client_->IsConnected(); }));
+  // The loop does not run now.
+  const auto spin = [](auto condition, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (condition()) return true;
+      std::this_thread::yield();
+    }
+    return false;
+  };
+  ASSERT_TRUE(spin([&] { return client_->WaitingBytes() + 256 >= kLimit; }, 5000ms))
+      << client_->WaitingBytes();
+  EXPECT_FALSE(spin([&] {
+    return client_->MessagesReceived() * kLeastMessageBytes > kLimit + 256 ||
+           client_->WaitingBytes() > kLimit + 256;
+  }, 500ms)) << client_->MessagesReceived();
+
+  size_t most = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    const size_t held = client_->MessagesReceived() - client_->payloads.size();
+    most = std::max(most, held);
+    return client_->payloads.size() == kMessages;
+  }, 30s)) << client_->payloads.size();
+  EXPECT_LE(most * kLeastMessageBytes, kLimit + 256);
+  EXPECT_TRUE(client_->IsConnected());
+  EXPECT_EQ(client_->WaitingBytes(), 0u);
+}
+
 }  // namespace

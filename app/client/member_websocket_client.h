@@ -114,6 +114,13 @@ class TMyWebSocketClient : private client_detail::WsLinkOwner {
   void SetAutoReconnectEnabled(bool value) { FAutoReconnectEnabled = value; }
   TClientChannel& ClientChannel() { return FClientChannel; }
 
+  // The bytes that may wait for a busy loop before the network stops reading
+  // (client_detail::kDefaultMaxWaitingBytes unless set), those waiting now, and the frames read
+  // so far.
+  using WsLinkOwner::SetMaxWaitingBytes;
+  using WsLinkOwner::WaitingBytes;
+  using WsLinkOwner::FramesReceived;
+
   const std::string& ServerHost() const { return FServerHost; }
   void SetServerHost(std::string value) { FServerHost = std::move(value); }
   uint16_t ServerPort() const { return FServerPort; }

@@ -8,6 +8,7 @@
 #include "app/client/exception_log.h"
 #include "app/client/loop_bridge.h"
 #include "app/client/mqtt_link.h"
+#include "app/client/server_settings.h"
 #include "app/foundation/my_log.h"
 #include "app/foundation/sys_utils.h"
 #include "platform/text.h"
@@ -23,6 +24,7 @@ constexpr char kLogTag[] = "MQ_EX";
 using client_detail::kExceptionTag;
 constexpr char kSuccessName[] = "Success";
 constexpr char kMqttWriteTimedOut[] = "Write timed out";
+constexpr char kMqttPacketStalled[] = "Packet stalled";
 
 constexpr char kLogReconnectBefore[] = "[%s][%s] Reconnect|ServerHost=%s|ServerPort=%d|중지전";
 constexpr char kLogReconnectAfter[] = "[%s][%s] Reconnect|ServerHost=%s|ServerPort=%d|시작후";
@@ -83,8 +85,7 @@ class TMQTTClientBase::Bridge final
     Queue({MqttEvent::kFailed, id, 0, std::move(error), {}});
   }
   void OnLinkMessage(uint64_t id, std::string topic, std::string payload) override {
-    const size_t bytes = topic.size() + payload.size();
-    Queue({MqttEvent::kMessage, id, 0, std::move(topic), std::move(payload)}, bytes);
+    Queue({MqttEvent::kMessage, id, 0, std::move(topic), std::move(payload)});
   }
   void OnLinkClosed(uint64_t id, int reasonCode, std::string reasonName) override {
     Queue({MqttEvent::kClosed, id, reasonCode, std::move(reasonName), {}});
@@ -94,6 +95,9 @@ class TMQTTClientBase::Bridge final
   }
 
  private:
+  size_t EventHeapBytes(const MqttEvent& event) const override {
+    return client_detail::HeapBytes(event.text) + client_detail::HeapBytes(event.payload);
+  }
   void Deliver(TMQTTClientBase& c, MqttEvent& event) override {
     switch (event.kind) {
       case MqttEvent::kConnAck:
@@ -112,7 +116,8 @@ class TMQTTClientBase::Bridge final
 
 // ----- TMQTTClientBase -----
 
-TMQTTClientBase::TMQTTClientBase(platform::MessageLoop* loop) {
+TMQTTClientBase::TMQTTClientBase(platform::MessageLoop* loop)
+    : FMaxMessageBytes(ServerSettings().MQTTMaxMessageBytes) {
   ApplyAccount(MQTTAccountSettings());
   FBridge = std::make_shared<Bridge>(this, loop != nullptr ? loop : platform::MessageLoop::Current());
   FBridge->WatchLoop();
@@ -122,6 +127,7 @@ TMQTTClientBase::~TMQTTClientBase() {
   FIsDestroying = true;
   KillTimer(FWatchDogTimer);
   KillTimer(FWriteTimer);
+  KillTimer(FStallTimer);
   FActive = false;
   FBridge->Detach();
   // Disconnects and joins the library's worker; its last events go nowhere.
@@ -129,6 +135,14 @@ TMQTTClientBase::~TMQTTClientBase() {
 }
 
 platform::MessageLoop* TMQTTClientBase::Loop() const { return FBridge->Loop(); }
+
+void TMQTTClientBase::SetMaxWaitingBytes(size_t bytes) { FBridge->SetMaxWaitingBytes(bytes); }
+
+size_t TMQTTClientBase::WaitingBytes() const { return FBridge->WaitingBytes(); }
+
+uint64_t TMQTTClientBase::MessagesReceived() const {
+  return FLink != nullptr ? FLink->MessagesReceived() : 0;
+}
 
 void TMQTTClientBase::KillTimer(platform::TimerId& id) {
   if (id == 0) return;
@@ -186,6 +200,7 @@ void TMQTTClientBase::Connect() {
   settings.Password = FLinkPassword;
   settings.ConnectTimeoutMs = kConnectTimeoutMs;
   settings.KeepAliveSec = kKeepAliveSec;
+  settings.MaxMessageBytes = FMaxMessageBytes;
   FAttemptId = FLink->Connect(settings);
 }
 
@@ -314,12 +329,43 @@ void TMQTTClientBase::OnWriteTimer() {
   if (FLink->WritesDone() < FLink->WritesQueued()) WatchWrites();
 }
 
+// ----- Stalled packets -----
+
+void TMQTTClientBase::OnStallTimer() {
+  if (FLink == nullptr || FConnectionId == 0 || !FLink->InPacket()) {
+    FStallWatched = false;
+    return;
+  }
+  const uint64_t bytes = FLink->BytesReceived();
+  const auto now = std::chrono::steady_clock::now();
+  if (!FStallWatched || bytes != FStallBytes) {
+    FStallWatched = true;
+    FStallBytes = bytes;
+    FStallSeenAt = now;
+    return;
+  }
+  // The loop's clock may run ahead of the network (a virtual one does): checked again at the
+  // next tick.
+  if (now - FStallSeenAt < std::chrono::milliseconds(kPacketRealWaitMs)) return;
+  FStallWatched = false;
+  KillTimer(FStallTimer);
+  DoError(kMqttPacketStalled);
+}
+
 // ----- Library events -----
 
 void TMQTTClientBase::OnLinkConnAck(uint64_t id, int reasonCode, const std::string& reasonName) {
   if (id != FAttemptId) return;  // an attempt given up meanwhile
   FAttemptId = 0;
-  if (reasonCode == 0) FConnectionId = id;
+  if (reasonCode == 0) {
+    FConnectionId = id;
+    FStallWatched = false;
+    KillTimer(FStallTimer);
+    if (platform::MessageLoop* loop = Loop()) {
+      FStallTimer = loop->StartTimer(std::chrono::milliseconds(kPacketStallMs),
+                                     [this] { OnStallTimer(); });
+    }
+  }
   DoMQTTConnect(reasonCode, reasonName);
 }
 
@@ -339,6 +385,7 @@ void TMQTTClientBase::OnLinkClosed(uint64_t id, int reasonCode, const std::strin
   if (id != FConnectionId) return;
   FConnectionId = 0;
   KillTimer(FWriteTimer);
+  KillTimer(FStallTimer);
   DoMQTTDisconnect(reasonCode, reasonName);
 }
 

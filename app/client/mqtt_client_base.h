@@ -50,6 +50,10 @@ class TMQTTClientBase {
   static constexpr int kWriteTimeoutMs = 10000;
   static constexpr int kWriteRealWaitMs = 2000;  // the least real time a publish is given
   static constexpr int kKeepAliveSec = 300;
+  // A packet whose bytes stop coming for this time gives the connection up (the keep-alive
+  // would wait for minutes), checked as often; the broker also gets some real seconds.
+  static constexpr int kPacketStallMs = 30000;
+  static constexpr int kPacketRealWaitMs = 2000;
   static constexpr size_t kClientIdLength = 23;
 
   using TNotifyEvent = std::function<void(TMQTTClientBase& sender)>;
@@ -88,6 +92,18 @@ class TMQTTClientBase {
 
   // Set by a successful connect acknowledgement, cleared by a disconnect.
   bool IsConnected() const { return FIsConnected; }
+
+  // The largest message taken (the remaining length of its packet): a larger one ends the
+  // connection before it is read, and the watchdog connects again. ServerSettings()'s value
+  // unless set; taken at the next connect.
+  size_t MaxMessageBytes() const { return FMaxMessageBytes; }
+  void SetMaxMessageBytes(size_t bytes) { FMaxMessageBytes = bytes; }
+  // The bytes of the events waiting for the loop, past which the network stops reading
+  // (client_detail::kDefaultMaxWaitingBytes unless set), those waiting now, and the messages
+  // read from the broker so far.
+  void SetMaxWaitingBytes(size_t bytes);
+  size_t WaitingBytes() const;
+  uint64_t MessagesReceived() const;
 
   // While connected and with a topic: publishes at QoS 0, then OnAfterPublish. Otherwise the
   // text is dropped; nothing is kept for later.
@@ -153,6 +169,7 @@ class TMQTTClientBase {
   void WatchWrites();
   void StartWriteTimer(int delayMs);
   void OnWriteTimer();
+  void OnStallTimer();
 
   // Library events, on the loop.
   void OnLinkConnAck(uint64_t id, int reasonCode, const std::string& reasonName);
@@ -169,6 +186,7 @@ class TMQTTClientBase {
   uint16_t FServerPort = kDefaultPort;
   std::string FUserName;
   std::string FPassword;
+  size_t FMaxMessageBytes = 0;
 
   mutable std::recursive_mutex FLock;  // guards FSubDic and FChannelIdRefCountDic
   std::map<std::string, platform::TDateTime> FSubDic;
@@ -187,6 +205,10 @@ class TMQTTClientBase {
   std::chrono::steady_clock::time_point FWriteWatchedAt;  // when FWriteTarget was taken
   platform::TimerId FWatchDogTimer = 0;
   platform::TimerId FWriteTimer = 0;
+  platform::TimerId FStallTimer = 0;  // runs while connected
+  bool FStallWatched = false;         // a packet under way was seen at the last tick
+  uint64_t FStallBytes = 0;           // the link's BytesReceived then
+  std::chrono::steady_clock::time_point FStallSeenAt;
 
   TNotifyEvent FOnConnect;
   TNotifyEvent FOnDisconnect;

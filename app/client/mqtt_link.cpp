@@ -1,7 +1,10 @@
 #include "app/client/mqtt_link.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +16,8 @@
 
 #include <mosquitto.h>
 
+#include "app/client/mqtt_inbound_guard.h"
+
 namespace client_detail {
 
 namespace {
@@ -23,6 +28,9 @@ using LinkClock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kHousekeeping{1000};
 // Reads without a poll in between while packets keep coming; then the thread looks at its jobs.
 constexpr int kReadBurst = 64;
+// What the relay reads at once, and how much it keeps on either side before it reads no more:
+// the library's own socket buffers hold the rest, and the broker is held back by TCP.
+constexpr size_t kRelayChunk = size_t{64} << 10;
 
 enum class LinkState { kConnecting, kConnected, kClosed };
 
@@ -53,11 +61,15 @@ void InitMqttLibraryOnce() {
 // One attempt and, once acknowledged, its connection: the library client and what the link
 // knows of it. The library's callbacks get it as their user data.
 struct MqttLink::Connection {
-  Connection(uint64_t connectionId, MqttLink& owner) : id(connectionId), link(owner) {}
+  Connection(uint64_t connectionId, MqttLink& owner, size_t maxMessageBytes)
+      : id(connectionId), link(owner), guard(maxMessageBytes) {}
   // Publishes handed to the library and never written count as done: they are dropped.
   ~Connection() {
     if (client != nullptr) mosquitto_destroy(client);
+    if (net >= 0) ::close(net);
+    if (relay >= 0) ::close(relay);
     link.writes_done_.fetch_add(published - written, std::memory_order_acq_rel);
+    link.in_packet_.store(false, std::memory_order_release);
   }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -77,6 +89,17 @@ struct MqttLink::Connection {
       } else {
         Sink().OnLinkClosed(id, kConnectionLostCode, kConnectionLost);
       }
+    }
+  }
+
+  // The guard refused what the broker sent: the attempt fails, or the connection ends, naming
+  // what was wrong.
+  void EndRefused() {
+    const LinkState was = std::exchange(state, LinkState::kClosed);
+    if (was == LinkState::kConnecting) {
+      Sink().OnLinkFailed(id, guard.Fault());
+    } else if (was == LinkState::kConnected) {
+      Sink().OnLinkClosed(id, guard.FaultReasonCode(), guard.Fault());
     }
   }
 
@@ -100,6 +123,7 @@ struct MqttLink::Connection {
                         const mosquitto_property*) {
     Connection& c = Of(self);
     ++c.messages;
+    c.link.messages_received_.fetch_add(1, std::memory_order_acq_rel);
     if (c.state != LinkState::kConnected) return;
     std::string payload;
     if (message->payloadlen > 0) {
@@ -113,6 +137,15 @@ struct MqttLink::Connection {
   const uint64_t id;
   MqttLink& link;
   mosquitto* client = nullptr;
+  int net = -1;    // the TCP connection to the broker, the link's own
+  int relay = -1;  // the link's end of the pair whose other end the library took for its socket
+  int lib = -1;    // the library's end (its socket)
+  bool tcpUp = false;    // the TCP connect completed
+  bool netEnded = false;  // the broker closed, or the socket failed
+  int netError = 0;       // errno of the failure
+  MqttInboundGuard guard;
+  std::string toLibrary;  // passed by the guard, not yet written to the pair
+  std::string toNetwork;  // written by the library, not yet sent to the broker
   LinkState state = LinkState::kConnecting;
   LinkClock::time_point deadline;        // of the acknowledgement
   LinkClock::time_point housekeeping;    // the library's next keep-alive work
@@ -184,25 +217,62 @@ void MqttLink::RunJob(Job& job) {
   }
 }
 
+namespace {
+
+size_t BytesWaiting(int fd) {
+  int count = 0;
+  if (::ioctl(fd, FIONREAD, &count) != 0 || count < 0) return 0;
+  return static_cast<size_t>(count);
+}
+
+// Writes what it can of `data` to a non-blocking socket and drops that much; false on a
+// failure other than a full buffer.
+bool WriteSome(int fd, std::string& data) {
+  while (!data.empty()) {
+    const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    if (n > 0) {
+      data.erase(0, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+  return true;
+}
+
+}  // namespace
+
 void MqttLink::Service() {
-  pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {-1, 0, 0}};
+  pollfd fds[4] = {{wake_fd_, POLLIN, 0}, {-1, 0, 0}, {-1, 0, 0}, {-1, 0, 0}};
   int timeoutMs = -1;
   Connection* c = current_.get();
   if (c != nullptr) {
-    fds[1].fd = mosquitto_socket(c->client);
-    if (fds[1].fd < 0) {
-      // The library closed the connection while it worked on a request.
+    if (mosquitto_socket(c->client) != c->lib) {
+      // The library closed its socket while it worked on a request.
       c->Ended(MOSQ_ERR_CONN_LOST);
       current_.reset();
       return;
     }
-    fds[1].events = static_cast<short>(POLLIN | (mosquitto_want_write(c->client) ? POLLOUT : 0));
+    // The network: its connect, what the library wrote, room for what the broker sends.
+    if (!c->tcpUp) {
+      fds[1].events = POLLOUT;
+    } else if (!c->netEnded) {
+      if (!c->guard.Refused() && c->toLibrary.size() < kRelayChunk) fds[1].events |= POLLIN;
+      if (!c->toNetwork.empty()) fds[1].events |= POLLOUT;
+    }
+    // A socket that is waited for in nothing would still report its hang-up, at every poll.
+    if (fds[1].events != 0) fds[1].fd = c->net;
+    fds[2].fd = c->relay;
+    if (c->toNetwork.size() < kRelayChunk) fds[2].events |= POLLIN;
+    if (!c->toLibrary.empty()) fds[2].events |= POLLOUT;
+    fds[3].fd = c->lib;
+    fds[3].events = static_cast<short>(POLLIN | (mosquitto_want_write(c->client) ? POLLOUT : 0));
     LinkClock::time_point next = c->housekeeping;
     if (c->state == LinkState::kConnecting) next = std::min(next, c->deadline);
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - LinkClock::now());
     timeoutMs = static_cast<int>(std::max<int64_t>(0, wait.count()));
   }
-  const int ready = ::poll(fds, c != nullptr ? 2 : 1, timeoutMs);
+  const int ready = ::poll(fds, c != nullptr ? 4 : 1, timeoutMs);
   if (ready > 0 && (fds[0].revents & POLLIN) != 0) {
     uint64_t count = 0;
     [[maybe_unused]] const ssize_t n = ::read(wake_fd_, &count, sizeof count);
@@ -210,29 +280,83 @@ void MqttLink::Service() {
   if (c == nullptr) return;
 
   int rc = MOSQ_ERR_SUCCESS;
-  const short events = ready > 0 ? fds[1].revents : 0;
-  if ((events & (POLLIN | POLLERR | POLLHUP)) != 0) {
-    for (int i = 0; i < kReadBurst; ++i) {
-      const uint64_t before = c->messages;
-      rc = mosquitto_loop_read(c->client, 1);
-      if (rc != MOSQ_ERR_SUCCESS || c->state == LinkState::kClosed) break;
-      if (c->messages == before) break;  // nothing more waits
+  if (ready > 0) {
+    Relay(*c, fds[1].revents, fds[2].revents);
+    if (c->state != LinkState::kClosed && (fds[3].revents & POLLOUT) != 0) {
+      rc = mosquitto_loop_write(c->client, 1);
     }
   }
-  if (rc == MOSQ_ERR_SUCCESS && c->state != LinkState::kClosed && (events & POLLOUT) != 0) {
-    rc = mosquitto_loop_write(c->client, 1);
-  }
+  if (rc == MOSQ_ERR_SUCCESS && c->state != LinkState::kClosed) FeedLibrary(*c);
   const LinkClock::time_point now = LinkClock::now();
   if (rc == MOSQ_ERR_SUCCESS && c->state != LinkState::kClosed && now >= c->housekeeping) {
     rc = mosquitto_loop_misc(c->client);
     c->housekeeping = now + kHousekeeping;
   }
   if (rc != MOSQ_ERR_SUCCESS) c->Ended(rc);
+  // What passed before a refusal or the broker's end is read by the library first.
+  const bool drained = c->toLibrary.empty() && BytesWaiting(c->lib) == 0;
+  if (c->state != LinkState::kClosed && drained && c->guard.Refused()) c->EndRefused();
+  if (c->state != LinkState::kClosed && drained && c->netEnded) {
+    errno = c->netError;
+    c->Ended(c->netError != 0 ? MOSQ_ERR_ERRNO : MOSQ_ERR_CONN_LOST);
+  }
   if (c->state == LinkState::kConnecting && now >= c->deadline) {
     c->state = LinkState::kClosed;
     sink_->OnLinkFailed(c->id, "Connect timed out");
   }
+  in_packet_.store(c->guard.InPacket(), std::memory_order_release);
   if (c->state == LinkState::kClosed) current_.reset();
+}
+
+void MqttLink::Relay(Connection& c, short netEvents, short relayEvents) {
+  if (!c.tcpUp && (netEvents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(c.net, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+    if (error != 0) {
+      errno = error;
+      c.Ended(MOSQ_ERR_ERRNO);
+      return;
+    }
+    c.tcpUp = true;
+  }
+  // The library's bytes to the broker.
+  if ((relayEvents & POLLIN) != 0 && c.toNetwork.size() < kRelayChunk) {
+    char buffer[kRelayChunk];
+    const ssize_t n = ::recv(c.relay, buffer, sizeof buffer, 0);
+    if (n > 0) c.toNetwork.append(buffer, static_cast<size_t>(n));
+  }
+  if (c.tcpUp && !c.netEnded && !c.toNetwork.empty() && !WriteSome(c.net, c.toNetwork)) {
+    c.netEnded = true;
+    c.netError = errno;
+  }
+  // The broker's bytes, through the guard, to the library.
+  if (c.tcpUp && !c.netEnded && !c.guard.Refused() && (netEvents & (POLLIN | POLLERR | POLLHUP)) != 0 &&
+      c.toLibrary.size() < kRelayChunk) {
+    char buffer[kRelayChunk];
+    const ssize_t n = ::recv(c.net, buffer, sizeof buffer, 0);
+    if (n > 0) {
+      bytes_received_.fetch_add(static_cast<uint64_t>(n), std::memory_order_acq_rel);
+      c.guard.Take(std::string_view(buffer, static_cast<size_t>(n)), c.toLibrary);
+    } else if (n == 0) {
+      c.netEnded = true;
+    } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      c.netEnded = true;
+      c.netError = errno;
+    }
+  }
+  if (!c.toLibrary.empty() && !WriteSome(c.relay, c.toLibrary)) {
+    c.Ended(MOSQ_ERR_ERRNO);
+  }
+}
+
+void MqttLink::FeedLibrary(Connection& c) {
+  int rc = MOSQ_ERR_SUCCESS;
+  for (int i = 0; i < kReadBurst && BytesWaiting(c.lib) > 0; ++i) {
+    rc = mosquitto_loop_read(c.client, 1);
+    if (rc != MOSQ_ERR_SUCCESS || c.state == LinkState::kClosed) break;
+  }
+  if (rc != MOSQ_ERR_SUCCESS) c.Ended(rc);
 }
 
 uint64_t MqttLink::Connect(const MqttLinkSettings& settings) {
@@ -298,7 +422,7 @@ MqttLink::Connection* MqttLink::Acknowledged(uint64_t id) const {
 
 void MqttLink::DoConnect(uint64_t id, const MqttLinkSettings& settings) {
   DropCurrent();
-  auto connection = std::make_unique<Connection>(id, *this);
+  auto connection = std::make_unique<Connection>(id, *this, settings.MaxMessageBytes);
   Connection& c = *connection;
   // A clean start: the broker keeps nothing of an earlier session of this identifier.
   c.client = mosquitto_new(settings.ClientId.c_str(), true, &c);
@@ -327,6 +451,22 @@ void MqttLink::DoConnect(uint64_t id, const MqttLinkSettings& settings) {
     c.Ended(rc);
     return;
   }
+  // The connection being made becomes the link's; the library's socket number is given one
+  // end of a local pair, which is connected at once, and the link relays between the two.
+  c.lib = mosquitto_socket(c.client);
+  int pair[2] = {-1, -1};
+  if (c.lib < 0 || (c.net = ::fcntl(c.lib, F_DUPFD_CLOEXEC, 0)) < 0 ||
+      ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0 ||
+      ::dup3(pair[0], c.lib, O_CLOEXEC) < 0) {
+    const int error = errno;
+    if (pair[0] >= 0) ::close(pair[0]);
+    if (pair[1] >= 0) ::close(pair[1]);
+    errno = error;
+    c.Ended(MOSQ_ERR_ERRNO);
+    return;
+  }
+  ::close(pair[0]);
+  c.relay = pair[1];
   current_ = std::move(connection);
 }
 
@@ -335,9 +475,13 @@ void MqttLink::DropCurrent() {
   Connection& c = *current_;
   if (c.state == LinkState::kConnected) {
     c.state = LinkState::kClosed;
-    // Written at once when nothing waits before it; a connection that does not drain is closed
+    // Sent at once when nothing waits before it; a connection that does not drain is closed
     // without it.
     mosquitto_disconnect_v5(c.client, 0, nullptr);
+    char buffer[kRelayChunk];
+    const ssize_t n = ::recv(c.relay, buffer, sizeof buffer, 0);
+    if (n > 0) c.toNetwork.append(buffer, static_cast<size_t>(n));
+    if (c.tcpUp && !c.netEnded) WriteSome(c.net, c.toNetwork);
     sink_->OnLinkClosed(c.id, 0, kNormalDisconnection);
   }
   // An attempt still under way ends with the library client; its outcome is not reported.

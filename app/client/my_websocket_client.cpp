@@ -213,10 +213,13 @@ void TMyWebSocketClient::DoException(const TWSConnection& connection, const std:
 
 void TMyWebSocketClient::DoMessage(const TWSConnection& connection, std::string text) {
   if (!FActive) return;
-  // Once more to the end of the queue, after the events queued meanwhile.
-  PostToOwner([this, connection, text = std::move(text)] {
+  // Once more to the end of the queue, after the events queued meanwhile; it waits there
+  // within the bound of what the network may queue.
+  const size_t bytes = sizeof(std::function<void()>) + sizeof(connection) +
+                       client_detail::HeapBytes(connection.Host) + client_detail::HeapBytes(text);
+  PostCountedToOwner([this, connection, text = std::move(text)] {
     if (FActive) ProcessRecvText(connection, text);
-  });
+  }, bytes);
 }
 
 void TMyWebSocketClient::ProcessRecvText(const TWSConnection& connection, const std::string& text) {

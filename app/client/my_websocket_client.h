@@ -115,6 +115,7 @@ class TMyWebSocketClient : private client_detail::WsLinkOwner {
   // (client_detail::kDefaultMaxWaitingBytes unless set), and those waiting now.
   using WsLinkOwner::SetMaxWaitingBytes;
   using WsLinkOwner::WaitingBytes;
+  using WsLinkOwner::FramesReceived;
 
   const std::string& ServerHost() const { return FServerHost; }
   void SetServerHost(std::string value) { FServerHost = std::move(value); }

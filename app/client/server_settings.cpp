@@ -17,6 +17,15 @@ void ReadPort(const TJsonObject& server, const char* key, uint16_t& port) {
   port = static_cast<uint16_t>(value);
 }
 
+void ReadSize(const TJsonObject& server, const char* key, size_t least, size_t most,
+              size_t& size) {
+  const auto it = server.find(key);
+  if (it == server.end() || !it->is_number_integer()) return;
+  const auto value = it->get<int64_t>();
+  if (value < static_cast<int64_t>(least) || value > static_cast<int64_t>(most)) return;
+  size = static_cast<size_t>(value);
+}
+
 void ReadText(const TJsonObject& server, const char* key, std::string& text) {
   const auto it = server.find(key);
   if (it != server.end() && it->is_string()) text = it->get<std::string>();
@@ -43,6 +52,8 @@ TServerSettings TServerSettings::FromJO(const TJsonObject& server) {
   ReadPort(server, "MQTTPort", result.MQTTPort);
   ReadPort(server, "MemberWebSocketPort", result.MemberWebSocketPort);
   ReadPort(server, "HttpPort", result.HttpPort);
+  ReadSize(server, "MQTTMaxMessageBytes", kMinMQTTMaxMessageBytes, kMaxMQTTMaxMessageBytes,
+           result.MQTTMaxMessageBytes);
   ReadText(server, "ChartHost", result.ChartHost);
   ReadText(server, "PortalHost", result.PortalHost);
   return result;

@@ -4,6 +4,7 @@
 // file, members absent there keeping the defaults, so that tests and the demo point the program
 // at loopback peers. Every connection of the program takes its host and port from here.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -15,12 +16,18 @@ struct TServerSettings {
   static constexpr uint16_t kDefaultMQTTPort = 8082;
   static constexpr uint16_t kDefaultMemberWebSocketPort = 19020;
   static constexpr uint16_t kDefaultHttpPort = 80;
+  // The largest MQTT message taken (as the websocket's frames); the broker's bound is 256 MB.
+  static constexpr size_t kDefaultMQTTMaxMessageBytes = size_t{64} << 20;
+  static constexpr size_t kMinMQTTMaxMessageBytes = size_t{1} << 10;
+  static constexpr size_t kMaxMQTTMaxMessageBytes = 268435455;
 
   std::string Host = kDefaultHost;
   uint16_t DataWebSocketPort = kDefaultDataWebSocketPort;
   uint16_t MQTTPort = kDefaultMQTTPort;
   uint16_t MemberWebSocketPort = kDefaultMemberWebSocketPort;
   uint16_t HttpPort = kDefaultHttpPort;
+  // A larger PUBLISH ends the MQTT connection before it is read.
+  size_t MQTTMaxMessageBytes = kDefaultMQTTMaxMessageBytes;
   // Where the chart pages come from, "http://host[:port]"; empty: the web host above.
   std::string ChartHost;
   // The public finance portal whose disclosure, news and discussion pages the chart window links
@@ -28,8 +35,9 @@ struct TServerSettings {
   std::string PortalHost;
 
   // The members "Host", "DataWebSocketPort", "MQTTPort", "MemberWebSocketPort", "HttpPort",
-  // "ChartHost" and "PortalHost" of the object; a member that is absent, of another kind or (a
-  // port) outside 1 to 65535 keeps its default. Anything but an object gives the defaults.
+  // "MQTTMaxMessageBytes", "ChartHost" and "PortalHost" of the object; a member that is absent,
+  // of another kind or outside its range (a port 1 to 65535, the message limit 1 KB to 256 MB)
+  // keeps its default. Anything but an object gives the defaults.
   static TServerSettings FromJO(const TJsonObject& server);
 };
 

@@ -34,12 +34,10 @@ class WsLinkBridge final : public WsLinkSink, public LoopBridge<Owner, WsLinkEve
     this->Queue({WsLinkEvent::kFailed, id, 0, std::move(error)});
   }
   void OnLinkText(uint64_t id, std::string text) override {
-    const size_t bytes = text.size();
-    this->Queue({WsLinkEvent::kText, id, 0, std::move(text)}, bytes);
+    this->Queue({WsLinkEvent::kText, id, 0, std::move(text)});
   }
   void OnLinkBinary(uint64_t id, std::string data) override {
-    const size_t bytes = data.size();
-    this->Queue({WsLinkEvent::kBinary, id, 0, std::move(data)}, bytes);
+    this->Queue({WsLinkEvent::kBinary, id, 0, std::move(data)});
   }
   void OnLinkError(uint64_t id, std::string error) override {
     this->Queue({WsLinkEvent::kError, id, 0, std::move(error)});
@@ -52,6 +50,7 @@ class WsLinkBridge final : public WsLinkSink, public LoopBridge<Owner, WsLinkEve
   }
 
  private:
+  size_t EventHeapBytes(const WsLinkEvent& event) const override { return HeapBytes(event.text); }
   void Deliver(Owner& c, WsLinkEvent& event) override {
     switch (event.kind) {
       case WsLinkEvent::kConnected:

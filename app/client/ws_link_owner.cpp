@@ -41,6 +41,10 @@ void WsLinkOwner::PostToOwner(std::function<void()> fn) {
   FBridge->PostToClient([fn = std::move(fn)](WsLinkOwner&) { fn(); });
 }
 
+void WsLinkOwner::PostCountedToOwner(std::function<void()> fn, size_t bytes) {
+  FBridge->PostCountedToClient([fn = std::move(fn)](WsLinkOwner&) { fn(); }, bytes);
+}
+
 void WsLinkOwner::SetMaxWaitingBytes(size_t bytes) { FBridge->SetMaxWaitingBytes(bytes); }
 
 size_t WsLinkOwner::WaitingBytes() const { return FBridge->WaitingBytes(); }

@@ -80,6 +80,11 @@ class WsLinkOwner {
   void KillTimer(platform::TimerId& id);
   // Runs fn on the loop after the work queued meanwhile, unless the client is gone by then.
   void PostToOwner(std::function<void()> fn);
+  // The same from the loop's thread for received work: until it runs, fn counts against the
+  // bound of what waits with `bytes` and its own size.
+  void PostCountedToOwner(std::function<void()> fn, size_t bytes);
+  // Messages and pongs read from the network so far, those still waiting for the loop included.
+  uint64_t FramesReceived() const { return FLink->FramesReceived(); }
 
   // The bound of the received bytes waiting for the loop, past which the network stops reading.
   void SetMaxWaitingBytes(size_t bytes);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -286,6 +288,42 @@ TEST_F(MemberWebSocketTest, ALoggedFrameCarriesNoPassword) {
   }
   EXPECT_NE(content.find(R"(\"UserPwd\":\"***\")"), std::string::npos) << content;
   EXPECT_NE(content.find(R"("up":"***")"), std::string::npos) << content;
+}
+
+// Tiny frames while the loop is held: each waits at its whole cost, so what the client holds
+// stays within the bound; every frame arrives once the loop runs again.
+TEST_F(MemberWebSocketTest, AFloodOfTinyFramesStaysWithinTheBoundAndNothingIsLost) {
+  constexpr size_t kLimit = 64u << 10;
+  constexpr size_t kFrames = 20000;
+  constexpr size_t kLeastFrameBytes = 64;  // a frame's text record, connection and kind
+  constexpr size_t kSlack = 512;
+  client_->SetMaxWaitingBytes(kLimit);
+  ASSERT_TRUE(Connect());
+  size_t handled = 0;
+  size_t most = 0;
+  client_->SetOnCmd([&](const TWSConnection&, const TJsonObject&, const TMyWebSocketProtocol&) {
+    ++handled;
+    most = std::max<size_t>(most, client_->FramesReceived() - handled);
+  });
+  for (size_t i = 0; i < kFrames; ++i) server_.SendMemberText(R"({"c":9})");
+  const auto spin = [](auto condition, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (condition()) return true;
+      std::this_thread::yield();
+    }
+    return false;
+  };
+  ASSERT_TRUE(spin([&] { return client_->WaitingBytes() + kSlack >= kLimit; }, 5000ms))
+      << client_->WaitingBytes();
+  EXPECT_FALSE(spin([&] {
+    return client_->FramesReceived() * kLeastFrameBytes > kLimit + kSlack ||
+           client_->WaitingBytes() > kLimit + kSlack;
+  }, 500ms)) << client_->FramesReceived();
+
+  ASSERT_TRUE(WaitFor([&] { return handled == kFrames; })) << handled;
+  EXPECT_LE(most * kLeastFrameBytes, kLimit + kSlack) << most;
+  EXPECT_EQ(client_->WaitingBytes(), 0u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -384,6 +385,47 @@ TEST_F(WebSocketClientTest, AFloodWhileTheLoopIsBusyIsHeldBackAndNothingIsLost) 
   for (size_t i = 0; i < kFrames; ++i) {
     ASSERT_EQ(received[i].substr(0, received[i].size() - filler.size()), std::to_string(i));
   }
+  EXPECT_TRUE(client_->IsConnected());
+  EXPECT_EQ(client_->WaitingBytes(), 0u);
+}
+
+// Tiny frames while the loop is held: each waits at its whole cost, also on its second way to
+// the loop (DoMessage's post), so what the client holds stays within the bound while the loop is
+// held and after it runs again; every frame arrives.
+TEST_F(WebSocketClientTest, AFloodOfTinyFramesStaysWithinTheBoundAndNothingIsLost) {
+  constexpr size_t kLimit = 64u << 10;
+  constexpr size_t kFrames = 30000;
+  // What a waiting frame costs at the least: its text's record, its connection and its kind.
+  constexpr size_t kLeastFrameBytes = 64;
+  constexpr size_t kSlack = 512;
+  client_->SetMaxWaitingBytes(kLimit);
+  ASSERT_TRUE(Connect());
+  size_t handled = 0;
+  size_t most = 0;
+  client_->SetOnCmd([&](const TWSConnection&, const std::string&, const TJsonArray&, int,
+                        const TJsonArray&) {
+    ++handled;
+    most = std::max<size_t>(most, client_->FramesReceived() - handled);
+  });
+  server_.SendTextRepeated("[20,[]]", kFrames);
+  const auto spin = [](auto condition, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (condition()) return true;
+      std::this_thread::yield();
+    }
+    return false;
+  };
+  // The loop does not run: the network is held back once the bound is reached.
+  ASSERT_TRUE(spin([&] { return client_->WaitingBytes() + kSlack >= kLimit; }, 5000ms))
+      << client_->WaitingBytes();
+  EXPECT_FALSE(spin([&] {
+    return client_->FramesReceived() * kLeastFrameBytes > kLimit + kSlack ||
+           client_->WaitingBytes() > kLimit + kSlack;
+  }, 500ms)) << client_->FramesReceived();
+
+  ASSERT_TRUE(WaitFor([&] { return handled == kFrames; })) << handled;
+  EXPECT_LE(most * kLeastFrameBytes, kLimit + kSlack) << most;
   EXPECT_TRUE(client_->IsConnected());
   EXPECT_EQ(client_->WaitingBytes(), 0u);
 }

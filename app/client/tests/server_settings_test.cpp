@@ -38,6 +38,25 @@ TEST(ServerSettingsTest, AbsentOrBadMembersKeepTheDefaults) {
 
 }  // namespace
 
+TEST(ServerSettingsTest, TheMQTTMessageLimitIsTakenWithinItsRange) {
+  struct Case {
+    const char* server;
+    size_t limit;
+  };
+  const Case kCases[] = {
+      {R"({})", size_t{64} << 20},
+      {R"({"MQTTMaxMessageBytes":1048576})", 1048576},
+      {R"({"MQTTMaxMessageBytes":1024})", 1024},
+      {R"({"MQTTMaxMessageBytes":1023})", size_t{64} << 20},
+      {R"({"MQTTMaxMessageBytes":268435456})", size_t{64} << 20},
+      {R"({"MQTTMaxMessageBytes":"1048576"})", size_t{64} << 20},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.server);
+    EXPECT_EQ(TServerSettings::FromJO(TJsonObject::parse(c.server)).MQTTMaxMessageBytes, c.limit);
+  }
+}
+
 TEST(ServerSettingsTest, TheChartHostIsTakenAsGivenAndEmptyWithoutOne) {
   EXPECT_EQ(TServerSettings::FromJO(TJsonObject::parse(R"({"ChartHost":"http://charts:8088"})"))
                 .ChartHost,

@@ -320,14 +320,16 @@ void TChartForm::BuildUI() {
   FStockStateLabel->setObjectName("StockStateLabel");
   FStockStateLabel->hide();
   topLayout->addWidget(FStockStateLabel);
-  // The header values and score cells come here.
-  auto* header = new QWidget(top);
-  header->setObjectName("HeaderPanel");
-  topLayout->addWidget(header, 1);
+  topLayout->addStretch(1);
   FNewChartFormButton = new QPushButton(QString::fromUtf8("새창"), top);
   FNewChartFormButton->setObjectName("NewChartFormButton");
   topLayout->addWidget(FNewChartFormButton);
   layout->addWidget(top);
+  // The header values and score cells: a row of their own under the search row, two lines of
+  // captions and values that the search row's height could not hold.
+  auto* header = new QWidget(this);
+  header->setObjectName("HeaderPanel");
+  layout->addWidget(header);
 
   auto* middle = new QWidget(this);
   middle->setObjectName("ChartPanel");

@@ -83,6 +83,14 @@ constexpr int kStockCompImage = 2;
 constexpr int kKWFilterImage = 3;
 constexpr int kMessengerImage = 4;
 constexpr int kPartnerHomeImage = 5;
+// The bar's picture buttons: the bell of NoticeImageList, the first search icon, the minus of
+// WatchStockImageList for minimising and the close picture of MainImageList.
+constexpr int kBellImage = 0;
+constexpr int kSearchImage = 0;
+constexpr int kMinimizeImage = 5;
+constexpr int kCloseImage = 0;
+constexpr int kBellIconSize = 24;
+constexpr int kSmallIconSize = 16;
 
 QString Hex(unsigned rgb) { return QColor(QRgb(rgb)).name(); }
 
@@ -211,6 +219,8 @@ void TMainForm::BuildUI() {
   auto* searchStock = new QPushButton(FMainPanel);
   searchStock->setObjectName("SearchStockButton");
   searchStock->setFixedSize(kButtonHeight, kButtonHeight);
+  searchStock->setIcon(MainDM().SearchImageList().Icon(kSearchImage));
+  searchStock->setIconSize(QSize(kSmallIconSize, kSmallIconSize));
   FBarButtons.push_back(searchStock);
   connect(FStockComboBox, &QComboBox::editTextChanged, this, [this] { StockComboBoxChange(); });
   connect(FStockComboBox, qOverload<int>(&QComboBox::activated), this, [this](int index) {
@@ -251,20 +261,26 @@ void TMainForm::BuildUI() {
   FExpertsButton = AddMenuButton("ExpertsButton", "전문가▼", 70, FTopPicksPopupMenu, nullptr, false);
   BindToAction(AddBarButton("MyMenuButton", "마이메뉴", kMyMenuButtonColor, 70), "acMyPage");
 
-  auto addRight = [this](const char* name) {
+  auto addRight = [this](const char* name, const QIcon& icon, int iconSize) {
     auto* button = new QPushButton(FMainPanel);
     button->setObjectName(name);
     button->setFlat(true);
     button->setFixedSize(kButtonHeight, kButtonHeight);
+    button->setIcon(icon);
+    button->setIconSize(QSize(iconSize, iconSize));
     FRightButtons.push_back(button);
     return button;
   };
-  connect(addRight("NoticeViewButton"), &QPushButton::clicked, this,
-          [] { FormRegistry().Open("TPushListForm", ""); });
-  connect(addRight("PngSpeedButton2"), &QPushButton::clicked, this, [] {
-    for (QWidget* form : ScreenForms()) form->showMinimized();
-  });
-  connect(addRight("PngSpeedButton1"), &QPushButton::clicked, this, [this] { close(); });
+  const TMainDM& images = MainDM();
+  connect(addRight("NoticeViewButton", images.NoticeImageList().Icon(kBellImage), kBellIconSize),
+          &QPushButton::clicked, this, [] { FormRegistry().Open("TPushListForm", ""); });
+  connect(addRight("PngSpeedButton2", images.WatchStockImageList().Icon(kMinimizeImage),
+                   kSmallIconSize),
+          &QPushButton::clicked, this, [] {
+            for (QWidget* form : ScreenForms()) form->showMinimized();
+          });
+  connect(addRight("PngSpeedButton1", images.MainImageList().Icon(kCloseImage), kSmallIconSize),
+          &QPushButton::clicked, this, [this] { close(); });
 }
 
 QPushButton* TMainForm::AddBarButton(const char* name, const char* caption, unsigned color,

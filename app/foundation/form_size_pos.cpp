@@ -72,12 +72,19 @@ void Store(TJsonObject* jo, const std::string& key, int value) {
   if (jo != nullptr && jo->is_object()) (*jo)[key] = value;
 }
 
-// The bounds, fitted into the area; with posOnly the form keeps its size (cut to fit as well).
+// The bounds, fitted into the area. With posOnly the form keeps its size and is only moved back
+// into the area when it fits there.
 void Apply(TFormSizePosForm* form, const TRect& r, bool posOnly, const TRect& area) {
-  const TRect now = form->BoundsRect();
-  const TRect wanted =
-      posOnly ? TRect{r.Left, r.Top, r.Left + now.Width(), r.Top + now.Height()} : r;
-  const TRect fitted = TFormSizePos::FitInto(wanted, area);
+  if (posOnly) {
+    const TRect now = form->BoundsRect();
+    const auto place = [](int at, int size, int from, int to) {
+      return size <= to - from ? std::clamp(at, from, to - size) : at;
+    };
+    form->SetBounds(place(r.Left, now.Width(), area.Left, area.Right),
+                    place(r.Top, now.Height(), area.Top, area.Bottom), now.Width(), now.Height());
+    return;
+  }
+  const TRect fitted = TFormSizePos::FitInto(r, area);
   form->SetBounds(fitted.Left, fitted.Top, fitted.Width(), fitted.Height());
 }
 

@@ -3,6 +3,7 @@
 // and pushes come over the broker. The demo's data come from its seed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <string>
@@ -11,6 +12,8 @@
 
 #include "app/client/client_core.h"
 #include "app/client/client_messages.h"
+#include "app/client/jo_client_core.h"
+#include "app/client/member_protocols.h"
 #include "app/client/mqtt_client.h"
 #include "app/client/mqtt_client_base.h"
 #include "app/client/proto_client.h"
@@ -24,7 +27,9 @@
 #include "app/foundation/data/shared_lists.h"
 #include "app/foundation/data/stock_items.h"
 #include "app/foundation/data/stock_themes.h"
+#include "app/foundation/event_bus_ex.h"
 #include "platform/date_time.h"
+#include "platform/format.h"
 #include "testing/mosquitto_broker.h"
 #include "testing/peers/appserver/demo_lists.h"
 #include "testing/peers/appserver/demo_server.h"
@@ -104,6 +109,48 @@ TEST_F(DemoServerTest, AnyUserLogsInAndReceivesTheMasterTicksAndPushes) {
   for (const std::string& code : ticked) EXPECT_TRUE(StockItems().Find(code)) << code;
 }
 
+// The push list is the member server's record of what it pushed: the pushes that arrived, each
+// with its sender and a time the list reads, and no placeholder.
+TEST_F(DemoServerTest, ThePushListNamesThePushesThatArrived) {
+  std::vector<TMsgPush> pushes;
+  OnMessage<TMsgPush>([&](const TMsgPush& m) { pushes.push_back(m); });
+  TClientCore& core = MakeCore();
+  LoginWindowPart login(core);
+  ASSERT_TRUE(WaitFor([] { return JOClientCore().IsConnected() && ProtoClient().IsConnected(); }));
+  login.PostLogin("demo-user-7");
+  ASSERT_TRUE(WaitFor([&] { return login.Closed && MQTTClient().IsConnected(); }));
+  ASSERT_TRUE(WaitFor([&] { return !pushes.empty(); }));
+  EXPECT_EQ(pushes[0].GroupName, "전체");
+  EXPECT_GT(pushes[0].PushTime, 0);
+
+  // The answer's list lives while its event is delivered.
+  TJsonObject list;
+  EventBusEx().Subscribe<Protocols::TRecvPushListResp>(
+      this, [&](const TEventBusEx<Protocols::TRecvPushListResp>&) {
+        const TJsonObject* answer = JOClientCore().RecvPushListJO();
+        list = answer != nullptr ? *answer : TJsonObject::object();
+      });
+  TEventBusEx<void>::Post(Protocols::TRecvPushListReq{"demo-user-7"});
+  const bool answered = WaitFor([&] { return !list.is_null(); });
+  EventBusEx().Unregister(this);
+  ASSERT_TRUE(answered);
+  ASSERT_TRUE(list.contains("+") && list["+"].is_array()) << list.dump();
+  const TJsonArray& notices = list["+"];
+  ASSERT_FALSE(notices.empty());
+  // Newest first: the first push that arrived is listed.
+  const auto first = std::find_if(notices.begin(), notices.end(), [&](const TJsonObject& n) {
+    return n.value("ptx", "") == pushes[0].BodyText;
+  });
+  ASSERT_NE(first, notices.end()) << notices.dump();
+  EXPECT_EQ(first->value("pti", ""), pushes[0].Title);
+  EXPECT_EQ(first->value("gn", ""), "전체");
+  platform::TDateTime sent = 0;
+  ASSERT_TRUE(platform::TryStrToDateTime(first->value("pt", ""), sent)) << first->dump();
+  // Sent at the same minute as the push says, in the list's local time.
+  EXPECT_NEAR(sent, pushes[0].PushTime, 2.0 / 24 / 60);
+  for (const TJsonObject& notice : notices) EXPECT_NE(notice.value("ptx", ""), "본문");
+}
+
 // The lists of the first data and of the staged data-item requests, each where the core keeps it.
 TEST_F(DemoServerTest, TheFirstListsArriveInTheirCollections) {
   namespace DI = Data::Items;
@@ -171,6 +218,18 @@ TEST_F(DemoServerTest, TheFirstListsArriveInTheirCollections) {
   DI::SPLogicItems().Iterate([](const DI::TSPLogicItems::ItemPtr& item, bool&) {
     EXPECT_TRUE(StockItems().Find(item->Data().FStockCode)) << item->Data().FStockCode;
   });
+  // The rise ranking holds risen stocks, the decline ranking fallen ones.
+  const auto change = [](const std::string& code) {
+    const TStockItemPtr stock = StockItems().Find(code);
+    return stock ? stock->Candle().C - stock->StockData().SP : 0;
+  };
+  DI::CRRankLogicItems().Iterate([&](const DI::TCRRankLogicItems::ItemPtr& item, bool&) {
+    EXPECT_GT(change(item->Data().FStockCode), 0) << item->Data().FStockCode;
+  });
+  DIS::TopDeclineStockItems().Iterate(
+      [&](const DIS::TTopDeclineStockItems::ItemPtr& item, bool&) {
+        EXPECT_LT(change(item->Data().StockCode), 0) << item->Data().StockCode;
+      });
 }
 
 TEST(DemoServerData, TheSameSeedGivesTheSameLists) {

@@ -61,6 +61,11 @@ constexpr TPortalButton kPortalButtons[] = {
 };
 static_assert(std::size(kPortalButtons) == TChartStockPanels::kPortalPageCount);
 
+constexpr int kHeaderMargin = 2;
+constexpr int kHeaderSpacing = 1;
+// Between the header's columns, so that neighbouring values do not run together.
+constexpr int kHeaderColumnSpacing = 8;
+
 struct TCaption {
   THeaderLabel Label;
   const char* Caption;
@@ -164,10 +169,14 @@ TChartStockPanels::~TChartStockPanels() {
 }
 
 void TChartStockPanels::BuildHeader(QWidget* header) {
-  auto* layout = new QHBoxLayout(header);
-  layout->setContentsMargins(0, 0, 0, 0);
+  // The grid of captions and values, then the four valuation values with the star: one line
+  // would not hold them all at the window's width.
+  auto* layout = new QVBoxLayout(header);
+  layout->setContentsMargins(kHeaderMargin, kHeaderMargin, kHeaderMargin, kHeaderMargin);
+  layout->setSpacing(kHeaderSpacing);
   auto* grid = new QGridLayout;
-  grid->setSpacing(1);
+  grid->setHorizontalSpacing(kHeaderColumnSpacing);
+  grid->setVerticalSpacing(kHeaderSpacing);
   int column = 0;
   for (const TCaption& caption : kHeaderCaptions) {
     auto* title = new QLabel(QString::fromUtf8(caption.Caption), header);
@@ -186,8 +195,9 @@ void TChartStockPanels::BuildHeader(QWidget* header) {
     FValueLabels[caption.Label] = value;
     grid->addWidget(value, 1, column++);
   }
-  layout->addLayout(grid, 1);
+  layout->addLayout(grid);
   auto* searchRow = new QHBoxLayout;
+  searchRow->setSpacing(kHeaderColumnSpacing);
   for (const TCaption& caption : kSearchRowCaptions) {
     searchRow->addWidget(new QLabel(QString::fromUtf8(caption.Caption), header));
     auto* value = new QLabel(header);
@@ -195,11 +205,12 @@ void TChartStockPanels::BuildHeader(QWidget* header) {
     FValueLabels[caption.Label] = value;
     searchRow->addWidget(value);
   }
-  layout->addLayout(searchRow);
+  searchRow->addStretch(1);
   FWatchStar = new QPushButton(header);
   FWatchStar->setObjectName("WatchStockItemImage");
   FWatchStar->setFlat(true);
-  layout->addWidget(FWatchStar);
+  searchRow->addWidget(FWatchStar);
+  layout->addLayout(searchRow);
   connect(FWatchStar, &QPushButton::clicked, this, [this] { WatchStarClick(); });
 }
 

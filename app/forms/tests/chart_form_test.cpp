@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
+#include <QLabel>
 
 #include <nlohmann/json.hpp>
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/client/client_core.h"
@@ -169,6 +173,37 @@ TEST_F(ChartFormTest, TheFirstShowFormFindsThePoolAndTheWindowShowsWhenItsCandle
   EXPECT_TRUE(forms[0]->isVisible());
   EXPECT_EQ(forms[0]->windowOpacity(), 1);
   EXPECT_NE(forms[0]->ChartJsonText().find(R"("#":"005930","@":"삼성전자")"), std::string::npos);
+}
+
+// The header shows the stock's values, every caption and value whole and none over another.
+TEST_F(ChartFormTest, HeaderShowsTheValuesWithoutLabelsRunningTogether) {
+  TChartForm* form = ShowStock("005930");
+  ASSERT_NE(form, nullptr);
+  AdvanceMs(1000);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  auto* header = form->findChild<QWidget*>("HeaderPanel");
+  ASSERT_NE(header, nullptr);
+  for (const char* name : {"V11Label", "V1Label", "V2Label"}) {
+    auto* value = header->findChild<QLabel*>(name);
+    ASSERT_NE(value, nullptr) << name;
+    EXPECT_FALSE(value->text().isEmpty()) << name;
+  }
+  const QList<QLabel*> labels = header->findChildren<QLabel*>();
+  std::vector<std::pair<std::string, QRect>> shown;
+  for (const QLabel* label : labels) {
+    if (!label->isVisible() || label->text().isEmpty()) continue;
+    const std::string text = label->text().toStdString();
+    EXPECT_GE(label->width(), label->minimumSizeHint().width()) << text;
+    EXPECT_GE(label->height(), label->fontMetrics().height()) << text;
+    shown.emplace_back(text, QRect(label->mapTo(form, QPoint(0, 0)), label->size()));
+  }
+  EXPECT_GE(shown.size(), 17u);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    for (size_t j = i + 1; j < shown.size(); ++j) {
+      EXPECT_FALSE(shown[i].second.intersects(shown[j].second))
+          << shown[i].first << " / " << shown[j].first;
+    }
+  }
 }
 
 TEST_F(ChartFormTest, AStockChosenElsewhereReplacesTheStockOfTheWindowActivatedLast) {

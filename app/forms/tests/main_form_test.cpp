@@ -291,4 +291,33 @@ TEST_F(MainFormTest, BarIsNarrowerWithoutTheExpertsButton) {
   }
 }
 
+// The bar's picture buttons are seen: each paints its picture, dark on the bar's light colour,
+// centred on the button.
+TEST_F(MainFormTest, PictureButtonsOfTheBarShowTheirPictures) {
+  TMainForm& form = MainForm();
+  form.show();
+  const QImage bar = form.grab().toImage();
+  for (const char* name :
+       {"SearchStockButton", "NoticeViewButton", "PngSpeedButton2", "PngSpeedButton1"}) {
+    SCOPED_TRACE(name);
+    auto* button = form.findChild<QPushButton*>(name);
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->icon().isNull());
+    const QRect r(button->mapTo(&form, QPoint(0, 0)), button->size());
+    int dark = 0;
+    int darkInMiddle = 0;
+    const QRect middle = r.adjusted(r.width() / 4, r.height() / 4, -r.width() / 4, -r.height() / 4);
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      for (int x = r.left(); x <= r.right(); ++x) {
+        if (qGray(bar.pixel(x, y)) >= 160) continue;
+        ++dark;
+        if (middle.contains(x, y)) ++darkInMiddle;
+      }
+    }
+    EXPECT_GE(dark, 6);
+    EXPECT_GT(darkInMiddle, 0);
+  }
+  delete &form;
+}
+
 }  // namespace

@@ -14,15 +14,18 @@
 #include "app/client/client_core.h"
 #include "app/client/client_messages.h"
 #include "app/client/jo_client_core.h"
+#include "app/client/member_protocols.h"
 #include "app/client/proto_client.h"
 #include "app/client/server_settings.h"
 #include "app/forms/push_list_form.h"
 #include "app/forms/push_notice_form.h"
 #include "app/forms/tests/forms_test_app.h"
+#include "app/foundation/event_bus_ex.h"
 #include "app/foundation/my_settings.h"
 #include "app/views/push_list_vst.h"
 #include "platform/date_time.h"
 #include "platform/message_manager.h"
+#include "platform/qt/virtual_tree.h"
 #include "testing/peers/appserver/loopback_app_server.h"
 #include "testing/run_until.h"
 
@@ -88,6 +91,22 @@ TEST_F(PushListFormTest, RequestsAsTheUserSignedInAtTheDataServerNotTheSavedOne)
   ASSERT_TRUE(Wait([&] { return Requests().size() == 1; }));
   EXPECT_EQ(Requests(), std::vector<std::string>{"kiwoom01"});
   ClientCore().SetActive(false);
+}
+
+// A member server that has pushed nothing answers an empty list: the window lists no row.
+TEST_F(PushListFormTest, AnEmptyAnswerListsNoRow) {
+  int answers = 0;
+  EventBusEx().Subscribe<Protocols::TRecvPushListResp>(
+      this, [&](const TEventBusEx<Protocols::TRecvPushListResp>&) { ++answers; });
+  TPushListForm& form = PushListForm();
+  form.ShowForm();
+  const bool answered = Wait([&] { return answers == 1; });
+  EventBusEx().Unregister(this);
+  ASSERT_TRUE(answered);
+  auto* tree = form.findChild<platform::qt::TVirtualStringTree*>("PushListVST");
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(tree->RootNodeCount(), 0u);
+  EXPECT_FALSE(form.ContentsPanel()->isVisibleTo(&form));
 }
 
 TEST_F(PushListFormTest, StatusBarTellsTheDataWebsocketIsDownUntilItConnects) {

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -122,6 +124,15 @@ constexpr int kTradingStockComboWidth = 150;
 constexpr char kInfoCaption[] = "알림";
 constexpr char kMRULineBreak = '\n';
 constexpr int kInfoBoxWidth = 150;
+// The longest values the order boxes show: a price or a quantity, and an amount.
+constexpr char kLongestPriceText[] = "9,999,999";
+constexpr char kLongestAmountText[] = "1,000,000,000";
+// The editor's own margins and caret around its text.
+constexpr int kEditorTextMargin = 8;
+// The small buttons ("-", "+", "10%") take their caption's width and this, not the style's
+// default push-button width, which would squeeze the panel's captions.
+constexpr int kSmallButtonPadding = 12;
+constexpr int kSmallButtonMinWidth = 22;
 
 // The right-hand tabs in their order: (caption, page, tree).
 struct TRightTab {
@@ -226,6 +237,28 @@ TSpTBXSpinEdit* NewSpinEdit(QWidget* parent, const char* name) {
   edit->SetValueAsInteger(0);
   edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   return edit;
+}
+
+void FitButtonToCaption(QPushButton* button) {
+  button->setFixedWidth(std::max(
+      kSmallButtonMinWidth, button->fontMetrics().horizontalAdvance(button->text()) +
+                                kSmallButtonPadding));
+}
+
+// Wide enough for `longest` with the box's frame and step buttons.
+void FitBoxTo(QAbstractSpinBox* box, const char* longest) {
+  QStyleOptionSpinBox option;
+  option.initFrom(box);
+  option.frame = box->hasFrame();
+  option.buttonSymbols = box->buttonSymbols();
+  option.subControls =
+      QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp |
+      QStyle::SC_SpinBoxDown;
+  const QFontMetrics metrics = box->fontMetrics();
+  const QSize text(metrics.horizontalAdvance(QString::fromLatin1(longest)) + kEditorTextMargin,
+                   metrics.height());
+  box->setMinimumWidth(
+      box->style()->sizeFromContents(QStyle::CT_SpinBox, &option, text, box).width());
 }
 
 QWidget* NewPanel(QWidget* parent, const char* name) {
@@ -817,6 +850,9 @@ QWidget* TTavuTradingForm::BuildSidePanel(TSide side, QWidget* parent) {
   s.Total = NewSpinEdit(panel, name("TotalEdit").c_str());
   s.Total->setReadOnly(true);
   grid->addWidget(s.Total, 5, 1, 1, 3);
+  for (TSpTBXSpinEdit* box : {s.Price, s.Qty}) FitBoxTo(box, kLongestPriceText);
+  for (TSpTBXSpinEdit* box : {s.Avail, s.Total}) FitBoxTo(box, kLongestAmountText);
+  for (QPushButton* button : panel->findChildren<QPushButton*>()) FitButtonToCaption(button);
   QPushButton* init = NewButton(panel, name("InitButton").c_str(), "초기화");
   QPushButton* order = NewButton(panel, name("OrderButton").c_str(), buy ? "매수" : "매도");
   grid->addWidget(init, 6, 0, 1, 2);

@@ -159,9 +159,13 @@ TEST(FormSizePos, ExtremeBoundsAreReadWithARangeCheckAndFittedOntoTheDesktop) {
   FakeForm form;
   EXPECT_TRUE(TFormSizePos::SetFormSizePos(&form, "100,100,1000000,1000000", false));
   EXPECT_EQ(form.bounds, (TRect{0, 0, 1920, 1080}));
-  form.bounds = {0, 0, 5000, 3000};  // a window larger than the desktop keeps no overhang
+  // Only the position: moved back onto the desktop when the window fits there, never resized.
+  form.bounds = {0, 0, 400, 300};
+  EXPECT_TRUE(TFormSizePos::SetFormSizePos(&form, "1800,1000", true));
+  EXPECT_EQ(form.bounds, (TRect{1520, 780, 1920, 1080}));
+  form.bounds = {0, 0, 5000, 3000};
   EXPECT_TRUE(TFormSizePos::SetFormSizePos(&form, "10,20", true));
-  EXPECT_EQ(form.bounds, (TRect{0, 0, 1920, 1080}));
+  EXPECT_EQ(form.bounds, (TRect{10, 20, 5010, 3020}));
 }
 
 // A window without bounds of its own, or with bounds off every screen, opens where new windows

@@ -139,9 +139,9 @@ void PlaceNewWindow(QWidget* form) {
   QWidget* bar = isBar ? nullptr : MainBar(form);
   const QRect area = NewWindowArea(form, bar);
   if (area.isEmpty()) return;
-  // Placed and sized by the frame; the size the window takes is without it.
+  // Placed by its frame; its size stays the window's own (a window larger than the area opens at
+  // the area's corner).
   const QRect frame = form->frameGeometry();
-  const QSize extra = frame.size() - form->size();
   std::vector<TRect> taken;
   for (const QWidget* widget : QApplication::topLevelWidgets()) {
     if (widget != form && widget != bar && widget->isVisible())
@@ -151,9 +151,6 @@ void PlaceNewWindow(QWidget* form) {
   const TRect place = TFormSizePos::NewWindowBounds(ToRect(area), frame.width(), frame.height(),
                                                     last, isBar ? std::vector<TRect>{} : taken);
   form->move(place.Left, place.Top);
-  if (place.Width() < frame.width() || place.Height() < frame.height()) {
-    form->resize(place.Width() - extra.width(), place.Height() - extra.height());
-  }
   if (!isBar) gLastNewWindow = place;
 }
 

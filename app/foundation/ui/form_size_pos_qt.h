@@ -9,7 +9,7 @@
 // the window manager. A window without bounds of its own (or with bounds off every screen) whose
 // rule leaves its place open opens in the screen's work area below the main bar (the top-level
 // window named "MainForm", which stays on top), offset from the last window placed so; the main
-// bar itself goes to the work area's corner.
+// bar itself goes to the work area's corner. Sizes stay as they are.
 
 #include <string>
 #include <string_view>

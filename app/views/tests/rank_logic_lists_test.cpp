@@ -123,6 +123,23 @@ TEST_F(RankLogicListsTest, ChartCaptureRestartsTheHighlightOnEveryServerChange) 
   EXPECT_FALSE(tree.Text(list.NodeOf("066570"), 26).empty());
 }
 
+// The rise ranking: the largest rise on top, every row below the one that rose more.
+TEST_F(RankLogicListsTest, TheChangeRateRankListsTheLargestRiseFirst) {
+  TVirtualStringTree tree;
+  DesignCRLogicVST(tree);
+  TCRRankLogicVST list(&tree);
+  for (const TestStock& stock : kRankStocks)
+    Add(Data::Items::CRRankLogicItems(), CodeJA(stock.Code), stock.Code);
+  list.LoadData(Data::Items::CRRankLogicItems());
+  EXPECT_EQ(CodesOf(tree, list), (std::vector<std::string>{"000660", "005930", "066570"}));
+  // Ticks move the rates; the next re-sort puts the rows in the order of the rates again.
+  Tick("066570", 9966, 1000);   // -0.34 %
+  Tick("005930", 9933, 1000);   // -0.67 %
+  Tick("000660", 10100, 1000);  // +1 %
+  Advance(std::chrono::milliseconds(10500));
+  EXPECT_EQ(CodesOf(tree, list), (std::vector<std::string>{"000660", "066570", "005930"}));
+}
+
 TEST_F(RankLogicListsTest, ShowingFilteredRowsLiftsTheTextFilterOfTheChangeRateRank) {
   TVirtualStringTree tree;
   DesignCRLogicVST(tree);

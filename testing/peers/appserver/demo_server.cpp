@@ -7,8 +7,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -19,6 +21,7 @@
 
 #include "testing/peers/appserver/demo_lists.h"
 #include "testing/peers/appserver/loopback_app_server.h"
+#include "testing/peers/appserver/member_answers.h"
 #include "testing/peers/loopback_http_server.h"
 
 namespace tavu_testing {
@@ -42,6 +45,10 @@ constexpr int kListRequests[] = {150, 160, 200, 210, 215};
 constexpr const char* kTickTopic = "smpl/sise";
 constexpr const char* kStockTopic = "CS";
 constexpr const char* kPushTopic = "/push/alluser";
+// The pushes go to every user: their group, as the push list names it.
+constexpr const char* kPushGroupId = "ALL";
+constexpr const char* kPushGroupName = "전체";
+constexpr size_t kPushListLimit = 100;
 constexpr int kReconnectWaitMs = 1000;
 constexpr int kConnectTimeoutSec = 3;
 constexpr int kKeepAliveSec = 60;
@@ -63,6 +70,7 @@ struct Stock {
   int64_t basePrice = 0;
   int64_t open = 0, high = 0, low = 0, close = 0;
   uint64_t volume = 0, amount = 0;
+  int trend = 0;  // +1 it only rises, -1 it only falls, 0 either
 };
 
 // The stock's price unit of the exchange's tick-size table, simplified.
@@ -102,6 +110,51 @@ std::vector<Stock> MakeStocks(uint32_t seed) {
   return stocks;
 }
 
+// The stock codes of a list answer's records ([answer, [[code, ...], ...]]); `path` leads to the
+// records.
+std::vector<std::string> ListedCodes(const std::string& answer, std::initializer_list<int> path) {
+  Json records = Json::parse(answer, nullptr, /*allow_exceptions=*/false);
+  for (int index : path) {
+    if (!records.is_array() || records.size() <= static_cast<size_t>(index)) return {};
+    records = records[static_cast<size_t>(index)];
+  }
+  std::vector<std::string> codes;
+  if (!records.is_array()) return codes;
+  for (const Json& record : records) {
+    if (record.is_array() && !record.empty() && record[0].is_string())
+      codes.push_back(record[0].get<std::string>());
+  }
+  return codes;
+}
+
+std::vector<DemoListStock> ListStocks(const std::vector<Stock>& stocks);
+
+// The stocks of the rise ranking (answer 212) have risen and only rise, those of the decline
+// ranking (DataId 140) have fallen and only fall, so that each ranking lists what its name says.
+void SetTrends(std::vector<Stock>& stocks, uint32_t seed, double today, std::mt19937& random) {
+  const std::vector<DemoListStock> listed = ListStocks(stocks);
+  constexpr int kRiseRequest = 210;
+  constexpr int kDeclineDataId = 140;
+  const auto rise = DemoListAnswer(kRiseRequest, listed, seed, today);
+  const std::vector<std::string> risers = rise ? ListedCodes(*rise, {1}) : std::vector<std::string>{};
+  const std::vector<std::string> decliners =
+      ListedCodes(DemoDataItemsAnswer(kDeclineDataId, listed, seed, today), {1, 1});
+  std::uniform_int_distribution<int> percent(1, 15);
+  const auto move = [&](const std::vector<std::string>& codes, int trend) {
+    for (Stock& stock : stocks) {
+      if (std::find(codes.begin(), codes.end(), stock.code) == codes.end()) continue;
+      const int64_t unit = PriceUnit(stock.basePrice);
+      const int64_t units = std::max<int64_t>(1, stock.basePrice * percent(random) / 100 / unit);
+      stock.trend = trend;
+      stock.close = stock.basePrice + trend * units * unit;
+      stock.high = std::max(stock.basePrice, stock.close);
+      stock.low = std::min(stock.basePrice, stock.close);
+    }
+  };
+  move(risers, 1);
+  move(decliners, -1);
+}
+
 std::vector<DemoListStock> ListStocks(const std::vector<Stock>& stocks) {
   std::vector<DemoListStock> listed;
   listed.reserve(stocks.size());
@@ -115,6 +168,16 @@ double NowDateTime() {
   std::tm local{};
   localtime_r(&now, &local);
   return 25569.0 + (static_cast<double>(now) + static_cast<double>(local.tm_gmtoff)) / 86400.0;
+}
+
+// Local time as "YYYY-MM-DD HH:NN:SS", the date-time text of the push list.
+std::string NowLocalText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
 }
 
 std::string NowIsoUtc() {
@@ -262,6 +325,28 @@ class DemoPublisherConnection {
   bool lost_ = false;
 };
 
+// The pushes sent so far, newest first, for the push-list answers of the member server's thread.
+class PushLog {
+ public:
+  void Add(const std::string& title, const std::string& body) {
+    std::scoped_lock lock(mutex_);
+    notices_.insert(notices_.begin(), Json{{"gi", kPushGroupId},
+                                           {"gn", kPushGroupName},
+                                           {"pti", title},
+                                           {"ptx", body},
+                                           {"pt", NowLocalText()}});
+    if (notices_.size() > kPushListLimit) notices_.erase(notices_.end() - 1);
+  }
+  std::string Text() const {
+    std::scoped_lock lock(mutex_);
+    return notices_.dump();
+  }
+
+ private:
+  mutable std::mutex mutex_;  // guards notices_
+  Json notices_ = Json::array();
+};
+
 }  // namespace
 
 struct DemoAppServer::State {
@@ -286,6 +371,7 @@ struct DemoAppServer::State {
   std::atomic<uint64_t> ticks{0};
   std::atomic<bool> connected{false};
   uint64_t pushes = 0;
+  std::shared_ptr<PushLog> pushLog = std::make_shared<PushLog>();
 
   std::mutex mutex;  // guards stopping
   std::condition_variable stopped;
@@ -310,7 +396,8 @@ void DemoAppServer::State::Tick(DemoPublisherConnection& connection) {
   for (int i = 0; i < options.StocksPerTick; ++i) {
     Stock& s = stocks[pick(random)];
     const int64_t unit = PriceUnit(s.close);
-    const int64_t moved = s.close + steps(random) * unit;
+    const int step = steps(random);
+    const int64_t moved = s.close + (s.trend == 0 ? step : s.trend * std::abs(step)) * unit;
     // Within the day's limits of 30 % around the base price.
     s.close = std::clamp(moved, s.basePrice * 7 / 10, s.basePrice * 13 / 10);
     s.high = std::max(s.high, s.close);
@@ -330,10 +417,13 @@ void DemoAppServer::State::Tick(DemoPublisherConnection& connection) {
   }
   if (options.TicksPerPush > 0 && tick % options.TicksPerPush == 0) {
     ++pushes;
-    connection.Send(kPushTopic,
-         Publish(kPushTopic, 300,
-                 Json::array({"데모 알림", "모의 서버의 " + std::to_string(pushes) +
-                                               "번째 알림입니다."})));
+    const std::string title = "데모 알림";
+    const std::string body = "모의 서버의 " + std::to_string(pushes) + "번째 알림입니다.";
+    // Listed before it goes out, so that a list asked for on its arrival holds it.
+    pushLog->Add(title, body);
+    // [Title, DataText, UserId, GroupName, PushTime]
+    connection.Send(kPushTopic, Publish(kPushTopic, 300,
+                                        Json::array({title, body, "", kPushGroupName, NowIsoUtc()})));
   }
 }
 
@@ -383,6 +473,9 @@ bool DemoAppServer::Start() {
     return false;
   }
 
+  const double fixedToday = options.Today;
+  const auto today = [fixedToday] { return fixedToday != 0 ? fixedToday : NowDateTime(); };
+  SetTrends(state.stocks, options.Seed, today(), state.random);
   const std::string master = MasterFrame(state.stocks);
   state.app->SetDataAnswer(290, [](const std::string& request) {
     return std::vector<std::string>{LoginAnswer(request)};
@@ -391,8 +484,6 @@ bool DemoAppServer::Start() {
   // The answers run on the server's thread: they read a copy of the stocks made here.
   auto listStocks = std::make_shared<const std::vector<DemoListStock>>(ListStocks(state.stocks));
   const uint32_t seed = options.Seed;
-  const double fixedToday = options.Today;
-  const auto today = [fixedToday] { return fixedToday != 0 ? fixedToday : NowDateTime(); };
   for (int request : kListRequests) {
     state.app->SetDataAnswer(request, [request, listStocks, seed, today](const std::string&) {
       return std::vector<std::string>{*DemoListAnswer(request, *listStocks, seed, today())};
@@ -402,6 +493,11 @@ bool DemoAppServer::Start() {
     const int dataId = FirstDataValue(request);
     if (dataId < 0) return std::vector<std::string>{};
     return std::vector<std::string>{DemoDataItemsAnswer(dataId, *listStocks, seed, today())};
+  });
+
+  // The push list names the pushes sent so far; none before the first.
+  state.app->SetMemberAnswer(159, [pushLog = state.pushLog](const std::string& request) {
+    return std::vector<std::string>{RecvPushListAnswer(request, pushLog->Text())};
   });
 
   auto candleStocks = std::make_shared<const std::vector<Stock>>(state.stocks);

@@ -108,15 +108,7 @@ std::vector<std::string> SelectTraderList(const std::string& text) {
 }
 
 std::vector<std::string> RecvPushList(const std::string& text) {
-  const Request request(text);
-  const Json resp = {{"RecvPushListRequest", request.record}, {"RecvPushListResult", "rplSuccess"}};
-  const Json push = {{"gi", "G1"},
-                     {"gn", "테스트증권"},
-                     {"pti", "제목"},
-                     {"ptx", "본문"},
-                     {"pt", "2024-01-02T00:00:00.000Z"}};
-  const Json data = {{"+", Json::array({push})}};
-  return One(Reply(159, resp, &data));
+  return One(RecvPushListAnswer(text, "[]"));
 }
 
 std::vector<std::string> SearchStock(const std::string& text) {
@@ -163,6 +155,15 @@ Answer Items(int answerCode, Json items) {
 }
 
 }  // namespace
+
+std::string RecvPushListAnswer(const std::string& requestText, const std::string& noticesJA) {
+  const Request request(requestText);
+  const Json resp = {{"RecvPushListRequest", request.record}, {"RecvPushListResult", "rplSuccess"}};
+  Json notices = Parse(noticesJA);
+  if (!notices.is_array()) notices = Json::array();
+  const Json data = {{"+", notices}};
+  return Reply(159, resp, &data);
+}
 
 std::map<int, Answer> DefaultMemberAnswers() {
   std::map<int, Answer> answers = {

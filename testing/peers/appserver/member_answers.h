@@ -4,9 +4,11 @@
 // answer's result is chosen by the requested user id: an id that names a failure result
 // ("lrFail", "lrInvalidUserid", "lrInvalidUserPw", "lrNotApprove") gets it, "lrAlreadyExists"
 // gets it unless the login is forced, every other id succeeds. The account object of 125 carries
-// the values below, the password among them, so that tests can look for them.
+// the values below, the password among them, so that tests can look for them. The push list (159)
+// is empty: the member server lists only notices it has sent.
 
 #include <map>
+#include <string>
 #include <string_view>
 
 #include "testing/peers/appserver/loopback_app_server.h"
@@ -24,5 +26,9 @@ inline constexpr int kSiseHLIntMs = 1500;
 }  // namespace member_fixture
 
 std::map<int, LoopbackAppServer::TMemberAnswer> DefaultMemberAnswers();
+
+// The push-list answer (159) to a request: its "+" holds the notice objects of `noticesJA` (a JSON
+// array text of {"gi", "gn", "pti", "ptx", "pt"}; anything else lists none).
+std::string RecvPushListAnswer(const std::string& requestText, const std::string& noticesJA);
 
 }  // namespace tavu_testing

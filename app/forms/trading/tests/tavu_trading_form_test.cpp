@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -282,6 +283,41 @@ TEST_F(TradingFormTest, HiddenQuotePagesShrinkTheWindowAndComeBackWithTheirHeigh
   form.ToggleTopMiddle();
   EXPECT_EQ(pages->height(), pagesHeight);
   EXPECT_EQ(form.height(), height);
+}
+
+// The order panels show every caption whole and their boxes hold their longest values.
+TEST_F(TradingFormTest, OrderPanelsShowWholeCaptionsAndTheirLongestValues) {
+  TTavuTradingForm& form = TavuTradingFormComplex();
+  form.show();
+  Run();
+  for (const char* panelName : {"BuyPanel", "SellPanel"}) {
+    auto* panel = form.findChild<QWidget*>(panelName);
+    ASSERT_NE(panel, nullptr) << panelName;
+    for (const QLabel* label : panel->findChildren<QLabel*>()) {
+      EXPECT_GE(label->width(), label->minimumSizeHint().width()) << label->text().toStdString();
+    }
+    for (const QAbstractButton* button : panel->findChildren<QAbstractButton*>()) {
+      EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()))
+          << button->text().toStdString();
+    }
+  }
+  struct Case {
+    const char* box;
+    int value;
+  };
+  const Case kCases[] = {{"BuyPriceEdit", 146000},    {"SellPriceEdit", 146000},
+                         {"BuyPriceEdit", 9999999},   {"SellQtyEdit", 9999999},
+                         {"BuyAvailEdit", 1000000000}, {"SellTotalEdit", 1000000000}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.box) + " " + std::to_string(c.value));
+    auto* box = form.findChild<TSpTBXSpinEdit*>(c.box);
+    ASSERT_NE(box, nullptr);
+    box->SetValueAsInteger(c.value);
+    const auto* editor = box->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_GT(editor->width(), editor->fontMetrics().horizontalAdvance(editor->text()) + 3)
+        << editor->text().toStdString() << " in " << editor->width();
+  }
 }
 
 TEST_F(TradingFormTest, OrderEntryFollowsTheKindTicksPercentsAndTotals) {

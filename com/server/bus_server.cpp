@@ -2,6 +2,8 @@
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QVariant>
 
@@ -131,6 +133,15 @@ BusServer::BusServer(QDBusConnection connection, IQuorelClassFactory& factory,
 
 BusServer::~BusServer() {
   while (!objects_.empty()) ReleaseObject(objects_.begin()->first);
+  for (const auto& [client, count] : locks_) {
+    for (int i = 0; i < count; ++i) factory_.LockServer(false);
+  }
+}
+
+int BusServer::LockCount() const {
+  int count = 0;
+  for (const auto& [client, locks] : locks_) count += locks;
+  return count;
 }
 
 QString BusServer::introspect(const QString& path) const {
@@ -201,13 +212,14 @@ void BusServer::HandleFactory(const QDBusMessage& message) {
     uint32_t cookie = 0;
     created->Advise(EventPoint::Events, object->events.get(), &cookie);
     created->Advise(EventPoint::DualEvents, object->dualEvents.get(), &cookie);
-    watcher_->addWatchedService(object->owner);
+    const QString owner = object->owner;
     objects_[id] = std::move(object);
+    Watch(owner);
     Reply(message.createReply(QVariant::fromValue(QDBusObjectPath(ObjectPath(id)))));
     return;
   }
   if (message.member() == "LockServer" && message.signature() == "b") {
-    factory_.LockServer(message.arguments().value(0).toBool());
+    LockServer(message.service(), message.arguments().value(0).toBool());
     Reply(message.createReply());
     CheckFinished();
     return;
@@ -278,10 +290,47 @@ void BusServer::ReleaseObject(uint64_t id) {
   std::unique_ptr<BusObject> object = std::move(it->second);
   objects_.erase(it);
   object->object->Release();
-  bool ownerLeft = false;
-  for (const auto& [otherId, other] : objects_)
-    ownerLeft = ownerLeft || other->owner == object->owner;
-  if (!ownerLeft) watcher_->removeWatchedService(object->owner);
+  UnwatchIfUnused(object->owner);
+}
+
+void BusServer::LockServer(const QString& client, bool lock) {
+  if (lock) {
+    factory_.LockServer(true);
+    ++locks_[client];
+    Watch(client);
+    return;
+  }
+  // A client cannot end another client's lock.
+  const auto it = locks_.find(client);
+  if (it == locks_.end()) return;
+  factory_.LockServer(false);
+  if (--it->second == 0) locks_.erase(it);
+  UnwatchIfUnused(client);
+}
+
+void BusServer::Watch(const QString& client) {
+  if (!watched_.insert(client).second) return;
+  watcher_->addWatchedService(client);
+  // A client that ended before the watch was in place sends no signal: ask the bus once. The
+  // question goes after the watch's match rule, so one of the two sees every end.
+  QDBusMessage ask = QDBusMessage::createMethodCall(
+      "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner");
+  ask << client;
+  auto* pending = new QDBusPendingCallWatcher(connection_.asyncCall(ask), this);
+  connect(pending, &QDBusPendingCallWatcher::finished, this,
+          [this, client](QDBusPendingCallWatcher* call) {
+            const QDBusPendingReply<bool> reply = *call;
+            call->deleteLater();
+            if (reply.isValid() && !reply.value() && watched_.count(client)) OnClientGone(client);
+          });
+}
+
+void BusServer::UnwatchIfUnused(const QString& client) {
+  if (locks_.count(client)) return;
+  for (const auto& [id, object] : objects_) {
+    if (object->owner == client) return;
+  }
+  if (watched_.erase(client)) watcher_->removeWatchedService(client);
 }
 
 void BusServer::OnClientGone(const QString& client) {
@@ -290,6 +339,11 @@ void BusServer::OnClientGone(const QString& client) {
     if (object->owner == client) gone.push_back(id);
   }
   for (uint64_t id : gone) ReleaseObject(id);
+  if (const auto it = locks_.find(client); it != locks_.end()) {
+    for (int i = 0; i < it->second; ++i) factory_.LockServer(false);
+    locks_.erase(it);
+  }
+  UnwatchIfUnused(client);
   CheckFinished();
 }
 

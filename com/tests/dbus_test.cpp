@@ -11,6 +11,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDBusReply>
 #include <QObject>
 #include <chrono>
@@ -20,6 +21,9 @@
 #include <string>
 
 #include "com/automation.h"
+#include "com/com_traits.h"
+#include "com/quorel_api.h"
+#include "com/server/bus_server.h"
 #include "platform/files.h"
 #include "platform/modules.h"
 #include "platform/programs.h"
@@ -117,6 +121,61 @@ QDBusMessage Call(QDBusConnection& bus, const QString& path, const char* interfa
   call.setArguments(args);
   return bus.call(call, QDBus::Block, kCallTimeoutMs);
 }
+
+// A bus daemon of the test's own, the session bus of the process while it lives, with the server
+// library registered for the user below the same temporary folder.
+class PrivateBus {
+ public:
+  PrivateBus()
+      : address_("unix:path=" + (home_.Path() / "bus").string()),
+        bus_address_("DBUS_SESSION_BUS_ADDRESS", address_),
+        data_("XDG_DATA_HOME", home_.Path().string()) {}
+  ~PrivateBus() {
+    if (library_ && install_) install_(0, u"user");
+    if (daemon_ > 0) {
+      kill(daemon_, SIGTERM);
+      platform::WaitProgram(daemon_);
+    }
+  }
+
+  // False with a reason when the daemon does not come up.
+  bool Start(std::string& error) {
+    if (!platform::WriteTextFile(home_.Path() / "bus.conf", BusConfig(home_.Path()))) {
+      error = "cannot write the bus configuration";
+      return false;
+    }
+    if (!platform::StartProgram(
+            "/usr/bin/dbus-daemon",
+            {"--config-file=" + (home_.Path() / "bus.conf").string(), "--nofork", "--nopidfile"},
+            &error, &daemon_))
+      return false;
+    if (!WaitFor([&] { return std::filesystem::exists(home_.Path() / "bus"); })) {
+      error = "the bus daemon did not come up";
+      return false;
+    }
+    return true;
+  }
+  // Registers the automation server library for the user: the bus activates its server.
+  bool InstallServer() {
+    library_ = platform::Module::Load(TAVU_QUORELCOM);
+    if (!library_) return false;
+    install_ = library_->Bind<quorelcom::HRESULT(int32_t, const char16_t*)>("DllInstall");
+    return install_ && install_(1, u"user") == quorelcom::S_OK;
+  }
+  QDBusConnection Connect(const char* name) const {
+    return QDBusConnection::connectToBus(QString::fromStdString(address_), name);
+  }
+  const std::filesystem::path& Home() const { return home_.Path(); }
+
+ private:
+  tavu_testing::TempFolder home_;
+  std::string address_;
+  ScopedEnv bus_address_;
+  ScopedEnv data_;
+  int daemon_ = 0;
+  std::unique_ptr<platform::Module> library_;
+  quorelcom::HRESULT (*install_)(int32_t, const char16_t*) = nullptr;
+};
 
 TEST(DBusServerTest, ActivatesServesEventsAndEnds) {
   tavu_testing::TempFolder home;
@@ -228,6 +287,95 @@ TEST(DBusServerTest, ActivatesServesEventsAndEnds) {
   EXPECT_EQ(refused.type(), QDBusMessage::ErrorMessage);
   EXPECT_EQ(refused.errorName(), "org.freedesktop.DBus.Error.ServiceUnknown");
   QDBusConnection::disconnectFromBus("observer");
+}
+
+TEST(DBusServerTest, AServerLockEndsWithTheClientThatTookIt) {
+  PrivateBus bus;
+  std::string error;
+  ASSERT_TRUE(bus.Start(error)) << error;
+  ASSERT_TRUE(bus.InstallServer());
+  {
+    auto locker = std::make_unique<QDBusConnection>(bus.Connect("locker"));
+    QDBusConnection observer = bus.Connect("observer");
+    // The lock activates the server and holds it without any object.
+    const QDBusMessage locked =
+        Call(*locker, "/QuorelAPI", kFactoryInterface, "LockServer", {true});
+    ASSERT_EQ(locked.type(), QDBusMessage::ReplyMessage) << locked.errorMessage().toStdString();
+    ASSERT_TRUE(observer.interface()->isServiceRegistered(kBusName).value());
+
+    // The locker goes without unlocking: its lock goes with it and the server ends.
+    locker.reset();
+    QDBusConnection::disconnectFromBus("locker");
+    EXPECT_TRUE(
+        WaitFor([&] { return !observer.interface()->isServiceRegistered(kBusName).value(); }));
+  }
+  QDBusConnection::disconnectFromBus("observer");
+}
+
+// Counts what the bus server passes on to the library's class factory.
+class CountingFactory final : public quorelcom::IQuorelClassFactory {
+ public:
+  uint32_t AddRef() noexcept override { return 2; }
+  uint32_t Release() noexcept override { return 1; }
+  quorelcom::HRESULT CreateInstance(void*, quorelcom::IQuorelAPIObject** object) noexcept override {
+    *object = nullptr;
+    return quorelcom::E_FAIL;
+  }
+  quorelcom::HRESULT LockServer(bool lock) noexcept override {
+    locks += lock ? 1 : -1;
+    return quorelcom::S_OK;
+  }
+  const quorelcom::TypeInfo& Types() const noexcept override {
+    return quorelcom::QuorelTypes(quorelcom::kQuorelCOMTraits);
+  }
+  int locks = 0;
+};
+
+TEST(BusServerTest, LocksBelongToTheConnectionOfTheirClient) {
+  PrivateBus bus;
+  std::string error;
+  ASSERT_TRUE(bus.Start(error)) << error;
+  CountingFactory factory;
+  int finished = 0;
+  {
+    QDBusConnection serving = bus.Connect("serving");
+    quorelcom::BusServer server(
+        serving, factory, [&] { return factory.locks == 0; }, [&] { ++finished; });
+    ASSERT_TRUE(serving.registerVirtualObject(quorelcom::BusServer::kFactoryPath, &server,
+                                              QDBusConnection::SubPath));
+    auto a = std::make_unique<QDBusConnection>(bus.Connect("a"));
+    auto b = std::make_unique<QDBusConnection>(bus.Connect("b"));
+    // The server answers on this thread: the calls wait by running its events.
+    const auto lock = [&](QDBusConnection& client, bool on) {
+      QDBusMessage call = QDBusMessage::createMethodCall(
+          serving.baseService(), "/QuorelAPI", kFactoryInterface, "LockServer");
+      call << on;
+      QDBusPendingCall pending = client.asyncCall(call, kCallTimeoutMs);
+      return WaitFor([&] { return pending.isFinished(); }) && !pending.isError();
+    };
+    ASSERT_TRUE(lock(*a, true));
+    ASSERT_TRUE(lock(*a, true));
+    ASSERT_TRUE(lock(*b, false));  // not b's to end
+    EXPECT_EQ(factory.locks, 2);
+    ASSERT_TRUE(lock(*a, false));
+    EXPECT_EQ(factory.locks, 1);
+    EXPECT_EQ(server.LockCount(), 1);
+    ASSERT_TRUE(lock(*b, true));
+    EXPECT_EQ(server.LockCount(), 2);
+
+    // a's connection ends with one lock still taken: that one ends, b's stays.
+    a.reset();
+    QDBusConnection::disconnectFromBus("a");
+    ASSERT_TRUE(WaitFor([&] { return factory.locks == 1; }));
+    EXPECT_EQ(server.LockCount(), 1);
+    EXPECT_EQ(finished, 0);
+    b.reset();
+    QDBusConnection::disconnectFromBus("b");
+    ASSERT_TRUE(WaitFor([&] { return finished == 1; }));
+    EXPECT_EQ(factory.locks, 0);
+    serving.unregisterObject(quorelcom::BusServer::kFactoryPath);
+  }
+  QDBusConnection::disconnectFromBus("serving");
 }
 
 }  // namespace

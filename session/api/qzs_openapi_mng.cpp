@@ -433,6 +433,7 @@ int CQZSOpenApiMng::QZS_Login(std::u16string userId, std::u16string password,
   // A repeated login starts from nothing: the old session must not live on beside the new one.
   CloseSession();
   m_bSessionReady = 0;
+  m_bLoginResultOwed = false;
   if (!m_pLoginNetMng) {
     CreateWindowIfNeeded();
     m_pLoginNetMng = std::make_unique<CZvkNetMngCtrlEx>();
@@ -779,7 +780,11 @@ int CQZSOpenApiMng::OnFinishDownload() {
   m_pAutoMng = std::make_unique<CZvkAUTOMng>();
   const _TUserInfo& user = *m_pLoginUserInfo;
   const std::string address = platform::Utf16ToCp949(zvk::FieldText(user.szServerIP));
-  m_pSessionNetMng->Connect(address, user.nNetPort, 1, address, user.nAutoPort, 1, 1);
+  // The host learns how this session start ends: OnLoginResult after the registration, or the
+  // stopped login when the network layer gives the connection up first.
+  m_bLoginResultOwed = true;
+  if (m_pSessionNetMng->Connect(address, user.nNetPort, 1, address, user.nAutoPort, 1, 1) != 1)
+    m_pSessionNetMng->ReconnectAfterFailedConnect();
   return 0;
 }
 
@@ -821,6 +826,7 @@ int CQZSOpenApiMng::OnSendLoginData() {
     Query_760024();
     WaitForFlag(m_bQueryDone[3]);
   }
+  m_bLoginResultOwed = false;
   if (m_pNotify != nullptr) m_pNotify->OnLoginResult(0);
   if (m_bOrderCert == 0)
     Query_204036();
@@ -931,7 +937,14 @@ void CQZSOpenApiMng::ReceiveAUTONotify(CZvkAUTONetBuffer* object) {
   if (m_pNotify != nullptr && object != nullptr) m_pNotify->OnReceiveRealData(object);
 }
 
-void CQZSOpenApiMng::ReceiveSpecialInfo(int code) { Notify(code, zvkapi::kSystemInfo); }
+void CQZSOpenApiMng::ReceiveSpecialInfo(int code) {
+  Notify(code, zvkapi::kSystemInfo);
+  // A session connection given up before its first registration ends the login.
+  if (code == CZvkNetMngCtrlEx::kNoticeDisconnected && m_bLoginResultOwed) {
+    m_bLoginResultOwed = false;
+    if (m_pNotify != nullptr) m_pNotify->OnLoginResult(kLoginStopped);
+  }
+}
 
 void CQZSOpenApiMng::ReceiveSpecialInfo2(int code, int loginNumber, int maximum) {
   const std::string text =

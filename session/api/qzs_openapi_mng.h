@@ -215,6 +215,8 @@ class CQZSOpenApiMng : public IZvkNetParserEx {
   // A registration that arrives while one waits runs after it, not inside it.
   bool m_bRegistering = false;
   bool m_bRegistrationDeferred = false;
+  // The session connection was started and the host has had no login result for it yet.
+  bool m_bLoginResultOwed = false;
   bool m_bDestroying = false;
   platform::HWND m_hWnd = nullptr;
 };

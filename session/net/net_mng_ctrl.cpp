@@ -66,21 +66,24 @@ int CZvkNetMngCtrlEx::Connect(const std::string& address, int port, int protocol
     if (m_hWnd == nullptr) return 0;
   }
   const bool sync = synchronous != 0;
+  // Kept before the channels open, so that a first connect that fails can be tried again.
+  m_szPrimaryAddress = address;
+  m_nPrimaryPort = port;
+  m_nPrimaryProtocol = protocol;
+  if (!secondaryAddress.empty()) {
+    m_szSecondaryAddress = secondaryAddress;
+    m_nSecondaryPort = secondaryPort;
+    m_nSecondaryProtocol = secondaryProtocol;
+  }
   m_trChannel.SetParams(address, m_hWnd, port, protocol, &m_queue, &m_store, zvknet::kChannelTr);
   m_trChannel.SetParser(m_pRealtimeParser);
   if (m_trChannel.Open(sync) == 0) return 0;
   ClearSessionKey();
-  m_szPrimaryAddress = address;
-  m_nPrimaryPort = port;
-  m_nPrimaryProtocol = protocol;
   if (!secondaryAddress.empty()) {
     m_realtimeChannel.SetParams(secondaryAddress, m_hWnd, secondaryPort, secondaryProtocol,
                                 &m_queue, &m_store, zvknet::kChannelRealtime);
     m_realtimeChannel.SetParser(m_pRealtimeParser);
     if (m_realtimeChannel.Open(sync) == 0) return 0;
-    m_szSecondaryAddress = secondaryAddress;
-    m_nSecondaryPort = secondaryPort;
-    m_nSecondaryProtocol = secondaryProtocol;
   }
   // An asynchronous start counts as a retry until its result arrives: a success resets the
   // count there, so three failed starts in a row end the reconnecting.
@@ -487,8 +490,23 @@ void CZvkNetMngCtrlEx::DeliverObject(CZvkAUTONetBuffer* object) {
   if (m_pRealtimeParser != nullptr) m_pRealtimeParser->ReceiveAUTONotify(object);
 }
 
+void CZvkNetMngCtrlEx::ReconnectAfterFailedConnect() {
+  WriteNetLog(fmt::format("[ReconnectAfterFailedConnect] m_bIsReConnecting = {}",
+                          m_bIsReConnecting));
+  // Without its window (an address too long to try) there is nothing to try again.
+  if (m_hWnd == nullptr) {
+    Notice(kNoticeDisconnected);
+    return;
+  }
+  LoseConnection();
+}
+
 void CZvkNetMngCtrlEx::OnDisConnect() {
   WriteNetLog(fmt::format("[OnDisConnect] m_bIsReConnecting = {}", m_bIsReConnecting));
+  LoseConnection();
+}
+
+void CZvkNetMngCtrlEx::LoseConnection() {
   if (m_bIsReConnecting == 1) return;
   m_trChannel.Close();
   m_realtimeChannel.Close();

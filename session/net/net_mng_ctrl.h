@@ -76,6 +76,11 @@ class CZvkNetMngCtrlEx {
   int Connect(const std::string& address, int port, int protocol,
               const std::string& secondaryAddress, int secondaryPort, int secondaryProtocol,
               int synchronous);
+  // A synchronous connect that failed (refused, reset, timed out) takes the road of a lost
+  // connection: both channels closed, notice 34 and the reconnect timer, or notice 25 when
+  // reconnecting is not allowed. For the session connection, whose retries the network layer
+  // owns.
+  void ReconnectAfterFailedConnect();
   // Sends the termination packet while the TR channel is up, forbids reconnecting and closes
   // both channels. No notice follows.
   int Close();
@@ -130,6 +135,7 @@ class CZvkNetMngCtrlEx {
   void OnConnectResult(int kind, int result);
   void OnReceive();
   void OnDisConnect();
+  void LoseConnection();
   void OnTimer(uintptr_t id);
   void OnReconnectTimer();
   void OnDispatchTimer();

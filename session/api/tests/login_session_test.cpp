@@ -1,4 +1,8 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -35,7 +39,74 @@ std::string BodyText(const Bytes& body, size_t at, size_t n) {
                      body.begin() + static_cast<long>(at + n));
 }
 
-class LoginSessionTest : public ApiFixture {};
+// A loopback port that refuses connections (bound, nobody listens) until Listen.
+class ShutPort {
+ public:
+  ShutPort() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t size = sizeof(address);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+  }
+  ~ShutPort() { ::close(fd_); }
+  uint16_t Port() const { return port_; }
+  // From now on connections come up (the kernel completes them; nobody needs to accept).
+  bool Listen() { return ::listen(fd_, 8) == 0; }
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+};
+
+class LoginSessionTest : public ApiFixture {
+ protected:
+  // A login whose reply names `port` for the session's TR channel; waits until the session
+  // connect has failed and the host has had the notice of the lost connection.
+  void LoginToSessionPort(uint16_t port) {
+    tavu_testing::LoginReplyFields reply;
+    reply.netPort = port;
+    reply.autoPort = server_.RealtimePort();
+    script_.SetLoginReply(reply);
+    ASSERT_EQ(manager_->QZS_Login(u"user01", u"secret", u"", 4, 0), 2);
+    ASSERT_TRUE(Until([&] { return host_.Has(CZvkNetMngCtrlEx::kNoticeReconnecting); }));
+    EXPECT_EQ(host_.Codes(), (std::vector<int>{27, 28, 29, 30, 31, 34}));
+    EXPECT_TRUE(host_.loginResults.empty());
+  }
+};
+
+TEST_F(LoginSessionTest, ASessionPortThatRefusesForGoodEndsInTheStoppedLogin) {
+  ShutPort shut;
+  LoginToSessionPort(shut.Port());
+  CZvkNetMngCtrlEx* session = manager_->SessionNetMng();
+  ASSERT_NE(session, nullptr);
+  for (int attempt = 1; attempt <= CZvkNetMngCtrlEx::kMaxRetries; ++attempt) {
+    SCOPED_TRACE(attempt);
+    loop_.Advance(std::chrono::milliseconds(CZvkNetMngCtrlEx::kReconnectMs));
+    ASSERT_TRUE(Until([&] { return session->RetryCount() == attempt; }));
+    EXPECT_TRUE(host_.loginResults.empty());
+  }
+  loop_.Advance(std::chrono::milliseconds(CZvkNetMngCtrlEx::kReconnectMs));
+  ASSERT_TRUE(Until([&] { return !host_.loginResults.empty(); }));
+  EXPECT_EQ(host_.loginResults, std::vector<int>{CQZSOpenApiMng::kLoginStopped});
+  EXPECT_EQ(host_.Codes(), (std::vector<int>{27, 28, 29, 30, 31, 34, 25}));
+}
+
+TEST_F(LoginSessionTest, ASessionPortThatRefusesAtFirstIsTriedAgainAndLogsIn) {
+  ShutPort late;
+  LoginToSessionPort(late.Port());
+  ASSERT_TRUE(late.Listen());
+  loop_.Advance(std::chrono::milliseconds(CZvkNetMngCtrlEx::kReconnectMs));
+  ASSERT_TRUE(Until([&] { return !host_.loginResults.empty(); }));
+  EXPECT_EQ(host_.loginResults, std::vector<int>{0});
+  EXPECT_EQ(host_.Codes(), (std::vector<int>{27, 28, 29, 30, 31, 34}));
+  EXPECT_FALSE(manager_->SessionNetMng()->IsReConnecting());
+}
 
 TEST_F(LoginSessionTest, PasswordLoginOnASimulatedServerReachesTheSessionAndReconnects) {
   ASSERT_TRUE(platform::ForceDirectories(base_.Path() / "table"));

@@ -345,7 +345,11 @@ TEST_F(ControllerTest, SystemPacketsGiveTheirNotices) {
 TEST_F(ControllerTest, ForcedCloseThenLossEndsTheSessionWithoutReconnecting) {
   // The TR channel alone, so that its loss follows the packet in the order the server sent them.
   ASSERT_EQ(controller_->Connect(kLoopback, server_->TrPort(), 1, "", 0, 1, 1), 1);
-  ASSERT_TRUE(RunUntil(loop_.Loop(), [&] { return !api_.connects.empty(); }));
+  // The client's side is up before the server has taken the connection: a packet sent before
+  // that would go nowhere.
+  ASSERT_TRUE(RunUntil(loop_.Loop(), [&] {
+    return !api_.connects.empty() && server_->TrConnectionCount() == 1;
+  }));
   server_->SendSystemPacket(0x7FFD, 0);
   server_->CloseConnections();
   ASSERT_TRUE(RunUntil(loop_.Loop(), [&] { return api_.notices.size() >= 2; }));
@@ -368,9 +372,10 @@ TEST_F(ControllerTest, LossReconnectsAndThreeFailedStartsEndTheSession) {
   loop_.Advance(std::chrono::milliseconds(9999));
   EXPECT_EQ(server_->AcceptedCount(), 1u);
   loop_.Advance(std::chrono::milliseconds(1));  // timer 1000 reconnects, asynchronously
-  ASSERT_TRUE(RunUntil(loop_.Loop(), [&] { return api_.connects.size() == 2; }));
+  ASSERT_TRUE(RunUntil(loop_.Loop(), [&] {
+    return api_.connects.size() == 2 && server_->AcceptedCount() == 2;
+  }));
   EXPECT_FALSE(controller_->IsReConnecting());
-  EXPECT_EQ(server_->AcceptedCount(), 2u);
   EXPECT_EQ(trPort, server_->TrPort());
 
   // Now the server goes: every start is refused.

@@ -1,6 +1,7 @@
 #include "platform/singletons.h"
 
 #include "platform/exceptions.h"
+#include "platform/shutdown.h"
 
 #include <utility>
 #include <vector>
@@ -15,8 +16,10 @@ struct Finalizer {
 };
 
 struct Registry {
-  std::mutex mutex;  // guards finalizers
+  std::mutex mutex;  // guards finalizers, shutting_down and created_late
   std::vector<Finalizer> finalizers;
+  bool shutting_down = false;
+  std::vector<std::string> created_late;
 };
 
 // Never destroyed, so that registrations from static destructors at exit stay harmless.
@@ -31,7 +34,20 @@ void RegisterFinalizer(std::string name, std::function<void()> finalize) {
   if (!finalize) return;
   Registry& registry = TheRegistry();
   std::scoped_lock lock(registry.mutex);
+  if (registry.shutting_down) registry.created_late.push_back(name);
   registry.finalizers.push_back({std::move(name), std::move(finalize)});
+}
+
+void BeginShutdown() {
+  Registry& registry = TheRegistry();
+  std::scoped_lock lock(registry.mutex);
+  registry.shutting_down = true;
+}
+
+std::vector<std::string> CreatedDuringShutdown() {
+  Registry& registry = TheRegistry();
+  std::scoped_lock lock(registry.mutex);
+  return registry.created_late;
 }
 
 void FinalizeSingletons() {
@@ -49,6 +65,12 @@ void FinalizeSingletons() {
   }
 }
 
-void ResetForTesting() { FinalizeSingletons(); }
+void ResetForTesting() {
+  FinalizeSingletons();
+  Registry& registry = TheRegistry();
+  std::scoped_lock lock(registry.mutex);
+  registry.shutting_down = false;
+  registry.created_late.clear();
+}
 
 }  // namespace platform

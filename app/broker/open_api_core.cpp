@@ -31,6 +31,8 @@ constexpr std::string_view kTagConnStatus = "연결상태";
 
 constexpr std::string_view kCertUserUnknownMsg =
     "인증서 로그인 사용자의 정보를 확인할 수 없습니다.";
+// The answer of an order refused at the password gate: the caller learns it was not sent.
+constexpr char kOrderRefusedNoPwdMsg[] = "계좌 비밀번호가 확인되지 않아 주문을 보내지 않았습니다.";
 
 // Short refresh per broker: the Quorel queue answers fast, the controls are throttled.
 constexpr int kJangoMicheQuorelMs = 250;
@@ -639,6 +641,9 @@ void TOpenApiCore::RequestOrder(const TOrderParams& orderParams,
                       platform::Format("종목=%s|구분=%s|수량=%d", orderParams.ItemCode,
                                        OpenApi::Types::OrderTypeText(orderParams.OrderType),
                                        orderParams.OrderQty));
+    TRequestOrderRespParams refused;
+    refused.Msg = kOrderRefusedNoPwdMsg;
+    OnOrderAnswered(orderParams, this, refused, doneEvent);
     return;
   }
   if (orderParams.OrderType == TOrderType::otBuy) {

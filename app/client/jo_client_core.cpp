@@ -68,26 +68,24 @@ std::string OperatingSystemText() {
   return release.empty() ? name : name + " " + release;
 }
 
-// A member of "d" read leniently: what is missing or of another kind reads as empty.
-template <class T, class Read>
-T Member(const TJsonObject* jo, const char* key, Read&& read) {
-  if (jo == nullptr || !jo->is_object()) return T{};
+// A member of "d": what is missing or of another JSON kind reads as empty; a numeric text is no
+// number and a number no text.
+const TJsonBaseObject* FindMember(const TJsonObject* jo, const char* key) {
+  if (jo == nullptr || !jo->is_object()) return nullptr;
   const auto it = jo->find(key);
-  if (it == jo->end()) return T{};
-  try {
-    return read(*it);
-  } catch (const EJsonConvertError&) {
-    return T{};
-  }
+  return it != jo->end() ? &*it : nullptr;
 }
 int IntMember(const TJsonObject* jo, const char* key) {
-  return Member<int>(jo, key, [](const TJsonBaseObject& v) { return JsonToInt(v); });
+  const TJsonBaseObject* value = FindMember(jo, key);
+  return value != nullptr && value->is_number() ? JsonToInt(*value) : 0;
 }
 bool BoolMember(const TJsonObject* jo, const char* key) {
-  return Member<bool>(jo, key, [](const TJsonBaseObject& v) { return JsonToBool(v); });
+  const TJsonBaseObject* value = FindMember(jo, key);
+  return value != nullptr && value->is_boolean() && value->get<bool>();
 }
 std::string TextMember(const TJsonObject* jo, const char* key) {
-  return Member<std::string>(jo, key, [](const TJsonBaseObject& v) { return JsonToText(v); });
+  const TJsonBaseObject* value = FindMember(jo, key);
+  return value != nullptr && value->is_string() ? value->get<std::string>() : std::string();
 }
 const TJsonObject* ObjectMember(const TJsonObject* jo, const char* key) {
   if (jo == nullptr || !jo->is_object()) return nullptr;
@@ -451,10 +449,11 @@ void TJOClientCore::ProcessCmdWatchStocks(const TMyWebSocketProtocol& protocol) 
     case MemberCmd::kWatchStocksInsert:
     case MemberCmd::kWatchStocksReplace:
     case MemberCmd::kWatchStocksRemove: {
-      const TJsonArray* rows = ArrayMember(request, "+");
-      if (!result || rows == nullptr || rows->empty()) return;
+      // "+" is the row's own positional array.
+      const TJsonArray* rowJA = ArrayMember(request, "+");
+      if (!result || rowJA == nullptr || rowJA->empty()) return;
       Items::TWatchStockData row;
-      row.FromJA(rows->front());
+      row.FromJA(*rowJA);
       ApplyRowChange(code, *list, row);
       if (code == MemberCmd::kWatchStocksInsert) {
         platform::TMessageManager::DefaultManager().SendMessage(

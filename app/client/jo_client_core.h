@@ -110,7 +110,8 @@ class TJOClientCore {
   void SendReqTopPicksExItems();
   void SendReqPushExItems();
   void SendReqLiveStreamItem(const std::vector<std::string>& expIds);
-  // Watch lists 5100 to 5102; the rows go as a copy, the caller keeps its array.
+  // Watch lists 5100 to 5102. An insert, a replacement or a removal carries one row: dataJA is
+  // the row's own positional array (TWatchStockData::ToJA), sent as a copy.
   void SendWatchStocksItems(const std::string& userId, int dataId);
   void SendWatchStocksInsert(const std::string& userId, int dataId, const TJsonArray& dataJA);
   void SendWatchStocksReplace(const std::string& userId, int dataId, const TJsonArray& dataJA);

@@ -478,16 +478,17 @@ TAVU_POINT_RECORD_COMMON(TPointUseRespData)
 
 namespace {
 
+// A member of another JSON kind reads as missing: "101" is no code and 101 no text.
 int FrameInt(const TJsonObject& jo, const char* key) {
   const auto it = jo.find(key);
-  if (it == jo.end()) return 0;
-  return Lenient([&] { return JsonToInt(*it); }, 0);
+  if (it == jo.end() || !it->is_number()) return 0;
+  return JsonToInt(*it);
 }
 
 std::string FrameText(const TJsonObject& jo, const char* key) {
   const auto it = jo.find(key);
-  if (it == jo.end()) return {};
-  return Lenient([&] { return JsonToText(*it); }, std::string());
+  if (it == jo.end() || !it->is_string()) return {};
+  return it->get<std::string>();
 }
 
 }  // namespace

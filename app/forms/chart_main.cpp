@@ -384,9 +384,19 @@ void TChartForm::MakeTimers() {
 void TChartForm::SubscribeMessages() {
   FSubscriptions.push_back(
       SubscribeChart<TMsgStockItemChange>([this](const void*, const TMsgStockItemChange& m) {
-        if (m.ChangeType == TItemChangeType::icRemove && FStockItem && m.StockItem == FStockItem) {
-          SetStockCode("");
+        if (!FStockItem || m.StockItem != FStockItem) return;
+        if (m.ChangeType == TItemChangeType::icUpdate) FPanels->UpdateScoreUI(false);
+        if (m.ChangeType == TItemChangeType::icRemove) SetStockCode("");
+      }));
+  FSubscriptions.push_back(
+      SubscribeChart<TMsgStockScoreChanged>([this](const void*, const TMsgStockScoreChanged& m) {
+        if (!FStockCode.empty() && m.Value() == FStockCode && isVisible()) {
+          FPanels->UpdateScoreUI(false);
         }
+      }));
+  FSubscriptions.push_back(SubscribeChart<TMsgStockFinanceDataChanged>(
+      [this](const void*, const TMsgStockFinanceDataChanged& m) {
+        if (!FStockCode.empty() && m.Value() == FStockCode) FPanels->UpdateStockItemUI();
       }));
   FSubscriptions.push_back(SubscribeChart<TMsgCheDataRemote>(
       [this](const void*, const TMsgCheDataRemote& m) { DoMsgCheDataRemote(m.Value()); }));

@@ -52,6 +52,7 @@
 #include "app/foundation/ui/form_size_pos_qt.h"
 #include "app/foundation/ui/ui_utils.h"
 #include "platform/files.h"
+#include "platform/singletons.h"
 #include "platform/format.h"
 #include "platform/text.h"
 
@@ -456,20 +457,39 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
+namespace {
+
+// The objects the window ends are only ever reached, never made: a shut-down that freed one
+// already must not bring it back.
+template <class T>
+T* Existing() {
+  return platform::Singleton<T>::TryInstance();
+}
+
+}  // namespace
+
 void TMainForm::Destroy() {
   if (FDestroyed) return;
   FDestroyed = true;
-  foundation_ui::SaveFormSizePos(this, kFormName, MySettings().FormsJO());
-  MySettings().SaveToFile();
+  if (TMySettings* settings = Existing<TMySettings>()) {
+    foundation_ui::SaveFormSizePos(this, kFormName, settings->FormsJO());
+    settings->SaveToFile();
+  }
   UnsubscribeMessages();
-  EventBusEx().Unregister(this);
-  PcAdCore().Stop();
-  ProtoClient().SendLogout(ClientCore().UserId());
-  // After the logout frame has gone out with the current message.
-  AsyncCallEx(0, [] { ProtoClient().SetActive(false); });
+  if (auto* bus = Existing<TEventBusEx<>>()) bus->Unregister(this);
+  if (TPcAdCore* ads = Existing<TPcAdCore>()) ads->Stop();
+  if (TProtoClient* proto = Existing<TProtoClient>()) {
+    const TClientCore* core = Existing<TClientCore>();
+    proto->SendLogout(core != nullptr ? core->UserId() : std::string());
+    // After the logout frame has gone out with the current message.
+    AsyncCallEx(0, [] {
+      if (TProtoClient* later = Existing<TProtoClient>()) later->SetActive(false);
+    });
+  }
   CloseOtherForms(this);
   try {
-    MQTTClient().SetActive(false);
+    if (TMessengerMQTTClient* messenger = Existing<TMessengerMQTTClient>()) messenger->SetActive(false);
+    if (TMQTTClient* mqtt = Existing<TMQTTClient>()) mqtt->SetActive(false);
   } catch (const std::exception& e) {
     LogDebug("MainForm|Destroy|%s", e.what());
   }

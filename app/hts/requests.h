@@ -181,6 +181,7 @@ class TRequest {
   bool DisableDup() const { return FDisableDup; }
   int ReqCount() const { return FReqCount; }
   int LimitErrorCount() const { return FLimitErrorCount; }
+  const TRequestResponseEvent& OnRequestResponse() const { return FOnRequestResponse; }
   void SetOnRequestResponse(TRequestResponseEvent Value) { FOnRequestResponse = std::move(Value); }
   void SetOnRequestResponseBegin(TRequstResponseBeginEvent Value) {
     FOnRequestResponseBegin = std::move(Value);

@@ -5,11 +5,17 @@
 #include <nlohmann/json.hpp>
 
 #include "app/foundation/my_log.h"
+#include "app/hts/requests.h"
 #include "platform/format.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
 
 namespace Hts::Stocks {
+
+namespace {
+// The daily prices that the moving averages are built from.
+constexpr int kPrepareMADays = 30;
+}  // namespace
 
 TStocks& Stocks() { return platform::Singleton<TStocks>::Instance(); }
 
@@ -52,6 +58,10 @@ void TStock::DebugDayValues() const {
     MyDebug().DebugOutput("DebugDayValues|%.3d|%s|%s|%s",
                           {static_cast<int>(i), FStockName, FStockCode, value}, true);
   }
+}
+
+void TStock::PrepareMA() {
+  Quorel::Requests::Requests().Request301004(FStockCode, platform::Date(), kPrepareMADays, nullptr);
 }
 
 void TStock::UpdateLastBuySignalJO(const TJsonObject* AJO) {

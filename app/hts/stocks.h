@@ -49,6 +49,8 @@ class TStock {
   int GetDayValueCount() const { return static_cast<int>(FDayValues.size()); }
   const std::vector<TDayValue>& DayValues() const { return FDayValues; }
   void DebugDayValues() const;
+  // Queues the stock's daily prices (301004) up to today, 30 rows, without callback.
+  void PrepareMA();
   void DebugOutput() const {}
   // A copy of the signal, or none for null.
   void UpdateLastBuySignalJO(const TJsonObject* AJO);

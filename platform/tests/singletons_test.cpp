@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/shutdown.h"
+
 namespace platform {
 namespace {
 
@@ -74,6 +76,21 @@ TEST_F(SingletonsTest, CreatedDuringFinalizationIsFreedToo) {
   FinalizeSingletons();
   EXPECT_EQ(events, (std::vector<std::string>{"create Base", "use 7", "free Base"}));
   EXPECT_FALSE(Singleton<Base>::Exists());
+}
+
+TEST_F(SingletonsTest, ObjectsCreatedAfterTheShutDownBeganAreNamed) {
+  Singleton<Base>::Instance();
+  BeginShutdown();
+  Singleton<Base>::Instance();  // still there: nothing is created
+  EXPECT_TRUE(CreatedDuringShutdown().empty());
+  Singleton<Base>::Free();
+  Singleton<Base>::Instance();  // an accessor called after its object was freed
+  ASSERT_EQ(CreatedDuringShutdown().size(), 1u);
+  EXPECT_EQ(CreatedDuringShutdown()[0], typeid(Base).name());
+  ResetForTesting();
+  EXPECT_TRUE(CreatedDuringShutdown().empty());
+  Singleton<Base>::Instance();
+  EXPECT_TRUE(CreatedDuringShutdown().empty());
 }
 
 TEST_F(SingletonsTest, ConcurrentFirstUseCreatesOneObject) {

@@ -113,10 +113,14 @@ TEST_F(MicheItemsTest, OpenQuantityPerPriceIsRecountedEvery250Ms) {
 }
 
 TEST_F(MicheItemsTest, TheStatisticsTimerStopsWithTheList) {
+  const auto idle = loop_.Loop().NextDeadline();
   auto orders = std::make_unique<TMicheItems>(false);
   orders->Add(Order(1, "005930", TOrderType::otBuy, 70000, 3));
+  EXPECT_NE(loop_.Loop().NextDeadline(), idle);  // its tick waits on the loop
   orders.reset();
-  loop_.Advance(1s);  // a tick of a destroyed list would touch freed memory
+  // A tick of a destroyed list would touch freed memory: none is left to run.
+  EXPECT_EQ(loop_.Loop().NextDeadline(), idle);
+  loop_.Advance(1s);
 }
 
 TEST_F(MicheItemsTest, AmountsValueMarketOrdersAtTheCurrentPrice) {

@@ -109,7 +109,8 @@ TEST_F(CoreRequestsTest, GatedRequestsReachNothingWithoutAVerifiedPassword) {
       int calledBack = 0;
       c.request(calledBack);
       EXPECT_TRUE(core.calls.empty());
-      EXPECT_EQ(calledBack, 0);
+      // An order is answered with its refusal; the account queries are only dropped.
+      EXPECT_EQ(calledBack, std::string(c.name) == "RequestOrder" ? 1 : 0);
       const std::string tag = std::string(c.name) == "RequestOrder" ? "주문" : "계좌";
       const std::vector<std::string> dropped =
           Logged(tag, std::string("TFakeCore|") + c.name + "|요청무시|기본계좌 비밀번호 미확인");
@@ -122,6 +123,20 @@ TEST_F(CoreRequestsTest, GatedRequestsReachNothingWithoutAVerifiedPassword) {
                    "구분=매수|수량=10")
                 .size(),
             1u);
+}
+
+TEST_F(CoreRequestsTest, AnOrderRefusedAtThePasswordGateIsAnsweredWithTheReason) {
+  AddAccount(core);
+  std::vector<TRequestOrderRespParams> answers;
+  core.RequestOrderSell("005930", 3, 71000, TOrderContractType::ctLimit, TMoneyType::mCash, 0,
+                        [&](TOpenApiCore*, const TRequestOrderRespParams& resp) {
+                          answers.push_back(resp);
+                        });
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_FALSE(answers[0].IsSuccess);
+  EXPECT_EQ(answers[0].FinalMsg(), "계좌 비밀번호가 확인되지 않아 주문을 보내지 않았습니다.");
+  EXPECT_TRUE(core.calls.empty());
+  EXPECT_EQ(Logged("주문", "---->주문응답|").size(), 1u);
 }
 
 TEST_F(CoreRequestsTest, UngatedRequestsAnswerWithoutAVerifiedPassword) {

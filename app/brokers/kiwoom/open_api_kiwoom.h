@@ -116,11 +116,16 @@ class TOpenApiKiwoom : public TOpenApiCore {
   void InternalRequestDepositInfo(TOpenApiSimpleEvent done) override {
     RequestOPW00004(std::move(done));
   }
-  void InternalRequestChartData(const std::string&, TChartDataType, int, int,
-                                TOpenApiChartDataEvent) override {}
+  // No chart or one-stock buying-power query here: the caller hears at once that none is known.
+  void InternalRequestChartData(const std::string&, TChartDataType chartDataType,
+                                int chartDuration, int, TOpenApiChartDataEvent done) override {
+    if (done) done(this, ::OpenApi::Libs::Types::TChartList::Create(chartDataType, chartDuration, 0));
+  }
   void InternalRequestCloseCheItem(int index) override;
-  void InternalRequestItemBuyAvailAmt(const std::string&, int64_t, int64_t,
-                                      TOpenApiItemBuyAvailAmtEvent) override {}
+  void InternalRequestItemBuyAvailAmt(const std::string& itemCode, int64_t, int64_t,
+                                      TOpenApiItemBuyAvailAmtEvent event) override {
+    if (event) event(this, itemCode, 0, 0);
+  }
   void InternalRequestTodayOrderItems(TOpenApiSimpleEvent done) override;
   THTSLoginInfo GetHTSLoginInfo() override;
   void InternalSetStaleRequestsInterval(int) override {}

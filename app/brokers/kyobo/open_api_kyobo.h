@@ -101,13 +101,20 @@ class TOpenApiKyobo : public TOpenApiCore {
   void InternalUnregisterRealTimeItem(TRealTimeItemDataType, const std::string&) override {}
   void InternalRequestUserPLRate(const TUserPLRateReq& req, TOpenApiSimpleEvent done) override;
   void InternalClearRequests() override;
-  // The deposit comes with the balance query.
-  void InternalRequestDepositInfo(TOpenApiSimpleEvent) override {}
-  void InternalRequestChartData(const std::string&, TChartDataType, int, int,
-                                TOpenApiChartDataEvent) override {}
+  // The deposit comes with the balance query: the caller is answered at once.
+  void InternalRequestDepositInfo(TOpenApiSimpleEvent done) override {
+    if (done) done(this);
+  }
+  // No chart or one-stock buying-power query here: the caller hears at once that none is known.
+  void InternalRequestChartData(const std::string&, TChartDataType chartDataType,
+                                int chartDuration, int, TOpenApiChartDataEvent done) override {
+    if (done) done(this, ::OpenApi::Libs::Types::TChartList::Create(chartDataType, chartDuration, 0));
+  }
   void InternalRequestCloseCheItem(int index) override;
-  void InternalRequestItemBuyAvailAmt(const std::string&, int64_t, int64_t,
-                                      TOpenApiItemBuyAvailAmtEvent) override {}
+  void InternalRequestItemBuyAvailAmt(const std::string& itemCode, int64_t, int64_t,
+                                      TOpenApiItemBuyAvailAmtEvent event) override {
+    if (event) event(this, itemCode, 0, 0);
+  }
   void InternalRequestTodayOrderItems(TOpenApiSimpleEvent done) override;
   THTSLoginInfo GetHTSLoginInfo() override;
   void InternalSetStaleRequestsInterval(int) override {}

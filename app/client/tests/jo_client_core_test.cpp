@@ -203,7 +203,7 @@ TEST_F(JOClientCoreTest, AFailedLoginIsPublishedButNothingIsKept) {
 
 TEST_F(JOClientCoreTest, EveryRequestSendsItsFrameAndNothingWhileDisconnected) {
   const std::string row = R"([1,"005930",0,"삼성전자",0,0,""])";
-  const TJsonArray rows = TJsonArray::parse("[" + row + "]");
+  const TJsonArray rowJA = TJsonArray::parse(row);
   struct Case {
     const char* name;
     std::function<void(TJOClientCore&)> request;
@@ -251,14 +251,14 @@ TEST_F(JOClientCoreTest, EveryRequestSendsItsFrameAndNothingWhileDisconnected) {
        [](TJOClientCore& c) { c.SendWatchStocksItems("u1", 5100); },
        {frame(2001, "", R"({"uid":"u1","did":5100})")}},
       {"SendWatchStocksInsert",
-       [&](TJOClientCore& c) { c.SendWatchStocksInsert("u1", 5101, rows); },
-       {frame(2002, "", R"({"uid":"u1","did":5101,"gid":-1,"+":[)" + row + "]}")}},
+       [&](TJOClientCore& c) { c.SendWatchStocksInsert("u1", 5101, rowJA); },
+       {frame(2002, "", R"({"uid":"u1","did":5101,"gid":-1,"+":)" + row + "}")}},
       {"SendWatchStocksReplace",
-       [&](TJOClientCore& c) { c.SendWatchStocksReplace("u1", 5100, rows); },
-       {frame(2003, "", R"({"uid":"u1","did":5100,"gid":0,"+":[)" + row + "]}")}},
+       [&](TJOClientCore& c) { c.SendWatchStocksReplace("u1", 5100, rowJA); },
+       {frame(2003, "", R"({"uid":"u1","did":5100,"gid":0,"+":)" + row + "}")}},
       {"SendWatchStocksRemove",
-       [&](TJOClientCore& c) { c.SendWatchStocksRemove("u1", 5102, rows); },
-       {frame(2004, "", R"({"uid":"u1","did":5102,"gid":-2,"+":[)" + row + "]}")}},
+       [&](TJOClientCore& c) { c.SendWatchStocksRemove("u1", 5102, rowJA); },
+       {frame(2004, "", R"({"uid":"u1","did":5102,"gid":-2,"+":)" + row + "}")}},
       {"SendWatchStocksMove",
        [](TJOClientCore& c) { c.SendWatchStocksMove("u1", 5100, 1, 3); },
        {frame(2005, "", R"({"uid":"u1","did":5100,"gid":0,"sc_idx":1,"tg_idx":3})")}},
@@ -284,7 +284,7 @@ TEST_F(JOClientCoreTest, EveryRequestSendsItsFrameAndNothingWhileDisconnected) {
     c.request(*core_);
     EXPECT_EQ(SentFrames(), c.frames);
   }
-  EXPECT_EQ(rows.size(), 1u);  // the caller's rows stay the caller's
+  EXPECT_EQ(rowJA.size(), 7u);  // the caller's row stays the caller's
 }
 
 TEST_F(JOClientCoreTest, TheLoginInformationNamesThisPC) {
@@ -512,20 +512,30 @@ TEST_F(JOClientCoreTest, WatchListsChangeOnlyWhenTheServerConfirmsTheSignedInUse
     std::function<void()> check;
   };
   const std::vector<Step> kSteps = {
-      {"insert refused", answer(2002, false, "u1", R"(,"+":[[1,"000660",0,"",0,0,""]])"),
+      {"insert refused", answer(2002, false, "u1", R"(,"+":[1,"000660",0,"",0,0,""])"),
        [&] { EXPECT_EQ(codes(), "005930 "); }},
-      {"insert", answer(2002, true, "u1", R"(,"+":[[1,"000660",0,"",0,0,""]])"),
+      {"insert", answer(2002, true, "u1", R"(,"+":[1,"000660",0,"",0,0,""])"),
        [&] {
          EXPECT_EQ(codes(), "005930 000660 ");
          EXPECT_EQ(inserted, std::vector<std::string>{"5100:1"});
          EXPECT_FALSE(list.IsBatch());
        }},
-      {"another user's insert", answer(2002, true, "u9", R"(,"+":[[0,"035420",0,"",0,0,""]])"),
+      {"another user's insert", answer(2002, true, "u9", R"(,"+":[0,"035420",0,"",0,0,""])"),
        [&] {
          EXPECT_EQ(codes(), "005930 000660 ");
          EXPECT_TRUE(Logged("ProcessCmdWatchStocks|Cmd=2002|"));
        }},
-      {"replace", answer(2003, true, "u1", R"(,"+":[[1,"035720",0,"",0,0,""]])"),
+      {"replace", answer(2003, true, "u1", R"(,"+":[1,"035720",0,"",0,0,""])"),
+       [&] { EXPECT_EQ(codes(), "005930 035720 "); }},
+      // Members of another JSON kind read as 0: no numeric texts.
+      {"highlight given as text", answer(2006, true, "u1", R"(,"idx":1,"hl":"1","sc":"035720")"),
+       [&] { EXPECT_FALSE(row(1)->Data().IsHighlighted); }},
+      {"highlight of an index given as text",
+       answer(2006, true, "u1", R"(,"idx":"1","hl":1,"sc":"035720")"),
+       [&] { EXPECT_FALSE(row(1)->Data().IsHighlighted); }},
+      {"insert into a list given as text",
+       Frame(2002, "",
+             R"({"result":true,">>":{"uid":"u1","did":"5100","gid":0,"+":[2,"000001",0,"",0,0,""]}})"),
        [&] { EXPECT_EQ(codes(), "005930 035720 "); }},
       {"highlight", answer(2006, true, "u1", R"(,"idx":1,"hl":1,"sc":"035720")"),
        [&] { EXPECT_TRUE(row(1)->Data().IsHighlighted); }},
@@ -536,9 +546,11 @@ TEST_F(JOClientCoreTest, WatchListsChangeOnlyWhenTheServerConfirmsTheSignedInUse
        [&] { EXPECT_EQ(row(1)->Data().AvgPrice, 5000); }},
       {"average price refused", answer(2007, false, "u1", R"(,"idx":1,"ap":7000,"sc":"035720")"),
        [&] { EXPECT_EQ(row(1)->Data().AvgPrice, 5000); }},
+      {"average price given as text", answer(2007, true, "u1", R"(,"idx":1,"ap":"7000","sc":"035720")"),
+       [&] { EXPECT_EQ(row(1)->Data().AvgPrice, 0); }},
       {"move", answer(2005, true, "u1", R"(,"sc_idx":1,"tg_idx":0)"),
        [&] { EXPECT_TRUE(WaitFor([&] { return codes() == "035720 005930 "; })) << codes(); }},
-      {"remove", answer(2004, true, "u1", R"(,"+":[[0,"",0,"",0,0,""]])"),
+      {"remove", answer(2004, true, "u1", R"(,"+":[0,"",0,"",0,0,""])"),
        [&] { EXPECT_EQ(codes(), "005930 "); }},
       {"another user's reload", Frame(2001, "", R"({">>":{"uid":"u9","did":5100},"+":[]})"),
        [&] { EXPECT_EQ(list.Count(), 1); }},
@@ -550,6 +562,15 @@ TEST_F(JOClientCoreTest, WatchListsChangeOnlyWhenTheServerConfirmsTheSignedInUse
     ASSERT_TRUE(ServerSends(step.frame));
     step.check();
   }
+
+  // The program's own requests go in the one-row form the server echoes back.
+  core_->SendWatchStocksInsert("u1", 5100, TJsonArray::parse(R"([0,"000660",0,"",0,0,""])"));
+  ASSERT_TRUE(WaitFor([&] { return list.Count() == 1; }));
+  EXPECT_EQ(codes(), "000660 ");
+  core_->SendWatchStocksReplace("u1", 5100, TJsonArray::parse(R"([0,"035720",0,"",0,0,""])"));
+  ASSERT_TRUE(WaitFor([&] { return codes() == "035720 "; })) << codes();
+  core_->SendWatchStocksRemove("u1", 5100, TJsonArray::parse(R"([0,"035720",0,"",0,0,""])"));
+  ASSERT_TRUE(WaitFor([&] { return list.Count() == 0; }));
 }
 
 TEST_F(JOClientCoreTest, ExpertContentAnswersReloadTheirCollections) {

@@ -47,9 +47,13 @@ TEST(MemberFrame, ReadingTakesMissingOrMistypedMembersAsEmpty) {
       {R"({"c":2141})", 2141, 0, 0, 0, "", "{}", ""},
       {R"({"c":101,"s":1,"w":2,"l":3,"t":"x","d":{"+":[1]},"u":"me","g":"G"})", 101, 1, 2, 3, "x",
        R"({"+":[1]})", "me"},
-      {R"({"c":"125","s":[1],"w":{},"l":true,"t":{"a":1},"d":[1,2],"u":7})", 125, 0, 0, 1, "", "{}",
-       "7"},
-      {R"({"c":"abc","t":12.5,"d":"text"})", 0, 0, 0, 0, "12.5", "{}", ""},
+      // A numeric text is no code, a number or a Boolean no text or number of another kind.
+      {R"({"c":"125","s":[1],"w":{},"l":true,"t":{"a":1},"d":[1,2],"u":7})", 0, 0, 0, 0, "", "{}",
+       ""},
+      {R"({"c":"101","t":"{\"LoginResult\":\"lrSuccess\"}"})", 0, 0, 0, 0,
+       R"({"LoginResult":"lrSuccess"})", "{}", ""},
+      {R"({"c":"abc","t":12.5,"d":"text","u":"me"})", 0, 0, 0, 0, "", "{}", "me"},
+      {R"({"c":101.0,"s":-2})", 101, -2, 0, 0, "", "{}", ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.frame);

@@ -38,6 +38,7 @@
 #include "app/foundation/ui/my_message_dlg.h"
 #include "platform/message_manager.h"
 #include "platform/qt/web_view.h"
+#include "platform/shutdown.h"
 #include "platform/singletons.h"
 
 namespace {
@@ -208,13 +209,22 @@ TProgramEntry::TEnd TProgramEntry::RunMainForm() {
     LogError(kLogNoMainWindow);
     return TEnd::NoMainWindow;
   }
-  MainFormWatch watch(form);
-  if (!form->isVisible()) form->show();
-  if (!watch.Ended()) QApplication::exec();
+  QPointer<QWidget> alive(form);
+  {
+    MainFormWatch watch(form);
+    if (!form->isVisible()) form->show();
+    if (!watch.Ended()) QApplication::exec();
+  }
+  // An end the program chose itself (midnight, the server, the broker) leaves the main window:
+  // it goes first, as at the user's close, while the connections and clients it ends still live.
+  delete alive.data();
+  // The windows it closed are freed before the objects they use.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   return TEnd::MainFormClosed;
 }
 
 void TProgramEntry::Halt() {
+  platform::BeginShutdown();
   for (const TFinalizeStep& step : FFinalizeSteps) {
     try {
       if (step.Free) step.Free();
@@ -225,5 +235,7 @@ void TProgramEntry::Halt() {
                                         "unknown exception");
     }
   }
+  for (const std::string& name : platform::CreatedDuringShutdown())
+    LogError(("TProgramEntry.Halt|created during shut-down|" + name).c_str());
   platform::FinalizeSingletons();
 }

@@ -21,7 +21,8 @@ struct TEntryWindows {
   // is told to end meanwhile. Empty or null: there is no login window.
   std::function<QDialog*()> LoginForm;
   // Creates the main window. The entry shows it and runs the event loop until it closes (or is
-  // freed). Empty or null: there is no main window.
+  // freed); a window left when the loop ended (the program ended itself) is freed by the entry,
+  // before Halt. Empty or null: there is no main window.
   std::function<QWidget*()> MainForm;
 };
 
@@ -77,7 +78,8 @@ class TProgramEntry {
   TEnd Run();
   // The end: every finalize step in order (an exception of one is logged under "Exception" and
   // the rest still run), then the platform's registry frees what remains in reverse order of
-  // creation. Call once, after Run and before the QApplication goes.
+  // creation. An object created from here on is a fault, logged under "ERROR". Call once, after
+  // Run and before the QApplication goes.
   void Halt();
 
   // The client's process-wide objects in the order they are freed.

@@ -10,16 +10,6 @@ namespace WatchStocks {
 using Shared::Data::Items::TWatchStockData;
 using Shared::Data::Items::TWatchStockNodeType;
 
-namespace {
-
-TJsonArray OneRowJA(const TWatchStockData& row) {
-  TJsonArray rows = TJsonArray::array();
-  rows.push_back(row.ToJA());
-  return rows;
-}
-
-}  // namespace
-
 void ToggleWatchStock(int dataId, const std::string& stockCode) {
   auto* list = Shared::Data::Items::WatchStockItemsCore().Items(dataId);
   if (list == nullptr || stockCode.empty()) return;
@@ -29,13 +19,13 @@ void ToggleWatchStock(int dataId, const std::string& stockCode) {
   for (auto it = items.rbegin(); it != items.rend(); ++it) {
     const TWatchStockData& row = (*it)->Data();
     if (row.NodeType != TWatchStockNodeType::ntStock || row.StockCode != stockCode) continue;
-    JOClientCore().SendWatchStocksRemove(userId, dataId, OneRowJA(row));
+    JOClientCore().SendWatchStocksRemove(userId, dataId, row.ToJA());
     removed = true;
   }
   if (removed) return;
   const TWatchStockData row = TWatchStockData::Create(
       list->Count(), stockCode, TWatchStockNodeType::ntStock, 0, "", false, "");
-  JOClientCore().SendWatchStocksInsert(userId, dataId, OneRowJA(row));
+  JOClientCore().SendWatchStocksInsert(userId, dataId, row.ToJA());
 }
 
 bool IsWatchedStock(int dataId, const std::string& stockCode) {

@@ -77,12 +77,6 @@ void LogWatchEdit(const char* kind, const TStockItemPtr& stock) {
                         false, "관심종목");
 }
 
-TJsonArray RowsJA(const TWatchStockData& row) {
-  TJsonArray rows = TJsonArray::array();
-  rows.push_back(row.ToJA());
-  return rows;
-}
-
 }  // namespace
 
 TWatchStocksForm::TWatchStocksForm() : QWidget(nullptr, Qt::Window) {
@@ -298,16 +292,16 @@ int TWatchStocksForm::InsertIdx() const {
 }
 
 void TWatchStocksForm::SendRow(TRowCmd cmd, const TWatchStockData& row) {
-  const TJsonArray rows = RowsJA(row);
+  const TJsonArray rowJA = row.ToJA();
   switch (cmd) {
     case TRowCmd::rcInsert:
-      JOClientCore().SendWatchStocksInsert(UserId(), FDataId, rows);
+      JOClientCore().SendWatchStocksInsert(UserId(), FDataId, rowJA);
       return;
     case TRowCmd::rcReplace:
-      JOClientCore().SendWatchStocksReplace(UserId(), FDataId, rows);
+      JOClientCore().SendWatchStocksReplace(UserId(), FDataId, rowJA);
       return;
     case TRowCmd::rcRemove:
-      JOClientCore().SendWatchStocksRemove(UserId(), FDataId, rows);
+      JOClientCore().SendWatchStocksRemove(UserId(), FDataId, rowJA);
       return;
   }
 }

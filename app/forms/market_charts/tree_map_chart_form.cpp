@@ -9,6 +9,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/client/client_messages.h"
 #include "app/client/page_urls.h"
 #include "app/forms/chart_main.h"
 #include "app/forms/chart_page/chart_page_protocol.h"
@@ -117,9 +118,13 @@ TTreeMapChartForm::TTreeMapChartForm(QWidget* parent) : QWidget(parent) {
     NavigateTreeMap();
   });
   WebChartInit();
+  // Ticks change nothing here: the owner reloads the tree on its own timer.
+  market_charts::Subscribe<TMsgCheDataRemote>(FSubscriptions,
+                                              [](const void*, const TMsgCheDataRemote&) {});
 }
 
 TTreeMapChartForm::~TTreeMapChartForm() {
+  market_charts::UnsubscribeAll(FSubscriptions);
   FLoadPageTimer.reset();
   FHideCoverTimer.reset();
   // No page event reaches a form being destroyed.

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/forms/chart_page/tree_map_data.h"
+#include "app/forms/market_charts/market_charts_util.h"
 
 class QPushButton;
 namespace platform {
@@ -103,4 +104,5 @@ class TTreeMapChartForm final : public QWidget {
   QPushButton* FPopupCloseButton = nullptr;
   std::unique_ptr<platform::Timer> FHideCoverTimer;
   std::unique_ptr<platform::Timer> FLoadPageTimer;
+  market_charts::TSubscriptions FSubscriptions;
 };

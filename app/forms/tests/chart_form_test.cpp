@@ -22,9 +22,12 @@
 #include "app/client/proto_client.h"
 #include "app/client/server_settings.h"
 #include "app/forms/chart_main.h"
+#include "app/forms/chart_tools/chart_stock_panels.h"
 #include "app/forms/tests/chart_page_fixture.h"
 #include "app/forms/tests/forms_test_app.h"
+#include "app/foundation/app_messages.h"
 #include "app/foundation/data/daily_series_lists.h"
+#include "app/foundation/data/stock_item.h"
 #include "app/foundation/data/stock_items.h"
 #include "platform/date_time.h"
 #include "platform/dialogs.h"
@@ -225,6 +228,41 @@ TEST_F(ChartFormTest, AStockChosenElsewhereReplacesTheStockOfTheWindowActivatedL
   EXPECT_EQ(second->StockCode(), "066570");
   ChartCore().ShowForm("없는종목");
   EXPECT_EQ(second->StockCode(), "066570");
+}
+
+TEST_F(ChartFormTest, PushedScoresFinancesAndStockUpdatesShowWithoutATick) {
+  TChartForm* form = ShowStock("005930");
+  ASSERT_NE(form, nullptr);
+  AdvanceMs(TChartForm::kUpdateStockItemUIIntervalMs);
+  auto* chartScore = form->findChild<TScoreCellLabel*>("V14Label");
+  auto* per = form->findChild<QLabel*>("V20Label");
+  ASSERT_NE(chartScore, nullptr);
+  ASSERT_NE(per, nullptr);
+  const TStockItemPtr item = StockItems().Find("005930");
+  const auto send = [](const auto& message) {
+    platform::TMessageManager::DefaultManager().SendMessage(nullptr, message);
+  };
+
+  // No timer runs from here on: each change shows through its own message.
+  Data::Types::TStockFinanceData finance = item->StockFinanceData();
+  finance.PER = 12.34;
+  item->UpdateStockFinanceData(finance);  // announces the change itself
+  EXPECT_EQ(per->text(), "12.34");
+
+  Data::Types::TStockScoreData score = item->StockScoreData();
+  score.ChartScore = 61.5;
+  item->SetStockScoreData(score);
+  send(TMsgStockScoreChanged("000660"));
+  EXPECT_NE(chartScore->Cell().Text, "61.5");
+  send(TMsgStockScoreChanged("005930"));
+  EXPECT_EQ(chartScore->Cell().Text, "61.5");
+
+  score.ChartScore = 72.5;
+  item->SetStockScoreData(score);
+  send(TMsgStockItemChange(TItemChangeType::icUpdate, StockItems().Find("000660")));
+  EXPECT_EQ(chartScore->Cell().Text, "61.5");
+  send(TMsgStockItemChange(TItemChangeType::icUpdate, item));
+  EXPECT_EQ(chartScore->Cell().Text, "72.5");
 }
 
 TEST_F(ChartFormTest, WithFourShowingANewWindowIsRefusedAndNoWindowChanges) {

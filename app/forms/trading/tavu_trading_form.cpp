@@ -1511,12 +1511,25 @@ void TTavuTradingForm::SetPriceFromScreen(int64_t price) {
   UpdateTotals();
 }
 
+void TTavuTradingForm::RefuseOrder(const char* reason) {
+  ShowTradeMsg(reason, true);
+  MyDebug().DebugOutput(kOrderNotSentFormat, {FStockCode, reason}, false, true, "주문");
+}
+
 void TTavuTradingForm::PlaceOrder(TTradeSide side) {
-  if (!FTradeItem) return;
+  if (!FTradeItem) {
+    RefuseOrder(kNoTradeItemText);
+    return;
+  }
   if (!CheckAcctPwd()) return;
   TSidePanel& s = Side(side);
   if (BoxValue(s.Qty) <= 0) {
     TMyMessageDlg::ShowMessage(kQtyText, this, kInfoCaption);
+    return;
+  }
+  TOpenApiCore* core = CurrentOpenApiCore();
+  if (core == nullptr) {
+    RefuseOrder(kNoBrokerText);
     return;
   }
   TOrderParams params;
@@ -1528,16 +1541,21 @@ void TTavuTradingForm::PlaceOrder(TTradeSide side) {
   params.OrderQty = BoxValue(s.Qty);
   SetBoxValue(s.Qty, 0);
   UpdateTotals();
-  TOpenApiCore* core = CurrentOpenApiCore();
-  if (core == nullptr) return;
-  core->RequestOrder(params, [this, alive = std::weak_ptr<bool>(FAlive)](
-                                 TOpenApiCore*, const TRequestOrderRespParams& resp) {
+  core->RequestOrder(params, [this, alive = std::weak_ptr<bool>(FAlive), side,
+                              qty = params.OrderQty](TOpenApiCore*,
+                                                     const TRequestOrderRespParams& resp) {
     if (alive.expired()) return;
     if (resp.IsSuccess) {
       ShowTradeMsg(resp.Msg, false);
-    } else {
-      ShowTradeMsg(resp.FinalMsg(), true);
+      return;
     }
+    // A refused order keeps what the user entered, unless a new quantity was typed meanwhile.
+    TSidePanel& panel = Side(side);
+    if (BoxValue(panel.Qty) == 0) {
+      SetBoxValue(panel.Qty, qty);
+      UpdateTotals();
+    }
+    ShowTradeMsg(resp.FinalMsg(), true);
   });
 }
 

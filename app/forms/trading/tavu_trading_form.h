@@ -117,6 +117,10 @@ class TTavuTradingForm final : public QWidget, public ITavuTradingForm {
   static constexpr unsigned kTabTextColor = 0x666666;
   static constexpr char kPwdNotEnteredText[] = "계좌 비밀번호를 입력하십시오.";
   static constexpr char kQtyText[] = "주문 수량을 확인하십시오.";
+  // Orders that cannot be sent are answered in the message line.
+  static constexpr char kNoTradeItemText[] = "주문할 수 없는 종목입니다.";
+  static constexpr char kNoBrokerText[] = "증권사에 연결되어 있지 않아 주문할 수 없습니다.";
+  static constexpr char kOrderNotSentFormat[] = "TTavuTradingForm.PlaceOrder|주문안함|%s|%s";
   static constexpr char kPwdMismatchText[] = "계좌 비밀번호가 일치하지 않습니다.";
   static constexpr char kPwdMismatchCountFormat[] =
       "계좌 비밀번호가 일치하지 않습니다(오류 횟수: %d)";
@@ -255,6 +259,8 @@ class TTavuTradingForm final : public QWidget, public ITavuTradingForm {
   void ApplySimpleLayout();
   void SubscribeEvents();
 
+  // An order not sent: the reason in the message line and the log.
+  void RefuseOrder(const char* reason);
   TSidePanel& Side(TTradeSide side) { return side == TTradeSide::Buy ? FBuy : FSell; }
   const TSidePanel& Side(TTradeSide side) const { return side == TTradeSide::Buy ? FBuy : FSell; }
   int OrderContractType(TTradeSide side) const;

@@ -431,6 +431,7 @@ TPerfGoldLogicData TPerfGoldLogicTraits::FromJA(const TJsonArray& ja) {
   if (Count(ja) < 3) return data;
   data.StockCode = Text(ja, 0);
   data.DataType = static_cast<TPerfGoldLogicDataType>(Int(ja, 1));
+  data.LogicIdx = Int(ja, 2);
   return data;
 }
 
@@ -450,6 +451,7 @@ TPFTurnAroundLogicData TPFTurnAroundLogicTraits::FromJA(const TJsonArray& ja) {
   if (Count(ja) < 3) return data;
   data.StockCode = Text(ja, 0);
   data.DataType = static_cast<TPFTurnAroundLogicDataType>(Int(ja, 1));
+  data.LogicIdx = Int(ja, 2);
   return data;
 }
 

@@ -142,8 +142,8 @@ struct TRealtimeVITypeHelper {
   static std::string ToText(TRealtimeVIType value);  // "정적", "동적"
 };
 
-// A stock caught by the result-surge logic: [StockCode, DataType, LogicIdx]. LogicIdx is written
-// but not read back.
+// A stock caught by the result-surge logic: [StockCode, DataType, LogicIdx]. The key and the
+// equality leave LogicIdx out.
 struct TPerfGoldLogicData {
   std::string StockCode;
   TPerfGoldLogicDataType DataType = TPerfGoldLogicDataType::pgQuarter;

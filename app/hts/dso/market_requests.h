@@ -84,6 +84,8 @@ class TRequest301004 : public TRequest {
   std::string ClassName() const override { return "TRequest301004"; }
   void PrepareRequest() override;
   void ProcessResponse() override;
+  platform::TDateTime DestDate() const { return FDestDate; }
+  int ReadCount() const { return FReadCount; }
 
  private:
   uint8_t FJangGubun;

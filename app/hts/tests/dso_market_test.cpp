@@ -149,6 +149,24 @@ TEST_F(HtsMarketRequestsTest, ForeignHoldingsKeepOneValuePerDayNewestFirst) {
   EXPECT_EQ(In("400029")["enddate"], "20260105");
 }
 
+TEST_F(HtsMarketRequestsTest, PreparingTheAveragesQueuesThirtyDailyPricesUpToToday) {
+  Hts::Stocks::TStock stock(nullptr, "111110", "한빛전자");
+  stock.PrepareMA();
+  const DSO::TRequest301004* queued = nullptr;
+  for (const auto* list : {&Requests().WaitingList(), &Requests().ActiveList()}) {
+    for (const auto& request : list->Items()) {
+      if (const auto* daily = dynamic_cast<const DSO::TRequest301004*>(request.get())) queued = daily;
+    }
+  }
+  ASSERT_NE(queued, nullptr);
+  EXPECT_EQ(queued->StockCode(), "111110");
+  EXPECT_EQ(queued->DestDate(), platform::Date());
+  EXPECT_EQ(queued->ReadCount(), 30);
+  EXPECT_FALSE(queued->OnRequestResponse());
+  Run();
+  EXPECT_EQ(In("301004")["searchdate"], "20260105");
+}
+
 TEST_F(HtsMarketRequestsTest, ProgramTradingOfKosdaqFillsTheKosdaqHalfOfTheStatus) {
   Reply("325001", {{"OutBlock1", json::array({{{"medogum", 1}, {"mesugum", 2}},
                                               {{"medogum", 30}, {"mesugum", 40}}})}});

@@ -57,12 +57,12 @@ TEST_F(RecordListsTest, AStockWithAQuarterAndAYearItemHasOneRowShowingTheLastSto
   // The removal names "code|period|": the quarter item still there comes back into the row.
   Delete(PerfGoldLogicItems(), PerfKey("005930", 1));
   ASSERT_TRUE(list.Exists("005930"));
-  EXPECT_EQ(tree.Text(list.NodeOf("005930"), 33), "분기-1");
+  EXPECT_EQ(tree.Text(list.NodeOf("005930"), 33), "분기-3");
   // Removing the item the row does not show keeps the row's record.
   Add(PerfGoldLogicItems(), PerfJA("005930", 1, 4), PerfKey("005930", 1));
   Add(PerfGoldLogicItems(), PerfJA("005930", 0, 1), PerfKey("005930", 0));
   Delete(PerfGoldLogicItems(), PerfKey("005930", 1));
-  EXPECT_EQ(tree.Text(list.NodeOf("005930"), 33), "분기-1");
+  EXPECT_EQ(tree.Text(list.NodeOf("005930"), 33), "분기-2");
   Delete(PerfGoldLogicItems(), PerfKey("005930", 0));
   EXPECT_FALSE(list.Exists("005930"));
   EXPECT_EQ(list.NodeCount(), 0u);
@@ -89,6 +89,26 @@ TEST_F(RecordListsTest, TheLogicColumnComparesOnlyTheLogicIndex) {
   EXPECT_EQ(CodesOf(tree, list), (Codes{"005930", "066570", "000660"}));
   EXPECT_EQ(tree.Text(list.NodeOf("066570"), 33), "분기-2");
   EXPECT_EQ(tree.Text(list.NodeOf("005930"), 33), "연간-2");
+}
+
+TEST_F(RecordListsTest, PushedRowsShowAndSortByTheirOwnLogic) {
+  TVirtualStringTree tree;
+  DesignPFTurnAroundLogicVST(tree);
+  TPFTurnAroundLogicVST list(&tree);
+  list.LoadData();
+  Add(PFTurnAroundLogicItems(), PerfJA("005930", 1, 2), PerfKey("005930", 1));
+  Add(PFTurnAroundLogicItems(), PerfJA("066570", 0, 0), PerfKey("066570", 0));
+  Add(PFTurnAroundLogicItems(), PerfJA("000660", 0, 5), PerfKey("000660", 0));
+  EXPECT_EQ(tree.Text(list.NodeOf("005930"), 33), "연간-3");
+  EXPECT_EQ(tree.Text(list.NodeOf("066570"), 33), "분기-1");
+  EXPECT_EQ(tree.Text(list.NodeOf("000660"), 33), "분기-6");
+  tree.Header().SetSortDirection(TSortDirection::sdAscending);
+  list.SetSortColumn(TPFTurnAroundLogicVST::kLogicColumn);
+  EXPECT_EQ(CodesOf(tree, list), (Codes{"066570", "005930", "000660"}));
+  tree.Header().SetSortDirection(TSortDirection::sdDescending);
+  list.SetSortColumn(5);
+  list.SetSortColumn(TPFTurnAroundLogicVST::kLogicColumn);
+  EXPECT_EQ(CodesOf(tree, list), (Codes{"000660", "005930", "066570"}));
 }
 
 // [code, market cap, rank]

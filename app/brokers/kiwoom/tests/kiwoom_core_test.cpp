@@ -167,6 +167,28 @@ TEST_F(KiwoomCoreTest, APasswordIsVerifiedOnlyByACleanBalanceReply) {
   EXPECT_EQ(core_->JangoItems()->Count(), 1);  // 000660 from the balance reply
 }
 
+TEST_F(KiwoomCoreTest, ChartDepositAndBuyingPowerRequestsAreAllAnswered) {
+  Ready();
+  int deposits = 0;
+  std::vector<std::string> buyingPower;
+  std::vector<int> charts;
+  core_->RequestDepositInfo([&](TOpenApiCore*) { ++deposits; });
+  core_->RequestItemBuyAvailAmt("005930", 1000, 0,
+                                [&](TOpenApiCore*, const std::string& code, int64_t cash,
+                                    int64_t credit) {
+                                  buyingPower.push_back(code + ":" + std::to_string(cash) + ":" +
+                                                        std::to_string(credit));
+                                });
+  core_->RequestChartData("005930", OpenApi::Libs::Types::TChartDataType::cdtDay, 1, 30,
+                          [&](TOpenApiCore*, const OpenApi::Libs::Types::TChartList& list) {
+                            charts.push_back(static_cast<int>(list.ChartArray.size()));
+                          });
+  Run(3000);
+  EXPECT_EQ(deposits, 1);
+  EXPECT_EQ(buyingPower, std::vector<std::string>{"005930:0:0"});
+  EXPECT_EQ(charts, std::vector<int>{0});
+}
+
 TEST_F(KiwoomCoreTest, AQuoteFillsTheStockAndThenItsOrderBook) {
   ASSERT_TRUE(SignIn());
   int done = 0;

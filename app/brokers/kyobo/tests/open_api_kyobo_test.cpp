@@ -308,6 +308,30 @@ TEST_F(KyoboCore, ThePasswordIsVerifiedOrRefusedWithItsErrorCount) {
   EXPECT_TRUE(LogLines("wrong-pw").empty());
 }
 
+TEST_F(KyoboCore, ChartDepositAndBuyingPowerRequestsAreAllAnswered) {
+  ASSERT_TRUE(LogInCore());
+  Verify();
+  ASSERT_TRUE(core_->IsDefaultAcctPwdVerified());
+  int deposits = 0;
+  std::vector<std::string> buyingPower;
+  std::vector<int> charts;
+  core_->RequestDepositInfo([&](TOpenApiCore*) { ++deposits; });
+  core_->RequestItemBuyAvailAmt("005930", 1000, 0,
+                                [&](TOpenApiCore*, const std::string& code, int64_t cash,
+                                    int64_t credit) {
+                                  buyingPower.push_back(code + ":" + std::to_string(cash) + ":" +
+                                                        std::to_string(credit));
+                                });
+  core_->RequestChartData("005930", OpenApi::Libs::Types::TChartDataType::cdtDay, 1, 30,
+                          [&](TOpenApiCore*, const OpenApi::Libs::Types::TChartList& list) {
+                            charts.push_back(static_cast<int>(list.ChartArray.size()));
+                          });
+  loop_.RunPending();
+  EXPECT_EQ(deposits, 1);
+  EXPECT_EQ(buyingPower, std::vector<std::string>{"005930:0:0"});
+  EXPECT_EQ(charts, std::vector<int>{0});
+}
+
 TEST_F(KyoboCore, TheBalanceComesOverTwoPagesWithTheDepositsAndTheSummary) {
   ASSERT_TRUE(LogInCore());
   Verify();

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -29,6 +30,7 @@
 #include "app/foundation/ui/dialog_texts.h"
 #include "platform/dialogs.h"
 #include "platform/qt/loop_driver.h"
+#include "platform/shutdown.h"
 #include "platform/singletons.h"
 #include "testing/peers/loopback_http_server.h"
 #include "testing/qt_app.h"
@@ -84,12 +86,12 @@ class ProgramEntryTest : public client_core_test::ClientCoreTestBase {
     };
     windows.MainForm = [this]() -> QWidget* {
       ++main_forms_;
-      main_ = std::make_unique<QWidget>();
-      QTimer::singleShot(0, main_.get(), [this] {
+      main_ = new QWidget();
+      QTimer::singleShot(0, main_.data(), [this] {
         main_shown_ = main_->isVisible();
         if (main_action_) main_action_();
       });
-      return main_.get();
+      return main_.data();
     };
     return windows;
   }
@@ -97,7 +99,7 @@ class ProgramEntryTest : public client_core_test::ClientCoreTestBase {
   platform::qt::LoopDriver driver_{vloop_.Loop()};
   LoopbackHttpServer http_;
   std::unique_ptr<QDialog> login_;
-  std::unique_ptr<QWidget> main_;
+  QPointer<QWidget> main_;  // freed by the entry
   std::function<void()> main_action_;
   bool main_shown_ = false;
   int update_forms_ = 0;
@@ -210,13 +212,15 @@ TEST_F(ProgramEntryTest, TheMainWindowRunsTheLoopUntilItClosesOrTheProgramEnds) 
   EXPECT_EQ(entry.Run(), TEnd::MainFormClosed);
   EXPECT_TRUE(dataModuleBeforeLogin);
   EXPECT_TRUE(main_shown_);
-  EXPECT_FALSE(main_->isVisible());
+  EXPECT_TRUE(main_.isNull());
 
-  // The client core ends the program through the platform loop's Quit.
+  // The client core ends the program through the platform loop's Quit: the window left showing
+  // is freed before Run returns, so that it goes before everything Halt frees.
   main_action_ = [this] { vloop_.Loop().Quit(); };
   TProgramEntry second(Windows(mrOk));
   EXPECT_EQ(second.Run(), TEnd::MainFormClosed);
   EXPECT_EQ(main_forms_, 2);
+  EXPECT_TRUE(main_.isNull());
 }
 
 TEST_F(ProgramEntryTest, ALoginOnAnotherDeviceEndsTheLoginWindow) {
@@ -254,6 +258,18 @@ TEST_F(ProgramEntryTest, HaltFreesInOrderAndGoesOnAfterAThrowingDestructor) {
   EXPECT_TRUE(registryRan);
 }
 
+TEST_F(ProgramEntryTest, AnObjectCreatedDuringHaltIsAFaultThatIsLogged) {
+  TProgramEntry entry(TEntryWindows{});
+  entry.SetFinalizeSteps({
+      {"free", [] { platform::Singleton<TMainDM>::Free(); }},
+      {"use after free", [] { MainDM(); }},
+  });
+  MainDM();
+  entry.Halt();
+  ASSERT_EQ(platform::CreatedDuringShutdown().size(), 1u);
+  EXPECT_TRUE(Logged("ERROR:TProgramEntry.Halt|created during shut-down|"));
+}
+
 TEST_F(ProgramEntryTest, HaltFreesTheClientObjectsInTheirOrder) {
   std::vector<std::string> names;
   for (const auto& step : TProgramEntry::DefaultFinalizeSteps()) names.push_back(step.Name);
@@ -278,6 +294,7 @@ TEST_F(ProgramEntryTest, HaltFreesTheClientObjectsInTheirOrder) {
   EXPECT_FALSE(platform::Singleton<TMainDM>::Exists());
   EXPECT_FALSE(platform::Singleton<TUpdateClient>::Exists());
   for (const std::string& line : LogLines()) EXPECT_EQ(line.find("Exception:"), std::string::npos) << line;
+  EXPECT_TRUE(platform::CreatedDuringShutdown().empty());
 }
 
 }  // namespace

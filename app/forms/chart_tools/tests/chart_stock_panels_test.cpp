@@ -213,8 +213,8 @@ TEST_F(ChartPanelsFormTest, StarRemovesEveryStockRowOfTheCodeAndChangesOnTheServ
   server_.SetMemberAnswer(2004, [](const std::string&) { return std::vector<std::string>{}; });
   panels.WatchStar()->click();
   ASSERT_TRUE(WaitSent(2004, 2));
-  EXPECT_EQ(Sent(2004)[0]["+"][0][0], 2);  // walked from the last row
-  EXPECT_EQ(Sent(2004)[1]["+"][0][0], 0);
+  EXPECT_EQ(Sent(2004)[0]["+"][0], 2);  // walked from the last row
+  EXPECT_EQ(Sent(2004)[1]["+"][0], 0);
   EXPECT_EQ(panels.WatchStarImageIndex(), 1);
   for (const nlohmann::json& request : Sent(2004))
     server_.SendMemberText(tavu_testing::LoopbackAppServer::MemberFrame(
@@ -225,7 +225,7 @@ TEST_F(ChartPanelsFormTest, StarRemovesEveryStockRowOfTheCodeAndChangesOnTheServ
   // Absent now: one insert at the end.
   panels.WatchStar()->click();
   ASSERT_TRUE(WaitSent(2002, 1));
-  EXPECT_EQ(Sent(2002)[0]["+"], nlohmann::json::parse(R"([[1,"000002",0,"",0,0,""]])"));
+  EXPECT_EQ(Sent(2002)[0]["+"], nlohmann::json::parse(R"([1,"000002",0,"",0,0,""])"));
 }
 
 TEST_F(ChartPanelsFormTest, CompanyPageDropsTheMetaAndFirstPictureTagsOrShowsTheDefault) {

@@ -140,8 +140,8 @@ TEST_F(WatchStocksFormTest, InsertGoesAfterTheFocusedRowOrAtTheEnd) {
     const Json data = Sent(2002).back();
     EXPECT_EQ(data.value("uid", ""), kUser);
     EXPECT_EQ(data.value("did", 0), kWatchList);
-    EXPECT_EQ(data["+"], Json::parse(R"([[)" + std::to_string(c.expectedIdx) +
-                                     R"(,"000003",0,"마바",0,0,""]])"));
+    EXPECT_EQ(data["+"], Json::parse(R"([)" + std::to_string(c.expectedIdx) +
+                                     R"(,"000003",0,"마바",0,0,""])"));
   }
 }
 
@@ -154,7 +154,7 @@ TEST_F(WatchStocksFormTest, RowActionsSendTheFocusedRow) {
     const char* expected;  // the frame's members beside uid and did
   };
   const Case kCases[] = {
-      {"acRemoveStock", 2, 2004, R"({"+":[[2,"000002",0,"다라",1,0,""]]})"},
+      {"acRemoveStock", 2, 2004, R"({"+":[2,"000002",0,"다라",1,0,""]})"},
       {"acHighlighted", 2, 2006, R"({"idx":2,"hl":0,"sc":"000002"})"},
       {"acHighlighted", 0, 2006, R"({"idx":0,"hl":1,"sc":"000001"})"},
       {"acMoveUp", 2, 2005, R"({"sc_idx":2,"tg_idx":1})"},
@@ -227,7 +227,7 @@ TEST_F(WatchStocksFormTest, BlankRowsAreInsertedAndReplacedThroughTheDialog) {
   ASSERT_TRUE(WaitSent(2002, 1));
   // Cut at 50 characters, then trimmed.
   EXPECT_EQ(Sent(2002)[0]["+"],
-            Json::parse(R"([[2,"",0,"",0,1,")" + std::string(48, 'x') + R"("]])"));
+            Json::parse(R"([2,"",0,"",0,1,")" + std::string(48, 'x') + R"("])"));
 
   WhileModal([](QWidget& dialog) {
     dialog.findChild<QLineEdit*>("BlankEdit")->setText(QString::fromUtf8(" 새 구분 "));
@@ -235,7 +235,7 @@ TEST_F(WatchStocksFormTest, BlankRowsAreInsertedAndReplacedThroughTheDialog) {
   });
   form.Action("acReplaceStock")->trigger();
   ASSERT_TRUE(WaitSent(2003, 1));
-  EXPECT_EQ(Sent(2003)[0]["+"], Json::parse(R"([[1,"",0,"",0,1,"새 구분"]])"));
+  EXPECT_EQ(Sent(2003)[0]["+"], Json::parse(R"([1,"",0,"",0,1,"새 구분"])"));
   // The server's answer changes the row.
   ASSERT_TRUE(Wait([] {
     const auto item = Items().Item(Shared::Data::Items::TWatchStockItems::Key(1));
@@ -251,7 +251,7 @@ TEST_F(WatchStocksFormTest, ReplacingAStockSendsTheChosenStockAtTheRowsPlace) {
   });
   form.Action("acReplaceStock")->trigger();
   ASSERT_TRUE(WaitSent(2003, 1));
-  EXPECT_EQ(Sent(2003)[0]["+"], Json::parse(R"([[0,"000004",0,"사아",0,0,""]])"));
+  EXPECT_EQ(Sent(2003)[0]["+"], Json::parse(R"([0,"000004",0,"사아",0,0,""])"));
   ASSERT_TRUE(Wait([] {
     return Items().Item(Shared::Data::Items::TWatchStockItems::Key(0))->Data().StockCode ==
            "000004";

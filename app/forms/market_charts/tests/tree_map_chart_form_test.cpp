@@ -7,14 +7,17 @@
 #include <QWidget>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <typeindex>
 #include <utility>
 #include <vector>
 
+#include "app/client/client_messages.h"
 #include "app/forms/chart_main.h"
 #include "app/forms/market_charts/tests/market_charts_test_support.h"
 #include "app/forms/market_charts/theme_screen.h"
 #include "app/forms/tests/forms_test_app.h"
 #include "app/foundation/data/stock_items.h"
+#include "platform/message_manager.h"
 #include "platform/qt/web_view.h"
 
 namespace {
@@ -58,6 +61,17 @@ class TreeMapChartFormTest : public forms_test::FormsTest {
   std::vector<std::string> themes_;
   std::vector<int> maxCounts_;
 };
+
+TEST_F(TreeMapChartFormTest, ItListensToTicksWhileItLives) {
+  const auto& manager = platform::TMessageManager::DefaultManager();
+  const std::type_index tick(typeid(TMsgCheDataRemote));
+  ASSERT_FALSE(manager.HasSubscribers(tick));
+  auto* form = new TTreeMapChartForm(&owner_);
+  EXPECT_TRUE(manager.HasSubscribers(tick));
+  platform::TMessageManager::DefaultManager().SendMessage(nullptr, TMsgCheDataRemote(Data::Types::TNetCheData{}));
+  delete form;
+  EXPECT_FALSE(manager.HasSubscribers(tick));
+}
 
 TEST_F(TreeMapChartFormTest, TheLoadedPageGetsTheWholeTreeAndTheCoverGoes) {
   market_charts_test::TreeMapPageServer server;

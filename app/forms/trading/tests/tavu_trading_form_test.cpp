@@ -195,7 +195,7 @@ TEST_F(TradingFormTest, LimitBuyTravelsToTheBrokerAndComesBackAsAnOpenOrderThenA
   EXPECT_EQ(form.TradeMsgText().find(quorel_core_test::kAcctPwd), std::string::npos);
 }
 
-TEST_F(TradingFormTest, RefusedOrderShowsTheBrokersTextInRedAndKeepsTheEntryButTheQuantity) {
+TEST_F(TradingFormTest, RefusedOrderShowsTheBrokersTextInRedAndKeepsTheEntry) {
   TTavuTradingForm& form = ReadyForm();
   Kind(form, Side::Sell, "Limit")->setChecked(true);
   form.SetPriceFromScreen(132000);
@@ -211,8 +211,22 @@ TEST_F(TradingFormTest, RefusedOrderShowsTheBrokersTextInRedAndKeepsTheEntryButT
   EXPECT_EQ(TextColour(form.TradeMsgLabel()), QColor(0xFF, 0x4A, 0x4A));
   EXPECT_EQ(Value(form.PriceBox(Side::Sell)), 131000);
   EXPECT_TRUE(Kind(form, Side::Sell, "Limit")->isChecked());
-  EXPECT_EQ(Value(form.QtyBox(Side::Sell)), 0);
+  EXPECT_EQ(Value(form.QtyBox(Side::Sell)), 3);
   EXPECT_EQ(PositionQty(kHeldStock), 20);
+}
+
+TEST_F(TradingFormTest, AnOrderForAStockTheBrokerDoesNotTradeIsAnsweredInTheMessageLine) {
+  TTavuTradingForm& form = ReadyForm();
+  form.ChangeStockCode("200010", false);  // in the master, unknown to the broker
+  Run();
+  form.QtyBox(Side::Buy)->SetValueAsInteger(5);
+  form.PlaceOrder(Side::Buy);
+  EXPECT_EQ(form.TradeMsgText(), TTavuTradingForm::kNoTradeItemText);
+  EXPECT_EQ(TextColour(form.TradeMsgLabel()), QColor(0xFF, 0x4A, 0x4A));
+  EXPECT_EQ(Value(form.QtyBox(Side::Buy)), 5);
+  EXPECT_TRUE(AnyLogContains("TTavuTradingForm.PlaceOrder|주문안함|200010|"));
+  Run(1000);
+  EXPECT_TRUE(sim_.Inputs("100001").empty());
 }
 
 TEST_F(TradingFormTest, NoOrderLeavesWithoutAVerifiedPasswordOrAQuantity) {

@@ -277,9 +277,9 @@ TEST_F(TradingListsTest, WatchToggleAsksTheServerAndTheImageFollowsItsAnswer) {
   app_server_.SetMemberAnswer(2004, [](const std::string&) { return std::vector<std::string>{}; });
   QTest::mouseClick(form.findChild<QLabel*>("TradeWatchStockItemImage"), Qt::LeftButton);
   ASSERT_TRUE(Wait([&] { return Sent(2004).size() == 2; }));
-  // One remove per row, each with its positional array, from the last row.
-  EXPECT_EQ(Sent(2004)[0]["d"]["+"], nlohmann::json::parse(R"([[2,"000002",0,"",0,0,""]])"));
-  EXPECT_EQ(Sent(2004)[1]["d"]["+"], nlohmann::json::parse(R"([[0,"000002",0,"",0,0,""]])"));
+  // One remove per row, each as the row's own positional array, from the last row.
+  EXPECT_EQ(Sent(2004)[0]["d"]["+"], nlohmann::json::parse(R"([2,"000002",0,"",0,0,""])"));
+  EXPECT_EQ(Sent(2004)[1]["d"]["+"], nlohmann::json::parse(R"([0,"000002",0,"",0,0,""])"));
   EXPECT_EQ(Sent(2004)[0]["d"]["did"], 5100);
   EXPECT_EQ(form.WatchStockImageIndex(), 1);  // nothing changes before the answer
   for (const nlohmann::json& request : Sent(2004)) {
@@ -293,7 +293,7 @@ TEST_F(TradingListsTest, WatchToggleAsksTheServerAndTheImageFollowsItsAnswer) {
   // Absent: one insert with the row that would come last.
   QTest::mouseClick(form.findChild<QLabel*>("WatchStockItemImage"), Qt::LeftButton);
   ASSERT_TRUE(Wait([&] { return Sent(2002).size() == 1; }));
-  EXPECT_EQ(Sent(2002)[0]["d"]["+"], nlohmann::json::parse(R"([[1,"000002",0,"",0,0,""]])"));
+  EXPECT_EQ(Sent(2002)[0]["d"]["+"], nlohmann::json::parse(R"([1,"000002",0,"",0,0,""])"));
   // The server's answer adds the row, and with it the image changes.
   ASSERT_TRUE(Wait([&] { return list.Count() == 2; }));
   EXPECT_EQ(form.WatchStockImageIndex(), 1);

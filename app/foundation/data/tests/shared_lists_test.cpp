@@ -60,13 +60,13 @@ TEST_F(SharedListsTest, PositionalFormsReadKeyAndWriteBack) {
   const Case kCases[] = {
       {[]() -> TCustomItemsBase& { return TopDeclineStockItems(); }, R"(["005930"])", "005930",
        R"(["005930"])"},
-      // The logic index is written but not read back.
+      // The logic index is read back; the key leaves it out.
       {[]() -> TCustomItemsBase& { return PerfGoldLogicItems(); }, R"(["005930",1,7])", "005930|1|",
-       R"(["005930",1,0])"},
+       R"(["005930",1,7])"},
       {[]() -> TCustomItemsBase& { return PerfGoldLogicItems(); }, R"(["005930",1])", "|0|",
        R"(["",0,0])"},
       {[]() -> TCustomItemsBase& { return PFTurnAroundLogicItems(); }, R"(["000660","0",3])",
-       "000660|0|", R"(["000660",0,0])"},
+       "000660|0|", R"(["000660",0,3])"},
       {[]() -> TCustomItemsBase& { return TopBizProfitsItems(); },
        R"(["005930",[0,"2025/09",1000,100,50,0,0,0]])", "005930",
        R"(["005930",[0,"2025/09",1000.0,100.0,50.0,10.0,0.0,0]])"},

@@ -198,7 +198,14 @@ TEST(WatchStockItemsTest, AMoveQueuedForAListThatIsGoneDoesNothing) {
   Fill(*list, {"A", "B"});
   list->MoveEx(0, 1);
   list.reset();
-  loop.RunPending();  // must not touch the freed list
+  std::vector<int> moved;
+  auto& manager = platform::TMessageManager::DefaultManager();
+  const auto subscription = manager.Subscribe<TMsgWatchStockAfterMove>(
+      [&](const void*, const TMsgWatchStockAfterMove& m) { moved.push_back(m.Idx); });
+  // The queued move runs and stops at once: no freed list is touched, nothing is announced.
+  EXPECT_EQ(loop.Loop().ProcessDue(), 1u);
+  EXPECT_THAT(moved, IsEmpty());
+  manager.Unsubscribe<TMsgWatchStockAfterMove>(subscription);
 }
 
 TEST(WatchStockItemsTest, RebuildIdxClosesGapsInOrder) {

@@ -119,10 +119,12 @@ Json StockThemes(const Stocks& stocks, std::mt19937& random, double) {
     int themesType;  // 1 themes, 2 sectors, 3 bio
     const char* themes[3];
   };
+  // The theme sets the program's menus open (실적테마, 장기테마, 단기테마, 업종상위).
   static constexpr Group kGroups[] = {
-      {"T1", "신성장 테마", 1, {"이차전지", "반도체 장비", "인공지능"}},
-      {"B1", "업종", 2, {"조선", "건설", "유통"}},
-      {"V1", "바이오", 3, {"신약 개발", "진단 키트", "의료 기기"}},
+      {"theme1", "실적테마", 1, {"실적 개선", "흑자 전환", "배당 확대"}},
+      {"theme2", "장기테마", 1, {"이차전지", "반도체 장비", "인공지능"}},
+      {"theme3", "단기테마", 3, {"신약 개발", "진단 키트", "의료 기기"}},
+      {"theme4", "업종상위", 2, {"조선", "건설", "유통"}},
   };
   constexpr size_t kStocksPerTheme = 5;
   Json groups = Json::array();

@@ -19,6 +19,8 @@
 
 #include "testing/peers/appserver/demo_lists.h"
 #include "testing/peers/appserver/loopback_app_server.h"
+#include "testing/peers/appserver/member_answers.h"
+#include "standins/universe/demo_universe.h"
 #include "testing/peers/loopback_http_server.h"
 
 namespace tavu_testing {
@@ -29,9 +31,34 @@ using Json = nlohmann::json;
 
 constexpr char kTimestampPath[] = "/_TAVU/timestamp";
 constexpr char kCheckUpdatePath[] = "/_TAVU/UpdateHttpService.CheckUpdate2";
-constexpr std::pair<const char*, const char*> kChartPages[] = {
+constexpr char kLivePlayerPath[] = "/TAVU/LiveStream/player.html";
+// The live streams the member server lists (2155 -> 2156): the demo's own player page.
+constexpr int kLiveStreamRequest = 2155;
+constexpr int kLiveStreamAnswer = 2156;
+// The messenger's lists (member codes 216 -> 217, 212 -> 213) and what they hold.
+constexpr int kReqExpertList = 212;
+constexpr int kExpertList = 213;
+constexpr int kReqCompanyList = 216;
+constexpr int kCompanyList = 217;
+constexpr char kDemoCompanyId[] = "CP1";
+constexpr char kDemoCompanyName[] = "데모증권";
+constexpr std::pair<const char*, const char*> kDemoExperts[] = {{"E1", "전문가1"},
+                                                                 {"E2", "전문가2"}};
+// The pages of the web windows, each speaking its window's calls: the stock and index charts,
+// the tree maps of the market board, the minute charts, the live-stream list and its player, the
+// messenger and its picture viewer, and the brokers' login page.
+constexpr std::pair<const char*, const char*> kPages[] = {
     {"real_index_Chart.html", "/Tavu/Chart/real_index_Chart.html"},
-    {"real_index_Chart.html", "/Tavu/Chart/real_index_Chart_tavu.html"}};
+    {"real_index_Chart.html", "/Tavu/Chart/real_index_Chart_tavu.html"},
+    {"real_index_Chart.html", "/Tavu/Chart/real_Jisu_Chart.html"},
+    {"treemap.html", "/Tavu/treemap.html"},
+    {"series.html", "/Tavu/Chart/IndexMChart.html"},
+    {"series.html", "/Tavu/Chart/IndexSPMChart.html"},
+    {"live_stream.html", "/TAVU/LiveStream/index.html"},
+    {"live_player.html", kLivePlayerPath},
+    {"msg.html", "/TAVU/msg/msg.html"},
+    {"viewer.html", "/TAVU/msg/viewer.html"},
+    {"api_login.html", "/AIProgram/APILogin.html"}};
 constexpr const char* kDataFiles[] = {"TopStock.ini",   "MobileMenu.ini", "MobileAd.ini",
                                       "StockScore.ini", "Theme_1.ini",    "Theme_2.ini",
                                       "Theme_3.ini",    "Theme_4.ini",    "StockComp.ini",
@@ -42,19 +69,10 @@ constexpr int kListRequests[] = {150, 160, 200, 210, 215};
 constexpr const char* kTickTopic = "smpl/sise";
 constexpr const char* kStockTopic = "CS";
 constexpr const char* kPushTopic = "/push/alluser";
+constexpr int kRecvPushList = 159;
 constexpr int kReconnectWaitMs = 1000;
 constexpr int kConnectTimeoutSec = 3;
 constexpr int kKeepAliveSec = 60;
-
-// 20 x 15 x 10 names, one per stock.
-constexpr const char* kNameHeads[] = {"한국", "대한", "동방", "서울", "부산", "미래", "세종",
-                                      "태평", "신성", "한빛", "대성", "동원", "삼화", "금강",
-                                      "백두", "한라", "청구", "우리", "새한", "제일"};
-constexpr const char* kNameCores[] = {"전자", "화학", "제약",   "건설", "바이오",
-                                      "산업", "통신", "에너지", "식품", "물산",
-                                      "중공업", "정밀", "소재", "기계", "해운"};
-constexpr const char* kNameTails[] = {"",       "홀딩스",     "테크",     "시스템",     "글로벌",
-                                      "엔지니어링", "솔루션", "머티리얼즈", "인더스트리", "네트웍스"};
 
 struct Stock {
   std::string code;
@@ -63,41 +81,29 @@ struct Stock {
   int64_t basePrice = 0;
   int64_t open = 0, high = 0, low = 0, close = 0;
   uint64_t volume = 0, amount = 0;
+  const demo_universe::Stock* universe = nullptr;
 };
 
-// The stock's price unit of the exchange's tick-size table, simplified.
-int64_t PriceUnit(int64_t price) {
-  if (price < 2000) return 1;
-  if (price < 5000) return 5;
-  if (price < 20000) return 10;
-  if (price < 50000) return 50;
-  if (price < 200000) return 100;
-  return 500;
+using demo_universe::PriceUnit;
+
+int64_t UnixMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
-std::vector<Stock> MakeStocks(uint32_t seed) {
-  std::mt19937 random(seed);
-  std::vector<std::string> names;
-  for (const char* head : kNameHeads) {
-    for (const char* core : kNameCores) {
-      for (const char* tail : kNameTails) names.push_back(std::string(head) + core + tail);
-    }
-  }
-  std::shuffle(names.begin(), names.end(), random);
-  std::uniform_int_distribution<int64_t> price(1000, 150000);
-  std::vector<Stock> stocks(DemoAppServer::kStockCount);
-  for (size_t i = 0; i < stocks.size(); ++i) {
-    Stock& stock = stocks[i];
-    const bool kospi = i < stocks.size() / 2;
-    const size_t n = kospi ? i : i - stocks.size() / 2;
-    char code[8];
-    std::snprintf(code, sizeof code, "%06zu", (kospi ? 0 : 200000) + (n + 1) * 10);
-    stock.code = code;
-    stock.name = names[i % names.size()];
-    stock.market = kospi ? 1 : 2;
-    const int64_t raw = price(random);
-    stock.basePrice = raw - raw % PriceUnit(raw);
-    stock.open = stock.high = stock.low = stock.close = stock.basePrice;
+// The universe's stocks, priced at the moment `unixMs`.
+std::vector<Stock> MakeStocks(uint32_t seed, int64_t unixMs) {
+  std::vector<Stock> stocks;
+  for (const demo_universe::Stock& u : demo_universe::Stocks(seed)) {
+    Stock& stock = stocks.emplace_back();
+    stock.code = u.code;
+    stock.name = u.name;
+    stock.market = static_cast<int>(u.market);
+    stock.basePrice = u.basePrice;
+    stock.universe = &u;
+    stock.open = stock.high = stock.low = stock.close =
+        unixMs > 0 ? demo_universe::PriceAt(u, seed, unixMs) : u.basePrice;
   }
   return stocks;
 }
@@ -105,7 +111,9 @@ std::vector<Stock> MakeStocks(uint32_t seed) {
 std::vector<DemoListStock> ListStocks(const std::vector<Stock>& stocks) {
   std::vector<DemoListStock> listed;
   listed.reserve(stocks.size());
-  for (const Stock& stock : stocks) listed.push_back({stock.code, stock.market, stock.basePrice});
+  for (const Stock& stock : stocks) {
+    listed.push_back({stock.code, stock.market, stock.basePrice});
+  }
   return listed;
 }
 
@@ -115,6 +123,16 @@ double NowDateTime() {
   std::tm local{};
   localtime_r(&now, &local);
   return 25569.0 + (static_cast<double>(now) + static_cast<double>(local.tm_gmtoff)) / 86400.0;
+}
+
+// "YYYY-MM-DD" of the local day.
+std::string DateOnlyText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+  return text;
 }
 
 std::string NowIsoUtc() {
@@ -205,6 +223,41 @@ std::string LoginAnswer(const std::string& request) {
   return Json::array({292, Json::array({userId, "", 1, 0})}).dump();
 }
 
+constexpr char kPushGroupId[] = "DEMO";
+constexpr char kPushGroupName[] = "전체 공지";
+
+struct DemoPush {
+  std::string title, body, isoTime;
+  double time = 0;
+};
+
+// The pushes sent so far, newest last: the publisher adds, the member listener's thread reads.
+class DemoPushHistory {
+ public:
+  void Add(DemoPush push) {
+    std::scoped_lock lock(mutex_);
+    pushes_.push_back(std::move(push));
+  }
+  size_t Count() const {
+    std::scoped_lock lock(mutex_);
+    return pushes_.size();
+  }
+  // The records of the push list (159), newest first.
+  Json Records() const {
+    std::scoped_lock lock(mutex_);
+    Json records = Json::array();
+    for (auto it = pushes_.rbegin(); it != pushes_.rend(); ++it) {
+      records.push_back({{"gi", kPushGroupId}, {"gn", kPushGroupName}, {"pti", it->title},
+                         {"ptx", it->body}, {"pt", it->isoTime}});
+    }
+    return records;
+  }
+
+ private:
+  mutable std::mutex mutex_;  // guards pushes_
+  std::vector<DemoPush> pushes_;
+};
+
 // The publisher's connection to the broker (MQTT 3.1.1, clean session), used from the publisher's
 // thread only: the library's reads, writes and keep-alive happen in Service, between ticks.
 class DemoPublisherConnection {
@@ -266,7 +319,7 @@ class DemoPublisherConnection {
 
 struct DemoAppServer::State {
   explicit State(DemoServerOptions o)
-      : options(std::move(o)), stocks(MakeStocks(options.Seed)), random(options.Seed) {}
+      : options(std::move(o)), stocks(MakeStocks(options.Seed, UnixMs())), random(options.Seed) {}
 
   void Publisher();
   std::unique_ptr<DemoPublisherConnection> Connect();
@@ -285,7 +338,7 @@ struct DemoAppServer::State {
   std::thread publisher;
   std::atomic<uint64_t> ticks{0};
   std::atomic<bool> connected{false};
-  uint64_t pushes = 0;
+  std::shared_ptr<DemoPushHistory> pushHistory = std::make_shared<DemoPushHistory>();
 
   std::mutex mutex;  // guards stopping
   std::condition_variable stopped;
@@ -304,15 +357,13 @@ std::unique_ptr<DemoPublisherConnection> DemoAppServer::State::Connect() {
 
 void DemoAppServer::State::Tick(DemoPublisherConnection& connection) {
   std::uniform_int_distribution<size_t> pick(0, stocks.size() - 1);
-  std::uniform_int_distribution<int> steps(-3, 3);
   std::uniform_int_distribution<uint64_t> traded(1, 500);
   const double now = NowDateTime();
+  const int64_t nowMs = UnixMs();
   for (int i = 0; i < options.StocksPerTick; ++i) {
     Stock& s = stocks[pick(random)];
-    const int64_t unit = PriceUnit(s.close);
-    const int64_t moved = s.close + steps(random) * unit;
-    // Within the day's limits of 30 % around the base price.
-    s.close = std::clamp(moved, s.basePrice * 7 / 10, s.basePrice * 13 / 10);
+    // The universe's price of the moment, which the brokers' fills and balances also read.
+    s.close = demo_universe::PriceAt(*s.universe, options.Seed, nowMs);
     s.high = std::max(s.high, s.close);
     s.low = std::min(s.low, s.close);
     const uint64_t volume = traded(random);
@@ -329,11 +380,16 @@ void DemoAppServer::State::Tick(DemoPublisherConnection& connection) {
     connection.Send(kStockTopic, Publish(kStockTopic, 24, Json::array({1, s.code, StockData(s, now)})));
   }
   if (options.TicksPerPush > 0 && tick % options.TicksPerPush == 0) {
-    ++pushes;
+    // [Title, DataText, UserId, GroupName, PushTime]; the member server's push list keeps it.
+    DemoPush push;
+    push.title = "데모 알림";
+    push.body = "모의 서버의 " + std::to_string(pushHistory->Count() + 1) + "번째 알림입니다.";
+    push.time = now;
+    push.isoTime = NowIsoUtc();
     connection.Send(kPushTopic,
-         Publish(kPushTopic, 300,
-                 Json::array({"데모 알림", "모의 서버의 " + std::to_string(pushes) +
-                                               "번째 알림입니다."})));
+                    Publish(kPushTopic, 300,
+                            Json::array({push.title, push.body, "", kPushGroupName, push.time})));
+    pushHistory->Add(std::move(push));
   }
 }
 
@@ -404,15 +460,37 @@ bool DemoAppServer::Start() {
     return std::vector<std::string>{DemoDataItemsAnswer(dataId, *listStocks, seed, today())};
   });
 
+  // The push list answers with the demo's own pushes.
+  state.app->SetMemberAnswer(kRecvPushList, PushListAnswer([history = state.pushHistory] {
+                               return history->Records().dump();
+                             }));
+
   auto candleStocks = std::make_shared<const std::vector<Stock>>(state.stocks);
   state.app->SetDataAnswer(54, [candleStocks, seed](const std::string& request) {
     std::string answer = DayCandlesAnswer(request, *candleStocks, seed);
     return answer.empty() ? std::vector<std::string>{} : std::vector<std::string>{answer};
   });
-  // The stand-in chart page: it draws the closes it is given.
-  for (const auto& [file, path] : kChartPages) {
+  for (const auto& [file, path] : kPages) {
     state.http->ServePageFile(path, std::string(TAVU_APPSERVER_PAGES_DIR) + "/" + file);
   }
+  // [StreamId, ExpId, Url, Title, DateText, State (0 live), ExpName]: one stream of the user's
+  // expert, on the demo's own player page.
+  const std::string player =
+      "http://127.0.0.1:" + std::to_string(state.http->Port()) + kLivePlayerPath;
+  const Json streams = Json::array(
+      {Json::array({1, "E1", player, "모의 라이브 방송", DateOnlyText(), 0, "전문가1"})});
+  state.app->SetMemberAnswer(kLiveStreamRequest, ItemsAnswer(kLiveStreamAnswer, streams.dump()));
+  // The messenger's company and expert lists: the user's company and its experts, as the member
+  // server's user record names them.
+  const Json companies = {{"result", true},
+                          {"+", Json::array({{{"ID", kDemoCompanyId}, {"NAME", kDemoCompanyName}}})}};
+  state.app->SetMemberAnswer(kReqCompanyList, RecordAnswer(kCompanyList, companies.dump()));
+  Json experts = {{"result", true}, {"+", Json::array()}};
+  for (const auto& [id, name] : kDemoExperts) {
+    experts["+"].push_back({{"CP_ID", kDemoCompanyId}, {"EXP_ID", id}, {"EXP_NM", name},
+                            {"CP_NM", kDemoCompanyName}, {"EXP_HOMEURL", ""}});
+  }
+  state.app->SetMemberAnswer(kReqExpertList, RecordAnswer(kExpertList, experts.dump()));
 
   LoopbackHttpServer::TReply timestamp;
   timestamp.Body = std::to_string(std::time(nullptr));
@@ -436,6 +514,10 @@ uint16_t DemoAppServer::HttpPort() const {
 uint64_t DemoAppServer::TickCount() const { return state_->ticks; }
 bool DemoAppServer::PublisherConnected() const { return state_->connected; }
 
-std::string DemoAppServer::StockMasterFrame(uint32_t seed) { return MasterFrame(MakeStocks(seed)); }
+int DemoAppServer::StockCount(uint32_t seed) {
+  return static_cast<int>(demo_universe::Stocks(seed).size());
+}
+
+std::string DemoAppServer::StockMasterFrame(uint32_t seed) { return MasterFrame(MakeStocks(seed, 0)); }
 
 }  // namespace tavu_testing

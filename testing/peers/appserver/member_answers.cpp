@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavu_testing {
@@ -16,6 +18,8 @@ Json Parse(const std::string& text) {
   Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
   return parsed.is_discarded() ? Json::object() : parsed;
 }
+
+Answer Items(int answerCode, Json items);
 
 // The request's parts: its "t" parsed, its "d".
 struct Request {
@@ -118,6 +122,32 @@ std::vector<std::string> RecvPushList(const std::string& text) {
   const Json data = {{"+", Json::array({push})}};
   return One(Reply(159, resp, &data));
 }
+
+}  // namespace
+
+LoopbackAppServer::TMemberAnswer PushListAnswer(std::function<std::string()> recordsJson) {
+  return [recordsJson = std::move(recordsJson)](const std::string& text) {
+    const Request request(text);
+    const Json resp = {{"RecvPushListRequest", request.record},
+                       {"RecvPushListResult", "rplSuccess"}};
+    Json records = Parse(recordsJson());
+    if (!records.is_array()) records = Json::array();
+    const Json data = {{"+", records}};
+    return One(Reply(159, resp, &data));
+  };
+}
+
+LoopbackAppServer::TMemberAnswer ItemsAnswer(int answerCode, const std::string& itemsJson) {
+  return Items(answerCode, Parse(itemsJson));
+}
+
+LoopbackAppServer::TMemberAnswer RecordAnswer(int answerCode, const std::string& recordJson) {
+  return [answerCode, record = Parse(recordJson)](const std::string&) {
+    return One(Reply(answerCode, record));
+  };
+}
+
+namespace {
 
 std::vector<std::string> SearchStock(const std::string& text) {
   const Request request(text);

@@ -6,7 +6,9 @@
 // gets it unless the login is forced, every other id succeeds. The account object of 125 carries
 // the values below, the password among them, so that tests can look for them.
 
+#include <functional>
 #include <map>
+#include <string>
 #include <string_view>
 
 #include "testing/peers/appserver/loopback_app_server.h"
@@ -24,5 +26,14 @@ inline constexpr int kSiseHLIntMs = 1500;
 }  // namespace member_fixture
 
 std::map<int, LoopbackAppServer::TMemberAnswer> DefaultMemberAnswers();
+
+// The push list's answer (159) with the records that `recordsJson` gives at each request, a JSON
+// array of {"gi", "gn", "pti", "ptx", "pt"} objects.
+LoopbackAppServer::TMemberAnswer PushListAnswer(std::function<std::string()> recordsJson);
+
+// An answer `answerCode` whose data is {"+": items}, `itemsJson` a JSON array.
+LoopbackAppServer::TMemberAnswer ItemsAnswer(int answerCode, const std::string& itemsJson);
+// An answer `answerCode` whose record ("t") is `recordJson`, a JSON object.
+LoopbackAppServer::TMemberAnswer RecordAnswer(int answerCode, const std::string& recordJson);
 
 }  // namespace tavu_testing

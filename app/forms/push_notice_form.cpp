@@ -1,10 +1,12 @@
 #include "app/forms/push_notice_form.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QResizeEvent>
@@ -90,6 +92,8 @@ TPushNoticeForm::TPushNoticeForm(QWidget* parent) : TBaseForm(parent) {
   setObjectName(kFormName);
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setAttribute(Qt::WA_DeleteOnClose);
+  // A notice arrives while the user types an order: it comes to the front, the focus stays.
+  setAttribute(Qt::WA_ShowWithoutActivating);
   setWindowTitle(QString::fromUtf8(kCaption));
   setAutoFillBackground(true);
   QPalette palette = this->palette();
@@ -173,10 +177,12 @@ void TPushNoticeForm::ShowForm(const std::string& groupName, const std::string& 
   FDTLabel->setText(QString::fromStdString(PushTimeText(pushTime)));
   if (isVisible()) {
     raise();
-    activateWindow();
     return;
   }
+  // Window systems that activate every window shown get the user's window back.
+  QPointer<QWidget> active = QApplication::activeWindow();
   show();
+  if (active && active != this) active->activateWindow();
 }
 
 void TPushNoticeForm::keyPressEvent(QKeyEvent* event) {

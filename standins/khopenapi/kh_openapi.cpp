@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "platform/message_windows.h"
 #include "platform/text.h"
 #include "standins/khopenapi/kh_sim.h"
+#include "standins/universe/demo_universe.h"
 
 #define KH_EXPORT extern "C" KHSIM_API
 
@@ -112,6 +115,8 @@ class Sim {
     json parsed = json::parse(text, nullptr, false);
     if (!parsed.is_object()) return false;
     scenario_ = std::move(parsed);
+    if (scenario_.value("universe", false)) AddUniverse();
+    IndexCodes();
     positions_.clear();
     for (const json& p : scenario_.value("positions", json::array())) {
       positions_.push_back(
@@ -244,7 +249,29 @@ class Sim {
     reply["splmMsg"] = "";
     DeliverReply(control, screenNo, rqName, "", std::move(reply));
     PostChejan(control, "0", OrderNotice(accepted, order.value("orderType", 0), "접수", 0, 0));
+    ScheduleFill(control, accepted);
     return kNoError;
+  }
+
+  // With "orders": {"fill": "auto"} (the built-in scenario) an accepted order fills in full after
+  // "fillDelayMs", at its price or, at the market, at the stock's.
+  void ScheduleFill(KHOpenAPIControl* control, const Order& accepted) {
+    const json orders = scenario_.value("orders", json::object());
+    if (orders.value("fill", "manual") != "auto" || accepted.remaining <= 0) return;
+    if (!control || !control->loop) return;
+    int price = accepted.price;
+    if (price <= 0) {
+      const json* item = CodeItem(accepted.code);
+      price = item ? item->value("price", 0) : 0;
+    }
+    const int orderNo = accepted.no;
+    const int qty = accepted.remaining;
+    control->loop->PostDelayed(
+        [alive = std::weak_ptr<bool>(control->alive), orderNo, qty, price] {
+          auto flag = alive.lock();
+          if (flag && *flag) Sim::Instance().FillOrder(orderNo, qty, price);
+        },
+        std::chrono::milliseconds(orders.value("fillDelayMs", 0)));
   }
 
   int FillOrder(int orderNo, int qty, int price) {
@@ -335,12 +362,37 @@ class Sim {
   }
 
   const json* CodeItem(const std::string& code) const {
-    for (const char* market : {"0", "10"}) {
-      for (const json& c : CodeListOf(market)) {
-        if (c.value("code", "") == code) return &c;
-      }
+    const auto found = codeIndex_.find(code);
+    if (found == codeIndex_.end()) return nullptr;
+    return &CodeListOf(found->second.first)[found->second.second];
+  }
+
+  // The demo universe's stocks that the scenario does not list, after its own.
+  void AddUniverse() {
+    json& lists = scenario_["codeLists"];
+    if (!lists.is_object()) lists = json::object();
+    std::set<std::string> listed;
+    for (const auto& [market, list] : lists.items()) {
+      if (!list.is_array()) continue;
+      for (const json& c : list) listed.insert(c.value("code", ""));
     }
-    return nullptr;
+    for (const demo_universe::Stock& u : demo_universe::Stocks()) {
+      if (listed.count(u.code)) continue;
+      const int marketType = u.market == demo_universe::Market::Kospi ? 0 : 10;
+      json& list = lists[std::to_string(marketType)];
+      if (!list.is_array()) list = json::array();
+      list.push_back({{"code", u.code}, {"name", u.name}, {"price", u.basePrice},
+                      {"marketType", marketType}});
+    }
+  }
+
+  // The first listing of each code, by market and place (JSON items keep no stable address).
+  void IndexCodes() {
+    codeIndex_.clear();
+    for (const char* market : {"0", "10"}) {
+      const json& list = CodeListOf(market);
+      for (size_t i = 0; i < list.size(); ++i) codeIndex_.emplace(list[i].value("code", ""), std::pair{std::string(market), i});
+    }
   }
 
   int MarketType(const std::string& code) const {
@@ -752,6 +804,7 @@ class Sim {
   }
 
   json scenario_;
+  std::map<std::string, std::pair<std::string, size_t>> codeIndex_;  // of scenario_'s code lists
   KHOpenAPIControl* control_ = nullptr;
   bool connected_ = false;
   bool loginWindowEnabled_ = false;

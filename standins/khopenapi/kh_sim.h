@@ -107,7 +107,10 @@ KHSIM_API int32_t KHSIM_Reset(void);
 // "feeds": {realType: {code: {fid: text}}}}. A reply is {"record": name, "fields": {...},
 // "rows": [...], "rows2": [...]}; rows2 are read with the reply's record name, rows with any
 // other. OPT10001, OPT10004, OPW00018 and OPT10075 without a table are made from the code list,
-// the positions and the open orders.
+// the positions and the open orders. With "universe": true (the built-in one) the code lists
+// also hold every stock of the demo universe (standins/universe) that they do not list.
+// "orders": {"fill": "auto", "fillDelayMs": n} (the built-in one) fills each accepted order in
+// full after n ms; "manual" leaves it to KHSIM_FillOrder.
 KHSIM_API int32_t KHSIM_LoadScenario(const char* json);
 KHSIM_API int32_t KHSIM_SetReply(const char* trCode, const char* replyJson);
 // The next CommConnect ends with this code (0 success, -100, -101, -106, ...).

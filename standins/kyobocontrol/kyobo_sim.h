@@ -23,7 +23,9 @@ KYSIM_API int32_t KYSIM_Reset(void);
 // {"user": {"id", "name"}, "accounts": [{"no", "name", "password", "summary": {...},
 //  "profit": {...}}], "stocks": [{"code", "fullCode", "market", "fids": {"1": ...}}],
 //  "positions": [{"acno", "itms_code", ...}], "orders": [{"acno", "oder_no", ...}],
-//  "pageSize": n}
+//  "pageSize": n, "universe": true | false}; with "universe" (the built-in one) the stocks also
+//  hold every stock of the demo universe (standins/universe) that they do not list, each filled
+//  on order.
 KYSIM_API int32_t KYSIM_LoadScenario(const char* json);
 // The next log-in result: {"result": 1 | 0, "delayMs": n}. Without one a log-in succeeds.
 KYSIM_API int32_t KYSIM_ScriptLogin(const char* outcomeJson);

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <set>
 
 #include "platform/files.h"
 #include "platform/text.h"
 #include "standins/kyobocontrol/sim_records.h"
+#include "standins/universe/demo_universe.h"
 
 namespace kyobo_sim {
 
@@ -90,6 +92,7 @@ int SimBroker::Reset() {
   }
   scenario_ = nlohmann::json::parse(text, nullptr, false);
   if (scenario_.is_discarded()) scenario_ = nlohmann::json::parse(DefaultScenarioJson());
+  AddUniverse();
   loginScripts_.clear();
   requestScripts_.clear();
   pwdErrors_.clear();
@@ -109,7 +112,33 @@ int SimBroker::LoadScenario(const std::string& json) {
   auto parsed = nlohmann::json::parse(json, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) return -1;
   scenario_ = std::move(parsed);
+  AddUniverse();
   return 1;
+}
+
+void SimBroker::AddUniverse() {
+  if (!scenario_.value("universe", false)) return;
+  nlohmann::json& stocks = scenario_["stocks"];
+  if (!stocks.is_array()) stocks = nlohmann::json::array();
+  std::set<std::string> listed;
+  for (const auto& stock : stocks) listed.insert(Str(stock, "code"));
+  for (const demo_universe::Stock& u : demo_universe::Stocks()) {
+    if (listed.count(u.code)) continue;
+    const int64_t unit = demo_universe::PriceUnit(u.basePrice);
+    const int64_t price = u.basePrice;
+    const int64_t upper = price * 13 / 10 / unit * unit;
+    const auto text = [](int64_t value) { return std::to_string(value); };
+    // The quote fields as the scenario's own stocks carry them, unchanged from the base price;
+    // the demo's accounts trade every stock, so each order fills at once.
+    stocks.push_back({{"code", u.code}, {"fullCode", u.stdCode}, {"market", "J"},
+                      {"fillOnOrder", true},
+                      {"fids", {{"1", u.code}, {"2", u.name}, {"3", u.stdCode}, {"4", text(price)},
+                                {"5", "3"}, {"6", "0"}, {"7", "0.00"}, {"8", "1"}, {"11", "1"},
+                                {"12", "0"}, {"13", text(price)}, {"14", text(price)},
+                                {"15", text(price)}, {"16", text(upper)},
+                                {"17", text(price + unit)}, {"18", text(price)},
+                                {"24", text(price)}}}});
+  }
 }
 
 int SimBroker::ScriptLogin(const std::string& json) {

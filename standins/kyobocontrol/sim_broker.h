@@ -114,6 +114,8 @@ class SimBroker {
   void PostFid(Control& control, int reqId, FidReply reply, int delayMs);
   void PostReal(Control& control, const std::string& code, int realType, const std::string& bytes);
   const nlohmann::json* FindAccount(const std::string& accNo) const;
+  // The demo universe's stocks that the scenario does not list, after its own ("universe": true).
+  void AddUniverse();
   const nlohmann::json* FindStock(const std::string& code) const;
   bool PasswordMatches(const nlohmann::json& account, const std::string& token) const;
   TrReply Answer(const std::string& trCode, const std::string& input, int prevNext);

@@ -58,6 +58,8 @@ enum {
 QZASIM_API int32_t QZASIM_Reset(void);
 // Replaces the scenario (user, accounts, code lists, reply tables, feeds, order rules). The
 // built-in one is the default; a file "scenario.json" in the API folder replaces it at QZA_Initial.
+// With "universe": true (the built-in one) the code lists also hold every stock of the demo
+// universe (standins/universe) that the scenario does not list itself.
 // Its user's "dummyCertPassword" (default "90817263", the tools' simulation-server password) is
 // taken in place of the certificate password. Its "serverKind" is the server kind the library
 // registers with a running tray after a login (default 3, simulated trading).

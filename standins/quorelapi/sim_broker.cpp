@@ -11,6 +11,7 @@
 #include "platform/format.h"
 #include "platform/text.h"
 #include "standins/quorelapi/quorel_sim.h"
+#include "standins/universe/demo_universe.h"
 
 namespace quorel_sim {
 
@@ -297,6 +298,7 @@ void SimBroker::ApplyScenarioLocked(const nlohmann::json& scenario) {
                            item.value("price", int64_t{0})});
     }
   }
+  if (scenario.value("universe", false)) AddUniverseLocked();
 
   replies_.clear();
   const nlohmann::json replies = scenario.value("replies", nlohmann::json::object());
@@ -763,6 +765,20 @@ SimBroker::Account* SimBroker::FindAccountLocked(std::string_view number) {
     if (account.number == number) return &account;
   }
   return nullptr;
+}
+
+void SimBroker::AddUniverseLocked() {
+  // The scenario's own stocks stay as they are; the universe names them alike.
+  std::set<std::string, std::less<>> listed;
+  for (const auto& [market, list] : markets_) {
+    for (const Stock& stock : list) listed.insert(stock.code);
+  }
+  for (const demo_universe::Stock& u : demo_universe::Stocks()) {
+    if (listed.count(u.code)) continue;
+    const bool kospi = u.market == demo_universe::Market::Kospi;
+    markets_[kospi ? kUniverseKospi : kUniverseKosdaq].push_back(
+        Stock{u.code, u.stdCode, u.name, kospi ? "1" : "11", u.etf, u.basePrice});
+  }
 }
 
 const SimBroker::Stock* SimBroker::FindStockLocked(std::string_view code) const {

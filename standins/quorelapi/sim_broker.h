@@ -192,6 +192,10 @@ class SimBroker {
   bool TryApplyScenarioLocked(const nlohmann::json& scenario);
   bool LoggedInLocked() const { return initialized_ && logged_in_; }
   Outcome TakeOutcomeLocked(const std::string& dsoId);
+  // The demo universe's stocks that the scenario does not list, in its KOSPI and KOSDAQ lists.
+  static constexpr int32_t kUniverseKospi = 0;
+  static constexpr int32_t kUniverseKosdaq = 107;
+  void AddUniverseLocked();
   const Stock* FindStockLocked(std::string_view code) const;
   // The stock at that index of a market's code list; market 3 counts through every list.
   const Stock* StockAtLocked(int32_t market, int32_t index) const;

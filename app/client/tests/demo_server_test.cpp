@@ -2,6 +2,7 @@
 // user logs in, the generated master and the first lists arrive whole, and ticks, stock changes
 // and pushes come over the broker. The demo's data come from its seed.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -92,7 +93,7 @@ TEST_F(DemoServerTest, AnyUserLogsInAndReceivesTheMasterTicksAndPushes) {
   ASSERT_TRUE(WaitFor([] { return JOClientCore().IsConnected() && ProtoClient().IsConnected(); }));
   login.PostLogin("demo-user-7");
   ASSERT_TRUE(WaitFor([&] {
-    return login.Closed && StockItems().Count() == tavu_testing::DemoAppServer::kStockCount &&
+    return login.Closed && StockItems().Count() == tavu_testing::DemoAppServer::StockCount(1) &&
            MQTTClient().IsConnected();
   }));
   EXPECT_EQ(core.UserId(), "demo-user-7");
@@ -105,8 +106,69 @@ TEST_F(DemoServerTest, AnyUserLogsInAndReceivesTheMasterTicksAndPushes) {
   EXPECT_FALSE(kospi->StockName().empty());
   EXPECT_GT(kospi->StockData().SP, 0);
 
-  ASSERT_TRUE(WaitFor([&] { return ticked.size() >= 10 && *pushes > 0; }));
+  std::vector<TMsgPush> received;
+  OnMessage<TMsgPush>([&](const TMsgPush& m) { received.push_back(m); });
+  ASSERT_TRUE(WaitFor([&] { return ticked.size() >= 10 && !received.empty(); }));
   for (const std::string& code : ticked) EXPECT_TRUE(StockItems().Find(code)) << code;
+  // A push as the push road carries it: its sender group and time, and the push list keeps it.
+  EXPECT_EQ(received.front().Title, "데모 알림");
+  EXPECT_FALSE(received.front().GroupName.empty());
+  EXPECT_GT(received.front().PushTime, 0);
+  // The list's records are at hand while its answer is handled.
+  size_t listed = 0;
+  std::string newestTitle, newestGroup;
+  EventBusEx().Subscribe<Protocols::TRecvPushListResp>(
+      this, [&](const TEventBusEx<Protocols::TRecvPushListResp>&) {
+        const TJsonObject* answer = JOClientCore().RecvPushListJO();
+        if (answer == nullptr || !answer->is_object() || !answer->contains("+")) return;
+        const TJsonObject& records = (*answer)["+"];
+        listed = records.size();
+        if (listed == 0) return;
+        newestTitle = records[0].value("pti", "");
+        newestGroup = records[0].value("gn", "");
+      });
+  TEventBusEx<void>::Post(Protocols::TRecvPushListReq{"demo-user-7"});
+  const bool answered = WaitFor([&] { return listed > 0; });
+  EventBusEx().Unregister(this);
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(newestTitle, "데모 알림");
+  EXPECT_EQ(newestGroup, received.front().GroupName);
+  (void)pushes;
+}
+
+TEST(DemoServerPages, EveryWebWindowFindsItsPageSpeakingItsCalls) {
+  struct Case {
+    const char* path;  // as the windows ask for it
+    const char* call;  // what the window calls on the page
+  };
+  const Case kCases[] = {
+      {"/Tavu/treemap.html?chart=crRank&ts=1", "function loadData("},
+      {"/Tavu/Chart/real_Jisu_Chart.html", "function processApp2Web("},
+      {"/Tavu/Chart/real_index_Chart.html", "function processApp2Web("},
+      {"/Tavu/Chart/IndexMChart.html", "function loadItems("},
+      {"/Tavu/Chart/IndexSPMChart.html", "function loadItems("},
+      {"/TAVU/LiveStream/index.html?202612160905", "function addStreamItems("},
+      {"/TAVU/LiveStream/player.html", "<body"},
+      {"/TAVU/msg/msg.html?v=1", "window.tavuMsg"},
+      {"/TAVU/msg/viewer.html", "showImage"},
+      {"/AIProgram/APILogin.html", "<body"},
+  };
+  tavu_testing::DemoAppServer demo({});
+  ASSERT_TRUE(demo.Start()) << demo.Error();
+  httplib::Client http("127.0.0.1", demo.HttpPort());
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path);
+    const auto reply = http.Get(c.path);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_NE(reply->body.find(c.call), std::string::npos);
+    EXPECT_EQ(reply->body.find("Not Found"), std::string::npos);
+  }
+}
+
+TEST(DemoServerData, PushesComeNoMoreThanEveryTenMinutesByDefault) {
+  const tavu_testing::DemoServerOptions options;
+  EXPECT_GE(static_cast<int64_t>(options.TicksPerPush) * options.TickIntervalMs, 10 * 60 * 1000);
 }
 
 // The push list is the member server's record of what it pushed: the pushes that arrived, each
@@ -202,7 +264,7 @@ TEST_F(DemoServerTest, TheFirstListsArriveInTheirCollections) {
   ASSERT_TRUE(WaitFor([] { return JOClientCore().IsConnected() && ProtoClient().IsConnected(); }));
   login.PostLogin("demo-user-7");
   ASSERT_TRUE(WaitFor([&] {
-    return login.Closed && StockItems().Count() == tavu_testing::DemoAppServer::kStockCount;
+    return login.Closed && StockItems().Count() == tavu_testing::DemoAppServer::StockCount(1);
   }));
   // The requests go out in the steps of the core's timer, five and the one that stops it.
   constexpr int kRequestSteps = 6;
@@ -213,6 +275,12 @@ TEST_F(DemoServerTest, TheFirstListsArriveInTheirCollections) {
   for (const auto& [answer, list] : kLists) EXPECT_GT(list->Count(), 0) << answer;
   EXPECT_GT(StockThemesCore().ThemeCount(), 0) << "202";
   ASSERT_TRUE(arrived);
+  // The theme sets the menus open, each with its themes.
+  for (const char* themesId : {"theme1", "theme2", "theme3", "theme4"}) {
+    const TStockThemesPtr themes = StockThemesCore().Item(themesId);
+    ASSERT_NE(themes, nullptr) << themesId;
+    EXPECT_FALSE(themes->Name().empty());
+  }
 
   // The lists name the demo's stocks.
   DI::SPLogicItems().Iterate([](const DI::TSPLogicItems::ItemPtr& item, bool&) {

@@ -4,7 +4,9 @@
 // empty date.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
@@ -184,6 +186,28 @@ TEST_F(WindowsTest, PushNoticeShowsTrimmedTextsAndOpensItsLinksOnlyInTheBrowser)
   RunDeferredDeletes();
   EXPECT_EQ(ExistingPushNoticeForm(), nullptr);
   EXPECT_TRUE(MySettings().FormsJO()->contains(TPushNoticeForm::kFormName));
+}
+
+TEST_F(WindowsTest, ArrivingNoticesNeverTakeTheFocusFromTheWindowTheUserTypesIn) {
+  QWidget order;
+  order.setObjectName("TavuTradingForm_0");
+  auto* qty = new QLineEdit(&order);
+  order.show();
+  order.activateWindow();
+  qty->setFocus();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&order));
+  ASSERT_EQ(QApplication::focusWidget(), qty);
+  // The first notice shows the window, the next one finds it showing.
+  for (const char* title : {"첫 알림", "둘째 알림"}) {
+    SCOPED_TRACE(title);
+    PushNoticeForm().ShowForm("전체 공지", title, 0, "본문");
+    QApplication::processEvents();
+    EXPECT_TRUE(PushNoticeForm().isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), &order);
+    EXPECT_EQ(QApplication::focusWidget(), qty);
+  }
+  PushNoticeForm().close();
+  RunDeferredDeletes();
 }
 
 }  // namespace

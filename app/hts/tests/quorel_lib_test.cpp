@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <thread>
 
 #include "app/hts/accounts.h"
@@ -61,7 +63,13 @@ TEST_F(HtsLibTest, ALoginInitialisesTheLibraryAndLoadsAccountsStocksAndFeeds) {
   // The ETF, the ELW (division "2") and the division "16" stock stay out.
   std::vector<std::string> codes;
   Stocks().Iterate([&](Hts::Stocks::TStock& stock) { codes.push_back(stock.StockCode()); });
-  EXPECT_EQ(codes, (std::vector<std::string>{"111110", "211110", "111120", "111130", "211120"}));
+  // The scenario's own stocks are there, and the rest of the demo universe.
+  for (const char* code : {"111110", "211110", "111120", "111130", "211120"}) {
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), code), 1) << code;
+  }
+  EXPECT_GT(codes.size(), 2000u);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), "411110"), 0);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), "005930"), 1);
   const auto hanbit = Stocks().Find("111110");
   EXPECT_EQ(hanbit->StockStdCode(), "KR7111110003");
   EXPECT_EQ(hanbit->StdPrice(), 71000);

@@ -111,6 +111,30 @@ Json CodeItems(const Stocks& stocks, std::mt19937& random, double) {
   return items;
 }
 
+// The change from the base price in 1/10 000, positive when the stock has risen.
+int64_t ChangeBp(const DemoListStock& stock) {
+  if (stock.basePrice <= 0 || stock.price <= 0) return 0;
+  return (stock.price - stock.basePrice) * 10000 / stock.basePrice;
+}
+
+// [[code], ...] of the stocks that moved most in the direction `sign`, only those that did.
+Json MoverItems(const Stocks& stocks, int sign) {
+  std::vector<const DemoListStock*> moved;
+  for (const DemoListStock& stock : stocks) {
+    if (ChangeBp(stock) * sign > 0) moved.push_back(&stock);
+  }
+  const size_t count = std::min(kListLength, moved.size());
+  std::partial_sort(moved.begin(), moved.begin() + static_cast<std::ptrdiff_t>(count), moved.end(),
+                    [sign](const DemoListStock* a, const DemoListStock* b) {
+                      return ChangeBp(*a) * sign > ChangeBp(*b) * sign;
+                    });
+  Json items = Json::array();
+  for (size_t i = 0; i < count; ++i) items.push_back(Json::array({moved[i]->code}));
+  return items;
+}
+Json RisenItems(const Stocks& stocks, std::mt19937&, double) { return MoverItems(stocks, 1); }
+Json FallenItems(const Stocks& stocks, std::mt19937&, double) { return MoverItems(stocks, -1); }
+
 // Theme groups: [Id, Name, ThemesType, [[ThemeId, [[code], ...]], ...], MarketCaps].
 Json StockThemes(const Stocks& stocks, std::mt19937& random, double) {
   struct Group {
@@ -119,10 +143,12 @@ Json StockThemes(const Stocks& stocks, std::mt19937& random, double) {
     int themesType;  // 1 themes, 2 sectors, 3 bio
     const char* themes[3];
   };
+  // The theme sets the program's menus open (실적테마, 장기테마, 단기테마, 업종상위).
   static constexpr Group kGroups[] = {
-      {"T1", "신성장 테마", 1, {"이차전지", "반도체 장비", "인공지능"}},
-      {"B1", "업종", 2, {"조선", "건설", "유통"}},
-      {"V1", "바이오", 3, {"신약 개발", "진단 키트", "의료 기기"}},
+      {"theme1", "실적테마", 1, {"실적 개선", "흑자 전환", "배당 확대"}},
+      {"theme2", "장기테마", 1, {"이차전지", "반도체 장비", "인공지능"}},
+      {"theme3", "단기테마", 3, {"신약 개발", "진단 키트", "의료 기기"}},
+      {"theme4", "업종상위", 2, {"조선", "건설", "유통"}},
   };
   constexpr size_t kStocksPerTheme = 5;
   Json groups = Json::array();
@@ -421,7 +447,7 @@ struct ListAnswer {
 };
 constexpr ListAnswer kListAnswers[] = {
     {150, 152, &SPLogicItems}, {160, 162, &VPLogicItems}, {200, 202, &StockThemes},
-    {210, 212, &CodeItems},    {215, 216, &CodeItems},
+    {210, 212, &RisenItems},    {215, 216, &CodeItems},
 };
 
 struct DataItemsList {
@@ -442,7 +468,7 @@ constexpr DataItemsList kDataItemsLists[] = {
     {90, &CompositeIndexItems},         // composite and sector indexes
     {108, &UpjongItems},                // sectors
     {136, &SearchKeywordHistoryItems},  // keyword searches
-    {140, &CodeItems},                  // top decliners
+    {140, &FallenItems},                // top decliners
     {150, &PerfLogicItems},             // result surges
     {152, &PerfLogicItems},             // turnarounds
     {154, &TopBizProfitsItems},         // top operating profits

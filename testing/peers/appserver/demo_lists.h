@@ -14,6 +14,7 @@ struct DemoListStock {
   std::string code;
   int market = 1;  // 1 KOSPI, 2 KOSDAQ
   int64_t basePrice = 0;
+  int64_t price = 0;  // the price of the moment the list is asked for; 0 is the base price
 };
 
 // The frame that answers a list request ([answer code, list]); none for a code without a list.

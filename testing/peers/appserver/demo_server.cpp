@@ -7,10 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstdio>
 #include <ctime>
-#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -22,6 +20,7 @@
 #include "testing/peers/appserver/demo_lists.h"
 #include "testing/peers/appserver/loopback_app_server.h"
 #include "testing/peers/appserver/member_answers.h"
+#include "standins/universe/demo_universe.h"
 #include "testing/peers/loopback_http_server.h"
 
 namespace tavu_testing {
@@ -32,9 +31,34 @@ using Json = nlohmann::json;
 
 constexpr char kTimestampPath[] = "/_TAVU/timestamp";
 constexpr char kCheckUpdatePath[] = "/_TAVU/UpdateHttpService.CheckUpdate2";
-constexpr std::pair<const char*, const char*> kChartPages[] = {
+constexpr char kLivePlayerPath[] = "/TAVU/LiveStream/player.html";
+// The live streams the member server lists (2155 -> 2156): the demo's own player page.
+constexpr int kLiveStreamRequest = 2155;
+constexpr int kLiveStreamAnswer = 2156;
+// The messenger's lists (member codes 216 -> 217, 212 -> 213) and what they hold.
+constexpr int kReqExpertList = 212;
+constexpr int kExpertList = 213;
+constexpr int kReqCompanyList = 216;
+constexpr int kCompanyList = 217;
+constexpr char kDemoCompanyId[] = "CP1";
+constexpr char kDemoCompanyName[] = "데모증권";
+constexpr std::pair<const char*, const char*> kDemoExperts[] = {{"E1", "전문가1"},
+                                                                 {"E2", "전문가2"}};
+// The pages of the web windows, each speaking its window's calls: the stock and index charts,
+// the tree maps of the market board, the minute charts, the live-stream list and its player, the
+// messenger and its picture viewer, and the brokers' login page.
+constexpr std::pair<const char*, const char*> kPages[] = {
     {"real_index_Chart.html", "/Tavu/Chart/real_index_Chart.html"},
-    {"real_index_Chart.html", "/Tavu/Chart/real_index_Chart_tavu.html"}};
+    {"real_index_Chart.html", "/Tavu/Chart/real_index_Chart_tavu.html"},
+    {"real_index_Chart.html", "/Tavu/Chart/real_Jisu_Chart.html"},
+    {"treemap.html", "/Tavu/treemap.html"},
+    {"series.html", "/Tavu/Chart/IndexMChart.html"},
+    {"series.html", "/Tavu/Chart/IndexSPMChart.html"},
+    {"live_stream.html", "/TAVU/LiveStream/index.html"},
+    {"live_player.html", kLivePlayerPath},
+    {"msg.html", "/TAVU/msg/msg.html"},
+    {"viewer.html", "/TAVU/msg/viewer.html"},
+    {"api_login.html", "/AIProgram/APILogin.html"}};
 constexpr const char* kDataFiles[] = {"TopStock.ini",   "MobileMenu.ini", "MobileAd.ini",
                                       "StockScore.ini", "Theme_1.ini",    "Theme_2.ini",
                                       "Theme_3.ini",    "Theme_4.ini",    "StockComp.ini",
@@ -45,23 +69,10 @@ constexpr int kListRequests[] = {150, 160, 200, 210, 215};
 constexpr const char* kTickTopic = "smpl/sise";
 constexpr const char* kStockTopic = "CS";
 constexpr const char* kPushTopic = "/push/alluser";
-// The pushes go to every user: their group, as the push list names it.
-constexpr const char* kPushGroupId = "ALL";
-constexpr const char* kPushGroupName = "전체";
-constexpr size_t kPushListLimit = 100;
+constexpr int kRecvPushList = 159;
 constexpr int kReconnectWaitMs = 1000;
 constexpr int kConnectTimeoutSec = 3;
 constexpr int kKeepAliveSec = 60;
-
-// 20 x 15 x 10 names, one per stock.
-constexpr const char* kNameHeads[] = {"한국", "대한", "동방", "서울", "부산", "미래", "세종",
-                                      "태평", "신성", "한빛", "대성", "동원", "삼화", "금강",
-                                      "백두", "한라", "청구", "우리", "새한", "제일"};
-constexpr const char* kNameCores[] = {"전자", "화학", "제약",   "건설", "바이오",
-                                      "산업", "통신", "에너지", "식품", "물산",
-                                      "중공업", "정밀", "소재", "기계", "해운"};
-constexpr const char* kNameTails[] = {"",       "홀딩스",     "테크",     "시스템",     "글로벌",
-                                      "엔지니어링", "솔루션", "머티리얼즈", "인더스트리", "네트웍스"};
 
 struct Stock {
   std::string code;
@@ -70,96 +81,54 @@ struct Stock {
   int64_t basePrice = 0;
   int64_t open = 0, high = 0, low = 0, close = 0;
   uint64_t volume = 0, amount = 0;
-  int trend = 0;  // +1 it only rises, -1 it only falls, 0 either
+  const demo_universe::Stock* universe = nullptr;
 };
 
-// The stock's price unit of the exchange's tick-size table, simplified.
-int64_t PriceUnit(int64_t price) {
-  if (price < 2000) return 1;
-  if (price < 5000) return 5;
-  if (price < 20000) return 10;
-  if (price < 50000) return 50;
-  if (price < 200000) return 100;
-  return 500;
+using demo_universe::PriceUnit;
+
+int64_t UnixMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
-std::vector<Stock> MakeStocks(uint32_t seed) {
-  std::mt19937 random(seed);
-  std::vector<std::string> names;
-  for (const char* head : kNameHeads) {
-    for (const char* core : kNameCores) {
-      for (const char* tail : kNameTails) names.push_back(std::string(head) + core + tail);
-    }
-  }
-  std::shuffle(names.begin(), names.end(), random);
-  std::uniform_int_distribution<int64_t> price(1000, 150000);
-  std::vector<Stock> stocks(DemoAppServer::kStockCount);
-  for (size_t i = 0; i < stocks.size(); ++i) {
-    Stock& stock = stocks[i];
-    const bool kospi = i < stocks.size() / 2;
-    const size_t n = kospi ? i : i - stocks.size() / 2;
-    char code[8];
-    std::snprintf(code, sizeof code, "%06zu", (kospi ? 0 : 200000) + (n + 1) * 10);
-    stock.code = code;
-    stock.name = names[i % names.size()];
-    stock.market = kospi ? 1 : 2;
-    const int64_t raw = price(random);
-    stock.basePrice = raw - raw % PriceUnit(raw);
-    stock.open = stock.high = stock.low = stock.close = stock.basePrice;
+// The universe's stocks, priced at the moment `unixMs`.
+std::vector<Stock> MakeStocks(uint32_t seed, int64_t unixMs) {
+  std::vector<Stock> stocks;
+  for (const demo_universe::Stock& u : demo_universe::Stocks(seed)) {
+    Stock& stock = stocks.emplace_back();
+    stock.code = u.code;
+    stock.name = u.name;
+    stock.market = static_cast<int>(u.market);
+    stock.basePrice = u.basePrice;
+    stock.universe = &u;
+    stock.open = stock.high = stock.low = stock.close =
+        unixMs > 0 ? demo_universe::PriceAt(u, seed, unixMs) : u.basePrice;
   }
   return stocks;
-}
-
-// The stock codes of a list answer's records ([answer, [[code, ...], ...]]); `path` leads to the
-// records.
-std::vector<std::string> ListedCodes(const std::string& answer, std::initializer_list<int> path) {
-  Json records = Json::parse(answer, nullptr, /*allow_exceptions=*/false);
-  for (int index : path) {
-    if (!records.is_array() || records.size() <= static_cast<size_t>(index)) return {};
-    records = records[static_cast<size_t>(index)];
-  }
-  std::vector<std::string> codes;
-  if (!records.is_array()) return codes;
-  for (const Json& record : records) {
-    if (record.is_array() && !record.empty() && record[0].is_string())
-      codes.push_back(record[0].get<std::string>());
-  }
-  return codes;
-}
-
-std::vector<DemoListStock> ListStocks(const std::vector<Stock>& stocks);
-
-// The stocks of the rise ranking (answer 212) have risen and only rise, those of the decline
-// ranking (DataId 140) have fallen and only fall, so that each ranking lists what its name says.
-void SetTrends(std::vector<Stock>& stocks, uint32_t seed, double today, std::mt19937& random) {
-  const std::vector<DemoListStock> listed = ListStocks(stocks);
-  constexpr int kRiseRequest = 210;
-  constexpr int kDeclineDataId = 140;
-  const auto rise = DemoListAnswer(kRiseRequest, listed, seed, today);
-  const std::vector<std::string> risers = rise ? ListedCodes(*rise, {1}) : std::vector<std::string>{};
-  const std::vector<std::string> decliners =
-      ListedCodes(DemoDataItemsAnswer(kDeclineDataId, listed, seed, today), {1, 1});
-  std::uniform_int_distribution<int> percent(1, 15);
-  const auto move = [&](const std::vector<std::string>& codes, int trend) {
-    for (Stock& stock : stocks) {
-      if (std::find(codes.begin(), codes.end(), stock.code) == codes.end()) continue;
-      const int64_t unit = PriceUnit(stock.basePrice);
-      const int64_t units = std::max<int64_t>(1, stock.basePrice * percent(random) / 100 / unit);
-      stock.trend = trend;
-      stock.close = stock.basePrice + trend * units * unit;
-      stock.high = std::max(stock.basePrice, stock.close);
-      stock.low = std::min(stock.basePrice, stock.close);
-    }
-  };
-  move(risers, 1);
-  move(decliners, -1);
 }
 
 std::vector<DemoListStock> ListStocks(const std::vector<Stock>& stocks) {
   std::vector<DemoListStock> listed;
   listed.reserve(stocks.size());
-  for (const Stock& stock : stocks) listed.push_back({stock.code, stock.market, stock.basePrice});
+  for (const Stock& stock : stocks) {
+    listed.push_back({stock.code, stock.market, stock.basePrice, stock.basePrice});
+  }
   return listed;
+}
+
+// The lists' stocks at the universe's prices of this moment, so that the rankings name stocks
+// that moved the way the ranking says.
+std::shared_ptr<const std::vector<DemoListStock>> PricedListStocks(
+    const std::vector<DemoListStock>& listed, uint32_t seed) {
+  // `listed` is the universe of `seed` in its own order (MakeStocks).
+  const std::vector<demo_universe::Stock>& universe = demo_universe::Stocks(seed);
+  auto priced = std::make_shared<std::vector<DemoListStock>>(listed);
+  const int64_t nowMs = UnixMs();
+  for (size_t i = 0; i < priced->size() && i < universe.size(); ++i) {
+    (*priced)[i].price = demo_universe::PriceAt(universe[i], seed, nowMs);
+  }
+  return priced;
 }
 
 // Days since 1899-12-30 in local time, as the program's date-times.
@@ -177,6 +146,16 @@ std::string NowLocalText() {
   localtime_r(&now, &local);
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+// "YYYY-MM-DD" of the local day.
+std::string DateOnlyText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
   return text;
 }
 
@@ -268,6 +247,48 @@ std::string LoginAnswer(const std::string& request) {
   return Json::array({292, Json::array({userId, "", 1, 0})}).dump();
 }
 
+// The pushes go to every user: their group, as the push list names it.
+constexpr char kPushGroupId[] = "ALL";
+constexpr char kPushGroupName[] = "전체";
+// The push list keeps the newest pushes only.
+constexpr size_t kPushListLimit = 100;
+
+struct DemoPush {
+  std::string title, body;
+  std::string localTime;  // "YYYY-MM-DD HH:NN:SS", as the push list reads its times
+  double time = 0;
+};
+
+// The pushes sent so far, newest last: the publisher adds, the member listener's thread reads.
+class DemoPushHistory {
+ public:
+  void Add(DemoPush push) {
+    std::scoped_lock lock(mutex_);
+    pushes_.push_back(std::move(push));
+    ++count_;
+    if (pushes_.size() > kPushListLimit) pushes_.erase(pushes_.begin());
+  }
+  size_t Count() const {
+    std::scoped_lock lock(mutex_);
+    return count_;
+  }
+  // The records of the push list (159), newest first.
+  Json Records() const {
+    std::scoped_lock lock(mutex_);
+    Json records = Json::array();
+    for (auto it = pushes_.rbegin(); it != pushes_.rend(); ++it) {
+      records.push_back({{"gi", kPushGroupId}, {"gn", kPushGroupName}, {"pti", it->title},
+                         {"ptx", it->body}, {"pt", it->localTime}});
+    }
+    return records;
+  }
+
+ private:
+  mutable std::mutex mutex_;  // guards pushes_
+  std::vector<DemoPush> pushes_;
+  size_t count_ = 0;  // every push sent, also those the list no longer keeps
+};
+
 // The publisher's connection to the broker (MQTT 3.1.1, clean session), used from the publisher's
 // thread only: the library's reads, writes and keep-alive happen in Service, between ticks.
 class DemoPublisherConnection {
@@ -325,33 +346,11 @@ class DemoPublisherConnection {
   bool lost_ = false;
 };
 
-// The pushes sent so far, newest first, for the push-list answers of the member server's thread.
-class PushLog {
- public:
-  void Add(const std::string& title, const std::string& body) {
-    std::scoped_lock lock(mutex_);
-    notices_.insert(notices_.begin(), Json{{"gi", kPushGroupId},
-                                           {"gn", kPushGroupName},
-                                           {"pti", title},
-                                           {"ptx", body},
-                                           {"pt", NowLocalText()}});
-    if (notices_.size() > kPushListLimit) notices_.erase(notices_.end() - 1);
-  }
-  std::string Text() const {
-    std::scoped_lock lock(mutex_);
-    return notices_.dump();
-  }
-
- private:
-  mutable std::mutex mutex_;  // guards notices_
-  Json notices_ = Json::array();
-};
-
 }  // namespace
 
 struct DemoAppServer::State {
   explicit State(DemoServerOptions o)
-      : options(std::move(o)), stocks(MakeStocks(options.Seed)), random(options.Seed) {}
+      : options(std::move(o)), stocks(MakeStocks(options.Seed, UnixMs())), random(options.Seed) {}
 
   void Publisher();
   std::unique_ptr<DemoPublisherConnection> Connect();
@@ -370,8 +369,7 @@ struct DemoAppServer::State {
   std::thread publisher;
   std::atomic<uint64_t> ticks{0};
   std::atomic<bool> connected{false};
-  uint64_t pushes = 0;
-  std::shared_ptr<PushLog> pushLog = std::make_shared<PushLog>();
+  std::shared_ptr<DemoPushHistory> pushHistory = std::make_shared<DemoPushHistory>();
 
   std::mutex mutex;  // guards stopping
   std::condition_variable stopped;
@@ -390,16 +388,13 @@ std::unique_ptr<DemoPublisherConnection> DemoAppServer::State::Connect() {
 
 void DemoAppServer::State::Tick(DemoPublisherConnection& connection) {
   std::uniform_int_distribution<size_t> pick(0, stocks.size() - 1);
-  std::uniform_int_distribution<int> steps(-3, 3);
   std::uniform_int_distribution<uint64_t> traded(1, 500);
   const double now = NowDateTime();
+  const int64_t nowMs = UnixMs();
   for (int i = 0; i < options.StocksPerTick; ++i) {
     Stock& s = stocks[pick(random)];
-    const int64_t unit = PriceUnit(s.close);
-    const int step = steps(random);
-    const int64_t moved = s.close + (s.trend == 0 ? step : s.trend * std::abs(step)) * unit;
-    // Within the day's limits of 30 % around the base price.
-    s.close = std::clamp(moved, s.basePrice * 7 / 10, s.basePrice * 13 / 10);
+    // The universe's price of the moment, which the brokers' fills and balances also read.
+    s.close = demo_universe::PriceAt(*s.universe, options.Seed, nowMs);
     s.high = std::max(s.high, s.close);
     s.low = std::min(s.low, s.close);
     const uint64_t volume = traded(random);
@@ -416,14 +411,16 @@ void DemoAppServer::State::Tick(DemoPublisherConnection& connection) {
     connection.Send(kStockTopic, Publish(kStockTopic, 24, Json::array({1, s.code, StockData(s, now)})));
   }
   if (options.TicksPerPush > 0 && tick % options.TicksPerPush == 0) {
-    ++pushes;
-    const std::string title = "데모 알림";
-    const std::string body = "모의 서버의 " + std::to_string(pushes) + "번째 알림입니다.";
-    // Listed before it goes out, so that a list asked for on its arrival holds it.
-    pushLog->Add(title, body);
-    // [Title, DataText, UserId, GroupName, PushTime]
-    connection.Send(kPushTopic, Publish(kPushTopic, 300,
-                                        Json::array({title, body, "", kPushGroupName, NowIsoUtc()})));
+    // [Title, DataText, UserId, GroupName, PushTime]; the member server's push list keeps it.
+    DemoPush push;
+    push.title = "데모 알림";
+    push.body = "모의 서버의 " + std::to_string(pushHistory->Count() + 1) + "번째 알림입니다.";
+    push.time = now;
+    push.localTime = NowLocalText();
+    connection.Send(kPushTopic,
+                    Publish(kPushTopic, 300,
+                            Json::array({push.title, push.body, "", kPushGroupName, push.time})));
+    pushHistory->Add(std::move(push));
   }
 }
 
@@ -473,9 +470,6 @@ bool DemoAppServer::Start() {
     return false;
   }
 
-  const double fixedToday = options.Today;
-  const auto today = [fixedToday] { return fixedToday != 0 ? fixedToday : NowDateTime(); };
-  SetTrends(state.stocks, options.Seed, today(), state.random);
   const std::string master = MasterFrame(state.stocks);
   state.app->SetDataAnswer(290, [](const std::string& request) {
     return std::vector<std::string>{LoginAnswer(request)};
@@ -484,31 +478,52 @@ bool DemoAppServer::Start() {
   // The answers run on the server's thread: they read a copy of the stocks made here.
   auto listStocks = std::make_shared<const std::vector<DemoListStock>>(ListStocks(state.stocks));
   const uint32_t seed = options.Seed;
+  const double fixedToday = options.Today;
+  const auto today = [fixedToday] { return fixedToday != 0 ? fixedToday : NowDateTime(); };
   for (int request : kListRequests) {
     state.app->SetDataAnswer(request, [request, listStocks, seed, today](const std::string&) {
-      return std::vector<std::string>{*DemoListAnswer(request, *listStocks, seed, today())};
+      return std::vector<std::string>{
+          *DemoListAnswer(request, *PricedListStocks(*listStocks, seed), seed, today())};
     });
   }
   state.app->SetDataAnswer(190, [listStocks, seed, today](const std::string& request) {
     const int dataId = FirstDataValue(request);
     if (dataId < 0) return std::vector<std::string>{};
-    return std::vector<std::string>{DemoDataItemsAnswer(dataId, *listStocks, seed, today())};
+    return std::vector<std::string>{
+        DemoDataItemsAnswer(dataId, *PricedListStocks(*listStocks, seed), seed, today())};
   });
 
-  // The push list names the pushes sent so far; none before the first.
-  state.app->SetMemberAnswer(159, [pushLog = state.pushLog](const std::string& request) {
-    return std::vector<std::string>{RecvPushListAnswer(request, pushLog->Text())};
-  });
+  // The push list answers with the demo's own pushes.
+  state.app->SetMemberAnswer(kRecvPushList, PushListAnswer([history = state.pushHistory] {
+                               return history->Records().dump();
+                             }));
 
   auto candleStocks = std::make_shared<const std::vector<Stock>>(state.stocks);
   state.app->SetDataAnswer(54, [candleStocks, seed](const std::string& request) {
     std::string answer = DayCandlesAnswer(request, *candleStocks, seed);
     return answer.empty() ? std::vector<std::string>{} : std::vector<std::string>{answer};
   });
-  // The stand-in chart page: it draws the closes it is given.
-  for (const auto& [file, path] : kChartPages) {
+  for (const auto& [file, path] : kPages) {
     state.http->ServePageFile(path, std::string(TAVU_APPSERVER_PAGES_DIR) + "/" + file);
   }
+  // [StreamId, ExpId, Url, Title, DateText, State (0 live), ExpName]: one stream of the user's
+  // expert, on the demo's own player page.
+  const std::string player =
+      "http://127.0.0.1:" + std::to_string(state.http->Port()) + kLivePlayerPath;
+  const Json streams = Json::array(
+      {Json::array({1, "E1", player, "모의 라이브 방송", DateOnlyText(), 0, "전문가1"})});
+  state.app->SetMemberAnswer(kLiveStreamRequest, ItemsAnswer(kLiveStreamAnswer, streams.dump()));
+  // The messenger's company and expert lists: the user's company and its experts, as the member
+  // server's user record names them.
+  const Json companies = {{"result", true},
+                          {"+", Json::array({{{"ID", kDemoCompanyId}, {"NAME", kDemoCompanyName}}})}};
+  state.app->SetMemberAnswer(kReqCompanyList, RecordAnswer(kCompanyList, companies.dump()));
+  Json experts = {{"result", true}, {"+", Json::array()}};
+  for (const auto& [id, name] : kDemoExperts) {
+    experts["+"].push_back({{"CP_ID", kDemoCompanyId}, {"EXP_ID", id}, {"EXP_NM", name},
+                            {"CP_NM", kDemoCompanyName}, {"EXP_HOMEURL", ""}});
+  }
+  state.app->SetMemberAnswer(kReqExpertList, RecordAnswer(kExpertList, experts.dump()));
 
   LoopbackHttpServer::TReply timestamp;
   timestamp.Body = std::to_string(std::time(nullptr));
@@ -532,6 +547,10 @@ uint16_t DemoAppServer::HttpPort() const {
 uint64_t DemoAppServer::TickCount() const { return state_->ticks; }
 bool DemoAppServer::PublisherConnected() const { return state_->connected; }
 
-std::string DemoAppServer::StockMasterFrame(uint32_t seed) { return MasterFrame(MakeStocks(seed)); }
+int DemoAppServer::StockCount(uint32_t seed) {
+  return static_cast<int>(demo_universe::Stocks(seed).size());
+}
+
+std::string DemoAppServer::StockMasterFrame(uint32_t seed) { return MasterFrame(MakeStocks(seed, 0)); }
 
 }  // namespace tavu_testing

@@ -1,7 +1,7 @@
 #pragma once
 // The loopback application server in its demo mode: the data and the member websocket answer a
-// program as the maker's server would (any user logs in; a generated stock master of about 3 000
-// KOSPI and KOSDAQ stocks with Korean names; short generated lists for the first requests), the
+// program as the maker's server would (any user logs in; the demo universe's stock master of about
+// 3 000 KOSPI and KOSDAQ stocks with Korean names; short generated lists for the first requests), the
 // HTTP server answers the update service ("no update") and the data files, and a publisher on the
 // MQTT broker sends moving ticks, stock changes and now and then a push. Everything generated
 // comes from one seed, so two runs with the same seed send the same data. Started by Start,
@@ -29,14 +29,16 @@ struct DemoServerOptions {
   // How often ticks go out, and how many stocks move on each.
   int TickIntervalMs = 250;
   int StocksPerTick = 20;
-  // Every this many ticks a stock change, and a push.
+  // Every this many ticks a stock change, and a push (every ten minutes at the default interval,
+  // as often as such a service sends notices); the member server's push list keeps the pushes.
   int TicksPerStockChange = 20;
-  int TicksPerPush = 240;
+  int TicksPerPush = 2400;
 };
 
 class DemoAppServer {
  public:
-  static constexpr int kStockCount = 3000;
+  // The stocks of the master: the demo universe's.
+  static int StockCount(uint32_t seed);
 
   explicit DemoAppServer(DemoServerOptions options);
   ~DemoAppServer();

@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavu_testing {
@@ -16,6 +18,8 @@ Json Parse(const std::string& text) {
   Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
   return parsed.is_discarded() ? Json::object() : parsed;
 }
+
+Answer Items(int answerCode, Json items);
 
 // The request's parts: its "t" parsed, its "d".
 struct Request {
@@ -108,8 +112,38 @@ std::vector<std::string> SelectTraderList(const std::string& text) {
 }
 
 std::vector<std::string> RecvPushList(const std::string& text) {
-  return One(RecvPushListAnswer(text, "[]"));
+  const Request request(text);
+  const Json resp = {{"RecvPushListRequest", request.record}, {"RecvPushListResult", "rplSuccess"}};
+  // The member server lists only notices it has sent: none here.
+  const Json data = {{"+", Json::array()}};
+  return One(Reply(159, resp, &data));
 }
+
+}  // namespace
+
+LoopbackAppServer::TMemberAnswer PushListAnswer(std::function<std::string()> recordsJson) {
+  return [recordsJson = std::move(recordsJson)](const std::string& text) {
+    const Request request(text);
+    const Json resp = {{"RecvPushListRequest", request.record},
+                       {"RecvPushListResult", "rplSuccess"}};
+    Json records = Parse(recordsJson());
+    if (!records.is_array()) records = Json::array();
+    const Json data = {{"+", records}};
+    return One(Reply(159, resp, &data));
+  };
+}
+
+LoopbackAppServer::TMemberAnswer ItemsAnswer(int answerCode, const std::string& itemsJson) {
+  return Items(answerCode, Parse(itemsJson));
+}
+
+LoopbackAppServer::TMemberAnswer RecordAnswer(int answerCode, const std::string& recordJson) {
+  return [answerCode, record = Parse(recordJson)](const std::string&) {
+    return One(Reply(answerCode, record));
+  };
+}
+
+namespace {
 
 std::vector<std::string> SearchStock(const std::string& text) {
   const Request request(text);
@@ -155,15 +189,6 @@ Answer Items(int answerCode, Json items) {
 }
 
 }  // namespace
-
-std::string RecvPushListAnswer(const std::string& requestText, const std::string& noticesJA) {
-  const Request request(requestText);
-  const Json resp = {{"RecvPushListRequest", request.record}, {"RecvPushListResult", "rplSuccess"}};
-  Json notices = Parse(noticesJA);
-  if (!notices.is_array()) notices = Json::array();
-  const Json data = {{"+", notices}};
-  return Reply(159, resp, &data);
-}
 
 std::map<int, Answer> DefaultMemberAnswers() {
   std::map<int, Answer> answers = {

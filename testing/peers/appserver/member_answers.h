@@ -7,6 +7,7 @@
 // the values below, the password among them, so that tests can look for them. The push list (159)
 // is empty: the member server lists only notices it has sent.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -27,8 +28,13 @@ inline constexpr int kSiseHLIntMs = 1500;
 
 std::map<int, LoopbackAppServer::TMemberAnswer> DefaultMemberAnswers();
 
-// The push-list answer (159) to a request: its "+" holds the notice objects of `noticesJA` (a JSON
-// array text of {"gi", "gn", "pti", "ptx", "pt"}; anything else lists none).
-std::string RecvPushListAnswer(const std::string& requestText, const std::string& noticesJA);
+// The push list's answer (159) with the records that `recordsJson` gives at each request, a JSON
+// array of {"gi", "gn", "pti", "ptx", "pt"} objects.
+LoopbackAppServer::TMemberAnswer PushListAnswer(std::function<std::string()> recordsJson);
+
+// An answer `answerCode` whose data is {"+": items}, `itemsJson` a JSON array.
+LoopbackAppServer::TMemberAnswer ItemsAnswer(int answerCode, const std::string& itemsJson);
+// An answer `answerCode` whose record ("t") is `recordJson`, a JSON object.
+LoopbackAppServer::TMemberAnswer RecordAnswer(int answerCode, const std::string& recordJson);
 
 }  // namespace tavu_testing

@@ -433,7 +433,10 @@ TEST_F(CloseCheItemsTest, TimerStopsAfterTheLastBatchWhetherOrNotItsReplyCame) {
 }
 
 TEST_F(CloseCheItemsTest, ClosingQuotesOfListedItemsAreStored) {
-  UseScenario(Scenario());
+  // The scenario's own seven stocks, without the demo universe's thousands: one batch.
+  nlohmann::json scenario = Scenario();
+  scenario["universe"] = false;
+  UseScenario(scenario);
   CreateCore();
   ASSERT_TRUE(SignIn());
   core_->RequestCloseCheItems();

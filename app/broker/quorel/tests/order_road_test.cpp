@@ -9,6 +9,7 @@
 
 #include "app/broker/quorel/requests.h"
 #include "testing/quorel/quorel_core_fixture.h"
+#include "standins/universe/demo_universe.h"
 
 namespace quorel_core_test {
 namespace {
@@ -32,7 +33,9 @@ TEST_F(OrderRoadTest, BuyIsSentAcceptedFilledAndReflectedInPositions) {
   EXPECT_EQ(Count(OpenApi::Events::kSimpleEventTradeItemsLoaded), 1);
   ASSERT_EQ(core_->Accounts()->Count(), 2);
   EXPECT_EQ(core_->Accounts()->Find(kAcctNo)->AcctNoForDisp, "2012-3456-7801");
-  EXPECT_EQ(core_->TradeItems()->Count(), 7);  // the ELW of class "2" is not tradable here
+  // The demo universe besides the scenario's own; the ELW of class "2" is not tradable here.
+  EXPECT_EQ(core_->TradeItems()->Count(), static_cast<int>(demo_universe::Stocks().size()) - 1);
+  EXPECT_EQ(core_->TradeItemName("005930"), demo_universe::FindStock("005930")->name);
   EXPECT_EQ(core_->TradeItemName("111110"), "한빛전자");
 
   ASSERT_TRUE(Verify());

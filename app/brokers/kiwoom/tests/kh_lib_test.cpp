@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "app/brokers/kiwoom/rt_man.h"
 #include "app/brokers/kiwoom/tests/kiwoom_test_support.h"
 #include "platform/message_windows.h"
+#include "standins/universe/demo_universe.h"
 
 namespace {
 
@@ -105,7 +108,8 @@ TEST_F(KiwoomLibTest, ConnectionLoadsLoginInfoAccountsAndCodeListsWithoutEmptyCo
   Connect();
   EXPECT_EQ(Lib().LoginInfo().UserId, "kwtrader");
   EXPECT_EQ(Lib().LoginInfo().AccountCnt, 2);
-  EXPECT_EQ(TCodeItems::Instance().Count(), 3);  // the lists end with ";"
+  // The lists end with ";"; the scenario's three stocks and the rest of the demo universe.
+  EXPECT_EQ(TCodeItems::Instance().Count(), static_cast<int>(demo_universe::Stocks().size()));
   EXPECT_EQ(TCodeItems::Instance().ItemName("035720"), "카카오");
   EXPECT_EQ(TCodeItems::Instance().Item("035720")->FMarketType,
             OpenApi::Libs::KH::ItemCodes::TMarketType::mtKosdaq);
@@ -116,7 +120,11 @@ TEST_F(KiwoomLibTest, ConnectionLoadsLoginInfoAccountsAndCodeListsWithoutEmptyCo
   Lib().LoadStocks([&](const std::string& code, const std::string&, const std::string&,
                        const std::string& market) { stocks.push_back(market + ":" + code); });
   EXPECT_EQ(accounts, (std::vector<std::string>{"8012345611/김모의", "8012345622/김모의"}));
-  EXPECT_EQ(stocks, (std::vector<std::string>{"0:005930", "0:000660", "10:035720"}));
+  ASSERT_EQ(stocks.size(), demo_universe::Stocks().size());
+  // Each market's list starts with the scenario's own stocks.
+  EXPECT_EQ(std::vector<std::string>(stocks.begin(), stocks.begin() + 2),
+            (std::vector<std::string>{"0:005930", "0:000660"}));
+  EXPECT_NE(std::find(stocks.begin(), stocks.end(), "10:035720"), stocks.end());
   EXPECT_TRUE(Lib().IsMockServer());
 }
 

@@ -14,6 +14,7 @@
 #include "app/broker/open_api_libs_types.h"
 #include "app/brokers/kiwoom/open_api_kiwoom.h"
 #include "app/brokers/kiwoom/tests/kiwoom_test_support.h"
+#include "standins/universe/demo_universe.h"
 
 namespace {
 
@@ -124,7 +125,8 @@ TEST_F(KiwoomCoreTest, LoginLoadsAccountsAndStocksThenAFailureDisconnects) {
   EXPECT_EQ(core_->OpenApiServerType(), TOpenApiServerType::stMock);  // the control says so
   EXPECT_EQ(core_->Accounts()->Count(), 2);
   EXPECT_EQ(core_->Accounts()->Find(kAcctNo)->AcctNoForDisp, "8012-3456-11");
-  EXPECT_EQ(core_->TradeItems()->Count(), 3);
+  // The scenario's stocks are the demo universe's too.
+  EXPECT_EQ(core_->TradeItems()->Count(), static_cast<int>(demo_universe::Stocks().size()));
   EXPECT_EQ(core_->TradeItems()->Find("035720")->MarketType(),
             OpenApi::Types::TMarketType::mtKosdaq);
   EXPECT_EQ(conns_, (std::vector<TConnOpenApiStatus>{TConnOpenApiStatus::oasConnected}));
@@ -206,6 +208,11 @@ TEST_F(KiwoomCoreTest, AQuoteFillsTheStockAndThenItsOrderBook) {
 }
 
 TEST_F(KiwoomCoreTest, ABuyIsAcceptedFilledAndRefreshesTheAccount) {
+  // The built-in scenario fills on its own; this fill is the test's.
+  std::ifstream in(TAVU_KHOPENAPI_SCENARIO);
+  json scenario = json::parse(in);
+  scenario["orders"]["fill"] = "manual";
+  ASSERT_EQ(sim_.LoadScenario(scenario.dump().c_str()), KHSIM_OK);
   Ready();
   core_->SetIsTrMicheEnabled(true);
   Run(2000);
@@ -228,6 +235,19 @@ TEST_F(KiwoomCoreTest, ABuyIsAcceptedFilledAndRefreshesTheAccount) {
   ASSERT_NE(core_->JangoItems()->FindCash("005930"), nullptr);
   EXPECT_EQ(core_->JangoItems()->FindCash("005930")->TotalQty(), 2);
   EXPECT_EQ(core_->MicheItems()->Count(), 0);
+}
+
+TEST_F(KiwoomCoreTest, TheBuiltInScenarioFillsAnAcceptedBuyOnItsOwn) {
+  Ready();
+  auto answer = Order(Params(TOrderType::otBuy, TOrderType::otNone, TMoneyType::mCash));
+  ASSERT_TRUE(answer.has_value());
+  ASSERT_TRUE(answer->IsSuccess);
+  Run(5000);
+  ASSERT_FALSE(orders_.empty());
+  EXPECT_EQ(orders_.back().OrderStatus, TRTOrderStatus::rosChekeyol);
+  EXPECT_EQ(orders_.back().CheQty, 2);
+  ASSERT_NE(core_->JangoItems()->FindCash("005930"), nullptr);
+  EXPECT_EQ(core_->JangoItems()->FindCash("005930")->TotalQty(), 2);
 }
 
 TEST_F(KiwoomCoreTest, ModifyCancelCreditAndARefusedOrder) {

@@ -14,6 +14,7 @@
 #include "app/brokers/kyobo/record_view.h"
 #include "app/brokers/kyobo/request_custom.h"
 #include "app/brokers/kyobo/tests/kyobo_sim_fixture.h"
+#include "standins/universe/demo_universe.h"
 
 namespace {
 
@@ -179,7 +180,8 @@ TEST_F(KyoboStandIn, OpenOrdersAndTheQuoteQuery) {
       "1012", "1234", std::vector<std::pair<std::string, std::string>>{{"9100", "J"}, {"9101", "10121"}},
       std::vector<std::string>{"1", "2", "4"}, &rows));
   loop_.RunPending();
-  ASSERT_EQ(rows.size(), 3u);
+  // The scenario's three stocks, then the rest of the demo universe.
+  ASSERT_EQ(rows.size(), demo_universe::Stocks().size());
   EXPECT_EQ(rows[1], (std::vector<std::string>{"000660", "SK하이닉스", "182000"}));
   EXPECT_EQ(sim_.CallsNamed("CommFidData").back()["query"],
             "A|9100=J;9101=10121;GID=1012;|1,2,4||0|3000");

@@ -634,9 +634,9 @@ TEST_F(TradingFormTest, ExpectedValuesShowOnlyDuringAnAuction) {
   post(kStock, TDongsiType::dtNone);
   EXPECT_FALSE(panel->isVisibleTo(&form));
 
-  // An auction of a stock the broker does not trade: zeros.
-  form.ChangeStockCode("200010", false);
-  post("200010", TDongsiType::dtDonsi);
+  // An auction of a stock the broker does not trade (not in the demo universe either): zeros.
+  form.ChangeStockCode("200015", false);
+  post("200015", TDongsiType::dtDonsi);
   EXPECT_TRUE(panel->isVisibleTo(&form));
   EXPECT_EQ(LabelOf(form, "VI1Label")->text().toStdString(), "0");
   EXPECT_EQ(LabelOf(form, "VI3Label")->text().toStdString(), "0.00%");

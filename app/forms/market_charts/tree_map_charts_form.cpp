@@ -2,12 +2,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QColor>
 #include <QCursor>
-#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cstdlib>
@@ -131,6 +132,12 @@ void TTreeMapChartsForm::BuildUI() {
   grid->setSpacing(1);
   layout->addWidget(FGridPanel, 1);
 
+  FDimPanel = new QWidget(this);
+  FDimPanel->setObjectName("DimPanel");
+  FDimPanel->setAttribute(Qt::WA_TransparentForMouseEvents);
+  FDimPanel->setAutoFillBackground(true);
+  FDimPanel->hide();
+
   FPopupBasePanel = new QWidget(this);
   FPopupBasePanel->setObjectName("PopupBasePanel");
   auto* popupLayout = new QVBoxLayout(FPopupBasePanel);
@@ -234,6 +241,7 @@ void TTreeMapChartsForm::resizeEvent(QResizeEvent* event) {
 }
 
 void TTreeMapChartsForm::PlaceOverlays() {
+  FDimPanel->setGeometry(FGridPanel->geometry());
   FPopupBasePanel->setGeometry(FGridPanel->geometry().adjusted(40, 40, -40, -40));
   FCountDownPanel->move((width() - FCountDownPanel->width()) / 2,
                         (height() - FCountDownPanel->height()) / 2);
@@ -347,17 +355,21 @@ bool TTreeMapChartsForm::eventFilter(QObject* watched, QEvent* event) {
 void TTreeMapChartsForm::SetGridDimmed(bool dimmed) {
   FGridPanel->setEnabled(!dimmed);
   if (!dimmed) {
-    FGridPanel->setGraphicsEffect(nullptr);
+    FDimPanel->hide();
     return;
   }
-  auto* effect = new QGraphicsOpacityEffect(FGridPanel);
-  effect->setOpacity(kDimmedOpacity);
-  FGridPanel->setGraphicsEffect(effect);
+  // The grid shows through at kDimmedOpacity over the board's own background.
+  QColor face = palette().color(QPalette::Window);
+  face.setAlphaF(1.0 - kDimmedOpacity);
+  QPalette dimPalette = FDimPanel->palette();
+  dimPalette.setColor(QPalette::Window, face);
+  FDimPanel->setPalette(dimPalette);
+  FDimPanel->setGeometry(FGridPanel->geometry());
+  FDimPanel->show();
 }
 
 bool TTreeMapChartsForm::IsGridDimmed() const {
-  const auto* effect = qobject_cast<QGraphicsOpacityEffect*>(FGridPanel->graphicsEffect());
-  return effect != nullptr && !FGridPanel->isEnabled();
+  return !FDimPanel->isHidden() && !FGridPanel->isEnabled();
 }
 
 // ----- Countdown -----

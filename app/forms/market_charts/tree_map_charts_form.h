@@ -57,6 +57,7 @@ class TTreeMapChartsForm final : public QWidget {
   const std::vector<TTreeMapChartForm*>& Tiles() const { return FFormList; }
   TTreeMapChartForm* PopupChartForm() const { return FPopupChartForm; }
   QWidget* GridPanel() const { return FGridPanel; }
+  QWidget* DimPanel() const { return FDimPanel; }
   QWidget* PopupBasePanel() const { return FPopupBasePanel; }
   QWidget* CountDownPanel() const { return FCountDownPanel; }
   QLabel* CountDownDateLabel() const { return FCountDownDateLabel; }
@@ -101,6 +102,10 @@ class TTreeMapChartsForm final : public QWidget {
   Data::Types::TMarketTimeData FCountDownTimeData;
 
   QWidget* FGridPanel = nullptr;
+  // Lies over the grid, under the popup and the countdown: a translucent face of the board's
+  // background. An opacity effect on the grid would leave unpainted whatever lies under its
+  // opaque tiles, and would not reach web views drawn from textures.
+  QWidget* FDimPanel = nullptr;
   QWidget* FPopupBasePanel = nullptr;
   QWidget* FCountDownPanel = nullptr;
   QLabel* FCountDownDateLabel = nullptr;

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QImage>
 #include <QLabel>
+#include <QPalette>
 #include <QTest>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -165,13 +166,26 @@ TEST_F(TreeMapChartsFormTest, TheCountdownBeforeTheOpeningCountsDownOverTheDimme
   EXPECT_TRUE(board.IsGridDimmed());
   EXPECT_TRUE(log.Contains("카운트다운", "카운트다운|TimeTypeName=mtPreOpen05|TimeType=2|"));
 
-  // The panel's dark face over the greyed-out grid.
+  // The panel's dark face over the greyed-out grid: a tile shows through at a tenth over the
+  // board's background, whatever lies under the tiles' opaque busy covers.
   const QImage shot = board.grab().toImage();
   const QPoint centre = board.CountDownPanel()->geometry().center();
   EXPECT_EQ(shot.pixelColor(centre.x(), board.CountDownPanel()->geometry().bottom() - 4),
             QColor(0x1E, 0x1E, 0x2E));
   const QPoint corner(10, 10);
-  EXPECT_NE(shot.pixelColor(corner), before.pixelColor(corner));
+  const QColor tile = before.pixelColor(corner);
+  const QColor background = board.palette().color(QPalette::Window);
+  const auto dimmed = [&](int tileChannel, int backgroundChannel) {
+    const double opacity = TTreeMapChartsForm::kDimmedOpacity;
+    return static_cast<int>(tileChannel * opacity + backgroundChannel * (1 - opacity) + 0.5);
+  };
+  const QColor expected(dimmed(tile.red(), background.red()),
+                        dimmed(tile.green(), background.green()),
+                        dimmed(tile.blue(), background.blue()));
+  const QColor got = shot.pixelColor(corner);
+  EXPECT_NEAR(got.red(), expected.red(), 2);
+  EXPECT_NEAR(got.green(), expected.green(), 2);
+  EXPECT_NEAR(got.blue(), expected.blue(), 2);
 
   AdvanceMs(1000);
   EXPECT_EQ(board.CountDownTimeLabel()->text().toStdString(), "00:03:19");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 #include "app/broker/quorel/requests.h"
 #include "testing/quorel/quorel_core_fixture.h"
@@ -203,16 +204,20 @@ TEST_F(OrderRoadTest, RefusedFailedOrUnansweredOrderEndsWithAnErrorAndChangesNot
   EXPECT_FALSE(AnyLogHoldsSecret());
 }
 
-TEST_F(OrderRoadTest, UnverifiedAccountSendsNoOrderAndCallsNoOne) {
+TEST_F(OrderRoadTest, UnverifiedAccountSendsNoOrderAndAnswersWithTheRefusal) {
   UseScenario(Scenario());
   CreateCore();
   ASSERT_TRUE(SignIn());
   EXPECT_FALSE(Verify("wrong"));
-  bool called = false;
+  std::vector<TRequestOrderRespParams> answers;
   core_->RequestOrderBuy("111110", 10, 71000, TOrderContractType::ctLimit, TMoneyType::mCash,
-                         [&](TOpenApiCore*, const TRequestOrderRespParams&) { called = true; });
+                         [&](TOpenApiCore*, const TRequestOrderRespParams& resp) {
+                           answers.push_back(resp);
+                         });
   Run(1000);
-  EXPECT_FALSE(called);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_FALSE(answers[0].IsSuccess);
+  EXPECT_EQ(answers[0].OrderNo, 0);
   EXPECT_TRUE(sim_.Inputs("100001").empty());
   EXPECT_EQ(core_->BuyingAmt(), 0);
   EXPECT_FALSE(AnyLogHoldsSecret());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "app/broker/quorel/quorel_api.h"
@@ -298,11 +299,17 @@ TEST_F(QuorelLibTest, AccountsAndStocksComeFromTheLibrary) {
   std::vector<std::string> stocks;
   lib_->LoadStocks([&](const std::string& code, const std::string& name, const std::string& std,
                        const std::string& cls) { stocks.push_back(code + "|" + std + "|" + cls); });
-  // The ELW (class "2") is skipped; KOSPI, KOSDAQ and KONEX stay.
-  EXPECT_EQ(stocks, (std::vector<std::string>{
-                        "111110|KR7111110003|1", "111120|KR7111120002|1", "111130|KR7111130001|1",
-                        "411110|KR7411110000|1", "211110|KR7211110002|11",
-                        "211120|KR7211120001|11", "311110|KR7311110001|16"}));
+  // The ELW (class "2") is skipped; KOSPI, KOSDAQ and KONEX stay. The scenario's own stocks come
+  // first, then the demo universe's that the built-in scenario adds.
+  const std::vector<std::string> own = {
+      "111110|KR7111110003|1", "111120|KR7111120002|1", "111130|KR7111130001|1",
+      "411110|KR7411110000|1", "211110|KR7211110002|11", "211120|KR7211120001|11",
+      "311110|KR7311110001|16"};
+  ASSERT_GT(stocks.size(), own.size());
+  for (const std::string& stock : own) {
+    EXPECT_NE(std::find(stocks.begin(), stocks.end(), stock), stocks.end()) << stock;
+  }
+  for (const std::string& stock : stocks) EXPECT_NE(stock.substr(stock.size() - 2), "|2") << stock;
   EXPECT_EQ(lib_->GetStockName("211120"), "별빛게임즈");
   EXPECT_EQ(lib_->GetJang("311110"), "16");
   EXPECT_EQ(lib_->GetJang("511110"), "");

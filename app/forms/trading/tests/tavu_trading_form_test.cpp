@@ -217,14 +217,15 @@ TEST_F(TradingFormTest, RefusedOrderShowsTheBrokersTextInRedAndKeepsTheEntry) {
 
 TEST_F(TradingFormTest, AnOrderForAStockTheBrokerDoesNotTradeIsAnsweredInTheMessageLine) {
   TTavuTradingForm& form = ReadyForm();
-  form.ChangeStockCode("200010", false);  // in the master, unknown to the broker
+  // In the master, unknown to the broker (and outside the demo universe its code lists add).
+  form.ChangeStockCode("200015", false);
   Run();
   form.QtyBox(Side::Buy)->SetValueAsInteger(5);
   form.PlaceOrder(Side::Buy);
   EXPECT_EQ(form.TradeMsgText(), TTavuTradingForm::kNoTradeItemText);
   EXPECT_EQ(TextColour(form.TradeMsgLabel()), QColor(0xFF, 0x4A, 0x4A));
   EXPECT_EQ(Value(form.QtyBox(Side::Buy)), 5);
-  EXPECT_TRUE(AnyLogContains("TTavuTradingForm.PlaceOrder|주문안함|200010|"));
+  EXPECT_TRUE(AnyLogContains("TTavuTradingForm.PlaceOrder|주문안함|200015|"));
   Run(1000);
   EXPECT_TRUE(sim_.Inputs("100001").empty());
 }

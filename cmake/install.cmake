@@ -16,8 +16,9 @@ set(TAVU_KIWOOM_DIR "${TAVU_APP_DIR}/OpenAPI")
 set(TAVU_KYOBO_DIR "${TAVU_APP_DIR}/Kyobo")
 
 set(tavu_api_targets
-  QuorelAPI QuorelAPI2 QZASync QZSOpenApi IssacWebSECS SKCertClient QZACodeMng Tolvane
-  QuorelCOM QuorelGlobalCOM QuorelCOMServer QuorelCOMRegister Datlux Tablepeek QZATray QZAHelp)
+  QuorelAPI QuorelAPI2 QZASync QZSOpenApi IssacWebSECS SKCertClient SKCertClientUi QZACodeMng
+  Tolvane QuorelCOM QuorelGlobalCOM QuorelCOMServer QuorelCOMRegister Datlux Tablepeek QZATray
+  QZAHelp)
 set(tavu_app_targets Tavu)
 # Installed into a subfolder of Tavu's folder: the libraries they need lie one folder up.
 set(tavu_control_targets QuorelAPI QZASync KHOpenAPI OpCodeAPI KyoboControl)

@@ -45,8 +45,8 @@ programs=(
 )
 libraries=(
   "$api/libQuorelAPI.so" "$api/libQuorelAPI2.so" "$api/libQZSOpenApi.so" "$api/libIssacWebSECS.so"
-  "$api/libSKCertClient.so" "$api/libQZACodeMng.so" "$api/libTolvane.so" "$api/libQuorelCOM.so"
-  "$api/libQuorelGlobalCOM.so" "$api/libtavu_platform.so" "$app/libtavu_platform.so"
+  "$api/libSKCertClient.so" "$api/libSKCertClientUi.so" "$api/libQZACodeMng.so" "$api/libTolvane.so"
+  "$api/libQuorelCOM.so" "$api/libQuorelGlobalCOM.so" "$api/libtavu_platform.so" "$app/libtavu_platform.so"
   "$app/Quorel/libQuorelAPI.so" "$app/OpenAPI/libKHOpenAPI.so" "$app/OpenAPI/libOpCodeAPI.so"
   "$app/Kyobo/libKyoboControl.so"
 )

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/foundation/my_log.h"
+#include "app/foundation/tests/log_lines.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/message_manager.h"
@@ -529,31 +530,7 @@ TEST(PasswordCipher, TextsThatDoNotDecipherReadAsEmpty) {
   EXPECT_FALSE(success);
 }
 
-// The lines the logger writes meanwhile (it calls back on its own thread).
-class LogLines {
- public:
-  LogLines() {
-    MyDebug().SetOnLog([this](TMyLog*, int, std::string_view message, std::string_view) {
-      std::scoped_lock lock(mutex_);
-      lines_.emplace_back(message);
-    });
-  }
-  ~LogLines() {
-    MyDebug().SetOnLog({});
-    MyLogEx().Flush();
-  }
-  int Count(std::string_view part) {
-    MyLogEx().Flush();
-    std::scoped_lock lock(mutex_);
-    return static_cast<int>(std::count_if(lines_.begin(), lines_.end(), [&](const std::string& l) {
-      return l.find(part) != std::string::npos;
-    }));
-  }
-
- private:
-  std::mutex mutex_;  // guards lines_
-  std::vector<std::string> lines_;
-};
+using foundation_test::LogLines;
 
 // The user's file cannot be read: its values come from the backup, and no save of this run may
 // put them over what the file holds.

@@ -2,6 +2,7 @@
 
 #include "app/foundation/data/tests/member_lists_test_support.h"
 #include "app/foundation/data/tests/records_test_support.h"
+#include "app/foundation/tests/log_lines.h"
 #include "app/foundation/my_log.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -255,31 +256,7 @@ TEST(WatchStockItemsTest, StockCountFollowsAlsoSilentLoads) {
   EXPECT_EQ(list.StockCount(), 2);
 }
 
-// The lines the logger writes meanwhile (it calls back on its own thread).
-class LogLines {
- public:
-  LogLines() {
-    MyDebug().SetOnLog([this](TMyLog*, int, std::string_view message, std::string_view) {
-      std::scoped_lock lock(mutex_);
-      lines_.emplace_back(message);
-    });
-  }
-  ~LogLines() {
-    MyDebug().SetOnLog({});
-    MyLogEx().Flush();
-  }
-  int Count(std::string_view part) {
-    MyLogEx().Flush();
-    std::scoped_lock lock(mutex_);
-    return static_cast<int>(std::count_if(lines_.begin(), lines_.end(), [&](const std::string& l) {
-      return l.find(part) != std::string::npos;
-    }));
-  }
-
- private:
-  std::mutex mutex_;  // guards lines_
-  std::vector<std::string> lines_;
-};
+using foundation_test::LogLines;
 
 std::string Bytes(const std::filesystem::path& file) {
   std::string bytes;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "platform/exceptions.h"
 
@@ -31,9 +32,23 @@ struct SyncSignal {
   std::shared_ptr<SyncState> state;
 };
 
+// "MessageLoop", or "MessageLoop|file:line" of the post.
+std::string Where(const std::source_location& from) {
+  std::string where = "MessageLoop";
+  if (from.line() == 0) return where;
+  where += '|';
+  where += from.file_name();
+  where += ':';
+  where += std::to_string(from.line());
+  return where;
+}
+
 }  // namespace
 
-MessageLoop::MessageLoop(Clock& clock) : clock_(clock), thread_(std::this_thread::get_id()) {
+MessageLoop::MessageLoop(Clock& clock)
+    : clock_(clock),
+      thread_(std::this_thread::get_id()),
+      link_(std::make_shared<detail::LoopLink>(this)) {
   if (!t_current_loop) {
     t_current_loop = this;
     is_current_ = true;
@@ -42,6 +57,11 @@ MessageLoop::MessageLoop(Clock& clock) : clock_(clock), thread_(std::this_thread
 }
 
 MessageLoop::~MessageLoop() {
+  {
+    // Waits for a post under way through a task runner; none comes after.
+    std::scoped_lock lock(link_->mutex);
+    link_->loop = nullptr;
+  }
   clock_.RemoveListener(this);
   std::vector<std::function<void()>> hooks;
   {
@@ -67,23 +87,25 @@ MessageLoop::~MessageLoop() {
 
 MessageLoop* MessageLoop::Current() { return t_current_loop; }
 
-void MessageLoop::Post(Task task) {
+void MessageLoop::Post(Task task) { PostFrom(std::move(task), Duration::zero(), From{}); }
+
+void MessageLoop::PostDelayed(Task task, Duration delay) {
+  PostFrom(std::move(task), delay, From{});
+}
+
+void MessageLoop::PostFrom(Task task, Duration delay, From from) {
   std::scoped_lock lock(mutex_);
+  if (delay > Duration::zero()) {
+    Schedule(Key{clock_.Monotonic() + delay, next_sequence_++},
+             Scheduled{std::move(task), 0, Duration{0}, false, from});
+    WakeLocked();
+    return;
+  }
   // A queue with work in it has its wake-up on the way, or a loop that is still taking work: a
   // burst of posts costs one wake-up.
   const bool was_empty = posted_.empty();
-  posted_.push_back({Key{clock_.Monotonic(), next_sequence_++}, std::move(task)});
+  posted_.push_back({Key{clock_.Monotonic(), next_sequence_++}, std::move(task), from});
   if (was_empty || sleeping_) WakeLocked();
-}
-
-void MessageLoop::PostDelayed(Task task, Duration delay) {
-  if (delay <= Duration::zero()) {
-    Post(std::move(task));
-    return;
-  }
-  std::scoped_lock lock(mutex_);
-  Schedule(Key{clock_.Monotonic() + delay, next_sequence_++}, Scheduled{std::move(task)});
-  WakeLocked();
 }
 
 TimerId MessageLoop::StartTimer(Duration interval, Task task, TimerKind kind) {
@@ -175,13 +197,32 @@ size_t MessageLoop::ProcessDue() {
   }
   size_t ran = 0;
   Task task;
-  while (TakeDue(clock_.Monotonic(), limit, task)) {
-    RunGuarded("MessageLoop", task);
+  From from;
+  while (TakeDue(clock_.Monotonic(), limit, task, from)) {
+    try {
+      task();
+    } catch (...) {
+      ReportException(Where(from), std::current_exception());
+    }
     task = nullptr;
     ++ran;
     if (QuitRequested()) break;
   }
   return ran;
+}
+
+bool MessageLoop::WaitForWork(std::chrono::steady_clock::time_point until) {
+  std::unique_lock lock(mutex_);
+  const uint64_t seen = next_sequence_;
+  auto arrived = [&] { return !posted_.empty() || next_sequence_ != seen; };
+  // As in Run(): a post wakes the loop only while sleeping_ is set.
+  while (!arrived()) {
+    sleeping_ = true;
+    const bool timedOut = work_arrived_.wait_until(lock, until) == std::cv_status::timeout;
+    sleeping_ = false;
+    if (timedOut) break;
+  }
+  return arrived();
 }
 
 std::optional<Duration> MessageLoop::NextDeadline() {
@@ -213,7 +254,7 @@ std::optional<MessageLoop::Key> MessageLoop::EarliestLocked() const {
   return earliest;
 }
 
-bool MessageLoop::TakeDue(Duration now, uint64_t limit, Task& out) {
+bool MessageLoop::TakeDue(Duration now, uint64_t limit, Task& out, From& from) {
   std::scoped_lock lock(mutex_);
   const bool posted_first =
       !posted_.empty() && (scheduled_.empty() || posted_.front().key < scheduled_.begin()->first);
@@ -221,6 +262,7 @@ bool MessageLoop::TakeDue(Duration now, uint64_t limit, Task& out) {
     const Key key = posted_.front().key;
     if (key.due > now || key.sequence >= limit) return false;
     out = std::move(posted_.front().task);
+    from = posted_.front().from;
     posted_.pop_front();
     return true;
   }
@@ -230,6 +272,7 @@ bool MessageLoop::TakeDue(Duration now, uint64_t limit, Task& out) {
   Scheduled item = std::move(it->second);
   const Key key = it->first;
   scheduled_.erase(it);
+  from = item.from;
   if (!item.timer) {
     out = std::move(item.task);
     return true;

@@ -2,7 +2,8 @@
 // The message loop of a user-interface thread. Work reaches it as posted tasks (FIFO, from any
 // thread) and as timers; it runs them one at a time on its own thread, in the order of their due
 // time and, at equal times, of their scheduling. Time is read from a Clock, so tests drive a loop
-// with a VirtualClock. platform/qt runs the same loop inside the Qt event loop.
+// with a VirtualClock. platform/qt runs the same loop inside the Qt event loop. Other threads post
+// through a TaskRunner (task_runner.h), which may outlive the loop.
 
 #include <condition_variable>
 #include <cstdint>
@@ -10,15 +11,17 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <memory>
 #include <optional>
+#include <source_location>
 #include <thread>
 #include <unordered_map>
 
 #include "platform/clock.h"
+#include "platform/task_runner.h"
 
 namespace platform {
 
-using Task = std::function<void()>;
 using TimerId = uint64_t;
 
 enum class TimerKind { Periodic, OneShot };
@@ -37,6 +40,9 @@ class MessageLoop final : public ClockListener {
 
   Clock& GetClock() const { return clock_; }
   bool IsLoopThread() const { return std::this_thread::get_id() == thread_; }
+
+  // A handle for other threads; posts through it fail once this loop's destructor has begun.
+  TaskRunner GetTaskRunner() const { return TaskRunner(link_); }
 
   // Queues `task` to run on the loop after the work queued before it; never runs inside the call.
   // Any thread.
@@ -67,6 +73,10 @@ class MessageLoop final : public ClockListener {
   // and tests. Returns how many tasks ran.
   size_t ProcessDue();
 
+  // On the loop's thread: waits until work is posted or a timer or delayed work is added, or
+  // `until` passes; true when work came. For drivers and tests that run the loop themselves.
+  bool WaitForWork(std::chrono::steady_clock::time_point until);
+
   // ClockListener
   std::optional<Duration> NextDeadline() override;
   void RunDue() override { ProcessDue(); }
@@ -83,6 +93,14 @@ class MessageLoop final : public ClockListener {
   void AddDestructionHook(std::function<void()> hook);
 
  private:
+  friend class TaskRunner;
+  // What the loop reports with an exception that escapes a task: "MessageLoop", and where the
+  // task was posted from when the poster said so (line 0 when it did not).
+  using From = std::source_location;
+
+  // Post or PostDelayed, with the place the task was posted from.
+  void PostFrom(Task task, Duration delay, From from);
+
   struct Key {
     Duration due;
     uint64_t sequence;
@@ -95,22 +113,26 @@ class MessageLoop final : public ClockListener {
     TimerId timer = 0;  // 0 for posted work
     Duration interval{0};
     bool periodic = false;
+    From from{};
   };
   struct Immediate {
     Key key;
     Task task;
+    From from{};
   };
 
   // Both need mutex_ held.
   void Schedule(Key key, Scheduled item);
   std::optional<Key> EarliestLocked() const;
   // Takes the next task due at `now` and queued before `limit`, rescheduling periodic timers.
-  bool TakeDue(Duration now, uint64_t limit, Task& out);
+  bool TakeDue(Duration now, uint64_t limit, Task& out, From& from);
   void WakeLocked();
 
   Clock& clock_;
   const std::thread::id thread_;
   bool is_current_ = false;
+  // Shared with the task runners; forgets the loop when the destructor begins.
+  const std::shared_ptr<detail::LoopLink> link_;
 
   mutable std::mutex mutex_;  // guards everything below
   std::condition_variable work_arrived_;

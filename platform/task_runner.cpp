@@ -1,0 +1,41 @@
+#include "platform/task_runner.h"
+
+#include "platform/message_loop.h"
+
+namespace platform {
+
+TaskRunner TaskRunner::For(MessageLoop* loop) {
+  return loop != nullptr ? loop->GetTaskRunner() : TaskRunner();
+}
+
+bool TaskRunner::Post(Task task, std::source_location from) const {
+  return PostDelayed(std::move(task), Duration::zero(), from);
+}
+
+// A task that is not taken is destroyed by the caller after the lock is released: its captures
+// may post again.
+bool TaskRunner::PostDelayed(Task task, Duration delay, std::source_location from) const {
+  if (!link_) return false;
+  std::scoped_lock lock(link_->mutex);
+  if (link_->loop == nullptr) return false;
+  link_->loop->PostFrom(std::move(task), delay, from);
+  return true;
+}
+
+bool TaskRunner::IsAlive() const {
+  if (!link_) return false;
+  std::scoped_lock lock(link_->mutex);
+  return link_->loop != nullptr;
+}
+
+bool TaskRunner::IsLoopThread() const {
+  return link_ && link_->thread == std::this_thread::get_id();
+}
+
+MessageLoop* TaskRunner::LoopWhileAlive() const {
+  if (!link_) return nullptr;
+  std::scoped_lock lock(link_->mutex);
+  return link_->loop;
+}
+
+}  // namespace platform

@@ -121,10 +121,9 @@ class THTTPGetThread {
 
 THTTPGet::THTTPGet(platform::MessageLoop* loop)
     : FTimeoutMs(kDefaultTimeoutMs),
-      FBridge(std::make_shared<client_detail::LoopPoster<THTTPGet>>(
-          this, loop != nullptr ? loop : platform::MessageLoop::Current(), "THTTPGet.Deliver")) {
-  FBridge->WatchLoop();
-}
+      FBridge(std::make_shared<platform::LoopPoster<THTTPGet>>(
+          this, platform::TaskRunner::For(loop != nullptr ? loop : platform::MessageLoop::Current()),
+          "THTTPGet.Deliver")) {}
 
 THTTPGet::~THTTPGet() {
   FBridge->Detach();

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "app/client/loop_bridge.h"
+#include "platform/loop_bridge.h"
 #include "platform/message_loop.h"
 
 class THTTPGet {
@@ -103,6 +103,6 @@ class THTTPGet {
   bool FResult = false;
   bool FAborted = false;  // the running download was aborted
   std::shared_ptr<TProgress> FProgress;  // the running worker's latest sizes
-  std::shared_ptr<client_detail::LoopPoster<THTTPGet>> FBridge;
+  std::shared_ptr<platform::LoopPoster<THTTPGet>> FBridge;
   std::unique_ptr<std::jthread> FThread;  // the running worker, or null
 };

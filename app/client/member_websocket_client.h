@@ -115,7 +115,7 @@ class TMyWebSocketClient : private client_detail::WsLinkOwner {
   TClientChannel& ClientChannel() { return FClientChannel; }
 
   // The bytes that may wait for a busy loop before the network stops reading
-  // (client_detail::kDefaultMaxWaitingBytes unless set), those waiting now, and the frames read
+  // (platform::kDefaultMaxWaitingBytes unless set), those waiting now, and the frames read
   // so far.
   using WsLinkOwner::SetMaxWaitingBytes;
   using WsLinkOwner::WaitingBytes;

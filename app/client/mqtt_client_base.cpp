@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "app/client/exception_log.h"
-#include "app/client/loop_bridge.h"
 #include "app/client/mqtt_link.h"
 #include "app/client/server_settings.h"
 #include "app/foundation/my_log.h"
 #include "app/foundation/sys_utils.h"
+#include "platform/loop_bridge.h"
 #include "platform/text.h"
 
 namespace {
@@ -73,10 +73,11 @@ using client_detail::MqttEvent;
 
 class TMQTTClientBase::Bridge final
     : public client_detail::MqttLinkSink,
-      public client_detail::LoopBridge<TMQTTClientBase, MqttEvent> {
+      public platform::LoopBridge<TMQTTClientBase, MqttEvent> {
  public:
-  Bridge(TMQTTClientBase* client, platform::MessageLoop* loop)
-      : LoopBridge(client, loop, "TMQTTClientBase.Deliver") {}
+  Bridge(TMQTTClientBase* client, platform::TaskRunner runner)
+      : LoopBridge(client, std::move(runner), "TMQTTClientBase.Deliver",
+                   platform::HandOver::kAtBurstEnd) {}
 
   void OnLinkConnAck(uint64_t id, int reasonCode, std::string reasonName) override {
     Queue({MqttEvent::kConnAck, id, reasonCode, std::move(reasonName), {}});
@@ -93,10 +94,15 @@ class TMQTTClientBase::Bridge final
   void OnLinkException(uint64_t id, std::string message) override {
     Queue({MqttEvent::kException, id, 0, std::move(message), {}});
   }
+  void OnLinkBurstEnd() override { EndBurst(); }
 
  private:
   size_t EventHeapBytes(const MqttEvent& event) const override {
-    return client_detail::HeapBytes(event.text) + client_detail::HeapBytes(event.payload);
+    return platform::HeapBytes(event.text) + platform::HeapBytes(event.payload);
+  }
+  void DeliverFailed(const std::string& deliverName, std::exception_ptr error) override {
+    MyDebug().DebugOutput(deliverName + "|" + platform::DescribeException(error), false, true,
+                          kExceptionTag);
   }
   void Deliver(TMQTTClientBase& c, MqttEvent& event) override {
     switch (event.kind) {
@@ -119,8 +125,8 @@ class TMQTTClientBase::Bridge final
 TMQTTClientBase::TMQTTClientBase(platform::MessageLoop* loop)
     : FMaxMessageBytes(ServerSettings().MQTTMaxMessageBytes) {
   ApplyAccount(MQTTAccountSettings());
-  FBridge = std::make_shared<Bridge>(this, loop != nullptr ? loop : platform::MessageLoop::Current());
-  FBridge->WatchLoop();
+  FBridge = std::make_shared<Bridge>(
+      this, platform::TaskRunner::For(loop != nullptr ? loop : platform::MessageLoop::Current()));
 }
 
 TMQTTClientBase::~TMQTTClientBase() {
@@ -134,7 +140,7 @@ TMQTTClientBase::~TMQTTClientBase() {
   FLink.reset();
 }
 
-platform::MessageLoop* TMQTTClientBase::Loop() const { return FBridge->Loop(); }
+platform::MessageLoop* TMQTTClientBase::Loop() const { return FBridge->Runner().LoopWhileAlive(); }
 
 void TMQTTClientBase::SetMaxWaitingBytes(size_t bytes) { FBridge->SetMaxWaitingBytes(bytes); }
 

@@ -99,7 +99,7 @@ class TMQTTClientBase {
   size_t MaxMessageBytes() const { return FMaxMessageBytes; }
   void SetMaxMessageBytes(size_t bytes) { FMaxMessageBytes = bytes; }
   // The bytes of the events waiting for the loop, past which the network stops reading
-  // (client_detail::kDefaultMaxWaitingBytes unless set), those waiting now, and the messages
+  // (platform::kDefaultMaxWaitingBytes unless set), those waiting now, and the messages
   // read from the broker so far.
   void SetMaxWaitingBytes(size_t bytes);
   size_t WaitingBytes() const;

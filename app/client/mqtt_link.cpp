@@ -200,8 +200,11 @@ void MqttLink::Run() {
     jobs.clear();
     if (stopping) {
       DropCurrent();
+      sink_->OnLinkBurstEnd();
       return;
     }
+    // The events of the last read burst and of the jobs go over before the thread waits.
+    sink_->OnLinkBurstEnd();
     Service();
   }
 }

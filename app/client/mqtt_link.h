@@ -53,6 +53,10 @@ class MqttLinkSink {
   virtual void OnLinkClosed(uint64_t id, int reasonCode, std::string reasonName) = 0;
   // The library refused a request, or raised, while the link worked for attempt `id`.
   virtual void OnLinkException(uint64_t id, std::string message) = 0;
+  // The thread is about to wait for the network: the events since the last call were one read
+  // burst (up to a read burst of packets) or the work of requests. A sink that holds events back
+  // hands them over here.
+  virtual void OnLinkBurstEnd() {}
 };
 
 class MqttLink {

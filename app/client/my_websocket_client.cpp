@@ -11,6 +11,7 @@
 #include "app/foundation/json_util.h"
 #include "app/client/ws_link.h"
 #include "app/foundation/my_log.h"
+#include "platform/loop_bridge.h"
 
 namespace {
 
@@ -216,7 +217,7 @@ void TMyWebSocketClient::DoMessage(const TWSConnection& connection, std::string 
   // Once more to the end of the queue, after the events queued meanwhile; it waits there
   // within the bound of what the network may queue.
   const size_t bytes = sizeof(std::function<void()>) + sizeof(connection) +
-                       client_detail::HeapBytes(connection.Host) + client_detail::HeapBytes(text);
+                       platform::HeapBytes(connection.Host) + platform::HeapBytes(text);
   PostCountedToOwner([this, connection, text = std::move(text)] {
     if (FActive) ProcessRecvText(connection, text);
   }, bytes);

@@ -112,7 +112,7 @@ class TMyWebSocketClient : private client_detail::WsLinkOwner {
   TClientChannel& ClientChannel() { return FClientChannel; }
 
   // The received bytes that may wait for a busy loop before the network stops reading
-  // (client_detail::kDefaultMaxWaitingBytes unless set), and those waiting now.
+  // (platform::kDefaultMaxWaitingBytes unless set), and those waiting now.
   using WsLinkOwner::SetMaxWaitingBytes;
   using WsLinkOwner::WaitingBytes;
   using WsLinkOwner::FramesReceived;

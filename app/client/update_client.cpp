@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "app/client/exception_log.h"
-#include "app/client/loop_bridge.h"
 #include "app/client/update_service.h"
 #include "app/foundation/my_log.h"
+#include "platform/loop_bridge.h"
 #include "app/foundation/sys_utils.h"
 #include "app/net/http_utils.h"
 #include "platform/date_time.h"
@@ -104,9 +104,8 @@ TUpdateClient::TExchange TUpdateClient::RunExchange(const std::string& clientNam
 
   // The loop keeps running (timers, posted work) while the worker talks to the server.
   auto result = std::make_shared<std::optional<TExchange>>();
-  auto bridge = std::make_shared<client_detail::LoopPoster<TUpdateClient>>(
-      this, loop, "TUpdateClient.Deliver");
-  bridge->WatchLoop();
+  auto bridge = std::make_shared<platform::LoopPoster<TUpdateClient>>(
+      this, loop->GetTaskRunner(), "TUpdateClient.Deliver");
   std::jthread worker([bridge, request, result, loop](std::stop_token stop) {
     TExchange exchange = RunRequests(request, stop);
     bridge->PostToClient([result, loop, exchange = std::move(exchange)](TUpdateClient&) {

@@ -26,6 +26,9 @@ namespace {
 // Frames of the stock master run to a few megabytes.
 constexpr size_t kMaxMessageBytes = 64u << 20;
 constexpr char kUserAgent[] = "TAVU";
+// Handlers run back to back before the sink hands their events over: a burst stays short while
+// frames keep coming.
+constexpr int kHandlerBurst = 64;
 
 bool IsQuietEnd(const beast::error_code& ec) {
   return ec == websocket::error::closed || ec == asio::error::eof ||
@@ -61,13 +64,20 @@ struct WsLink::Impl {
       // Handlers report their own failures; anything else ends here instead of the process.
       for (;;) {
         try {
-          io.run();
+          // One handler and those ready behind it are a burst; the sink hears of its end before
+          // the thread waits again.
+          while (io.run_one() > 0) {
+            for (int i = 1; i < kHandlerBurst && io.poll_one() > 0; ++i) {
+            }
+            sink->OnLinkBurstEnd();
+          }
           return;
         } catch (const std::exception& e) {
           sink->OnLinkException(e.what());
         } catch (...) {
           sink->OnLinkException("unknown exception");
         }
+        sink->OnLinkBurstEnd();
       }
     });
   }

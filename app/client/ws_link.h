@@ -34,6 +34,9 @@ class WsLinkSink {
   virtual void OnLinkClosed(uint64_t id, int code) = 0;
   // An exception escaped the network thread's work; the thread goes on.
   virtual void OnLinkException(std::string message) = 0;
+  // The network thread ran the work that was ready (a read burst) and may wait now: a sink that
+  // holds events back hands them over here.
+  virtual void OnLinkBurstEnd() {}
 };
 
 class WsLink {

@@ -1,6 +1,7 @@
 #pragma once
 // The sink of a websocket link (ws_link.h) that hands every network event to its owner on the UI
-// loop through a LoopBridge (folder-internal; WsLinkOwner's). The owner befriends
+// loop through a platform::LoopBridge (folder-internal; WsLinkOwner's). The link's thread marks
+// the end of each read burst, so a burst is one hand-over. The owner befriends
 // WsLinkBridge<Owner> and offers, on its loop:
 //   OnLinkConnected(id), OnLinkFailed(id, error), OnLinkText(id, text), OnLinkBinary(id, data),
 //   OnLinkError(id, error), OnLinkClosed(id, code), OnLinkException(message).
@@ -9,8 +10,10 @@
 #include <string>
 #include <utility>
 
-#include "app/client/loop_bridge.h"
+#include "app/client/exception_log.h"
 #include "app/client/ws_link.h"
+#include "app/foundation/my_log.h"
+#include "platform/loop_bridge.h"
 
 namespace client_detail {
 
@@ -22,12 +25,12 @@ struct WsLinkEvent {
 };
 
 template <class Owner>
-class WsLinkBridge final : public WsLinkSink, public LoopBridge<Owner, WsLinkEvent> {
-  using Base = LoopBridge<Owner, WsLinkEvent>;
+class WsLinkBridge final : public WsLinkSink, public platform::LoopBridge<Owner, WsLinkEvent> {
+  using Base = platform::LoopBridge<Owner, WsLinkEvent>;
 
  public:
-  WsLinkBridge(Owner* owner, platform::MessageLoop* loop, std::string deliverName)
-      : Base(owner, loop, std::move(deliverName)) {}
+  WsLinkBridge(Owner* owner, platform::TaskRunner runner, std::string deliverName)
+      : Base(owner, std::move(runner), std::move(deliverName), platform::HandOver::kAtBurstEnd) {}
 
   void OnLinkConnected(uint64_t id) override { this->Queue({WsLinkEvent::kConnected, id, 0, {}}); }
   void OnLinkFailed(uint64_t id, std::string error) override {
@@ -48,9 +51,16 @@ class WsLinkBridge final : public WsLinkSink, public LoopBridge<Owner, WsLinkEve
   void OnLinkException(std::string message) override {
     this->Queue({WsLinkEvent::kException, 0, 0, std::move(message)});
   }
+  void OnLinkBurstEnd() override { this->EndBurst(); }
 
  private:
-  size_t EventHeapBytes(const WsLinkEvent& event) const override { return HeapBytes(event.text); }
+  size_t EventHeapBytes(const WsLinkEvent& event) const override {
+    return platform::HeapBytes(event.text);
+  }
+  void DeliverFailed(const std::string& deliverName, std::exception_ptr error) override {
+    MyDebug().DebugOutput(deliverName + "|" + platform::DescribeException(error), false, true,
+                          kExceptionTag);
+  }
   void Deliver(Owner& c, WsLinkEvent& event) override {
     switch (event.kind) {
       case WsLinkEvent::kConnected:

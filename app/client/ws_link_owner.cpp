@@ -16,8 +16,8 @@ WsLinkOwner::WsLinkOwner(platform::MessageLoop* loop, std::string deliverName,
                          int heartbeatIntervalMs)
     : FHeartbeatIntervalMs(heartbeatIntervalMs) {
   FBridge = std::make_shared<Bridge>(
-      this, loop != nullptr ? loop : platform::MessageLoop::Current(), std::move(deliverName));
-  FBridge->WatchLoop();
+      this, platform::TaskRunner::For(loop != nullptr ? loop : platform::MessageLoop::Current()),
+      std::move(deliverName));
   FLink = std::make_unique<WsLink>(FBridge);
 }
 
@@ -29,7 +29,7 @@ WsLinkOwner::~WsLinkOwner() {
   FLink.reset();  // joins the network thread
 }
 
-platform::MessageLoop* WsLinkOwner::Loop() const { return FBridge->Loop(); }
+platform::MessageLoop* WsLinkOwner::Loop() const { return FBridge->Runner().LoopWhileAlive(); }
 
 void WsLinkOwner::KillTimer(platform::TimerId& id) {
   if (id == 0) return;

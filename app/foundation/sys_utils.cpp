@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -29,7 +28,8 @@
 
 namespace {
 
-std::atomic<platform::MessageLoop*> g_main_loop{nullptr};
+std::mutex g_main_mutex;  // guards g_main_runner
+platform::TaskRunner g_main_runner;  // of the loop SetMainLoop named; refuses posts once it ended
 
 std::mutex g_hooks_mutex;  // guards g_web_opener and g_foreground_hook
 WebOpener g_web_opener;
@@ -71,19 +71,20 @@ CpuSample g_cpu_sample{std::chrono::steady_clock::now(), ProcessCpuSeconds()};
 }  // namespace
 
 void SetMainLoop(platform::MessageLoop* loop) {
-  g_main_loop.store(loop);
-  if (loop == nullptr) return;
-  loop->AddDestructionHook([loop] {
-    platform::MessageLoop* expected = loop;
-    g_main_loop.compare_exchange_strong(expected, nullptr);
-  });
+  platform::TaskRunner runner = platform::TaskRunner::For(loop);
+  std::scoped_lock lock(g_main_mutex);
+  g_main_runner = std::move(runner);
 }
 
 bool AsyncCallEx(int intervalMs, std::function<void()> proc) {
   if (!proc) return false;
-  platform::MessageLoop* loop = g_main_loop.load();
-  if (loop == nullptr) loop = platform::MessageLoop::Current();
-  if (loop == nullptr) return false;
+  platform::TaskRunner runner;
+  {
+    std::scoped_lock lock(g_main_mutex);
+    runner = g_main_runner;
+  }
+  // A main loop that ended counts as none.
+  if (!runner.IsAlive()) runner = platform::TaskRunner::For(platform::MessageLoop::Current());
   auto guarded = [proc = std::move(proc)] {
     try {
       proc();
@@ -93,8 +94,8 @@ bool AsyncCallEx(int intervalMs, std::function<void()> proc) {
       LogAsyncCallException("unknown exception");
     }
   };
-  loop->PostDelayed(std::move(guarded), std::chrono::milliseconds(intervalMs > 0 ? intervalMs : 0));
-  return true;
+  return runner.PostDelayed(std::move(guarded),
+                            std::chrono::milliseconds(intervalMs > 0 ? intervalMs : 0));
 }
 
 void SetWebOpener(WebOpener opener) {

@@ -9,7 +9,6 @@
 
 #include "app/client/client_dialogs.h"
 #include "app/client/exception_log.h"
-#include "app/client/loop_bridge.h"
 #include "app/client/member_websocket_client.h"
 #include "app/client/messenger/messenger_messages.h"
 #include "app/client/messenger/messenger_msg_items_core.h"
@@ -19,6 +18,7 @@
 #include "app/foundation/my_log.h"
 #include "app/net/http_utils.h"
 #include "platform/date_time.h"
+#include "platform/loop_bridge.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
 
@@ -75,9 +75,8 @@ class TItemsUpdate {
 TMessengerClientBase::TMessengerClientBase(platform::MessageLoop* loop)
     : FLoop(loop != nullptr ? loop : platform::MessageLoop::Current()),
       FWebSocketClient(std::make_unique<Protocols::TMyWebSocketClient>(FLoop)),
-      FIconBridge(std::make_shared<client_detail::LoopPoster<TMessengerClientBase>>(
-          this, FLoop, "TMessengerClientBase.IconChecked")) {
-  FIconBridge->WatchLoop();
+      FIconBridge(std::make_shared<platform::LoopPoster<TMessengerClientBase>>(
+          this, platform::TaskRunner::For(FLoop), "TMessengerClientBase.IconChecked")) {
   FWebSocketClient->SetOnCmd(
       [this](const TWSConnection& connection, const TJsonObject& frame,
              const TMyWebSocketProtocol& protocol) { DoCmd(connection, frame, protocol); });

@@ -28,7 +28,7 @@
 namespace Protocols {
 class TMyWebSocketClient;
 }
-namespace client_detail {
+namespace platform {
 template <class Client>
 class LoopPoster;
 }
@@ -175,7 +175,7 @@ class TMessengerClientBase {
   std::unordered_map<int, TCmdJAProc> FCmdJAProcDic;
   platform::MessageLoop* FLoop;
   std::unique_ptr<Protocols::TMyWebSocketClient> FWebSocketClient;
-  std::shared_ptr<client_detail::LoopPoster<TMessengerClientBase>> FIconBridge;
+  std::shared_ptr<platform::LoopPoster<TMessengerClientBase>> FIconBridge;
 };
 
 // On the member websocket of the server settings (port and path "_TAVUAdmin_").

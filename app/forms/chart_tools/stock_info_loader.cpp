@@ -53,11 +53,11 @@ TFetched Fetch(const std::string& url, size_t maxBytes, std::stop_token stop) {
 
 }  // namespace
 
-// What the workers reach of the loader: its loop, while the loader lives.
+// What the workers reach of the loader: its loop's runner, and the loader while it lives.
 struct TStockInfoPageLoader::TShared {
   std::mutex Mutex;  // guards Loader
   TStockInfoPageLoader* Loader = nullptr;
-  platform::MessageLoop* Loop = nullptr;
+  platform::TaskRunner Runner;
 };
 
 struct TStockInfoPageLoader::TWorker {
@@ -69,7 +69,8 @@ TStockInfoPageLoader::TStockInfoPageLoader(TStockInfoPageOptions options,
                                            platform::MessageLoop* loop)
     : FOptions(options), FShared(std::make_shared<TShared>()) {
   FShared->Loader = this;
-  FShared->Loop = loop != nullptr ? loop : platform::MessageLoop::Current();
+  FShared->Runner =
+      platform::TaskRunner::For(loop != nullptr ? loop : platform::MessageLoop::Current());
 }
 
 TStockInfoPageLoader::~TStockInfoPageLoader() {
@@ -106,7 +107,7 @@ void TStockInfoPageLoader::Deliver(uint64_t generation,
 
 void TStockInfoPageLoader::Load(const std::string& stockCode, const std::string& hostURL) {
   Cancel();
-  if (FShared->Loop == nullptr) return;
+  if (!FShared->Runner.IsAlive()) return;
   const uint64_t generation = FGeneration;
   const std::string pageURL = StockInfoPageURL(hostURL, stockCode, TickCount());
   auto worker = std::make_unique<TWorker>();
@@ -115,7 +116,7 @@ void TStockInfoPageLoader::Load(const std::string& stockCode, const std::string&
   worker->Thread = std::jthread([shared = FShared, self, generation, stockCode, hostURL, pageURL,
                                  options](std::stop_token stop) {
     const auto post = [&](std::function<void(TStockInfoPageLoader&)> fn) {
-      shared->Loop->Post([shared, generation, fn = std::move(fn)] {
+      shared->Runner.Post([shared, generation, fn = std::move(fn)] {
         TStockInfoPageLoader* loader = nullptr;
         {
           std::scoped_lock lock(shared->Mutex);

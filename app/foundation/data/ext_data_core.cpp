@@ -14,7 +14,6 @@
 
 #include <limits>
 #include <mutex>
-#include <set>
 #include <stop_token>
 #include <thread>
 #include <utility>
@@ -253,10 +252,8 @@ class TStockCompReader {
 }  // namespace
 
 struct TExtDataCore::TShared {
-  std::mutex mutex;  // guards coreAlive and liveLoops
+  std::mutex mutex;  // guards coreAlive
   bool coreAlive = true;
-  // Loops that carry this core's destruction hook and still exist: a worker posts only to them.
-  std::set<platform::MessageLoop*> liveLoops;
 };
 
 struct TExtDataCore::TWorker {
@@ -294,34 +291,24 @@ std::string TExtDataCore::FileUrl(TExtDataType dataType) const {
   return url + std::string(kDataFilesPath) + FileName(dataType);
 }
 
-void TExtDataCore::WatchLoop(platform::MessageLoop* loop) {
-  {
-    std::scoped_lock lock(FShared->mutex);
-    if (!FShared->liveLoops.insert(loop).second) return;
-  }
-  loop->AddDestructionHook([shared = FShared, loop] {
-    std::scoped_lock lock(shared->mutex);
-    shared->liveLoops.erase(loop);
-  });
-}
-
 bool TExtDataCore::Request(TExtDataType dataType, TExtDataDoneEvent doneEvent,
                            TExtDataFailEvent failEvent) {
   platform::MessageLoop* loop = platform::MessageLoop::Current();
   if (!loop) return false;
-  WatchLoop(loop);
+  // A loop that ends first refuses the worker's result.
+  platform::TaskRunner runner = loop->GetTaskRunner();
   const uint64_t id = ++FNextWorkerId;
   const std::string url = FileUrl(dataType) + "?" + platform::FloatToStr(platform::Now());
   TWorker& worker = FWorkers.emplace_back(TWorker{id, {}});
-  worker.thread = std::jthread([this, shared = FShared, loop, id, dataType, url,
+  worker.thread = std::jthread([this, shared = FShared, runner, id, dataType, url,
                                 doneEvent = std::move(doneEvent),
                                 failEvent = std::move(failEvent)](std::stop_token stop) mutable {
     std::string text;
     const THttpResult result =
         HttpGetText(url, TTextEncoding::ANSI, "", text, kHttpDefaultTimeout, std::move(stop));
     std::scoped_lock lock(shared->mutex);
-    if (!shared->coreAlive || !shared->liveLoops.contains(loop)) return;
-    loop->Post([this, shared, id, dataType, failed = result.Failed(), error = result.Error,
+    if (!shared->coreAlive) return;
+    runner.Post([this, shared, id, dataType, failed = result.Failed(), error = result.Error,
                 text = std::move(text), doneEvent = std::move(doneEvent),
                 failEvent = std::move(failEvent)] {
       {

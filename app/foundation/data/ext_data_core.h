@@ -82,8 +82,6 @@ class TExtDataCore {
   struct TShared;
   struct TWorker;
 
-  // Lets the workers know when loop goes, so that none posts to it afterwards.
-  void WatchLoop(platform::MessageLoop* loop);
   void Complete(uint64_t workerId, TExtDataType dataType, bool failed, const std::string& error,
                 const std::string& text, const TExtDataDoneEvent& doneEvent,
                 const TExtDataFailEvent& failEvent);

@@ -6,12 +6,15 @@
 // reading bytes only, shows what the broker itself delivers on this machine, and a bare peer in
 // the broker's place shows what the link and the hand-over to the loop sustain on their own.
 // The baseline of the client's link is a bare libmosquitto subscriber in the same program: the
-// library's own network thread with only a counter in its message callback.
+// library's own network thread with only a counter in its message callback. From a bare peer,
+// the link alone (a counter in its sink on the network thread) against the link with the
+// hand-over to the loop, batch by batch in one run, gives the cost of the hand-over as a ratio.
 
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,6 +35,7 @@
 
 #include "app/client/mqtt_client.h"
 #include "app/client/mqtt_client_base.h"
+#include "app/client/mqtt_link.h"
 #include "platform/clock.h"
 #include "platform/message_loop.h"
 #include "testing/mosquitto_broker.h"
@@ -532,5 +536,145 @@ void BM_MqttBarePeerToChannelPublishEvent(benchmark::State& state) {
   RunReceive<TMQTTClient>(state, std::make_unique<BareSource>(), CountChannelPublishEvents);
 }
 BENCHMARK(BM_MqttBarePeerToChannelPublishEvent)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ----- The hand-over's share: the link alone against the link with the loop -----
+
+// The link with a counter for a sink, on its own network thread.
+class LinkAlone final : public client_detail::MqttLinkSink {
+ public:
+  void OnLinkConnAck(uint64_t, int reasonCode, std::string) override {
+    Signal([&] { connected_ = reasonCode == 0; });
+  }
+  void OnLinkFailed(uint64_t, std::string) override {}
+  void OnLinkMessage(uint64_t, std::string, std::string payload) override {
+    benchmark::DoNotOptimize(payload.size());
+    const size_t now = received_.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (now == target_.load(std::memory_order_relaxed)) Signal([] {});
+  }
+  void OnLinkClosed(uint64_t, int, std::string) override {}
+  void OnLinkException(uint64_t, std::string) override {}
+
+  bool Connected() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, kBatchLimit, [this] { return connected_; });
+  }
+  // Waits until `count` more messages have come.
+  bool Receive(size_t count) {
+    const size_t target = target_.load() + count;
+    target_ = target;
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, kBatchLimit, [&] { return received_.load() >= target; });
+  }
+  size_t Received() const { return received_.load(); }
+
+ private:
+  template <class Fn>
+  void Signal(Fn change) {
+    std::scoped_lock lock(mutex_);
+    change();
+    changed_.notify_all();
+  }
+
+  std::mutex mutex_;  // guards connected_ and orders the wake-ups
+  std::condition_variable changed_;
+  bool connected_ = false;
+  std::atomic<size_t> received_{0};
+  std::atomic<size_t> target_{0};
+};
+
+int64_t ContextSwitches() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
+// Batch by batch, the same frames from a bare peer to the link alone and to the base client's
+// publish event on the loop; the ratio of their rates is the hand-over's share.
+void BM_MqttBarePeerHandOverRatio(benchmark::State& state) {
+  // The link alone.
+  BareSource linkSource;
+  auto sink = std::make_shared<LinkAlone>();
+  auto link = std::make_unique<client_detail::MqttLink>(sink);
+  if (!linkSource.Start()) {
+    state.SkipWithError("the bare peer did not start");
+    return;
+  }
+  const TMQTTAccountSettings account = TMQTTAccountSettings::Defaults();
+  client_detail::MqttLinkSettings settings{"127.0.0.1", linkSource.Port(), "BENCHLINK",
+                                           account.UserName, account.Password, 5000, 60,
+                                           size_t{1} << 20};
+  const uint64_t id = link->Connect(settings);
+  if (!sink->Connected()) {
+    state.SkipWithError("no connection to the bare peer");
+    return;
+  }
+  link->Subscribe(id, kTopic);
+  const std::string one = PublishPacket(kTopic, Frame());
+  std::string batch;
+  for (size_t i = 0; i < kBatch; ++i) batch += one;
+
+  // The client on the loop.
+  Setup setup(std::make_unique<BareSource>());
+  if (!setup.Start()) {
+    state.SkipWithError("the bare peer did not start");
+    return;
+  }
+  auto client = setup.Connect<TMQTTClientBase>();
+  size_t received = 0;
+  size_t target = 1;
+  CountPublishEvents(*client, [&] {
+    if (++received == target) setup.Loop().Quit();
+  });
+  client->Subscribe(kTopic);
+  for (int attempt = 0; attempt < 50 && received == 0; ++attempt) {
+    setup.PublishOne();
+    setup.Run(std::chrono::milliseconds(100));
+  }
+  if (received == 0) {
+    state.SkipWithError("the subscription did not take");
+    return;
+  }
+  target = SIZE_MAX;
+  setup.Run(std::chrono::milliseconds(200));
+  received = 0;
+  target = 0;
+
+  using Clock = std::chrono::steady_clock;
+  Clock::duration linkTime{};
+  Clock::duration loopTime{};
+  int64_t loopSwitches = 0;
+  for (auto _ : state) {
+    Clock::time_point start = Clock::now();
+    std::thread toLink([&] { linkSource.Send(batch); });
+    const bool linkComplete = sink->Receive(kBatch);
+    toLink.join();
+    linkTime += Clock::now() - start;
+
+    target += kBatch;
+    const int64_t switches = ContextSwitches();
+    start = Clock::now();
+    std::thread toLoop = setup.PublishBatch();
+    setup.Run();
+    toLoop.join();
+    loopTime += Clock::now() - start;
+    loopSwitches += ContextSwitches() - switches;
+    if (!linkComplete || received != target) {
+      state.SkipWithError("frames were lost");
+      break;
+    }
+  }
+  const double frames = static_cast<double>(state.iterations() * kBatch);
+  const auto perSecond = [frames](Clock::duration time) {
+    return frames / std::chrono::duration<double>(time).count();
+  };
+  state.SetItemsProcessed(static_cast<int64_t>(frames));
+  state.counters["link_per_s"] = perSecond(linkTime);
+  state.counters["loop_per_s"] = perSecond(loopTime);
+  state.counters["loop_to_link"] = perSecond(loopTime) / perSecond(linkTime);
+  state.counters["switches_per_msg"] = static_cast<double>(loopSwitches) / frames;
+  client.reset();
+  link.reset();
+}
+BENCHMARK(BM_MqttBarePeerHandOverRatio)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

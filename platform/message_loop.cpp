@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/exceptions.h"
+#include "platform/thread_check.h"
 
 namespace platform {
 namespace {
@@ -139,6 +140,7 @@ bool MessageLoop::QuitRequested() const {
 }
 
 void MessageLoop::Run() {
+  TAVU_DCHECK_LOOP_THREAD(*this);
   for (;;) {
     ProcessDue();
     std::unique_lock lock(mutex_);
@@ -168,6 +170,7 @@ void MessageLoop::Run() {
 }
 
 size_t MessageLoop::ProcessDue() {
+  TAVU_DCHECK_LOOP_THREAD(*this);
   uint64_t limit;
   {
     std::scoped_lock lock(mutex_);
@@ -192,6 +195,7 @@ std::optional<Duration> MessageLoop::NextDeadline() {
 }
 
 void MessageLoop::SetWakeUp(std::function<void()> wake) {
+  TAVU_DCHECK_LOOP_THREAD(*this);
   std::scoped_lock lock(mutex_);
   wake_ = std::move(wake);
   WakeLocked();

@@ -110,9 +110,11 @@ foreach(icon tavu tavu-datlux tavu-tablepeek tavu-qzatray tavu-qzahelp)
 endforeach()
 
 # The installed layout checked as a user gets it (needs every installed target built).
-add_test(NAME install_tests
-  COMMAND bash ${PROJECT_SOURCE_DIR}/testing/install/install_test.sh ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
-set_tests_properties(install_tests PROPERTIES LABELS install TIMEOUT 900)
+if(NOT TAVU_TEST_PROGRAMS OR "install_tests" IN_LIST TAVU_TEST_PROGRAMS)
+  add_test(NAME install_tests
+    COMMAND bash ${PROJECT_SOURCE_DIR}/testing/install/install_test.sh ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+  set_tests_properties(install_tests PROPERTIES LABELS install TIMEOUT 900)
+endif()
 
 # Everything the installation takes, to build before `cmake --install`.
 add_custom_target(tavu_installed DEPENDS

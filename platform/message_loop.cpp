@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/exceptions.h"
+#include "platform/thread_check.h"
 
 namespace platform {
 namespace {
@@ -161,6 +162,7 @@ bool MessageLoop::QuitRequested() const {
 }
 
 void MessageLoop::Run() {
+  TAVU_DCHECK_LOOP_THREAD(*this);
   for (;;) {
     ProcessDue();
     std::unique_lock lock(mutex_);
@@ -190,6 +192,7 @@ void MessageLoop::Run() {
 }
 
 size_t MessageLoop::ProcessDue() {
+  TAVU_DCHECK_LOOP_THREAD(*this);
   uint64_t limit;
   {
     std::scoped_lock lock(mutex_);
@@ -233,6 +236,7 @@ std::optional<Duration> MessageLoop::NextDeadline() {
 }
 
 void MessageLoop::SetWakeUp(std::function<void()> wake) {
+  TAVU_DCHECK_LOOP_THREAD(*this);
   std::scoped_lock lock(mutex_);
   wake_ = std::move(wake);
   WakeLocked();

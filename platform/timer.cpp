@@ -1,26 +1,32 @@
 #include "platform/timer.h"
 
+#include "platform/thread_check.h"
+
 namespace platform {
 
 Timer::Timer(MessageLoop* loop) : loop_(loop ? loop : MessageLoop::Current()) {}
 
 Timer::~Timer() {
+  TAVU_DCHECK_LOOP_THREAD(loop_);
   if (id_ && loop_) loop_->KillTimer(id_);
 }
 
 void Timer::SetEnabled(bool enabled) {
+  TAVU_DCHECK_LOOP_THREAD(loop_);
   if (enabled == enabled_) return;
   enabled_ = enabled;
   Update();
 }
 
 void Timer::SetInterval(int ms) {
+  TAVU_DCHECK_LOOP_THREAD(loop_);
   if (ms == interval_ms_) return;
   interval_ms_ = ms;
   Update();
 }
 
 void Timer::SetOnTimer(std::function<void()> handler) {
+  TAVU_DCHECK_LOOP_THREAD(loop_);
   on_timer_ = std::move(handler);
   Update();
 }

@@ -421,7 +421,7 @@ TEST_F(TradingFormTest, CancelIconCancelsTheOrderAndARefusalClearsTheMarkWithIts
     return decltype(tree->GetFirst())();
   };
 
-  tree->OnNodeClick(tree, {nodeOf("10001"), {}, TCustomMicheVST::kCancelColumn});
+  tree->Events().OnNodeClick(tree, {nodeOf("10001"), {}, TCustomMicheVST::kCancelColumn});
   EXPECT_EQ(form.StockCode(), kStock);  // the order's stock became the window's
   Run();
   EXPECT_EQ(Input("100004", "org_order_no"), "10001");
@@ -431,7 +431,7 @@ TEST_F(TradingFormTest, CancelIconCancelsTheOrderAndARefusalClearsTheMarkWithIts
   sim_.Script("100004", R"({"result": "error", "message": "취소 불가"})");
   form.ShowTradeMsg("이전 메시지", false);
   const auto open = core_->MicheItems()->Find("10002");
-  tree->OnNodeClick(tree, {nodeOf("10002"), {}, TCustomMicheVST::kCancelColumn});
+  tree->Events().OnNodeClick(tree, {nodeOf("10002"), {}, TCustomMicheVST::kCancelColumn});
   EXPECT_TRUE(open->IsCanceling());
   Run();
   EXPECT_FALSE(open->IsCanceling());

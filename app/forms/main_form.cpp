@@ -822,42 +822,8 @@ void TMainForm::StockComboBoxChange() {
 }
 
 bool TMainForm::StockComboBoxKeyDown(int key) {
-  const bool showing = IsStockListFormShowing();
-  switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      if (showing) {
-        FStockListForm->Form()->SelectAndClose();
-      } else {
-        const std::string code = StockItems().TryGetStockCode(
-            platform::Trim(FStockComboBox->currentText().toStdString()));
-        if (!code.empty()) SetStockCode(code);
-      }
-      return true;
-    case Qt::Key_PageUp:
-      if (showing) FStockListForm->Form()->MovePageUp();
-      return true;
-    case Qt::Key_PageDown:
-      if (showing) FStockListForm->Form()->MovePageDown();
-      return true;
-    case Qt::Key_End:
-      if (showing) FStockListForm->Form()->MoveEnd();
-      return true;
-    case Qt::Key_Home:
-      if (showing) FStockListForm->Form()->MoveHome();
-      return true;
-    case Qt::Key_Up:
-      if (showing) FStockListForm->Form()->MoveUp();
-      return true;
-    case Qt::Key_Down:
-      if (showing) FStockListForm->Form()->MoveDown();
-      return true;
-    case Qt::Key_Escape:
-      if (showing) FStockListForm->Form()->close();
-      return true;
-    default:
-      return false;
-  }
+  return FStockListForm->KeyDown(key, FStockComboBox->currentText().toStdString(),
+                                 [this](const std::string& code) { SetStockCode(code); });
 }
 
 void TMainForm::SearchStockButtonClick() {

@@ -170,6 +170,45 @@ void TStockBoxList::Free() {
   delete list;
 }
 
+bool TStockBoxList::KeyDown(int key, const std::string& boxText,
+                            const std::function<void(const std::string& code)>& onCode) {
+  TStockListForm* list = IsShowing() ? FForm.data() : nullptr;
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (list != nullptr) {
+        list->SelectAndClose();
+      } else {
+        const std::string code = StockItems().TryGetStockCode(platform::Trim(boxText));
+        if (!code.empty() && onCode) onCode(code);
+      }
+      return true;
+    case Qt::Key_PageUp:
+      if (list != nullptr) list->MovePageUp();
+      return true;
+    case Qt::Key_PageDown:
+      if (list != nullptr) list->MovePageDown();
+      return true;
+    case Qt::Key_End:
+      if (list != nullptr) list->MoveEnd();
+      return true;
+    case Qt::Key_Home:
+      if (list != nullptr) list->MoveHome();
+      return true;
+    case Qt::Key_Up:
+      if (list != nullptr) list->MoveUp();
+      return true;
+    case Qt::Key_Down:
+      if (list != nullptr) list->MoveDown();
+      return true;
+    case Qt::Key_Escape:
+      if (list != nullptr) list->close();
+      return true;
+    default:
+      return false;
+  }
+}
+
 // ----- TUpjongListForm -----
 
 TUpjongListForm::TUpjongListForm(QWidget* parent) : TDropDownListForm(parent) {

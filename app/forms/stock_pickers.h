@@ -118,6 +118,11 @@ class TStockBoxList {
   TStockListForm* Form() const { return FForm.data(); }
   bool IsShowing() const { return FForm && FForm->IsShowing(); }
   void Free();
+  // A key of the stock box: Enter takes the list's stock, or without a list the stock that the
+  // box's text names (onCode, when there is one); the moving keys and Escape work the list. The
+  // handled keys are the box's own (true) whether a list shows or not.
+  bool KeyDown(int key, const std::string& boxText,
+               const std::function<void(const std::string& code)>& onCode);
 
  private:
   TStockListForm::TStockSelectEvent FOnStockSelect;

@@ -91,8 +91,10 @@ void TVSTBase::SetVST(TVirtualStringTree* value) {
   value->SetPaintOptions(paint);
   value->SetDefaultText("");
 
-#define TAVU_BIND(event, handler) \
-  value->event = [this](auto&&... args) { this->handler(std::forward<decltype(args)>(args)...); }
+#define TAVU_BIND(event, handler)                         \
+  value->Events().event = [this](auto&&... args) {        \
+    this->handler(std::forward<decltype(args)>(args)...); \
+  }
   TAVU_BIND(OnGetNodeDataSize, VSTGetNodeDataSize);
   TAVU_BIND(OnInitNode, VSTInitNode);
   TAVU_BIND(OnFreeNode, VSTFreeNode);

@@ -27,12 +27,9 @@ class TVirtualTreeModel;
 class TVTHeaderView;
 class TVTCellDelegate;
 
-class TVirtualStringTree : public QTreeView {
- public:
-  explicit TVirtualStringTree(QWidget* parent = nullptr);
-  ~TVirtualStringTree() override;
-
-  // ----- Events -----
+// The events of a tree, one struct so that detaching them all is one assignment of a
+// default-constructed value.
+struct TVirtualStringTreeEvents {
   TVTGetNodeDataSizeEvent OnGetNodeDataSize;
   TVTInitNodeEvent OnInitNode;
   TVTFreeNodeEvent OnFreeNode;
@@ -83,8 +80,18 @@ class TVirtualStringTree : public QTreeView {
   TNotifyEvent OnResize;
   TVSTShortenStringEvent OnShortenString;
 
+};
+
+class TVirtualStringTree : public QTreeView {
+ public:
+  explicit TVirtualStringTree(QWidget* parent = nullptr);
+  ~TVirtualStringTree() override;
+
+  // ----- Events -----
+  TVirtualStringTreeEvents& Events() { return events_; }
+  const TVirtualStringTreeEvents& Events() const { return events_; }
   // Detaches every event (a wrapper that goes does so).
-  void ClearEvents();
+  void ClearEvents() { events_ = {}; }
 
   // ----- Header and options -----
   TVTHeader& Header() { return *header_; }
@@ -328,6 +335,7 @@ class TVirtualStringTree : public QTreeView {
   bool HasCheckBox(PVirtualNode node, TColumnIndex column) const;
   void UpdateUniformHeights();
 
+  TVirtualStringTreeEvents events_;
   std::unique_ptr<TVTHeader> header_;
   TVirtualNode* root_;
   TVirtualTreeModel* model_;

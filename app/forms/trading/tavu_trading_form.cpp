@@ -1,32 +1,22 @@
 #include "app/forms/trading/tavu_trading_form.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QStackedWidget>
-#include <QStyle>
-#include <QStyleOptionSpinBox>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <cmath>
-#include <iterator>
 #include <sstream>
+#include <string_view>
 
 #include "app/broker/open_api_core.h"
 #include "app/broker/open_api_core_factory.h"
-#include "app/broker/open_api_hoga_helper.h"
 #include "app/client/client_core.h"
 #include "app/client/client_messages.h"
 #include "app/client/jo_client_core.h"
@@ -35,46 +25,21 @@
 #include "app/client/ui/main_dm.h"
 #include "app/forms/chart_main.h"
 #include "app/forms/chart_page/chart_page_protocol.h"
-#include "app/forms/chart_tools/stock_info_loader.h"
 #include "app/forms/chart_tools/watch_stock_toggle.h"
 #include "app/forms/simple_chart/simple_chart_form.h"
 #include "app/forms/stock_pickers.h"
 #include "app/forms/trading/trading_rules.h"
+#include "app/forms/trading/trading_widgets.h"
 #include "app/foundation/app_messages.h"
 #include "app/foundation/data/custom_items.h"
-#include "app/foundation/data/data_types.h"
 #include "app/foundation/data/stock_items.h"
 #include "app/foundation/my_log.h"
 #include "app/foundation/my_settings.h"
 #include "app/foundation/sys_utils.h"
 #include "app/foundation/ui/form_size_pos_qt.h"
-#include "app/foundation/ui/label_texts.h"
-#include "app/foundation/ui/my_message_dlg.h"
-#include "app/foundation/ui/spin_edit.h"
-#include "app/foundation/ui/ui_utils.h"
-#include "app/views/che_vst.h"
-#include "app/views/corp_perf_sp_vst.h"
-#include "app/views/custom_jango_vst.h"
 #include "app/views/custom_miche_vst.h"
-#include "app/views/custom_today_trade_vst.h"
-#include "app/views/designs/data_list_designs.h"
-#include "app/views/designs/rank_list_designs.h"
-#include "app/views/designs/stock_list_designs.h"
-#include "app/views/designs/trading_list_designs.h"
-#include "app/views/executives_vst.h"
-#include "app/views/hoga_vst.h"
-#include "app/views/major_stock_holder_vst.h"
 #include "app/views/message_subscriptions.h"
-#include "app/views/perf_gold_logic_vst.h"
-#include "app/views/sp_logic_vst.h"
-#include "app/views/stock_score_vst.h"
-#include "app/views/vp_logic_vst.h"
-#include "app/views/watch_stock_vst.h"
-#include "platform/format.h"
-#include "platform/message_loop.h"
 #include "platform/message_manager.h"
-#include "platform/qt/virtual_tree.h"
-#include "platform/qt/web_view.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
 #include "platform/timer.h"
@@ -84,68 +49,44 @@ namespace {
 using OpenApi::Core::TOpenApiCore;
 using OpenApi::Core::TRequestOrderRespParams;
 using OpenApi::Core::Factory::CurrentOpenApiCore;
-using OpenApi::Core::Types::TAcctPwdInParams;
 using OpenApi::Core::Types::TAcctPwdOutParams;
 using OpenApi::Core::Types::TDisplayLog;
-using OpenApi::Core::Types::TOrderParams;
 using OpenApi::Data::Accounts::TAccount;
 using OpenApi::Data::CheItems::TCheItem;
-using OpenApi::Data::CheItems::TCheType;
 using OpenApi::Data::MicheItems::TMicheItem;
 using OpenApi::Data::TradeItems::TTradeItem;
 using OpenApi::Events::OpenApiEvents;
 using OpenApi::Events::TOpenApiEvent;
 using OpenApi::Events::TOpenApiEventType;
 using OpenApi::Libs::Types::TDepositInfo;
-using OpenApi::Libs::Types::TDongsiType;
 using OpenApi::Libs::Types::THogaLines;
 using OpenApi::Types::TConnOpenApiStatus;
 using OpenApi::Types::TOpenApiType;
-using OpenApi::Types::TOrderContractType;
-using OpenApi::Types::TOrderType;
 using OpenApi::Types::TRealTimeItemDataType;
-using OpenApi::Utils::HogaHelper::THogaHelper;
-using platform::qt::TVirtualStringTree;
-using TSide = TTavuTradingForm::TTradeSide;
+using namespace TavuTradingUi;
+
+// The panels' own values, as the window's interface names them.
+static_assert(TTavuTradingForm::kMaxBoxValue == TavuTradingUi::kMaxBoxValue);
+static_assert(TTavuTradingForm::kRiseColor == TavuTradingUi::kRiseColor);
+static_assert(TTavuTradingForm::kFallColor == TavuTradingUi::kFallColor);
+static_assert(std::string_view(TTavuTradingForm::kConnectedText) == TavuTradingUi::kConnectedText);
+static_assert(std::string_view(TTavuTradingForm::kDisconnectedText) ==
+              TavuTradingUi::kDisconnectedText);
+static_assert(TTavuTradingForm::kTabSelectedColor == TavuTradingUi::kTabSelectedColor);
+static_assert(TTavuTradingForm::kTabBorderColor == TavuTradingUi::kTabBorderColor);
+static_assert(TTavuTradingForm::kTabTextColor == TavuTradingUi::kTabTextColor);
 
 constexpr int kHeaderHeight = 36;
 constexpr int kSiseTitleHeight = 28;
 constexpr int kSiseDetailHeight = 96;
 constexpr int kTradingAreaHeight = 720;
-constexpr int kHogaColumnWidth = 480;
 constexpr int kTradeColumnWidth = 460;
-constexpr int kLeftWidth = kHogaColumnWidth + kTradeColumnWidth;
+constexpr int kLeftWidth = TTradingQuotePanel::kColumnWidth + kTradeColumnWidth;
 constexpr int kRightWidth = 420;
 constexpr int kSimpleExtraHeight = 8;
-constexpr int kTradeInfoHeight = 200;
-constexpr int kCheTreeHeight = 150;
-constexpr int kMsgLineHeight = 22;
 constexpr int kTradingStockComboWidth = 150;
-constexpr char kInfoCaption[] = "알림";
 constexpr char kMRULineBreak = '\n';
-constexpr int kInfoBoxWidth = 150;
-// The longest values the order boxes show: a price or a quantity, and an amount.
-constexpr char kLongestPriceText[] = "9,999,999";
-constexpr char kLongestAmountText[] = "1,000,000,000";
-// The editor's own margins and caret around its text.
-constexpr int kEditorTextMargin = 8;
-// The small buttons ("-", "+", "10%") take their caption's width and this, not the style's
-// default push-button width, which would squeeze the panel's captions.
-constexpr int kSmallButtonPadding = 12;
-constexpr int kSmallButtonMinWidth = 22;
-
-// The right-hand tabs in their order: (caption, page, tree).
-struct TRightTab {
-  const char* Caption;
-  const char* Page;
-  const char* Tree;
-};
-constexpr TRightTab kRightTabs[] = {{"관심종목", "WatchStocksTabSheet", "WatchStockVST"},
-                                    {"수급포착", "SPTabSheet", "SPLogicVST"},
-                                    {"차트포착", "ChartGoldTabSheet", "VPLogicVST"},
-                                    {"실적포착", "PerfGoldTabsheet", "PFVST"},
-                                    {"종목점수", "StockScoreTabSheet", "StockSocreTotalVST"}};
-static_assert(std::size(kRightTabs) == TTavuTradingForm::kRightTabCount);
+constexpr int kTradeColumnSpacing = 2;
 
 // The finance portal's pages of the stock: (action, caption, button, page).
 struct TPortalLink {
@@ -166,174 +107,6 @@ struct TStockDataItemRequest {
   int Count;
 };
 constexpr TStockDataItemRequest kStockDataItemRequests[] = {{39, 4}, {40, 5}, {142, 0}, {144, 0}};
-
-// Visible columns of the account and execution lists: (column index, caption, width).
-struct TListColumn {
-  int Index;
-  const char* Caption;
-  int Width;
-};
-constexpr TListColumn kCheColumns[] = {{0, "체결가", 70}, {1, "", 14}, {2, "체결량", 70}};
-constexpr TListColumn kMicheColumns[] = {
-    {17, "취소", 36},  {0, "주문번호", 60}, {1, "종목명", 90}, {2, "구분", 44},
-    {3, "주문가", 64}, {4, "주문량", 52},   {5, "미체결", 52}, {11, "미체결총액", 80},
-    {12, "상태", 44},  {8, "주문종류", 60}, {9, "원주문", 56}};
-constexpr TListColumn kJangoColumns[] = {
-    {0, "종목명", 90}, {1, "평가손익", 70}, {2, "수익률", 56},   {3, "매입가", 64},
-    {4, "보유량", 52}, {5, "매도가능", 56}, {7, "매입금액", 76}, {8, "평가금액", 76}};
-constexpr TListColumn kTodayTradeColumns[] = {
-    {0, "주문번호", 60}, {1, "종목명", 90},    {2, "구분", 56},   {3, "주문단가", 64},
-    {4, "주문량", 52},   {5, "체결단가", 64},  {6, "체결량", 52}, {7, "체결량합", 60},
-    {8, "미체결", 52},   {10, "주문종류", 60}, {11, "원주문", 56}};
-
-template <size_t N>
-void DesignList(TVirtualStringTree& tree, int columnCount, const TListColumn (&visible)[N]) {
-  using platform::qt::TVTColumnOption;
-  using platform::qt::TVTHeaderOption;
-  auto& columns = tree.Header().Columns();
-  columns.Clear();
-  for (int i = 0; i < columnCount; ++i) {
-    auto& column = columns.Add();
-    auto options = column.Options();
-    options.Exclude(TVTColumnOption::coVisible);
-    column.SetOptions(options);
-  }
-  int position = 0;
-  for (const TListColumn& design : visible) {
-    auto& column = columns[design.Index];
-    column.SetText(design.Caption);
-    column.SetWidth(design.Width);
-    auto options = column.Options();
-    options.Include(TVTColumnOption::coVisible);
-    column.SetOptions(options);
-    column.SetPosition(position++);
-  }
-  tree.Header().SetOptions({TVTHeaderOption::hoVisible});
-  tree.SetDefaultNodeHeight(22);
-}
-
-QString ToQ(const std::string& text) { return QString::fromStdString(text); }
-
-QString RgbName(unsigned rgb) { return QColor(QRgb(rgb)).name(); }
-
-QLabel* NewLabel(QWidget* parent, const char* name, const char* text = "") {
-  auto* label = new QLabel(QString::fromUtf8(text), parent);
-  label->setObjectName(name);
-  return label;
-}
-
-QPushButton* NewButton(QWidget* parent, const char* name, const char* caption) {
-  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
-  button->setObjectName(name);
-  button->setFocusPolicy(Qt::NoFocus);
-  return button;
-}
-
-TSpTBXSpinEdit* NewSpinEdit(QWidget* parent, const char* name) {
-  auto* edit = new TSpTBXSpinEdit(parent);
-  edit->setObjectName(name);
-  edit->ValueOptions().MinValue = 0;
-  edit->ValueOptions().MaxValue = TTavuTradingForm::kMaxBoxValue;
-  edit->SetValueAsInteger(0);
-  edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  return edit;
-}
-
-void FitButtonToCaption(QPushButton* button) {
-  button->setFixedWidth(std::max(
-      kSmallButtonMinWidth, button->fontMetrics().horizontalAdvance(button->text()) +
-                                kSmallButtonPadding));
-}
-
-// Wide enough for `longest` with the box's frame and step buttons.
-void FitBoxTo(QAbstractSpinBox* box, const char* longest) {
-  QStyleOptionSpinBox option;
-  option.initFrom(box);
-  option.frame = box->hasFrame();
-  option.buttonSymbols = box->buttonSymbols();
-  option.subControls =
-      QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp |
-      QStyle::SC_SpinBoxDown;
-  const QFontMetrics metrics = box->fontMetrics();
-  const QSize text(metrics.horizontalAdvance(QString::fromLatin1(longest)) + kEditorTextMargin,
-                   metrics.height());
-  box->setMinimumWidth(
-      box->style()->sizeFromContents(QStyle::CT_SpinBox, &option, text, box).width());
-}
-
-QWidget* NewPanel(QWidget* parent, const char* name) {
-  auto* panel = new QWidget(parent);
-  panel->setObjectName(name);
-  return panel;
-}
-
-// The box's value as a 64-bit amount (boxes hold up to 1,000,000,000).
-int64_t BoxValue(const TSpTBXSpinEdit* box) {
-  return box != nullptr ? static_cast<int64_t>(box->ValueAsInteger()) : 0;
-}
-
-void SetBoxValue(TSpTBXSpinEdit* box, int64_t value) {
-  if (box == nullptr) return;
-  const int64_t clamped = std::clamp<int64_t>(value, 0, TTavuTradingForm::kMaxBoxValue);
-  if (BoxValue(box) != clamped) box->SetValueAsInteger(static_cast<int>(clamped));
-}
-
-void SetWidgetColour(QWidget* widget, unsigned rgb) {
-  if (widget == nullptr) return;
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::Window, QColor(QRgb(rgb)));
-  palette.setColor(QPalette::Base, QColor(QRgb(rgb)));
-  palette.setColor(QPalette::Button, QColor(QRgb(rgb)));
-  widget->setAutoFillBackground(true);
-  widget->setPalette(palette);
-}
-
-void SetFontRgb(QLabel* label, unsigned rgb) {
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, QColor(QRgb(rgb)));
-  label->setPalette(palette);
-}
-
-void SetText(QLabel* label, const std::string& text) {
-  if (label != nullptr && label->text() != ToQ(text)) label->setText(ToQ(text));
-}
-
-// A number label with separators, coloured by comparing value with reference.
-void SetCompared(QLabel* label, double value, double reference, int decimals = 0,
-                 std::string_view suffix = {}, bool plus = false) {
-  SetLabelValue(label, CompareUpDown(value, reference), value, decimals, plus, false, suffix, false,
-                true);
-}
-
-void SetSigned(QLabel* label, double value, int decimals = 0, std::string_view suffix = {},
-               bool plus = false) {
-  SetLabelValue(label, ValueUpDown(value), value, decimals, plus, false, suffix, false, true);
-}
-
-void SetPlain(QLabel* label, double value, int decimals = 0, std::string_view suffix = {}) {
-  SetLabelValue(label, 0, value, decimals, false, false, suffix, false, false);
-}
-
-// The change mark in the order column's own colours.
-void SetChangeMark(QLabel* label, double change) {
-  SetLabelSignedInt(label,
-                    change > 0   ? 1
-                    : change < 0 ? -1
-                                 : 0,
-                    QColor(QRgb(TTavuTradingForm::kRiseColor)),
-                    QColor(QRgb(TTavuTradingForm::kFallColor)));
-  if (change == 0) label->clear();
-}
-
-bool IsToday(platform::TDateTime time) { return std::floor(time) == std::floor(platform::Now()); }
-
-void PostToLoop(std::function<void()> task) {
-  if (platform::MessageLoop* loop = platform::MessageLoop::Current()) {
-    loop->Post(std::move(task));
-  } else {
-    task();
-  }
-}
 
 struct TComplexHolder {
   QPointer<TTavuTradingForm> form;
@@ -418,8 +191,7 @@ TTavuTradingForm::TTavuTradingForm(TTavuTradingFormType formType)
   if (FTavuTradingFormType == TTavuTradingFormType::stComplex) CreateSimpleChart();
   UpdateStockItemUI();
   LoadStockCodeMRU();
-  FDongsiHogaPanel->setVisible(false);
-  FLastCheSpectrumTime = platform::Now();
+  FQuotePanel->HideDongsiHoga();
   UpdateTradeUI();
   BuyInit();
   SellInit();
@@ -429,15 +201,7 @@ TTavuTradingForm::TTavuTradingForm(TTavuTradingFormType formType)
   SetTradeInfoTabType(TTradeInfoTabType::tiJango);
   ApplyTopRight(false);
   ApplyTopMiddle(false);
-  FCheSpectrumTimer = std::make_unique<platform::Timer>();
-  FCheSpectrumTimer->SetEnabled(false);
-  FCheSpectrumTimer->SetInterval(kCheSpectrumIntervalMs);
-  FCheSpectrumTimer->SetOnTimer([this] {
-    FCheProgressBar->setValue(0);
-    FCheSpectrumPosition = 0;
-    PaintCheProgress();
-  });
-  ApplyPwdControlsVisible();
+  FOrderPanel->ApplyPwdControlsVisible();
   SubscribeEvents();
   TavuTradingForms().Register(static_cast<TTavuTradingFormLayout>(FTavuTradingFormType), this);
 }
@@ -452,43 +216,26 @@ TTavuTradingForm::~TTavuTradingForm() {
   FSubscriptions.reset();
   OpenApiEvents().Unregister(this);
   SaveStockCodeMRU();
-  FCheSpectrumTimer.reset();
   FUpdateStockItemUITimer.reset();
-  FLoadStockInfoPageTimer.reset();
-  FStockInfoLoader.reset();
-  FWatchStockVST.reset();
-  FSPLogicVST.reset();
-  FVPLogicVST.reset();
-  FPerfGoldLogicVST.reset();
-  FStockScoreVST.reset();
-  FCorpPerfSPVST.reset();
-  FMajorStockHolderVST.reset();
-  FExecutivesVST.reset();
-  FHogaVST.reset();
-  FCheVST.reset();
-  FJangoVST.reset();
-  FMicheVST.reset();
-  FTodayTradeVST.reset();
   FStockListForm.reset();
   auto& forms = TavuTradingForms();
   const auto layout = static_cast<TTavuTradingFormLayout>(FTavuTradingFormType);
   if (forms.Form(layout) == this) forms.Register(layout, nullptr);
-  // The holder's pointer is a QPointer: it forgets the window by itself.
+  // The holder's pointer is a QPointer: it forgets the window by itself. The panels go with
+  // the window's children, their lists and timers with them.
 }
 
 std::string TTavuTradingForm::LayoutName() const {
   return FTavuTradingFormType == TTavuTradingFormType::stComplex ? kComplexCaption : kSimpleCaption;
 }
 
-QLabel* TTavuTradingForm::Label(const char* name) const {
-  const auto it = FLabels.find(name);
-  return it != FLabels.end() ? it->second : nullptr;
-}
-
 void TTavuTradingForm::BuildUI() {
   auto* root = new QHBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
+  // The quote panel keeps the stock rows' name labels, so it comes first.
+  FQuotePanel = new TTradingQuotePanel(nullptr);
+  FQuotePanel->SetOnPrice([this](int64_t price) { SetPriceFromScreen(price); });
   FLeftPanel = NewPanel(this, "LeftPanel");
   FLeftPanel->setFixedWidth(kLeftWidth);
   auto* left = new QVBoxLayout(FLeftPanel);
@@ -518,8 +265,9 @@ void TTavuTradingForm::BuildUI() {
   FMainTopPageControl = new QStackedWidget(FLeftPanel);
   FMainTopPageControl->setObjectName("MainTopPageControl");
   FMainTopPageControl->setFixedHeight(kSiseDetailHeight);
-  FMainTopPageControl->addWidget(BuildSisePage());
-  FMainTopPageControl->addWidget(BuildInfoPage());
+  FMainTopPageControl->addWidget(FQuotePanel->BuildSisePage(FMainTopPageControl));
+  FStockInfoPane = new TStockInfoPane(FMainTopPageControl);
+  FMainTopPageControl->addWidget(FStockInfoPane);
   left->addWidget(FMainTopPageControl);
 
   FTradingPanel = BuildTradingArea();
@@ -533,7 +281,12 @@ void TTavuTradingForm::BuildUI() {
   right->setContentsMargins(0, 0, 0, 0);
   FChartMainPanel = NewPanel(FTopRightPanel, "ChartMainPanel");
   right->addWidget(FChartMainPanel, 1);
-  right->addWidget(BuildRightTabs(FTopRightPanel), 1);
+  FStockListTabs = new TStockListTabs(FTopRightPanel, FWatchStockDataId);
+  FStockListTabs->SetOnStock([this](const TStockItemPtr& stock) {
+    ChangeStockCode(stock->StockCode(), false);
+  });
+  FStockListTabs->SetOnFilter([this](const std::string& text) { FilterStockLists(text); });
+  right->addWidget(FStockListTabs, 1);
   root->addWidget(FTopRightPanel);
   root->addStretch();
 
@@ -569,8 +322,7 @@ QComboBox* TTavuTradingForm::AddStockRow(QWidget* parent, QHBoxLayout* row,
   QPushButton* search = NewButton(parent, (prefix + "SearchStockCodeButton").c_str(), "검색");
   row->addWidget(search);
   const std::string nameLabel = prefix + "StockNameLabel";
-  QLabel* name = NewLabel(parent, nameLabel.c_str());
-  FLabels[nameLabel] = name;
+  QLabel* name = FQuotePanel->AddNameLabel(parent, nameLabel);
   row->addWidget(name);
   QLabel* watch = NewLabel(parent, (prefix + "WatchStockItemImage").c_str());
   watch->setToolTip(QString::fromUtf8(kWatchStockHint));
@@ -586,91 +338,15 @@ QComboBox* TTavuTradingForm::AddStockRow(QWidget* parent, QHBoxLayout* row,
   return box;
 }
 
-QWidget* TTavuTradingForm::BuildSisePage() {
-  QWidget* page = NewPanel(FMainTopPageControl, "SisePage");
-  auto* grid = new QGridLayout(page);
-  grid->setContentsMargins(6, 4, 6, 4);
-  struct TCell {
-    const char* Caption;
-    const char* Name;
-  };
-  const TCell kCells[] = {{"", "PriceLabel"},      {"", "CHMarkLabel"},
-                          {"", "CHLabel"},         {"", "CRLabel"},
-                          {"고가", "HPriceLabel"}, {"저가", "LPriceLabel"},
-                          {"거래량", "VolLabel"},  {"시가총액", "MarketCapLabel"},
-                          {"외국계", "MSLabel"},   {"당일외인", "FSLabel"},
-                          {"유보율", "RRLabel"},   {"부채비율", "DRLabel"},
-                          {"자본금", "CapLabel"},  {"시장", "MTLabel"},
-                          {"액면가", "FPLabel"},   {"신용잔고율", "CBLabel"}};
-  int i = 0;
-  for (const TCell& cell : kCells) {
-    const int row = i / 4, column = (i % 4) * 2;
-    if (*cell.Caption)
-      grid->addWidget(new QLabel(QString::fromUtf8(cell.Caption), page), row, column);
-    QLabel* label = NewLabel(page, cell.Name);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    FLabels[cell.Name] = label;
-    grid->addWidget(label, row, column + 1);
-    ++i;
-  }
-  return page;
-}
-
 QWidget* TTavuTradingForm::BuildTradingArea() {
   QWidget* area = NewPanel(FLeftPanel, "TradingPanel");
   area->setFixedHeight(kTradingAreaHeight);
   auto* row = new QHBoxLayout(area);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
-  row->addWidget(BuildHogaColumn());
+  row->addWidget(FQuotePanel);
   row->addWidget(BuildTradeColumn());
   return area;
-}
-
-QWidget* TTavuTradingForm::BuildHogaColumn() {
-  QWidget* column = NewPanel(FTradingPanel, "HogaPanel");
-  column->setFixedWidth(kHogaColumnWidth);
-  auto* box = new QVBoxLayout(column);
-  box->setContentsMargins(2, 2, 2, 2);
-  auto* header = new QHBoxLayout();
-  QLabel* hogaName = NewLabel(column, "HogaStockName");
-  hogaName->setToolTip(QString::fromUtf8("현재가"));
-  FLabels["HogaStockName"] = hogaName;
-  header->addWidget(hogaName);
-  FConnStatusLabel2 = NewLabel(column, "ConnStatusLabel2");
-  header->addWidget(FConnStatusLabel2);
-  header->addStretch();
-  box->addLayout(header);
-
-  FHogaTree = new TVirtualStringTree(column);
-  FHogaTree->setObjectName("HogaVST");
-  box->addWidget(FHogaTree, 1);
-
-  FDongsiHogaPanel = NewPanel(column, "DongsiHogaPanel");
-  auto* dongsi = new QHBoxLayout(FDongsiHogaPanel);
-  dongsi->setContentsMargins(2, 0, 2, 0);
-  for (const char* name :
-       {"VI0Label", "VI1Label", "VI22Label", "VI2Label", "VI3Label", "VI4Label"}) {
-    QLabel* label = NewLabel(FDongsiHogaPanel, name);
-    FLabels[name] = label;
-    dongsi->addWidget(label);
-  }
-  Label("VI1Label")->installEventFilter(this);
-  box->addWidget(FDongsiHogaPanel);
-
-  FCheProgressBar = new QProgressBar(column);
-  FCheProgressBar->setObjectName("CheProgressBar");
-  FCheProgressBar->setRange(0, kCheProgressMax);
-  FCheProgressBar->setValue(0);
-  FCheProgressBar->setTextVisible(false);
-  FCheProgressBar->setFixedHeight(12);
-  FCheProgressBar->setProperty("Tag", 0);
-  box->addWidget(FCheProgressBar);
-  FCheTree = new TVirtualStringTree(column);
-  FCheTree->setObjectName("MiniCheVST");
-  FCheTree->setFixedHeight(kCheTreeHeight);
-  box->addWidget(FCheTree);
-  return column;
 }
 
 QWidget* TTavuTradingForm::BuildTradeColumn() {
@@ -678,272 +354,30 @@ QWidget* TTavuTradingForm::BuildTradeColumn() {
   column->setFixedWidth(kTradeColumnWidth);
   auto* box = new QVBoxLayout(column);
   box->setContentsMargins(2, 2, 2, 2);
-  box->setSpacing(2);
+  box->setSpacing(kTradeColumnSpacing);
 
   auto* stockRow = new QHBoxLayout();
   FTradeStockComboBox = AddStockRow(column, stockRow, "Trade");
   stockRow->addStretch();
   box->addLayout(stockRow);
-
-  auto* labels = new QGridLayout();
-  struct TCell {
-    const char* Caption;
-    const char* Name;
-    bool IsPrice;
-  };
-  const TCell kCells[] = {
-      {"", "TradePriceLabel", true},         {"", "TradePriceChangeSymboLabel", false},
-      {"", "TradePriceChangeLabel", false},  {"", "TradePriceChangeRateLabel", false},
-      {"거래량", "TradeVolLabel", false},    {"", "TradeVolCRLabel", false},
-      {"", "TradeVolumeLabel", false},       {"52주 최고", "TradeW52HLabel", true},
-      {"52주 최저", "TradeW52LLabel", true}, {"시가", "TradeOpenLabel", true},
-      {"고가", "TradeHighLabel", true},      {"저가", "TradeLowLabel", true},
-      {"기준가", "TradeStdLabel", true},     {"상한가", "TradeULLabel", true},
-      {"하한가", "TradeDLLabel", true}};
-  int i = 0;
-  for (const TCell& cell : kCells) {
-    const int row = i / 3, col = (i % 3) * 2;
-    if (*cell.Caption)
-      labels->addWidget(new QLabel(QString::fromUtf8(cell.Caption), column), row, col);
-    QLabel* label = NewLabel(column, cell.Name);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    if (cell.IsPrice) label->installEventFilter(this);
-    FLabels[cell.Name] = label;
-    labels->addWidget(label, row, col + 1);
-    ++i;
-  }
-  Label("HogaStockName")->installEventFilter(this);
-  box->addLayout(labels);
-
-  box->addWidget(BuildAccountLine(column));
-  auto* sides = new QHBoxLayout();
-  sides->addWidget(BuildSidePanel(TSide::Buy, column));
-  sides->addWidget(BuildSidePanel(TSide::Sell, column));
-  box->addLayout(sides);
-
-  auto* msgRow = new QHBoxLayout();
-  FTradeMsgLabel = NewLabel(column, "TradeMsgLabel");
-  FTradeMsgLabel->setFixedHeight(kMsgLineHeight);
-  FTradeMsgLabel->setMinimumWidth(kTradeColumnWidth - 60);
-  msgRow->addWidget(FTradeMsgLabel, 1);
-  QPushButton* clear = NewButton(column, "ClearLogButton", "지우기");
-  connect(clear, &QPushButton::clicked, this, [this] {
-    FTradeMsgText.clear();
-    FTradeMsgLabel->clear();
+  box->addWidget(FQuotePanel->BuildTradeLabels(column));
+  FOrderPanel = new TTradingOrderPanel(column, FDisableEvent);
+  // The other window's submission applies its own account again; this one's is ignored.
+  FOrderPanel->SetOnAcctPwdSubmitted([this] {
+    platform::TMessageManager::DefaultManager().SendMessage(this, TMsgAcctNoPwdChanged());
   });
-  msgRow->addWidget(clear);
-  box->addLayout(msgRow);
-  box->addWidget(BuildTradeInfo(column), 1);
+  box->addWidget(FOrderPanel);
+  FTradeInfoPanel = new TTradeInfoPanel(column, kTradeColumnWidth);
+  FTradeInfoPanel->SetOnStock([this](const std::string& code) { ChangeStockCode(code, false); });
+  FTradeInfoPanel->SetOnCancel([this](const auto& item) { CancelOrder(item); });
+  FTradeInfoPanel->SetOnTabClick([this](TTradeInfoTabType type) { SetTradeInfoTabType(type); });
+  box->addWidget(FTradeInfoPanel, 1);
   return column;
 }
 
-QWidget* TTavuTradingForm::BuildAccountLine(QWidget* parent) {
-  QWidget* line = NewPanel(parent, "AcctPanel");
-  auto* grid = new QGridLayout(line);
-  grid->setContentsMargins(0, 0, 0, 0);
-  grid->addWidget(new QLabel(QString::fromUtf8("증권사"), line), 0, 0);
-  QLabel* comp = NewLabel(line, "SecuritiesCompLabel");
-  FLabels["SecuritiesCompLabel"] = comp;
-  grid->addWidget(comp, 0, 1);
-  grid->addWidget(new QLabel(QString::fromUtf8("이름"), line), 0, 2);
-  QLabel* user = NewLabel(line, "UserNameLabel");
-  FLabels["UserNameLabel"] = user;
-  grid->addWidget(user, 0, 3);
-  FConnStatusLabel = NewLabel(line, "ConnStatusLabel", "연결 상태");
-  grid->addWidget(FConnStatusLabel, 0, 4, 1, 2);
-
-  FAcctNoCombBox = new QComboBox(line);
-  FAcctNoCombBox->setObjectName("AcctNoCombBox");
-  grid->addWidget(FAcctNoCombBox, 1, 0, 1, 2);
-  FAccPwdPanel = NewPanel(line, "AccPwdPanel");
-  auto* pwd = new QHBoxLayout(FAccPwdPanel);
-  pwd->setContentsMargins(1, 1, 1, 1);
-  FAcctPwdEdit = new QLineEdit(FAccPwdPanel);
-  FAcctPwdEdit->setObjectName("AcctPwdEdit");
-  FAcctPwdEdit->setEchoMode(QLineEdit::Password);
-  FAcctPwdEdit->setPlaceholderText(QString::fromUtf8("비밀번호"));
-  pwd->addWidget(FAcctPwdEdit);
-  grid->addWidget(FAccPwdPanel, 1, 2, 1, 2);
-  FAcctPwdInputButton = NewButton(line, "AcctPwdInputButton", "입력");
-  grid->addWidget(FAcctPwdInputButton, 1, 4);
-  FKiwoomAcctPwdButton = NewButton(line, "KiwoomAcctPwdButton", "비밀번호 입력");
-  grid->addWidget(FKiwoomAcctPwdButton, 1, 5);
-
-  connect(FAcctNoCombBox, &QComboBox::currentIndexChanged, this, [this] {
-    if (FDisableEvent) return;
-    TOpenApiCore* core = CurrentOpenApiCore();
-    if (core == nullptr) return;
-    switch (core->OpenApiType()) {
-      case TOpenApiType::oatQuorel:
-      case TOpenApiType::oatKyobo:
-        ApplySelectedAcct();
-        break;
-      case TOpenApiType::oatKiwoom:
-        core->Accounts()->SetDefaultAcctNo(GetSelectedAcctNo());
-        SubmitAcctPwd();
-        break;
-      default:
-        break;
-    }
-  });
-  connect(FAcctPwdEdit, &QLineEdit::returnPressed, this, [this] { SubmitAcctPwd(); });
-  connect(FAcctPwdInputButton, &QPushButton::clicked, this, [this] { SubmitAcctPwd(); });
-  connect(FKiwoomAcctPwdButton, &QPushButton::clicked, this, [] {
-    if (TOpenApiCore* core = CurrentOpenApiCore()) core->KiwoomShowAccountWindow();
-  });
-  return line;
-}
-
-QWidget* TTavuTradingForm::BuildSidePanel(TSide side, QWidget* parent) {
-  const bool buy = side == TSide::Buy;
-  const std::string p = buy ? "Buy" : "Sell";
-  const auto name = [&p](const char* rest) { return p + rest; };
-  QWidget* panel = NewPanel(parent, name("Panel").c_str());
-  auto* grid = new QGridLayout(panel);
-  grid->setContentsMargins(2, 2, 2, 2);
-  TSidePanel& s = Side(side);
-  s.Limit = new QRadioButton(QString::fromUtf8("지정가"), panel);
-  s.Limit->setObjectName(ToQ(name("LimitRadioButton")));
-  s.Market = new QRadioButton(QString::fromUtf8("시장가"), panel);
-  s.Market->setObjectName(ToQ(name("MarketRadioButton")));
-  s.AfterClose1 = new QRadioButton(QString::fromUtf8("시간외종가"), panel);
-  s.AfterClose1->setObjectName(ToQ(name("AfterClose1RadioButton")));
-  s.Limit->setChecked(true);
-  auto* kinds = new QHBoxLayout();
-  for (QRadioButton* radio : {s.Limit, s.Market, s.AfterClose1}) {
-    kinds->addWidget(radio);
-    connect(radio, &QRadioButton::toggled, this, [this, side](bool checked) {
-      if (checked) OrderKindChanged(side);
-    });
-  }
-  grid->addLayout(kinds, 0, 0, 1, 4);
-  grid->addWidget(new QLabel(QString::fromUtf8(buy ? "주문가능" : "주문가능(주)"), panel), 1, 0);
-  s.Avail = NewSpinEdit(panel, name("AvailEdit").c_str());
-  s.Avail->setReadOnly(true);
-  grid->addWidget(s.Avail, 1, 1, 1, 3);
-  grid->addWidget(new QLabel(QString::fromUtf8(buy ? "매수가격(원)" : "매도가격(원)"), panel), 2,
-                  0);
-  s.Price = NewSpinEdit(panel, name("PriceEdit").c_str());
-  grid->addWidget(s.Price, 2, 1);
-  s.PriceDown = NewButton(panel, name("PriceDownButton").c_str(), "-");
-  s.PriceUp = NewButton(panel, name("PriceUpButton").c_str(), "+");
-  grid->addWidget(s.PriceDown, 2, 2);
-  grid->addWidget(s.PriceUp, 2, 3);
-  grid->addWidget(new QLabel(QString::fromUtf8("주문수량"), panel), 3, 0);
-  s.Qty = NewSpinEdit(panel, name("QtyEdit").c_str());
-  grid->addWidget(s.Qty, 3, 1);
-  QPushButton* qtyDown = NewButton(panel, name("QtyDownButton").c_str(), "-");
-  QPushButton* qtyUp = NewButton(panel, name("QtyUpButton").c_str(), "+");
-  grid->addWidget(qtyDown, 3, 2);
-  grid->addWidget(qtyUp, 3, 3);
-  auto* percents = new QHBoxLayout();
-  for (int percent : {10, 25, 50, 75, 100}) {
-    const std::string buttonName = p + std::to_string(percent) + "PercntButton";
-    const std::string caption = std::to_string(percent) + "%";
-    QPushButton* button = NewButton(panel, buttonName.c_str(), caption.c_str());
-    connect(button, &QPushButton::clicked, this,
-            [this, side, percent] { PercentQty(side, percent); });
-    percents->addWidget(button);
-  }
-  grid->addLayout(percents, 4, 0, 1, 4);
-  grid->addWidget(new QLabel(QString::fromUtf8("주문총액(원)"), panel), 5, 0);
-  s.Total = NewSpinEdit(panel, name("TotalEdit").c_str());
-  s.Total->setReadOnly(true);
-  grid->addWidget(s.Total, 5, 1, 1, 3);
-  for (TSpTBXSpinEdit* box : {s.Price, s.Qty}) FitBoxTo(box, kLongestPriceText);
-  for (TSpTBXSpinEdit* box : {s.Avail, s.Total}) FitBoxTo(box, kLongestAmountText);
-  for (QPushButton* button : panel->findChildren<QPushButton*>()) FitButtonToCaption(button);
-  QPushButton* init = NewButton(panel, name("InitButton").c_str(), "초기화");
-  QPushButton* order = NewButton(panel, name("OrderButton").c_str(), buy ? "매수" : "매도");
-  grid->addWidget(init, 6, 0, 1, 2);
-  grid->addWidget(order, 6, 2, 1, 2);
-
-  // The box steps are the window's own: ticks for the price, one share for the quantity.
-  s.Price->SetOnUpClick([this, side](TSpTBXSpinEdit*) { StepPrice(side, 1); });
-  s.Price->SetOnDownClick([this, side](TSpTBXSpinEdit*) { StepPrice(side, -1); });
-  connect(s.PriceDown, &QPushButton::clicked, this, [this, side] { StepPrice(side, -1); });
-  connect(s.PriceUp, &QPushButton::clicked, this, [this, side] { StepPrice(side, 1); });
-  connect(qtyDown, &QPushButton::clicked, this, [this, side] { StepQty(side, -1); });
-  connect(qtyUp, &QPushButton::clicked, this, [this, side] { StepQty(side, 1); });
-  connect(init, &QPushButton::clicked, this,
-          [this, side] { side == TSide::Buy ? BuyInit() : SellInit(); });
-  connect(order, &QPushButton::clicked, this, [this, side] { PlaceOrder(side); });
-  for (TSpTBXSpinEdit* box : {s.Price, s.Qty}) {
-    // The box's own editor: every typed or set value updates the totals.
-    if (auto* editor = box->findChild<QLineEdit*>()) {
-      connect(editor, &QLineEdit::textChanged, this, [this] { UpdateTotals(); });
-    }
-  }
-  return panel;
-}
-
-QWidget* TTavuTradingForm::BuildTradeInfo(QWidget* parent) {
-  FTradeInfoPanel = NewPanel(parent, "TradeInfoPanel");
-  FTradeInfoPanel->setMinimumHeight(kTradeInfoHeight);
-  auto* box = new QVBoxLayout(FTradeInfoPanel);
-  box->setContentsMargins(0, 0, 0, 0);
-  auto* tabs = new QHBoxLayout();
-  tabs->setSpacing(0);
-  const std::tuple<TTradeInfoTabType, const char*, const char*> kTabs[] = {
-      {TTradeInfoTabType::tiMiche, "MicheTabPanel", "미체결"},
-      {TTradeInfoTabType::tiJango, "JangoTabPanel", "보유잔고"},
-      {TTradeInfoTabType::tiTodayTrade, "TodayTradeTabPanel", "거래내역"}};
-  for (const auto& [type, name, caption] : kTabs) {
-    QLabel* tab = NewLabel(FTradeInfoPanel, name, caption);
-    tab->setAlignment(Qt::AlignCenter);
-    // A third of the panel's width each.
-    tab->setFixedWidth((kTradeColumnWidth - 4) / 3);
-    tab->installEventFilter(this);
-    FTradeInfoTabPanelDic[type] = tab;
-    tabs->addWidget(tab);
-  }
-  box->addLayout(tabs);
-  FTradeInfoPageControl = new QStackedWidget(FTradeInfoPanel);
-  FTradeInfoPageControl->setObjectName("TradeInfoPageControl");
-  FMicheTree = new TVirtualStringTree(FTradeInfoPageControl);
-  FMicheTree->setObjectName("MicheVST");
-  FJangoTree = new TVirtualStringTree(FTradeInfoPageControl);
-  FJangoTree->setObjectName("JangoVST");
-  FTodayTradeTree = new TVirtualStringTree(FTradeInfoPageControl);
-  FTodayTradeTree->setObjectName("TodayTradeVST");
-  FTradeInfoPageControl->addWidget(FMicheTree);
-  FTradeInfoPageControl->addWidget(FJangoTree);
-  FTradeInfoPageControl->addWidget(FTodayTradeTree);
-  box->addWidget(FTradeInfoPageControl, 1);
-  return FTradeInfoPanel;
-}
-
 void TTavuTradingForm::CreateLists() {
-  DesignHogaVST(*FHogaTree);
-  FHogaVST = std::make_unique<THogaVST>(FHogaTree, kHogaLines);
-  FHogaVST->SetOnHogaClick([this](THogaVST::THogaLine* line) {
-    if (line != nullptr && line->Data().Price > 0) SetPriceFromScreen(line->Data().Price);
-  });
-  DesignList(*FCheTree, 4, kCheColumns);
-  FCheVST = std::make_unique<TCheVST>(FCheTree, kCheRows);
-  FCheVST->SetOnCheItemClick([this](const TCheItem* item) {
-    if (item != nullptr && item->CurrPrice > 0) SetPriceFromScreen(item->CurrPrice);
-  });
-  DesignList(*FJangoTree, 17, kJangoColumns);
-  FJangoVST = std::make_unique<TCustomJangoVST>(FJangoTree);
-  FJangoVST->SetOnItemClick([this](const auto& item) {
-    if (item) ChangeStockCode(item->ItemCode, false);
-  });
-  DesignList(*FMicheTree, 18, kMicheColumns);
-  FMicheVST = std::make_unique<TCustomMicheVST>(FMicheTree);
-  QPixmap cancel(12, 12);
-  cancel.fill(QColor(QRgb(kErrorColor)));
-  FMicheVST->SetCancelPngImage(cancel);
-  FMicheVST->SetOnItemClick([this](const auto& item) {
-    if (item) ChangeStockCode(item->ItemCode(), false);
-  });
-  FMicheVST->SetOnCancelClick([this](const auto& item) { CancelOrder(item); });
-  DesignList(*FTodayTradeTree, 12, kTodayTradeColumns);
-  FTodayTradeVST = std::make_unique<TCustomTodayTradeVST>(FTodayTradeTree);
-  if (TOpenApiCore* core = CurrentOpenApiCore()) FTodayTradeVST->ApplyiColumns(core->OpenApiType());
-  FTodayTradeVST->SetOnItemClick([this](const auto& item) {
-    if (item) ChangeStockCode(item->ItemCode, false);
-  });
+  FQuotePanel->CreateLists();
+  FTradeInfoPanel->CreateLists();
 }
 
 void TTavuTradingForm::ApplySimpleLayout() {
@@ -996,11 +430,11 @@ void TTavuTradingForm::SubscribeEvents() {
       this, [this](const TOpenApiEvent<TCheItem>& e) { OnCheItem(e.Data()); });
   bus.Subscribe<TOpenApiEvent<THogaLines>>(this, [this](const TOpenApiEvent<THogaLines>& e) {
     if (e.Data() && !FStockCode.empty() && e.Data()->ItemCode() == FStockCode) {
-      UpdateDongsiHoga(*e.Data());
+      FQuotePanel->UpdateDongsiHoga(*e.Data());
     }
   });
   bus.Subscribe<TOpenApiEvent<TDepositInfo>>(this, [this](const TOpenApiEvent<TDepositInfo>& e) {
-    if (isVisible()) SetBoxValue(FBuy.Avail, e.Data().CashAmt);
+    if (isVisible()) FOrderPanel->SetCashAmount(e.Data().CashAmt);
   });
   bus.Subscribe<TOpenApiEvent<TAccount>>(this, [this](const TOpenApiEvent<TAccount>& e) {
     OnAccount(static_cast<int>(e.EventType()));
@@ -1065,7 +499,7 @@ void TTavuTradingForm::showEvent(QShowEvent* event) {
 void TTavuTradingForm::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-    FLastActivateTime = platform::Now();
+    SetLastActivateTime(platform::Now());
   }
 }
 
@@ -1077,36 +511,15 @@ bool TTavuTradingForm::eventFilter(QObject* watched, QEvent* event) {
         return true;
       }
     }
-    for (QLabel* tab : FTabPanels) {
-      if (watched == tab) {
-        SelectRightTab(tab->property("tag").toInt());
-        return true;
-      }
-    }
     for (const auto& [type, tab] : FMainTabPanelDic) {
       if (watched == tab) {
         SelectMainTopTab(type);
         return true;
       }
     }
-    for (const auto& [type, tab] : FTradeInfoTabPanelDic) {
-      if (watched == tab) {
-        SetTradeInfoTabType(type);
-        return true;
-      }
-    }
-    if (auto* label = qobject_cast<QLabel*>(watched)) {
-      PriceFromLabel(label);
-      return true;
-    }
   }
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
-    if (watched == FFilterStockEdit &&
-        (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-      FilterStockLists(FFilterStockEdit->text().toStdString());
-      return true;
-    }
     for (QComboBox* box : {FStockComboBox, FTradeStockComboBox}) {
       if (watched == box->lineEdit() && StockBoxKeyDown(box, key->key())) return true;
     }
@@ -1119,10 +532,6 @@ bool TTavuTradingForm::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-std::string TTavuTradingForm::GetSelectedAcctNo() const {
-  return TavuTrading::AcctNoOfBoxText(FAcctNoCombBox->currentText().toStdString());
-}
-
 // ----- the stock -----
 
 void TTavuTradingForm::ChangeStockCode(const std::string& stockCode, bool force) {
@@ -1132,13 +541,8 @@ void TTavuTradingForm::ChangeStockCode(const std::string& stockCode, bool force)
   FStockItem = StockItems().Find(stockCode);
   RestartUpdateStockItemUITimer();
   if (FStockItem) MoveStockCodeToTop(stockCode);
-  FHogaVST->SetItemCode(stockCode);
-  FCheVST->SetItemCode(stockCode);
-  FCorpPerfSPVST->SetStockCode(stockCode);
-  FMajorStockHolderVST->SetStockCode(stockCode);
-  FExecutivesVST->SetStockCode(stockCode);
-  FLoadStockInfoPageTimer->SetEnabled(false);
-  FLoadStockInfoPageTimer->SetEnabled(true);
+  FQuotePanel->SetItemCode(stockCode);
+  FStockInfoPane->SetStock(stockCode, FStockItem);
   if (FStockItem) UpdateWatchStockUI();
   if (FSimpleChartForm != nullptr) FSimpleChartForm->ChangeStockCode(stockCode, false);
   TOpenApiCore* core = CurrentOpenApiCore();
@@ -1157,11 +561,12 @@ void TTavuTradingForm::ChangeStockCode(const std::string& stockCode, bool force)
   }
   FTradeItem =
       core != nullptr && core->TradeItems() ? core->TradeItems()->Find(stockCode) : nullptr;
+  ShareStock();
   if (FTradeItem) {
     const TCheItem che = FTradeItem->CheItem();
-    UpdateTradeLabels(&che);
+    FQuotePanel->UpdateTradeLabels(&che);
   } else {
-    ClearTradeLabels();
+    FQuotePanel->ClearTradeLabels();
   }
   BuyInit();
   SellInit();
@@ -1170,6 +575,11 @@ void TTavuTradingForm::ChangeStockCode(const std::string& stockCode, bool force)
     platform::TMessageManager::DefaultManager().SendMessage(this, TMsgStockCodeChanged(stockCode));
     FDisableEvent = false;
   }
+}
+
+void TTavuTradingForm::ShareStock() {
+  FOrderPanel->SetStock(FStockCode, FTradeItem);
+  FQuotePanel->SetItems(FStockItem, FTradeItem);
 }
 
 void TTavuTradingForm::RestartUpdateStockItemUITimer() {
@@ -1200,30 +610,8 @@ void TTavuTradingForm::ShowOrFilterStockList(QComboBox* box) {
 }
 
 bool TTavuTradingForm::StockBoxKeyDown(QComboBox* box, int key) {
-  const bool showing = FStockListForm->IsShowing();
-  switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      if (showing) {
-        FStockListForm->Form()->SelectAndClose();
-      } else {
-        const std::string code =
-            StockItems().TryGetStockCode(platform::Trim(box->currentText().toStdString()));
-        if (!code.empty()) ChangeStockCode(code, true);
-      }
-      return true;
-    case Qt::Key_Up:
-      if (showing) FStockListForm->Form()->MoveUp();
-      return true;
-    case Qt::Key_Down:
-      if (showing) FStockListForm->Form()->MoveDown();
-      return true;
-    case Qt::Key_Escape:
-      if (showing) FStockListForm->Form()->close();
-      return true;
-    default:
-      return false;
-  }
+  return FStockListForm->KeyDown(key, box->currentText().toStdString(),
+                                 [this](const std::string& code) { ChangeStockCode(code, true); });
 }
 
 void TTavuTradingForm::SearchStockClick(QComboBox* box) {
@@ -1286,89 +674,11 @@ void TTavuTradingForm::LoadStockCodeMRU() {
   FDisableEvent = disabled;
 }
 
-// ----- the account line -----
-
-void TTavuTradingForm::UpdateTradeUI() {
-  TOpenApiCore* core = CurrentOpenApiCore();
-  if (core == nullptr) return;
-  SetText(Label("SecuritiesCompLabel"),
-          std::string(OpenApi::Types::OpenApiTypeText(core->OpenApiType())));
-  const auto& accounts = core->Accounts();
-  if (auto account = accounts->DefaultAccount()) SetText(Label("UserNameLabel"), account->AcctName);
-  const bool disabled = FDisableEvent;
-  FDisableEvent = true;
-  FAcctNoCombBox->setUpdatesEnabled(false);
-  FAcctNoCombBox->clear();
-  int selected = -1;
-  for (int i = 0; i < accounts->Count(); ++i) {
-    const auto account = accounts->Items(i);
-    FAcctNoCombBox->addItem(ToQ(account->AcctNoForDisp));
-    if (account->AcctNo == accounts->DefaultAcctNo()) selected = i;
-  }
-  if (selected < 0 && FAcctNoCombBox->count() > 0) selected = 0;
-  FAcctNoCombBox->setCurrentIndex(selected);
-  FAcctNoCombBox->setUpdatesEnabled(true);
-  FDisableEvent = disabled;
-  ApplySelectedAcct();
-  SetBoxValue(FBuy.Avail, core->DepositInfo().CashAmt);
-  if (core->JangoItems()->Count() == 0) SellInit();
-}
-
-void TTavuTradingForm::ApplySelectedAcct() {
-  const bool disabled = FDisableEvent;
-  FDisableEvent = true;
-  TOpenApiCore* core = CurrentOpenApiCore();
-  const std::string acctNo = GetSelectedAcctNo();
-  bool verified = false;
-  if (core != nullptr && !acctNo.empty() && core->Accounts()->Find(acctNo) &&
-      core->Accounts()->IsAcctPwdVerified(acctNo)) {
-    verified = true;
-    FAcctPwdEdit->setText(ToQ(core->Accounts()->GetAcctPwd(acctNo)));
-    if (core->Accounts()->DefaultAcctNo() != acctNo) {
-      core->Accounts()->SetDefaultAcctNo(acctNo);
-    }
-    core->RequestAccountTrs();
-  } else {
-    FAcctPwdEdit->clear();
-  }
-  ColorPwdLine(verified);
-  FDisableEvent = disabled;
-}
-
-void TTavuTradingForm::ColorPwdLine(bool verified) {
-  const unsigned rgb = verified ? kPwdVerifiedColor : kPwdUnverifiedColor;
-  for (QWidget* widget : {FAccPwdPanel, static_cast<QWidget*>(FAcctPwdEdit),
-                          static_cast<QWidget*>(FKiwoomAcctPwdButton)}) {
-    SetWidgetColour(widget, rgb);
-  }
-  FAccPwdPanel->setProperty("PwdColor", RgbName(rgb));
-}
-
-void TTavuTradingForm::SubmitAcctPwd() {
-  TOpenApiCore* core = CurrentOpenApiCore();
-  if (core == nullptr) return;
-  const std::string acctNo = GetSelectedAcctNo();
-  if (core->Accounts()->IsAcctPwdVerified(acctNo)) {
-    ColorPwdLine(true);
-    return;
-  }
-  TAcctPwdInParams params;
-  params.AcctNo = acctNo;
-  params.AcctPwd = platform::Trim(FAcctPwdEdit->text().toStdString());
-  params.ShowCorrectPwdDialog = false;
-  params.ShowIncorrectPwdDialog = true;
-  core->VerifyAcctPwd(params);
-  platform::TMessageManager::DefaultManager().SendMessage(this, TMsgAcctNoPwdChanged());
-}
+// ----- the account line: the order panel's -----
 
 void TTavuTradingForm::OnAcctPwdOut(const TAcctPwdOutParams& out) {
   if (!isVisible() || out.InParams.AcctNo != GetSelectedAcctNo()) return;
-  ColorPwdLine(out.IsVerified);
-  if (out.IsVerified) return;
-  const std::string text = out.ErrCount <= 0
-                               ? std::string(kPwdMismatchText)
-                               : platform::Format(kPwdMismatchCountFormat, out.ErrCount);
-  TMyMessageDlg::ShowMessage(text, this, kInfoCaption);
+  FOrderPanel->ApplyAcctPwdOut(out);
 }
 
 void TTavuTradingForm::OnAccount(int eventType) {
@@ -1380,197 +690,11 @@ void TTavuTradingForm::OnAccount(int eventType) {
   }
 }
 
-void TTavuTradingForm::ApplyPwdControlsVisible() {
-  TOpenApiCore* core = CurrentOpenApiCore();
-  const TOpenApiType type = core != nullptr ? core->OpenApiType() : TOpenApiType::oatNone;
-  const bool typed = type == TOpenApiType::oatQuorel || type == TOpenApiType::oatKyobo;
-  FAccPwdPanel->setVisible(typed);
-  FAcctPwdEdit->setVisible(typed);
-  FAcctPwdInputButton->setVisible(typed);
-  FKiwoomAcctPwdButton->setVisible(type == TOpenApiType::oatKiwoom);
-}
-
-bool TTavuTradingForm::CheckAcctPwd() {
-  TOpenApiCore* core = CurrentOpenApiCore();
-  const bool verified = core != nullptr && core->Accounts()->IsAcctPwdVerified(GetSelectedAcctNo());
-  if (!verified) TMyMessageDlg::ShowMessage(kPwdNotEnteredText, this, kInfoCaption);
-  ColorPwdLine(verified);
-  return verified;
-}
-
 void TTavuTradingForm::ApplyConnStatus() {
   TOpenApiCore* core = CurrentOpenApiCore();
   const bool connected = core != nullptr && core->ConnStatus() == TConnOpenApiStatus::oasConnected;
-  for (QLabel* label : {FConnStatusLabel, FConnStatusLabel2}) {
-    label->setText(QString::fromUtf8(connected ? kConnectedText : kDisconnectedText));
-    label->setVisible(!connected);
-  }
-}
-
-// ----- order entry -----
-
-TSpTBXSpinEdit* TTavuTradingForm::PriceBox(TTradeSide side) const { return Side(side).Price; }
-TSpTBXSpinEdit* TTavuTradingForm::QtyBox(TTradeSide side) const { return Side(side).Qty; }
-TSpTBXSpinEdit* TTavuTradingForm::AvailBox(TTradeSide side) const { return Side(side).Avail; }
-TSpTBXSpinEdit* TTavuTradingForm::TotalBox(TTradeSide side) const { return Side(side).Total; }
-
-int TTavuTradingForm::OrderContractType(TTradeSide side) const {
-  const TSidePanel& s = Side(side);
-  if (s.Limit->isChecked()) return static_cast<int>(TOrderContractType::ctLimit);
-  if (s.Market->isChecked()) return static_cast<int>(TOrderContractType::ctMarket);
-  if (s.AfterClose1->isChecked()) return static_cast<int>(TOrderContractType::ctAfterClosed1);
-  return static_cast<int>(TOrderContractType::ctLimit);
-}
-
-bool TTavuTradingForm::SideTakesPrice(TTradeSide side) const {
-  return OpenApi::Types::ContractTypeHasPrice(
-      static_cast<TOrderContractType>(OrderContractType(side)));
-}
-
-void TTavuTradingForm::OrderKindChanged(TTradeSide side) {
-  PostToLoop([this, side, alive = std::weak_ptr<bool>(FAlive)] {
-    if (!alive.expired()) ApplyPriceBoxState(side);
-  });
-}
-
-void TTavuTradingForm::ApplyPriceBoxState(TTradeSide side) {
-  TSidePanel& s = Side(side);
-  const bool takesPrice = SideTakesPrice(side);
-  for (QWidget* widget : {static_cast<QWidget*>(s.Price), static_cast<QWidget*>(s.PriceDown),
-                          static_cast<QWidget*>(s.PriceUp)}) {
-    widget->setEnabled(takesPrice);
-  }
-  if (!takesPrice) SetBoxValue(s.Price, 0);
-  UpdateTotals();
-}
-
-void TTavuTradingForm::StepPrice(TTradeSide side, int hogaOffset) {
-  if (!FTradeItem || !SideTakesPrice(side)) return;
-  TSidePanel& s = Side(side);
-  const int64_t price =
-      THogaHelper::GetPriceByHogaOffset(FTradeItem.get(), BoxValue(s.Price), hogaOffset);
-  SetBoxValue(s.Price, price);
-  UpdateTotals();
-}
-
-void TTavuTradingForm::StepQty(TTradeSide side, int delta) {
-  TSidePanel& s = Side(side);
-  int64_t qty = std::max<int64_t>(BoxValue(s.Qty) + delta, 0);
-  // The buy quantity is bounded by the box alone.
-  if (side == TTradeSide::Sell) qty = std::min(qty, BoxValue(s.Avail));
-  SetBoxValue(s.Qty, qty);
-  UpdateTotals();
-}
-
-void TTavuTradingForm::PercentQty(TTradeSide side, int percent) {
-  TSidePanel& s = Side(side);
-  if (side == TTradeSide::Sell) {
-    SetBoxValue(s.Qty, TavuTrading::SellPercentQty(BoxValue(s.Avail), percent));
-  } else if (!FTradeItem) {
-    SetBoxValue(s.Qty, 0);
-  } else {
-    const int64_t unitPrice = SideTakesPrice(side) ? BoxValue(s.Price) : FTradeItem->ULPrice();
-    SetBoxValue(s.Qty, TavuTrading::BuyPercentQty(BoxValue(s.Avail), unitPrice, percent));
-  }
-  UpdateTotals();
-}
-
-void TTavuTradingForm::UpdateTotals() {
-  for (TSidePanel* s : {&FBuy, &FSell}) {
-    if (s->Total == nullptr || s->Price == nullptr || s->Qty == nullptr) continue;
-    SetBoxValue(s->Total, BoxValue(s->Price) * BoxValue(s->Qty));
-  }
-}
-
-void TTavuTradingForm::BuyInit() {
-  FBuy.Limit->setChecked(true);
-  SetBoxValue(FBuy.Price, FTradeItem ? FTradeItem->CurrPrice() : 0);
-  SetBoxValue(FBuy.Qty, 0);
-  ApplyPriceBoxState(TTradeSide::Buy);
-}
-
-void TTavuTradingForm::SellInit() {
-  FSell.Limit->setChecked(true);
-  SetBoxValue(FSell.Price, FTradeItem ? FTradeItem->CurrPrice() : 0);
-  SetBoxValue(FSell.Qty, 0);
-  TOpenApiCore* core = CurrentOpenApiCore();
-  SetBoxValue(FSell.Avail, core != nullptr ? core->JangoItems()->JangoAvailQty(FStockCode) : 0);
-  ApplyPriceBoxState(TTradeSide::Sell);
-}
-
-void TTavuTradingForm::PriceFromLabel(const QLabel* label) {
-  // The order book's name label shows a name, not a price.
-  if (label == nullptr || label == Label("HogaStockName")) return;
-  SetPriceFromScreen(TavuTrading::PriceOfLabelText(label->text().toStdString()));
-}
-
-void TTavuTradingForm::SetPriceFromScreen(int64_t price) {
-  for (TTradeSide side : {TTradeSide::Buy, TTradeSide::Sell}) {
-    if (SideTakesPrice(side)) SetBoxValue(Side(side).Price, price);
-  }
-  UpdateTotals();
-}
-
-void TTavuTradingForm::RefuseOrder(const char* reason) {
-  ShowTradeMsg(reason, true);
-  MyDebug().DebugOutput(kOrderNotSentFormat, {FStockCode, reason}, false, true, "주문");
-}
-
-void TTavuTradingForm::PlaceOrder(TTradeSide side) {
-  if (!FTradeItem) {
-    RefuseOrder(kNoTradeItemText);
-    return;
-  }
-  if (!CheckAcctPwd()) return;
-  TSidePanel& s = Side(side);
-  if (BoxValue(s.Qty) <= 0) {
-    TMyMessageDlg::ShowMessage(kQtyText, this, kInfoCaption);
-    return;
-  }
-  TOpenApiCore* core = CurrentOpenApiCore();
-  if (core == nullptr) {
-    RefuseOrder(kNoBrokerText);
-    return;
-  }
-  TOrderParams params;
-  params.ItemCode = FTradeItem->Code();
-  params.ItemName = FTradeItem->Name();
-  params.OrderType = side == TTradeSide::Buy ? TOrderType::otBuy : TOrderType::otSell;
-  params.OrderContractType = static_cast<TOrderContractType>(OrderContractType(side));
-  params.OrderPrice = BoxValue(s.Price);
-  params.OrderQty = BoxValue(s.Qty);
-  SetBoxValue(s.Qty, 0);
-  UpdateTotals();
-  core->RequestOrder(params, [this, alive = std::weak_ptr<bool>(FAlive), side,
-                              qty = params.OrderQty](TOpenApiCore*,
-                                                     const TRequestOrderRespParams& resp) {
-    if (alive.expired()) return;
-    if (resp.IsSuccess) {
-      ShowTradeMsg(resp.Msg, false);
-      return;
-    }
-    // A refused order keeps what the user entered, unless a new quantity was typed meanwhile.
-    TSidePanel& panel = Side(side);
-    if (BoxValue(panel.Qty) == 0) {
-      SetBoxValue(panel.Qty, qty);
-      UpdateTotals();
-    }
-    ShowTradeMsg(resp.FinalMsg(), true);
-  });
-}
-
-void TTavuTradingForm::ShowTradeMsg(const std::string& text, bool isError) {
-  const std::optional<std::string> shown = TavuTrading::TradeMsgText(text);
-  if (!shown) return;
-  FTradeMsgText = *shown;
-  FTradeMsgIsError = isError;
-  SetFontRgb(FTradeMsgLabel, isError ? kErrorColor : kNormalColor);
-  const QString full = ToQ(*shown);
-  // Elided by characters of the text, never inside one.
-  const QString elided = FTradeMsgLabel->fontMetrics().elidedText(
-      full, Qt::ElideRight, std::max(FTradeMsgLabel->width(), FTradeMsgLabel->minimumWidth()));
-  FTradeMsgLabel->setText(elided);
-  FTradeMsgLabel->setToolTip(full);
+  FOrderPanel->SetConnected(connected);
+  FQuotePanel->SetConnected(connected);
 }
 
 void TTavuTradingForm::OnDisplayLog(const TDisplayLog& log) {
@@ -1592,64 +716,19 @@ void TTavuTradingForm::CancelOrder(const std::shared_ptr<TMicheItem>& micheItem)
     // A refused cancel leaves the order open: it is no longer being cancelled.
     micheItem->SetIsCanceling(false);
     if (alive.expired()) return;
-    if (FMicheVST) FMicheVST->RepaintNode(micheItem->Key());
+    if (TCustomMicheVST* miche = MicheVST()) miche->RepaintNode(micheItem->Key());
     ShowTradeMsg(resp.FinalMsg(), true);
   });
 }
 
-// ----- labels -----
+// ----- labels: the quote panel's -----
 
 void TTavuTradingForm::UpdateStockItemUI() {
-  const Data::Types::TStockData data =
-      FStockItem ? FStockItem->StockData() : Data::Types::TStockData();
-  const bool valid = FStockItem && data.SP > 0;
-  if (!FTradeItem && valid) {
-    const Data::Types::TCandle candle = FStockItem->Candle();
-    const double change = data.Change();
-    SetLabelValue(Label("PriceLabel"), ValueUpDown(change), candle.C, 0, false, false, "", false,
-                  true);
-    SetLabelValue(Label("CRLabel"), ValueUpDown(change), data.ChangeRate(), 2, true, false, "%",
-                  false, true);
-    SetLabelValue(Label("CHLabel"), ValueUpDown(change), change, 0, false, false, "", false, true);
-    SetLabelUpDownText(Label("CHMarkLabel"), ValueUpDown(change), UpDownMark(change), false, true,
-                       false);
-    SetCompared(Label("HPriceLabel"), candle.H, data.SP);
-    SetCompared(Label("LPriceLabel"), candle.L, data.SP);
-    SetPlain(Label("VolLabel"), static_cast<double>(candle.V));
-  }
-  if (!valid) {
-    for (const char* name : {"PriceLabel", "CRLabel", "CHLabel", "HPriceLabel", "LPriceLabel",
-                             "VolLabel", "MSLabel", "FSLabel", "FPLabel"}) {
-      SetPlain(Label(name), 0);
-    }
-    SetText(Label("CHMarkLabel"), "");
-    SetText(Label("MarketCapLabel"), "0");
-    for (const char* name : {"RRLabel", "DRLabel", "CBLabel"}) SetPlain(Label(name), 0, 2, "%");
-    SetPlain(Label("CapLabel"), 0, 0, "억");
-    SetText(Label("MTLabel"), "");
-    for (const char* name : {"StockNameLabel", "TradeStockNameLabel", "HogaStockName"}) {
-      SetText(Label(name), "");
-    }
-    if (windowTitle() != ToQ(LayoutName())) setWindowTitle(ToQ(LayoutName()));
+  if (FQuotePanel->UpdateStockItemUI()) {
+    UpdateCaption();
     return;
   }
-  SetText(Label("MarketCapLabel"), TavuTrading::MarketCapText(FStockItem->MarketCap()));
-  const Data::Types::TSPData sp = FStockItem->SPData();
-  SetSigned(Label("MSLabel"), sp.M);
-  SetSigned(Label("FSLabel"), sp.F);
-  const Data::Types::TStockFinanceData finance = FStockItem->StockFinanceData();
-  SetPlain(Label("RRLabel"), finance.SPLS, 2, "%");
-  SetPlain(Label("DRLabel"), finance.DEBT, 2, "%");
-  const Data::Types::TStockExtra extra = FStockItem->StockExtra();
-  SetPlain(Label("CapLabel"), static_cast<double>(extra.CP), 0, "억");
-  SetText(Label("MTLabel"), Data::Types::TMarketTypeHelper::ToKorName(data.MT));
-  SetPlain(Label("FPLabel"), extra.FP);
-  SetPlain(Label("CBLabel"), extra.CDS, 2, "%");
-  const std::string name = FStockItem->StockName();
-  for (const char* label : {"StockNameLabel", "TradeStockNameLabel", "HogaStockName"}) {
-    SetText(Label(label), name);
-  }
-  UpdateCaption();
+  if (windowTitle() != ToQ(LayoutName())) setWindowTitle(ToQ(LayoutName()));
 }
 
 void TTavuTradingForm::UpdateCaption() {
@@ -1658,241 +737,24 @@ void TTavuTradingForm::UpdateCaption() {
   if (windowTitle() != caption) setWindowTitle(caption);
 }
 
-void TTavuTradingForm::UpdateTradeLabels(const TCheItem* cheItem) {
-  if (!FTradeItem || !FStockItem || cheItem == nullptr) return;
-  const TTradeItem& t = *FTradeItem;
-  const Data::Types::TStockData data = FStockItem->StockData();
-  const Data::Types::TCandle candle = FStockItem->Candle();
-  const double change = static_cast<double>(t.Change());
-  const double std = static_cast<double>(t.StdPrice());
-  SetLabelValue(Label("PriceLabel"), ValueUpDown(change), t.CurrPrice(), 0, false, false, "", false,
-                true);
-  SetLabelValue(Label("CRLabel"), ValueUpDown(change), t.ChangeRate(), 2, true, false, "%", false,
-                true);
-  SetLabelValue(Label("CHLabel"), ValueUpDown(change), change, 0, false, false, "", false, true);
-  SetLabelUpDownText(Label("CHMarkLabel"), ValueUpDown(data.Change()), UpDownMark(change), false,
-                     true, false);
-  SetLabelValue(Label("HPriceLabel"), CompareUpDown(candle.H, data.SP), t.HighPrice(), 0, false,
-                false, "", false, true);
-  SetCompared(Label("LPriceLabel"), t.LowPrice(), std);
-  SetPlain(Label("VolLabel"), static_cast<double>(t.TradeVol()));
-
-  SetPlain(
-      Label("TradeVolLabel"),
-      static_cast<double>(cheItem->IsFromTR ? candle.V : static_cast<uint64_t>(cheItem->Volume)));
-  const Data::Types::TNewHighPriceData high = FStockItem->NewHighPriceData();
-  SetCompared(Label("TradeW52HLabel"), high.W52, std);
-  SetCompared(Label("TradeW52LLabel"), high.W52Low, std);
-  const std::pair<const char*, int64_t> kPrices[] = {
-      {"TradeOpenLabel", t.OpenPrice()}, {"TradeHighLabel", t.HighPrice()},
-      {"TradeLowLabel", t.LowPrice()},   {"TradeStdLabel", t.StdPrice()},
-      {"TradeULLabel", t.ULPrice()},     {"TradeDLLabel", t.DLPrice()},
-      {"TradePriceLabel", t.CurrPrice()}};
-  for (const auto& [name, price] : kPrices)
-    SetCompared(Label(name), static_cast<double>(price), std);
-  SetSigned(Label("TradePriceChangeLabel"), change);
-  SetLabelValue(Label("TradePriceChangeRateLabel"), ValueUpDown(change), t.ChangeRate(), 2, true,
-                false, "%", false, true);
-  SetText(Label("TradeVolumeLabel"), "");
-  SetChangeMark(Label("TradePriceChangeSymboLabel"), change);
-  UpdateCheSpectrum(cheItem->CVolume, static_cast<int>(cheItem->CheType));
-}
-
-void TTavuTradingForm::ClearTradeLabels() {
-  for (const char* name : {"TradeVolLabel", "TradeW52HLabel", "TradeW52LLabel", "TradeOpenLabel",
-                           "TradeHighLabel", "TradeLowLabel", "TradeStdLabel", "TradeULLabel",
-                           "TradeDLLabel", "TradeVolumeLabel", "TradePriceChangeSymboLabel"}) {
-    SetText(Label(name), "");
-  }
-  SetText(Label("TradeVolCRLabel"), "%");
-  SetPlain(Label("TradePriceLabel"), 0);
-  SetPlain(Label("TradePriceChangeLabel"), 0);
-  SetPlain(Label("TradePriceChangeRateLabel"), 0, 2, "%");
-}
-
 void TTavuTradingForm::OnTradeItem(int eventType, const std::shared_ptr<TTradeItem>& item) {
   const auto type = static_cast<TOpenApiEventType>(eventType);
   if (type != TOpenApiEventType::etAdd && type != TOpenApiEventType::etUpdate) return;
   if (!item || FStockCode.empty() || item->Code() != FStockCode) return;
   FTradeItem = item;
-  TOpenApiCore* core = CurrentOpenApiCore();
-  SetBoxValue(FSell.Avail, core != nullptr ? core->JangoItems()->JangoAvailQty(FStockCode) : 0);
+  ShareStock();
+  FOrderPanel->UpdateSellAvail();
   const TCheItem che = item->CheItem();
-  UpdateTradeLabels(&che);
-  for (TTradeSide side : {TTradeSide::Buy, TTradeSide::Sell}) {
-    TSidePanel& s = Side(side);
-    if (s.Price->isEnabled() && BoxValue(s.Price) == 0) SetBoxValue(s.Price, item->CurrPrice());
-  }
-  UpdateTotals();
+  FQuotePanel->UpdateTradeLabels(&che);
+  FOrderPanel->FillEmptyPrices(item->CurrPrice());
 }
 
 void TTavuTradingForm::OnCheItem(const TCheItem& item) {
   if (FStockCode.empty() || item.ItemCode != FStockCode) return;
-  UpdateTradeLabels(&item);
-}
-
-void TTavuTradingForm::UpdateDongsiHoga(const THogaLines& hogaLines) {
-  if (!hogaLines.IsDongsiHoga()) {
-    FDongsiHogaPanel->setVisible(false);
-    return;
-  }
-  const auto& data = hogaLines.Data;
-  SetText(Label("VI0Label"),
-          hogaLines.IsVI()
-              ? platform::Format("VI(%s)", OpenApi::Libs::Types::VITypeText(hogaLines.VIType()))
-              : std::string("예상 체결"));
-  const bool dongsi = hogaLines.DongisiType() == TDongsiType::dtDonsi ||
-                      hogaLines.DongisiType() == TDongsiType::dtDongsiExt;
-  if (FTradeItem && dongsi) {
-    SetCompared(Label("VI1Label"), static_cast<double>(data.ExpectPrice),
-                static_cast<double>(FTradeItem->StdPrice()));
-    SetSigned(Label("VI2Label"), static_cast<double>(data.ExpectChange));
-    SetChangeMark(Label("VI22Label"), static_cast<double>(data.ExpectChange));
-    SetSigned(Label("VI3Label"), data.ExpectRate, 2, "%");
-    SetPlain(Label("VI4Label"), static_cast<double>(data.ExpectVol));
-  } else {
-    for (const char* name : {"VI1Label", "VI2Label", "VI4Label"}) SetPlain(Label(name), 0);
-    SetText(Label("VI22Label"), "");
-    SetPlain(Label("VI3Label"), 0, 2, "%");
-  }
-  FDongsiHogaPanel->setVisible(true);
-}
-
-// ----- the fill-strength bar -----
-
-void TTavuTradingForm::UpdateCheSpectrum(int64_t volume, int side) {
-  if (!IsToday(FLastActivateTime)) return;
-  const platform::TDateTime now = platform::Now();
-  if (platform::MilliSecondsBetween(now, FLastCheSpectrumTime) < kCheSpectrumMinGapMs) return;
-  int position = 0;
-  if (volume >= 1) {
-    FLastCheSpectrumTime = now;
-    position = TavuTrading::CheSpectrumPosition(volume, side);
-  }
-  if (position == FCheSpectrumPosition || position < 0) return;
-  FCheSpectrumPosition = position;
-  FCheProgressBar->setProperty("Tag", side);
-  FCheProgressBar->setValue(std::min(position, kCheProgressMax));
-  PaintCheProgress();
-  if (!FCheSpectrumTimer->Running()) FCheSpectrumTimer->SetEnabled(true);
-}
-
-bool TTavuTradingForm::IsCheSpectrumTimerRunning() const {
-  return FCheSpectrumTimer && FCheSpectrumTimer->Running();
-}
-
-void TTavuTradingForm::PaintCheProgress() {
-  const std::optional<uint32_t> rgb =
-      TavuTrading::CheSpectrumColor(FCheSpectrumPosition, FCheProgressBar->property("Tag").toInt());
-  if (!rgb) {
-    FCheProgressBar->setStyleSheet({});
-    return;
-  }
-  FCheProgressBar->setStyleSheet(QString("QProgressBar { border: 0; background: #FFFFFF; } "
-                                         "QProgressBar::chunk { background: %1; }")
-                                     .arg(RgbName(*rgb)));
+  FQuotePanel->UpdateTradeLabels(&item);
 }
 
 // ----- company page, stock lists and links -----
-
-QWidget* TTavuTradingForm::BuildInfoPage() {
-  QWidget* page = NewPanel(FMainTopPageControl, "InfoTabSheet");
-  auto* root = new QHBoxLayout(page);
-  root->setContentsMargins(2, 2, 2, 2);
-  root->setSpacing(2);
-  auto* web = new QGroupBox(QString::fromUtf8("기업정보"), page);
-  web->setObjectName("StockInfoBox");
-  auto* webLayout = new QVBoxLayout(web);
-  webLayout->setContentsMargins(0, 0, 0, 0);
-  FStockInfoBrowser = new platform::qt::TEdgeBrowser(web);
-  FStockInfoBrowser->setObjectName("EmbeddedWB");
-  // The page's own pictures stay hidden: the window shows the company picture beside it.
-  FStockInfoBrowser->AddScriptToExecuteOnDocumentCreated(StockInfo::kHideImagesScript);
-  FStockInfoBrowser->SetOnNavigationCompleted([this](bool, const std::string&) {
-    FStockInfoBrowser->ExecuteScript(StockInfo::kHideImagesScript);
-  });
-  webLayout->addWidget(FStockInfoBrowser);
-  root->addWidget(web, 2);
-
-  QWidget* grid = NewPanel(page, "InfoMainRootPanel");
-  auto* boxes = new QGridLayout(grid);
-  boxes->setContentsMargins(0, 0, 0, 0);
-  boxes->setSpacing(2);
-  const auto addBox = [&](const char* caption, int row, int column) {
-    auto* box = new QGroupBox(QString::fromUtf8(caption), grid);
-    box->setMinimumWidth(kInfoBoxWidth);
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    boxes->addWidget(box, row, column);
-    return std::pair{box, layout};
-  };
-  auto [imageBox, imageLayout] = addBox("기업이미지", 0, 0);
-  FStockImage = NewLabel(imageBox, "StockImage");
-  FStockImage->setAlignment(Qt::AlignCenter);
-  FStockImage->setScaledContents(true);
-  FStockImage->setVisible(false);
-  FATImage = NewLabel(imageBox, "ATImage");
-  FATImage->setAlignment(Qt::AlignCenter);
-  if (const QPixmap* fallback = MainDM().ImageCollection().Image(0)) FATImage->setPixmap(*fallback);
-  imageLayout->addWidget(FStockImage);
-  imageLayout->addWidget(FATImage);
-  const auto addTree = [&](const char* caption, int row, int column, const char* name) {
-    auto [box, layout] = addBox(caption, row, column);
-    auto* tree = new TVirtualStringTree(box);
-    tree->setObjectName(name);
-    layout->addWidget(tree);
-    return tree;
-  };
-  TVirtualStringTree* corpPerf = addTree("기업실적", 0, 1, "CorpPerfVST");
-  DesignCorpPerfSPVST(*corpPerf, true);
-  FCorpPerfSPVST = std::make_unique<Client::VST::TCorpPerfSPVST>(corpPerf);
-  TVirtualStringTree* holders = addTree("주주현황", 1, 0, "MajorStockHoldersVST");
-  DesignMajorStockHolderVST(*holders);
-  FMajorStockHolderVST = std::make_unique<Client::VST::TMajorStockHolderVST>(holders);
-  TVirtualStringTree* executives = addTree("경영진", 1, 1, "ExecutivesVST");
-  DesignExecutivesVST(*executives);
-  FExecutivesVST = std::make_unique<Client::VST::TExecutivesVST>(executives);
-  root->addWidget(grid, 3);
-  // The page engine starts with the first company page; until then the control stays blank.
-  return page;
-}
-
-QWidget* TTavuTradingForm::BuildRightTabs(QWidget* parent) {
-  FRightTabPanel = NewPanel(parent, "RightTabPanel");
-  auto* layout = new QVBoxLayout(FRightTabPanel);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  auto* tabRow = new QHBoxLayout;
-  tabRow->setContentsMargins(4, 0, 4, 0);
-  FRightPageControl = new QStackedWidget(FRightTabPanel);
-  FRightPageControl->setObjectName("RightPageControl");
-  FRightPageControl->setStyleSheet(QStringLiteral("QStackedWidget { background: white; }"));
-  for (size_t i = 0; i < std::size(kRightTabs); ++i) {
-    QLabel* tab = NewLabel(FRightTabPanel, QString("TabPanel%1").arg(i).toUtf8().constData(),
-                           kRightTabs[i].Caption);
-    tab->setAlignment(Qt::AlignCenter);
-    tab->setProperty("tag", static_cast<int>(i));
-    tab->installEventFilter(this);
-    FTabPanels.push_back(tab);
-    tabRow->addWidget(tab);
-    QWidget* sheet = NewPanel(FRightPageControl, kRightTabs[i].Page);
-    auto* sheetLayout = new QVBoxLayout(sheet);
-    sheetLayout->setContentsMargins(0, 0, 0, 0);
-    auto* tree = new TVirtualStringTree(sheet);
-    tree->setObjectName(kRightTabs[i].Tree);
-    sheetLayout->addWidget(tree);
-    FRightPageControl->addWidget(sheet);
-  }
-  layout->addLayout(tabRow);
-  FFilterStockEdit = new QLineEdit(FRightTabPanel);
-  FFilterStockEdit->setObjectName("FilterStockEdit");
-  FFilterStockEdit->installEventFilter(this);
-  connect(FFilterStockEdit, &QLineEdit::textChanged, this,
-          [this](const QString& text) { FilterStockLists(text.toStdString()); });
-  layout->addWidget(FFilterStockEdit);
-  layout->addWidget(FRightPageControl, 1);
-  return FRightTabPanel;
-}
 
 void TTavuTradingForm::BuildLinkActions(QHBoxLayout* row, QWidget* parent) {
   auto* showChart = new QAction(QString::fromUtf8("차트보기"), this);
@@ -1918,70 +780,12 @@ void TTavuTradingForm::BuildLinkActions(QHBoxLayout* row, QWidget* parent) {
 }
 
 void TTavuTradingForm::CreateStockLists() {
-  const auto tree = [this](size_t tab) {
-    return FRightPageControl->findChild<TVirtualStringTree*>(kRightTabs[tab].Tree);
-  };
-  const auto changeStock = [this](const TStockItemPtr& stock) {
-    if (stock) ChangeStockCode(stock->StockCode(), false);
-  };
-  const auto byItem = [changeStock](const TStockItemPtr& stock, const auto&, bool) {
-    changeStock(stock);
-  };
-  const auto byStock = [changeStock](const TStockItemPtr& stock, bool) { changeStock(stock); };
-
-  TVirtualStringTree* watchTree = tree(0);
-  DesignStockListColumns(*watchTree, TWatchStockVST::kAvgPriceColumn);
-  FWatchStockVST = std::make_unique<TWatchStockVST>(watchTree, FWatchStockDataId);
-  FWatchStockVST->SetOnClick(byItem);
-  TVirtualStringTree* spTree = tree(1);
-  DesignSPLogicVST(*spTree);
-  FSPLogicVST = std::make_unique<TSPLogicVST>(spTree);
-  FSPLogicVST->SetOnClick(byItem);
-  TVirtualStringTree* vpTree = tree(2);
-  DesignVPLogicVST(*vpTree);
-  FVPLogicVST = std::make_unique<TVPLogicVST>(vpTree);
-  FVPLogicVST->SetOnClick(byItem);
-  TVirtualStringTree* pfTree = tree(3);
-  DesignPerfGoldLogicVST(*pfTree);
-  FPerfGoldLogicVST = std::make_unique<TPerfGoldLogicVST>(pfTree);
-  FPerfGoldLogicVST->SetOnClick(byStock);
-  TVirtualStringTree* scoreTree = tree(4);
-  DesignStockScoreVST(*scoreTree, Data::Types::TStockScoreType::ssTotal);
-  FStockScoreVST =
-      std::make_unique<TStockScoreVST>(scoreTree, Data::Types::TStockScoreType::ssTotal);
-  FStockScoreVST->SetOnClick(byStock);
-
-  FWatchStockVST->LoadData();
-  FSPLogicVST->LoadData();
-  FVPLogicVST->LoadData();
-  FPerfGoldLogicVST->LoadData();
-  FStockScoreVST->LoadData();
-  FCorpPerfSPVST->LoadData();
-  FMajorStockHolderVST->LoadData();
-  FExecutivesVST->LoadData();
+  FStockListTabs->CreateLists();
+  FStockListTabs->LoadData();
+  FStockInfoPane->LoadData();
 }
 
-void TTavuTradingForm::CreateStockInfoLoader() {
-  FStockInfoLoader =
-      std::make_unique<StockInfo::TStockInfoPageLoader>(StockInfo::kOrderWindowPageOptions);
-  FStockInfoLoader->SetOnPage([this](const std::string& stockCode, const std::string& pageURL,
-                                     const StockInfo::TStockInfoPage& page) {
-    if (stockCode != FStockCode) return;
-    FStockInfoHtml = page.Html;
-    FStockInfoBrowser->NavigateToString(page.Html, pageURL);
-  });
-  FStockInfoLoader->SetOnPicture(
-      [this](const std::string& stockCode, bool loaded, const std::string& bytes) {
-        if (stockCode == FStockCode) ShowStockPicture(loaded, bytes);
-      });
-  FLoadStockInfoPageTimer = std::make_unique<platform::Timer>();
-  FLoadStockInfoPageTimer->SetEnabled(false);
-  FLoadStockInfoPageTimer->SetInterval(kLoadStockInfoPageIntervalMs);
-  FLoadStockInfoPageTimer->SetOnTimer([this] {
-    FLoadStockInfoPageTimer->SetEnabled(false);
-    LoadStockInfoPage();
-  });
-}
+void TTavuTradingForm::CreateStockInfoLoader() { FStockInfoPane->CreateLoader(); }
 
 void TTavuTradingForm::CreateSimpleChart() {
   // The chart fills the panel through a layout of its own making.
@@ -1998,32 +802,10 @@ void TTavuTradingForm::ShowLastStockInSimpleChart() {
   FSimpleChartForm->ChangeStockCode(last.empty() ? kDefaultStockCode : last, false);
 }
 
-void TTavuTradingForm::SelectRightTab(int index) {
-  if (index < 0 || index >= static_cast<int>(FTabPanels.size())) return;
-  const QString chosen =
-      QString("QLabel { font-weight: bold; color: %1; border: 0; border-bottom: 2px solid %1; }")
-          .arg(RgbName(kRightTabSelectedColor));
-  const QString other =
-      QString("QLabel { font-weight: bold; color: %1; border: 0; border-bottom: 1px solid %2; }")
-          .arg(RgbName(kTabTextColor), RgbName(kTabBorderColor));
-  for (size_t i = 0; i < FTabPanels.size(); ++i) {
-    FTabPanels[i]->setStyleSheet(static_cast<int>(i) == index ? chosen : other);
-  }
-  FRightPageControl->setCurrentIndex(index);
-}
-
-int TTavuTradingForm::RightTabIndex() const { return FRightPageControl->currentIndex(); }
-
 void TTavuTradingForm::FilterStockLists(const std::string& text) {
   const std::string filter = platform::Trim(text);
-  FWatchStockVST->Filter(filter);
-  FSPLogicVST->Filter(filter);
-  FVPLogicVST->Filter(filter);
-  FPerfGoldLogicVST->Filter(filter);
-  FStockScoreVST->Filter(filter);
-  FCorpPerfSPVST->Filter(filter);
-  FMajorStockHolderVST->Filter(filter);
-  FExecutivesVST->Filter(filter);
+  FStockListTabs->Filter(filter);
+  FStockInfoPane->Filter(filter);
 }
 
 void TTavuTradingForm::ToggleWatchStock() {
@@ -2038,34 +820,6 @@ void TTavuTradingForm::UpdateWatchStockUI() {
     if (const QPixmap* pixmap = images.Image(FWatchStockImageIndex)) image->setPixmap(*pixmap);
     image->update();
   }
-}
-
-void TTavuTradingForm::LoadStockInfoPage() {
-  if (!FStockItem) return;
-  FStockInfoLoader->Load(FStockCode, AppServerURL(""));
-}
-
-void TTavuTradingForm::ShowStockPicture(bool loaded, const std::string& bytes) {
-  QPixmap picture;
-  if (loaded && picture.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
-                                     static_cast<uint>(bytes.size()))) {
-    FStockImage->setPixmap(picture);
-    FStockImage->setVisible(true);
-    FStockImage->raise();
-    FATImage->setVisible(false);
-    return;
-  }
-  FStockImage->setVisible(false);
-  if (const QPixmap* fallback = MainDM().ImageCollection().Image(0))
-    FStockImage->setPixmap(*fallback);
-  FATImage->setVisible(true);
-  FATImage->raise();
-}
-
-bool TTavuTradingForm::StockPictureShown() const { return !FStockImage->isHidden(); }
-
-bool TTavuTradingForm::StockInfoLoading() const {
-  return FLoadStockInfoPageTimer->Enabled() || FStockInfoLoader->Busy();
 }
 
 void TTavuTradingForm::ShowChart() {
@@ -2085,23 +839,8 @@ void TTavuTradingForm::OpenPortalPage(TPortalPage page) {
 
 void TTavuTradingForm::SetTradeInfoTabType(TTradeInfoTabType value) {
   FTradeInfoTabType = value;
-  SetTradeInfoPage(value);
-  HighlightTabs();
+  FTradeInfoPanel->ShowTab(value);
   ApplyTrSwitches();
-}
-
-void TTavuTradingForm::SetTradeInfoPage(TTradeInfoTabType type) {
-  switch (type) {
-    case TTradeInfoTabType::tiMiche:
-      FTradeInfoPageControl->setCurrentIndex(0);
-      break;
-    case TTradeInfoTabType::tiJango:
-      FTradeInfoPageControl->setCurrentIndex(1);
-      break;
-    case TTradeInfoTabType::tiTodayTrade:
-      FTradeInfoPageControl->setCurrentIndex(2);
-      break;
-  }
 }
 
 void TTavuTradingForm::ApplyTrSwitches() {
@@ -2121,21 +860,8 @@ void TTavuTradingForm::SelectMainTopTab(TMainTopTabType type) {
 }
 
 void TTavuTradingForm::HighlightTabs() {
-  const auto style = [](bool selected) {
-    return selected ? QString(
-                          "QLabel { font-weight: bold; color: %1; border: 0; border-bottom: 2px "
-                          "solid %1; }")
-                          .arg(RgbName(kTabSelectedColor))
-                    : QString(
-                          "QLabel { font-weight: bold; color: %1; border: 0; border-bottom: 1px "
-                          "solid %2; }")
-                          .arg(RgbName(kTabTextColor), RgbName(kTabBorderColor));
-  };
   for (const auto& [type, tab] : FMainTabPanelDic)
-    tab->setStyleSheet(style(type == FMainTopTabType));
-  for (const auto& [type, tab] : FTradeInfoTabPanelDic) {
-    tab->setStyleSheet(style(type == FTradeInfoTabType));
-  }
+    tab->setStyleSheet(TabStyle(type == FMainTopTabType));
 }
 
 void TTavuTradingForm::ToggleTopMiddle() {

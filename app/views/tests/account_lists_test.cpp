@@ -93,8 +93,8 @@ TEST_F(AccountListsTest, OpenOrdersFollowTheBrokerAndCancelClicksAreOnlyReported
   std::vector<int> clicks, cancels;
   list.SetOnItemClick([&](const auto& item) { clicks.push_back(item->OrderNo()); });
   list.SetOnCancelClick([&](const auto& item) { cancels.push_back(item->OrderNo()); });
-  tree_.OnNodeClick(&tree_, {first, {}, TCustomMicheVST::kCancelColumn});
-  tree_.OnNodeClick(&tree_, {first, {}, 1});
+  tree_.Events().OnNodeClick(&tree_, {first, {}, TCustomMicheVST::kCancelColumn});
+  tree_.Events().OnNodeClick(&tree_, {first, {}, 1});
   EXPECT_EQ(cancels, std::vector<int>{10001});
   EXPECT_EQ(clicks, std::vector<int>{10001});
   EXPECT_EQ(core_->MicheItems()->Count(), 1);  // the list cancels nothing itself
@@ -212,7 +212,7 @@ TEST_F(AccountListsTest, TodaysOrdersShowModifiesBySideAndCycleTheHeaderSort) {
   };
   const Step kSteps[] = {{11, {"3", "1", ""}}, {11, {"", "1", "3"}}, {platform::qt::NoColumn, {}}};
   for (const Step& step : kSteps) {
-    tree_.OnHeaderClick(&tree_.Header(), onOrgOrder);
+    tree_.Events().OnHeaderClick(&tree_.Header(), onOrgOrder);
     EXPECT_EQ(tree_.Header().SortColumn(), step.sortColumn);
     if (!step.orgOrders.empty()) {
       EXPECT_EQ(Texts(tree_, 11), step.orgOrders);

@@ -131,7 +131,7 @@ class DataListVSTTest : public views_test::ViewsTest {
   static void ClickHeader(TVirtualStringTree& tree, int column) {
     platform::qt::TVTHeaderHitInfo info;
     info.Column = column;
-    tree.OnHeaderClick(&tree.Header(), info);
+    tree.Events().OnHeaderClick(&tree.Header(), info);
   }
 
   TVirtualStringTree tree_;

@@ -232,7 +232,7 @@ TEST_F(IndexListsTest, MarketMoneyFollowsItsOwnMarketNewestFirst) {
   // Header clicks leave the order alone.
   platform::qt::TVTHeaderHitInfo info;
   info.Column = 0;
-  tree_.OnHeaderClick(&tree_.Header(), info);
+  tree_.Events().OnHeaderClick(&tree_.Header(), info);
   EXPECT_EQ(IndexColumn(tree_, 0).back(), "0000/99/99");
 
   // A pushed new day goes first; a removal by key; the other market's push changes nothing.
@@ -297,13 +297,13 @@ TEST_F(IndexListsTest, SummaryShowsSixFixedRowsReadWhenPainted) {
   list.SetOnClick([&](TMarketType market, bool isManual) { clicks.emplace_back(market, isManual); });
   tree_.SetFocusedNode(tree_.GetNext(tree_.GetFirst()));
   char16_t enter = 13;
-  tree_.OnKeyPress(&tree_, enter);
+  tree_.Events().OnKeyPress(&tree_, enter);
   EXPECT_EQ(enter, 0) << "Enter is swallowed";
   EXPECT_EQ(clicks, (std::vector<std::pair<TMarketType, bool>>{{TMarketType::mtKOSDAQ, false},
                                                                 {TMarketType::mtKOSDAQ, true}}));
   platform::qt::TVTHeaderHitInfo info;
   info.Column = 1;
-  tree_.OnHeaderClick(&tree_.Header(), info);
+  tree_.Events().OnHeaderClick(&tree_.Header(), info);
   tree_.SortTree(1, platform::qt::TSortDirection::sdDescending);
   EXPECT_EQ(tree_.Text(tree_.GetFirst(), 0), "코스피지수") << "rows stay in creation order";
 }

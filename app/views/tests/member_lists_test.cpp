@@ -138,11 +138,11 @@ TEST_F(MemberListsTest, PushListClicksCarryTheRowAndItsHeaderDrawsItsOwnBackgrou
   list.SetOnItemClick([&](const TPushListRec& rec) { clicks.push_back(rec.Title); });
   list.SetOnItemDblClick([&](const TPushListRec& rec) { dblClicks.push_back(rec.Title); });
   tree.SetFocusedNode(tree.GetLast());
-  tree.OnDblClick(&tree);
+  tree.Events().OnDblClick(&tree);
   EXPECT_EQ(clicks, std::vector<std::string>{"B"});
   EXPECT_EQ(dblClicks, std::vector<std::string>{"B"});
   tree.Header().Columns()[1].SetWidth(300);
-  tree.OnHeaderClick(&tree.Header(), {});  // no sorting by the header
+  tree.Events().OnHeaderClick(&tree.Header(), {});  // no sorting by the header
   EXPECT_EQ(ColumnTexts(tree, 1), (std::vector<std::string>{"A", "B"}));
 
   tree.show();

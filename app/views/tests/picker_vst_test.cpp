@@ -152,7 +152,7 @@ TEST_F(PickerVSTTest, HeaderClicksSortDescendingThenAscendingThenByNoColumn) {
   const auto click = [&](int column) {
     platform::qt::TVTHeaderHitInfo info;
     info.Column = column;
-    tree_.OnHeaderClick(&tree_.Header(), info);
+    tree_.Events().OnHeaderClick(&tree_.Header(), info);
   };
   click(1);
   EXPECT_EQ(ShownCodes(), (std::vector<std::string>{"066570", "035420", "005930", "000660"}));
@@ -182,7 +182,7 @@ TEST_F(PickerVSTTest, SectorPickerShowsNamedSectorsOfOneMarketAndSurvivesACollec
   EXPECT_EQ(list.FocusedUpjong()->Data().Code, "1012");
   TUpjongListVST::TUpjongItemPtr picked;
   list.SetOnDblClick([&](const TUpjongListVST::TUpjongItemPtr& item) { picked = item; });
-  tree_.OnDblClick(&tree_);
+  tree_.Events().OnDblClick(&tree_);
   ASSERT_TRUE(picked);
   EXPECT_EQ(picked->Data().Name, "IT 하드웨어");
 

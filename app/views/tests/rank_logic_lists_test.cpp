@@ -175,7 +175,7 @@ TEST_F(RankLogicListsTest, TheNameHintOfASuspendedStockNamesItsState) {
   auto hint = [&](const char* code, int column) {
     platform::qt::TVTTooltipLineBreakStyle style{};
     std::string text;
-    tree.OnGetHint(&tree, list.NodeOf(code), column, style, text);
+    tree.Events().OnGetHint(&tree, list.NodeOf(code), column, style, text);
     return text;
   };
   EXPECT_EQ(hint("066570", 0),

@@ -115,7 +115,7 @@ TEST_F(SearchStockVSTTest, CellsReadTheMastersFlowsAndTheFinanceAndScoreTail) {
         std::pair{"005930", std::string("삼성전자")}}) {
     platform::qt::TVTTooltipLineBreakStyle style{};
     std::string hint;
-    tree_.OnGetHint(&tree_, list_->NodeOf(code), 0, style, hint);
+    tree_.Events().OnGetHint(&tree_, list_->NodeOf(code), 0, style, hint);
     EXPECT_EQ(hint, expected);
   }
 }

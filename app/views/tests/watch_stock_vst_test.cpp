@@ -158,7 +158,7 @@ TEST_F(WatchStockVSTTest, ADropAsksTheServerAndTheAnswerMovesAndFocusesTheRow) {
 }
 
 TEST_F(WatchStockVSTTest, TheOrderIsTheUsersWhateverTheHeaderSays) {
-  tree_.OnHeaderClick(&tree_.Header(), {0, 0, {}, {}, 4, {}});
+  tree_.Events().OnHeaderClick(&tree_.Header(), {0, 0, {}, {}, 4, {}});
   EXPECT_EQ(tree_.Header().SortColumn(), platform::qt::NoColumn);
   Advance(std::chrono::milliseconds(TWatchStockVST::kAutoRefreshSortIntervalMs + 500));
   EXPECT_EQ(Codes(), (std::vector<std::string>{"000001", "", "000002", "000004"}));

@@ -56,14 +56,14 @@ class VirtualTreeTest : public ::testing::Test {
       column.SetWidth(kColumnWidth);
     }
     tree_->SetDefaultText("");
-    tree_->OnGetText = [](TBaseVirtualTree* sender, PVirtualNode node, TColumnIndex column,
+    tree_->Events().OnGetText = [](TBaseVirtualTree* sender, PVirtualNode node, TColumnIndex column,
                           TVSTTextType type, std::string& text) {
       const TestRow* row = sender->GetNodeData<TestRow>(node);
       if (row == nullptr || column != 0) return;
       text = type == TVSTTextType::ttNormal ? row->Text : row->Static;
     };
-    tree_->OnCompareNodes = [this](TBaseVirtualTree* sender, PVirtualNode a, PVirtualNode b,
-                                   TColumnIndex column, int& result) {
+    tree_->Events().OnCompareNodes = [this](TBaseVirtualTree* sender, PVirtualNode a,
+                                            PVirtualNode b, TColumnIndex column, int& result) {
       ++compares_;
       if (throw_at_ > 0 && compares_ == throw_at_) throw std::runtime_error("comparison failed");
       result = column < 0
@@ -199,7 +199,7 @@ TEST_F(VirtualTreeTest, NestedUpdatesPaintOnceAtTheOutermostEnd) {
 
 TEST_F(VirtualTreeTest, ClearAndDeleteFreeEveryNodeOnce) {
   std::vector<PVirtualNode> freed;
-  tree_->OnFreeNode = [&](TBaseVirtualTree*, PVirtualNode node) { freed.push_back(node); };
+  tree_->Events().OnFreeNode = [&](TBaseVirtualTree*, PVirtualNode node) { freed.push_back(node); };
   const PVirtualNode first = Add(0, 0);
   const PVirtualNode second = Add(1, 0);
   tree_->AddChild(first);
@@ -222,9 +222,34 @@ TEST_F(VirtualTreeTest, ClearAndDeleteFreeEveryNodeOnce) {
   bool raised = false;
   auto other = std::make_unique<TVirtualStringTree>();
   other->AddChild(nullptr);
-  other->OnFreeNode = [&](TBaseVirtualTree*, PVirtualNode) { raised = true; };
+  other->Events().OnFreeNode = [&](TBaseVirtualTree*, PVirtualNode) { raised = true; };
   other.reset();
   EXPECT_FALSE(raised);
+}
+
+TEST_F(VirtualTreeTest, ClearEventsLetsGoOfEveryHandlerAndTheirCaptures) {
+  // Handlers hold a share of one token: clearing must destroy every one of them, the first and
+  // the last declared included, not only set some to nothing.
+  const auto token = std::make_shared<int>(0);
+  TVirtualStringTreeEvents& events = tree_->Events();
+  events.OnGetNodeDataSize = [token](TBaseVirtualTree*, int&) {};
+  events.OnClick = [token](TBaseVirtualTree*) {};
+  events.OnResize = [token](TBaseVirtualTree*) {};
+  events.OnShortenString = [token](TBaseVirtualTree*, TCanvas*, PVirtualNode, TColumnIndex,
+                                   const std::string&, int, std::string&, bool&) {};
+  ASSERT_EQ(token.use_count(), 5);
+  int clicks = 0;
+  events.OnNodeClick = [&clicks](TBaseVirtualTree*, const THitInfo&) { ++clicks; };
+  tree_->ClearEvents();
+  EXPECT_EQ(token.use_count(), 1);
+  EXPECT_FALSE(tree_->Events().OnGetText);
+  EXPECT_FALSE(tree_->Events().OnNodeClick);
+  // A cleared tree still works: a click on a row reaches nobody.
+  const PVirtualNode node = Add(0, 0);
+  ShowTree();
+  QTest::mouseClick(tree_->viewport(), Qt::LeftButton, {}, RowCenter(node));
+  EXPECT_EQ(tree_->FocusedNode(), node);
+  EXPECT_EQ(clicks, 0);
 }
 
 TEST_F(VirtualTreeTest, KeyStrokesPostedToTheTreeMoveItsFocus) {
@@ -232,7 +257,9 @@ TEST_F(VirtualTreeTest, KeyStrokesPostedToTheTreeMoveItsFocus) {
   for (int i = 0; i < 4; ++i) nodes.push_back(Add(i, i));
   ShowTree();
   int focusChanges = 0;
-  tree_->OnFocusChanged = [&](TBaseVirtualTree*, PVirtualNode, TColumnIndex) { ++focusChanges; };
+  tree_->Events().OnFocusChanged = [&](TBaseVirtualTree*, PVirtualNode, TColumnIndex) {
+    ++focusChanges;
+  };
   tree_->SetFocusedNode(nodes[0]);
 
   tree_->PostKeyStroke(VK_DOWN);
@@ -244,7 +271,7 @@ TEST_F(VirtualTreeTest, KeyStrokesPostedToTheTreeMoveItsFocus) {
   EXPECT_EQ(focusChanges, 3);
 
   // A key set to 0 by OnKeyDown is consumed before the tree's own handling.
-  tree_->OnKeyDown = [](TBaseVirtualTree*, uint16_t& key, TShiftState) { key = 0; };
+  tree_->Events().OnKeyDown = [](TBaseVirtualTree*, uint16_t& key, TShiftState) { key = 0; };
   tree_->PostKeyStroke(VK_UP);
   Settle();
   EXPECT_EQ(tree_->FocusedNode(), nodes[2]);
@@ -255,8 +282,8 @@ TEST_F(VirtualTreeTest, ASynthesizedDropReachesOnDragDropWithItsTargetAndMode) {
   ShowTree();
   const PVirtualNode target = tree_->GetNext(tree_->GetFirst());
   std::vector<TDropMode> overModes;
-  tree_->OnDragOver = [&](TBaseVirtualTree*, QObject*, TShiftState, TDragState, const TPoint&,
-                          TDropMode mode, uint32_t&, bool& accept) {
+  tree_->Events().OnDragOver = [&](TBaseVirtualTree*, QObject*, TShiftState, TDragState,
+                                   const TPoint&, TDropMode mode, uint32_t&, bool& accept) {
     overModes.push_back(mode);
     accept = mode != TDropMode::dmNowhere;
   };
@@ -264,7 +291,7 @@ TEST_F(VirtualTreeTest, ASynthesizedDropReachesOnDragDropWithItsTargetAndMode) {
   QObject* dropSource = nullptr;
   TDropMode dropMode = TDropMode::dmNowhere;
   PVirtualNode dropTarget = nullptr;
-  tree_->OnDragDrop = [&](TBaseVirtualTree* sender, QObject* source, const QMimeData*,
+  tree_->Events().OnDragDrop = [&](TBaseVirtualTree* sender, QObject* source, const QMimeData*,
                           const std::vector<std::string>&, TShiftState, const TPoint&, uint32_t&,
                           TDropMode mode) {
     ++drops;
@@ -300,8 +327,10 @@ TEST_F(VirtualTreeTest, ASynthesizedDropReachesOnDragDropWithItsTargetAndMode) {
 TEST_F(VirtualTreeTest, AHintWithMarkupIsShownAsText) {
   const PVirtualNode node = Add(0, 0, "row");
   tree_->SetShowHint(true);
-  tree_->OnGetHint = [](TBaseVirtualTree*, PVirtualNode, TColumnIndex, TVTTooltipLineBreakStyle&,
-                        std::string& hint) { hint = "<b>삼성</b> & <a href='x'>link</a>"; };
+  tree_->Events().OnGetHint = [](TBaseVirtualTree*, PVirtualNode, TColumnIndex,
+                                 TVTTooltipLineBreakStyle&, std::string& hint) {
+    hint = "<b>삼성</b> & <a href='x'>link</a>";
+  };
   ShowTree();
   const QPoint pos = RowCenter(node);
   QHelpEvent help(QEvent::ToolTip, pos, tree_->viewport()->mapToGlobal(pos));
@@ -320,11 +349,13 @@ TEST_F(VirtualTreeTest, TheHeaderSortsNothingItselfAndRaisesItsEvents) {
   ShowTree();
   std::vector<TColumnIndex> clicked, resized;
   std::vector<std::pair<TColumnIndex, int>> dragged;
-  tree_->OnHeaderClick = [&](TVTHeader*, const TVTHeaderHitInfo& info) {
+  tree_->Events().OnHeaderClick = [&](TVTHeader*, const TVTHeaderHitInfo& info) {
     clicked.push_back(info.Column);
   };
-  tree_->OnColumnResize = [&](TVTHeader*, TColumnIndex column) { resized.push_back(column); };
-  tree_->OnHeaderDragged = [&](TVTHeader*, TColumnIndex column, int oldPosition) {
+  tree_->Events().OnColumnResize = [&](TVTHeader*, TColumnIndex column) {
+    resized.push_back(column);
+  };
+  tree_->Events().OnHeaderDragged = [&](TVTHeader*, TColumnIndex column, int oldPosition) {
     dragged.emplace_back(column, oldPosition);
   };
   QHeaderView* header = tree_->header();
@@ -358,25 +389,25 @@ TEST_F(VirtualTreeTest, TheHeaderSortsNothingItselfAndRaisesItsEvents) {
 TEST_F(VirtualTreeTest, CellPaintingFollowsTheRowAndStaysInItsCell) {
   const PVirtualNode node = Add(0, 0, "x");
   std::vector<std::string> events;
-  tree_->OnBeforeItemPaint = [&](TBaseVirtualTree*, TCanvas*, PVirtualNode, const TRect&, bool&) {
-    events.push_back("item");
-  };
-  tree_->OnBeforeCellPaint = [&](TBaseVirtualTree*, TCanvas*, PVirtualNode, TColumnIndex column,
-                                 TVTCellPaintMode mode, const TRect&, TRect&) {
+  tree_->Events().OnBeforeItemPaint = [&](TBaseVirtualTree*, TCanvas*, PVirtualNode, const TRect&,
+                                          bool&) { events.push_back("item"); };
+  tree_->Events().OnBeforeCellPaint = [&](TBaseVirtualTree*, TCanvas*, PVirtualNode,
+                                          TColumnIndex column, TVTCellPaintMode mode, const TRect&,
+                                          TRect&) {
     if (mode == TVTCellPaintMode::cpmPaint) events.push_back("before" + std::to_string(column));
   };
-  tree_->OnPaintText = [&](TBaseVirtualTree*, TCanvas*, PVirtualNode, TColumnIndex column,
+  tree_->Events().OnPaintText = [&](TBaseVirtualTree*, TCanvas*, PVirtualNode, TColumnIndex column,
                            TVSTTextType type) {
     events.push_back((type == TVSTTextType::ttNormal ? "text" : "static") + std::to_string(column));
   };
-  tree_->OnAfterCellPaint = [&](TBaseVirtualTree*, TCanvas* canvas, PVirtualNode,
+  tree_->Events().OnAfterCellPaint = [&](TBaseVirtualTree*, TCanvas* canvas, PVirtualNode,
                                 TColumnIndex column, const TRect& cell) {
     events.push_back("after" + std::to_string(column));
     if (column != 0) return;
     canvas->Brush.Color = clRed;  // far beyond the cell
     canvas->FillRect(TRect{cell.Left - 50, cell.Top - 50, cell.Right + 200, cell.Bottom + 50});
   };
-  tree_->OnAfterItemPaint = [&](TBaseVirtualTree*, TCanvas*, PVirtualNode, const TRect&) {
+  tree_->Events().OnAfterItemPaint = [&](TBaseVirtualTree*, TCanvas*, PVirtualNode, const TRect&) {
     events.push_back("done");
   };
   tree_->GetNodeData<TestRow>(node)->Static = "s";
@@ -466,11 +497,11 @@ TEST_F(VirtualTreeTest, AutoFitSetsTheColumnsOfTheRangeToTheirWidestText) {
 TEST_F(VirtualTreeTest, AnOwnerDrawnHeaderPaintsTheElementsItAsksFor) {
   tree_->Header().SetOptions(tree_->Header().Options().Include(TVTHeaderOption::hoOwnerDraw));
   std::vector<bool> overlays;
-  tree_->OnHeaderDrawQueryElements = [](TVTHeader*, THeaderPaintInfo&,
+  tree_->Events().OnHeaderDrawQueryElements = [](TVTHeader*, THeaderPaintInfo&,
                                         THeaderPaintElements& elements) {
     elements = {THeaderPaintElement::hpeBackground, THeaderPaintElement::hpeOverlay};
   };
-  tree_->OnAdvancedHeaderDraw = [&](TVTHeader*, THeaderPaintInfo& info,
+  tree_->Events().OnAdvancedHeaderDraw = [&](TVTHeader*, THeaderPaintInfo& info,
                                     THeaderPaintElements elements) {
     if (elements.Contains(THeaderPaintElement::hpeOverlay)) {
       overlays.push_back(info.Column != nullptr);
@@ -495,8 +526,8 @@ TEST_F(VirtualTreeTest, ARightPressMarksTheRightButtonBeforeTheFocusMoves) {
   const PVirtualNode second = Add(1, 0);
   ShowTree();
   std::vector<bool> rightDown;
-  tree_->OnFocusChanging = [&](TBaseVirtualTree* sender, PVirtualNode, PVirtualNode, TColumnIndex,
-                               TColumnIndex, bool&) {
+  tree_->Events().OnFocusChanging = [&](TBaseVirtualTree* sender, PVirtualNode, PVirtualNode,
+                                        TColumnIndex, TColumnIndex, bool&) {
     rightDown.push_back(sender->TreeStates().Contains(TVirtualTreeState::tsRightButtonDown));
   };
   QTest::mousePress(tree_->viewport(), Qt::RightButton, {}, RowCenter(second));
@@ -510,11 +541,11 @@ TEST_F(VirtualTreeTest, ChecksAskBeforeTheyChange) {
   const PVirtualNode node = Add(0, 0);
   std::vector<std::string> events;
   bool allow = false;
-  tree_->OnChecking = [&](TBaseVirtualTree*, PVirtualNode, TCheckState&, bool& allowed) {
+  tree_->Events().OnChecking = [&](TBaseVirtualTree*, PVirtualNode, TCheckState&, bool& allowed) {
     events.push_back("checking");
     allowed = allow;
   };
-  tree_->OnChecked = [&](TBaseVirtualTree*, PVirtualNode) { events.push_back("checked"); };
+  tree_->Events().OnChecked = [&](TBaseVirtualTree*, PVirtualNode) { events.push_back("checked"); };
   tree_->SetCheckState(node, TCheckState::csCheckedNormal);
   EXPECT_EQ(tree_->CheckState(node), TCheckState::csUncheckedNormal);
   allow = true;

@@ -50,8 +50,8 @@ class ChartRotationTest : public forms_test::FormsTest {
   // rows: the tree's row count; the focus changes are recorded by row index (-1: none).
   void Make(int rows, TRotationEnd end) {
     for (int i = 0; i < rows; ++i) tree_.AddChild(nullptr);
-    tree_.OnFocusChanged = [this](platform::qt::TBaseVirtualTree*, PVirtualNode node,
-                                  platform::qt::TColumnIndex) {
+    tree_.Events().OnFocusChanged = [this](platform::qt::TBaseVirtualTree*, PVirtualNode node,
+                                           platform::qt::TColumnIndex) {
       focus_.push_back(node == nullptr ? -1 : static_cast<int>(node->Index));
     };
     edit_.ValueOptions().MinValue = 1;

@@ -9,11 +9,13 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTest>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -30,6 +32,7 @@
 #include "app/foundation/my_settings.h"
 #include "app/foundation/ui/spin_edit.h"
 #include "app/views/custom_miche_vst.h"
+#include "app/views/stock_list_vst.h"
 #include "platform/dialogs.h"
 #include "platform/message_manager.h"
 #include "platform/qt/virtual_tree.h"
@@ -418,7 +421,7 @@ TEST_F(TradingFormTest, CancelIconCancelsTheOrderAndARefusalClearsTheMarkWithIts
     return decltype(tree->GetFirst())();
   };
 
-  tree->OnNodeClick(tree, {nodeOf("10001"), {}, TCustomMicheVST::kCancelColumn});
+  tree->Events().OnNodeClick(tree, {nodeOf("10001"), {}, TCustomMicheVST::kCancelColumn});
   EXPECT_EQ(form.StockCode(), kStock);  // the order's stock became the window's
   Run();
   EXPECT_EQ(Input("100004", "org_order_no"), "10001");
@@ -428,7 +431,7 @@ TEST_F(TradingFormTest, CancelIconCancelsTheOrderAndARefusalClearsTheMarkWithIts
   sim_.Script("100004", R"({"result": "error", "message": "취소 불가"})");
   form.ShowTradeMsg("이전 메시지", false);
   const auto open = core_->MicheItems()->Find("10002");
-  tree->OnNodeClick(tree, {nodeOf("10002"), {}, TCustomMicheVST::kCancelColumn});
+  tree->Events().OnNodeClick(tree, {nodeOf("10002"), {}, TCustomMicheVST::kCancelColumn});
   EXPECT_TRUE(open->IsCanceling());
   Run();
   EXPECT_FALSE(open->IsCanceling());
@@ -577,6 +580,56 @@ TEST_F(TradingFormTest, StockBoxesKeepTwentyRecentStocksAndRestoreThem) {
   reopened.StockComboBox()->clear();
   platform::TMessageManager::DefaultManager().SendMessage(nullptr, TMsgStockItemsReceived());
   EXPECT_EQ(BoxCodes(reopened.StockComboBox()).size(), 20u);
+}
+
+TEST_F(TradingFormTest, BothStockBoxesMoveTheListByPagesAndToItsEndsAsTheMainWindowsBoxDoes) {
+  TTavuTradingForm& form = TavuTradingFormComplex();
+  form.show();
+  Run();
+  for (QComboBox* box : {form.StockComboBox(), form.TradeStockComboBox()}) {
+    SCOPED_TRACE(box->objectName().toStdString());
+    box->setEditText(QString::fromUtf8("종목"));
+    ASSERT_TRUE(form.StockListForm().IsShowing());
+    TStockListForm& list = *form.StockListForm().Form();
+    const auto focused = [&list] {
+      const TStockItemPtr stock = list.StockListVST().FocusedStock();
+      return stock ? stock->StockCode() : std::string();
+    };
+    // Each key against the list's own move from the same start, as the main window's box.
+    struct Case {
+      Qt::Key key;
+      void (TStockListForm::*start)();
+      void (TStockListForm::*move)();
+    };
+    // The list's moves are key strokes posted to its tree, delivered before each look.
+    const Case kCases[] = {{Qt::Key_End, &TStockListForm::MoveHome, &TStockListForm::MoveEnd},
+                           {Qt::Key_Home, &TStockListForm::MoveEnd, &TStockListForm::MoveHome},
+                           {Qt::Key_PageDown, &TStockListForm::MoveHome,
+                            &TStockListForm::MovePageDown},
+                           {Qt::Key_PageUp, &TStockListForm::MoveEnd, &TStockListForm::MovePageUp}};
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(c.key);
+      (list.*c.start)();
+      QCoreApplication::sendPostedEvents();
+      const std::string before = focused();
+      (list.*c.move)();
+      QCoreApplication::sendPostedEvents();
+      const std::string expected = focused();
+      ASSERT_NE(expected, before);
+      (list.*c.start)();
+      QCoreApplication::sendPostedEvents();
+      const int caret = box->lineEdit()->cursorPosition();
+      QTest::keyClick(box->lineEdit(), c.key);
+      QCoreApplication::sendPostedEvents();
+      EXPECT_EQ(focused(), expected);
+      EXPECT_EQ(box->lineEdit()->cursorPosition(), caret);  // the box's text caret stays
+      EXPECT_EQ(box->currentText().toStdString(), "종목");
+    }
+    // Closed and gone, as the window's loop would have it, before the next box opens its own.
+    list.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(form.StockListForm().Form(), nullptr);
+  }
 }
 
 TEST_F(TradingFormTest, LabelsShowTheStockAndZerosWithoutAMasterEntry) {

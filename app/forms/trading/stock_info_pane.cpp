@@ -1,0 +1,171 @@
+#include "app/forms/trading/stock_info_pane.h"
+
+#include <QGroupBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QVBoxLayout>
+#include <utility>
+
+#include "app/client/page_urls.h"
+#include "app/client/ui/main_dm.h"
+#include "app/forms/chart_tools/stock_info_loader.h"
+#include "app/forms/trading/trading_widgets.h"
+#include "app/views/corp_perf_sp_vst.h"
+#include "app/views/designs/data_list_designs.h"
+#include "app/views/executives_vst.h"
+#include "app/views/major_stock_holder_vst.h"
+#include "platform/qt/virtual_tree.h"
+#include "platform/qt/web_view.h"
+#include "platform/timer.h"
+
+namespace {
+
+using platform::qt::TVirtualStringTree;
+using namespace TavuTradingUi;
+
+constexpr int kInfoBoxWidth = 150;
+
+}  // namespace
+
+TStockInfoPane::TStockInfoPane(QWidget* parent) : QWidget(parent) {
+  setObjectName("InfoTabSheet");
+  auto* root = new QHBoxLayout(this);
+  root->setContentsMargins(2, 2, 2, 2);
+  root->setSpacing(2);
+  auto* web = new QGroupBox(QString::fromUtf8("기업정보"), this);
+  web->setObjectName("StockInfoBox");
+  auto* webLayout = new QVBoxLayout(web);
+  webLayout->setContentsMargins(0, 0, 0, 0);
+  FStockInfoBrowser = new platform::qt::TEdgeBrowser(web);
+  FStockInfoBrowser->setObjectName("EmbeddedWB");
+  // The page's own pictures stay hidden: the pane shows the company picture beside it.
+  FStockInfoBrowser->AddScriptToExecuteOnDocumentCreated(StockInfo::kHideImagesScript);
+  FStockInfoBrowser->SetOnNavigationCompleted([this](bool, const std::string&) {
+    FStockInfoBrowser->ExecuteScript(StockInfo::kHideImagesScript);
+  });
+  webLayout->addWidget(FStockInfoBrowser);
+  root->addWidget(web, 2);
+
+  QWidget* grid = NewPanel(this, "InfoMainRootPanel");
+  auto* boxes = new QGridLayout(grid);
+  boxes->setContentsMargins(0, 0, 0, 0);
+  boxes->setSpacing(2);
+  const auto addBox = [&](const char* caption, int row, int column) {
+    auto* box = new QGroupBox(QString::fromUtf8(caption), grid);
+    box->setMinimumWidth(kInfoBoxWidth);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    boxes->addWidget(box, row, column);
+    return std::pair{box, layout};
+  };
+  auto [imageBox, imageLayout] = addBox("기업이미지", 0, 0);
+  FStockImage = NewLabel(imageBox, "StockImage");
+  FStockImage->setAlignment(Qt::AlignCenter);
+  FStockImage->setScaledContents(true);
+  FStockImage->setVisible(false);
+  FATImage = NewLabel(imageBox, "ATImage");
+  FATImage->setAlignment(Qt::AlignCenter);
+  if (const QPixmap* fallback = MainDM().ImageCollection().Image(0)) FATImage->setPixmap(*fallback);
+  imageLayout->addWidget(FStockImage);
+  imageLayout->addWidget(FATImage);
+  const auto addTree = [&](const char* caption, int row, int column, const char* name) {
+    auto [box, layout] = addBox(caption, row, column);
+    auto* tree = new TVirtualStringTree(box);
+    tree->setObjectName(name);
+    layout->addWidget(tree);
+    return tree;
+  };
+  TVirtualStringTree* corpPerf = addTree("기업실적", 0, 1, "CorpPerfVST");
+  DesignCorpPerfSPVST(*corpPerf, true);
+  FCorpPerfSPVST = std::make_unique<Client::VST::TCorpPerfSPVST>(corpPerf);
+  TVirtualStringTree* holders = addTree("주주현황", 1, 0, "MajorStockHoldersVST");
+  DesignMajorStockHolderVST(*holders);
+  FMajorStockHolderVST = std::make_unique<Client::VST::TMajorStockHolderVST>(holders);
+  TVirtualStringTree* executives = addTree("경영진", 1, 1, "ExecutivesVST");
+  DesignExecutivesVST(*executives);
+  FExecutivesVST = std::make_unique<Client::VST::TExecutivesVST>(executives);
+  root->addWidget(grid, 3);
+  // The page engine starts with the first company page; until then the control stays blank.
+}
+
+TStockInfoPane::~TStockInfoPane() {
+  FLoadStockInfoPageTimer.reset();
+  FStockInfoLoader.reset();
+  FCorpPerfSPVST.reset();
+  FMajorStockHolderVST.reset();
+  FExecutivesVST.reset();
+}
+
+void TStockInfoPane::CreateLoader() {
+  FStockInfoLoader =
+      std::make_unique<StockInfo::TStockInfoPageLoader>(StockInfo::kOrderWindowPageOptions);
+  FStockInfoLoader->SetOnPage([this](const std::string& stockCode, const std::string& pageURL,
+                                     const StockInfo::TStockInfoPage& page) {
+    if (stockCode != FStockCode) return;
+    FStockInfoHtml = page.Html;
+    FStockInfoBrowser->NavigateToString(page.Html, pageURL);
+  });
+  FStockInfoLoader->SetOnPicture(
+      [this](const std::string& stockCode, bool loaded, const std::string& bytes) {
+        if (stockCode == FStockCode) ShowStockPicture(loaded, bytes);
+      });
+  FLoadStockInfoPageTimer = std::make_unique<platform::Timer>();
+  FLoadStockInfoPageTimer->SetEnabled(false);
+  FLoadStockInfoPageTimer->SetInterval(kLoadStockInfoPageIntervalMs);
+  FLoadStockInfoPageTimer->SetOnTimer([this] {
+    FLoadStockInfoPageTimer->SetEnabled(false);
+    LoadStockInfoPage();
+  });
+}
+
+void TStockInfoPane::LoadData() {
+  FCorpPerfSPVST->LoadData();
+  FMajorStockHolderVST->LoadData();
+  FExecutivesVST->LoadData();
+}
+
+void TStockInfoPane::SetStock(const std::string& stockCode, TStockItemPtr stockItem) {
+  FStockCode = stockCode;
+  FStockItem = std::move(stockItem);
+  FCorpPerfSPVST->SetStockCode(stockCode);
+  FMajorStockHolderVST->SetStockCode(stockCode);
+  FExecutivesVST->SetStockCode(stockCode);
+  FLoadStockInfoPageTimer->SetEnabled(false);
+  FLoadStockInfoPageTimer->SetEnabled(true);
+}
+
+void TStockInfoPane::Filter(const std::string& filter) {
+  FCorpPerfSPVST->Filter(filter);
+  FMajorStockHolderVST->Filter(filter);
+  FExecutivesVST->Filter(filter);
+}
+
+void TStockInfoPane::LoadStockInfoPage() {
+  if (!FStockItem) return;
+  FStockInfoLoader->Load(FStockCode, AppServerURL(""));
+}
+
+void TStockInfoPane::ShowStockPicture(bool loaded, const std::string& bytes) {
+  QPixmap picture;
+  if (loaded && picture.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
+                                     static_cast<uint>(bytes.size()))) {
+    FStockImage->setPixmap(picture);
+    FStockImage->setVisible(true);
+    FStockImage->raise();
+    FATImage->setVisible(false);
+    return;
+  }
+  FStockImage->setVisible(false);
+  if (const QPixmap* fallback = MainDM().ImageCollection().Image(0))
+    FStockImage->setPixmap(*fallback);
+  FATImage->setVisible(true);
+  FATImage->raise();
+}
+
+bool TStockInfoPane::StockPictureShown() const { return !FStockImage->isHidden(); }
+
+bool TStockInfoPane::StockInfoLoading() const {
+  return FLoadStockInfoPageTimer->Enabled() || FStockInfoLoader->Busy();
+}

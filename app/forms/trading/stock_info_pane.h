@@ -1,0 +1,65 @@
+#pragma once
+// TStockInfoPane: the order window's company page: the company's page from the data server in
+// an embedded browser, its picture (or the fallback picture), and the three data lists of the
+// stock (company results, major holders, executives). A stock change loads the page after a
+// short pause, so that scrolling through stocks loads only the last. UI thread only.
+
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "app/foundation/data/stock_items.h"
+
+class QLabel;
+namespace Client::VST {
+class TCorpPerfSPVST;
+class TMajorStockHolderVST;
+class TExecutivesVST;
+}  // namespace Client::VST
+namespace StockInfo {
+class TStockInfoPageLoader;
+}
+namespace platform {
+class Timer;
+}
+namespace platform::qt {
+class TEdgeBrowser;
+}
+
+class TStockInfoPane final : public QWidget {
+ public:
+  static constexpr int kLoadStockInfoPageIntervalMs = 100;
+
+  explicit TStockInfoPane(QWidget* parent);
+  ~TStockInfoPane() override;
+
+  // The page loader; made once the window's lists exist.
+  void CreateLoader();
+  void LoadData();
+  // The data lists follow the stock at once, the page after the pause.
+  void SetStock(const std::string& stockCode, TStockItemPtr stockItem);
+  void Filter(const std::string& filter);
+  void LoadStockInfoPage();
+
+  platform::qt::TEdgeBrowser* StockInfoBrowser() const { return FStockInfoBrowser; }
+  // The text last shown; empty until a page arrives.
+  const std::string& StockInfoHtml() const { return FStockInfoHtml; }
+  // The company's own picture is shown (else the fallback picture).
+  bool StockPictureShown() const;
+  bool StockInfoLoading() const;
+
+ private:
+  void ShowStockPicture(bool loaded, const std::string& bytes);
+
+  std::string FStockCode;
+  TStockItemPtr FStockItem;
+  std::string FStockInfoHtml;
+  platform::qt::TEdgeBrowser* FStockInfoBrowser = nullptr;
+  QLabel* FStockImage = nullptr;
+  QLabel* FATImage = nullptr;
+  std::unique_ptr<Client::VST::TCorpPerfSPVST> FCorpPerfSPVST;
+  std::unique_ptr<Client::VST::TMajorStockHolderVST> FMajorStockHolderVST;
+  std::unique_ptr<Client::VST::TExecutivesVST> FExecutivesVST;
+  std::unique_ptr<StockInfo::TStockInfoPageLoader> FStockInfoLoader;
+  std::unique_ptr<platform::Timer> FLoadStockInfoPageTimer;
+};

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/broker/quorel/quorel_lib_types.h"
+#include "app/broker/quorel/engine/quorel_lib_types.h"
 #include "platform/message_windows.h"
 
 namespace platform {

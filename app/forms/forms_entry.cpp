@@ -7,7 +7,7 @@
 #include "app/forms/main_action_list.h"
 #include "app/forms/main_form.h"
 #include "app/forms/notification_windows.h"
-#include "app/forms/screen_table.h"
+#include "app/forms/screen_bindings.h"
 #include "app/foundation/my_settings.h"
 #include "app/foundation/ui/play_sound_man.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 // The one table of the program's screens: every action of the main window (caption, hotkey and
 // the screen it opens), how a showing window names itself in the settings' OpenForms, and how
-// each OpenForms token reopens its screen. BindBuiltScreens is where every built screen binds its
-// opener (form_registry.h); an action or token whose screen is not bound does nothing. Plain
-// data and the binding; UI thread only.
+// each OpenForms token reopens its screen. The screens' openers are bound apart
+// (screen_bindings.h); an action or token whose screen is not bound does nothing. Plain data, no
+// window; UI thread only.
 
 #include <span>
 #include <string_view>
@@ -86,6 +86,3 @@ std::span<const TTokenRule> TokenRules();
 // and with an expert id: TLiveStreamForm, TTopPicksForm, TStockCompForm ("" for none). TMsgForm
 // takes an expert id (its expert window), or [MsgType, TCPExpertData array] as JSON for the
 // window of that channel; its IsShowing takes the same JSON.
-
-// Binds the opener of every screen built so far in FormRegistry().
-void BindBuiltScreens();

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/broker/quorel/quorel_api.h"
+#include "app/broker/quorel/engine/quorel_api.h"
 #include "app/foundation/my_log.h"
 #include "app/hts/quorel_lib.h"
 #include "app/hts/requests.h"

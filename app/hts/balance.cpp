@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/broker/quorel/quorel_api.h"
+#include "app/broker/quorel/engine/quorel_api.h"
 #include "app/foundation/my_log.h"
 #include "app/hts/chekyeol.h"
 #include "app/hts/quorel_lib.h"

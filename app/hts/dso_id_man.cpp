@@ -6,32 +6,7 @@
 namespace Hts::DSOIdMan {
 
 TDSOIdMan::TDSOIdMan()
-    : FDic{
-          {"100001", "현금매수"},
-          {"100002", "현금매도"},
-          {"100004", "주문취소"},
-          {"201001", "당일주문체결"},
-          {"201007", "체결기준거래내역_신조회"},
-          {"202021", "체결기준잔고5"},
-          {"204006", "가정산예수현황"},
-          {"205020", "일자별매매손익2"},
-          {"210006", "미체결내역"},
-          {"210007", "체결기준거래내역"},
-          {"210016", "당일주문체결3"},
-          {"300001", "주식현재가"},
-          {"300002", "주식현재가_호가체결"},
-          {"300008", "주식현재가_PRICETABLE"},
-          {"301004", "수정일자별주가"},
-          {"306107", "선물60분봉강도"},
-          {"307015", "매수신호"},
-          {"308005", "매매신호"},
-          {"311003", "전업종지수"},
-          {"313001", "3일거래대금평균"},
-          {"325001", "프로그램매매 종합현황"},
-          {"401001", "수정챠트일봉"},
-          {"701001", "주요해외지수"},
-          {"336200", "Lumvik_Sebrit(336200)"},
-          {"336203", "Lumvik_Quant(336203)"},
+    : TDSOIdTable({
           {"323040", "매매주체별순매수도상위3"},
           {"337021", "재무정보_재무제표NEW(337021)"},
           {"337022", "재무정보_재무비율NEW(337022)"},
@@ -55,17 +30,12 @@ TDSOIdMan::TDSOIdMan()
           {"312009", "증시지표_NEW(312009)"},
           {"324020", "국내수급차트(324020)"},
           {"324021", "국내수급차트_지수(324021)"},
-      } {}
+      }) {}
 
-std::string TDSOIdMan::Desc(std::string_view ADSOId) const {
-  auto it = FDic.find(std::string(ADSOId));
-  if (it != FDic.end()) return it->second;
+void TDSOIdMan::LogMissing(std::string_view ADSOId) const {
   MyDebug().DebugOutput("[%s.Desc] ===================> \"%s\" DSO not found.",
                         {"TDSOIdMan", ADSOId}, false, true, "Warning");
-  return {};
 }
-
-std::string TDSOIdMan::Desc(int ADSOId) const { return Desc(std::to_string(ADSOId)); }
 
 TDSOIdMan& DSOIdMan() { return platform::Singleton<TDSOIdMan>::Instance(); }
 

@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/broker/quorel/quorel_api.h"
-#include "app/broker/quorel/quorel_lib.h"
+#include "app/broker/quorel/engine/notices.h"
+#include "app/broker/quorel/engine/quorel_api.h"
 #include "app/foundation/my_log.h"
 #include "app/hts/accounts.h"
 #include "app/hts/dso_id_man.h"
@@ -132,7 +132,8 @@ platform::TDateTime ReadTime(const std::string& text) {
 TQuorelLib& QuorelLib() { return platform::Singleton<TQuorelLib>::Instance(); }
 
 TQuorelLib::TQuorelLib()
-    : FProgramTradeGeneralStatus(std::make_unique<TJsonObject>(TJsonObject::object())) {
+    : TFieldReader(&Quorel::QuorelApi),
+      FProgramTradeGeneralStatus(std::make_unique<TJsonObject>(TJsonObject::object())) {
   // The binding outlives the session, whose destruction still signs out through it.
   QuorelApi();
   FLoop = platform::MessageLoop::Current();
@@ -573,59 +574,6 @@ void TQuorelLib::OnAutoRegTimer() {
   for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) {
     if (RegisterAuto(it->second.AutoID, it->second.StockCode)) FAutoRegDic.erase(it->first);
   }
-}
-
-// ---- field readers --------------------------------------------------------------------------
-
-std::string TQuorelLib::GetTRFieldStringEx(const std::string& ADSOId, const std::string& ABlockName,
-                                           const std::string& AFieldName, int ABufferSize,
-                                           int AIndex) {
-  return QuorelApi().GetTRFieldStringEx(ADSOId, ABlockName, AFieldName, ABufferSize, AIndex);
-}
-
-std::string TQuorelLib::GetTRFieldStringEx2(const std::string& ADSOId,
-                                            const std::string& ABlockName,
-                                            const std::string& AFieldName, int AIndex) {
-  return GetTRFieldStringEx(ADSOId, ABlockName, AFieldName, 1024, AIndex);
-}
-
-int32_t TQuorelLib::GetTRFieldLongEx(const std::string& ADSOId, const std::string& ABlockName,
-                                     const std::string& AFieldName, int AIndex) {
-  return QuorelApi().GetTRFieldLongEx(ADSOId, ABlockName, AFieldName, AIndex);
-}
-
-int64_t TQuorelLib::GetTRFieldLong64Ex(const std::string& ADSOId, const std::string& ABlockName,
-                                       const std::string& AFieldName, int AIndex) {
-  return QuorelApi().GetTRFieldLong64Ex(ADSOId, ABlockName, AFieldName, AIndex);
-}
-
-double TQuorelLib::GetTRFieldDoubleEx(const std::string& ADSOId, const std::string& ABlockName,
-                                      const std::string& AFieldName, int AIndex) {
-  return QuorelApi().GetTRFieldDoubleEx(ADSOId, ABlockName, AFieldName, AIndex);
-}
-
-float TQuorelLib::GetTRFieldFloatEx(const std::string& ADSOId, const std::string& ABlockName,
-                                    const std::string& AFieldName, int AIndex) {
-  return QuorelApi().GetTRFieldFloatEx(ADSOId, ABlockName, AFieldName, AIndex);
-}
-
-uint16_t TQuorelLib::GetTRFieldWordEx(const std::string& ADSOId, const std::string& ABlockName,
-                                      const std::string& AFieldName, int AIndex) {
-  return QuorelApi().GetTRFieldWordEx(ADSOId, ABlockName, AFieldName, AIndex);
-}
-
-uint8_t TQuorelLib::GetTRFieldByteEx(const std::string& ADSOId, const std::string& ABlockName,
-                                     const std::string& AFieldName, int AIndex) {
-  return QuorelApi().GetTRFieldByteEx(ADSOId, ABlockName, AFieldName, AIndex);
-}
-
-uint8_t TQuorelLib::GetTRFieldAttrEx(const std::string& ADSOId, const std::string& ABlockName,
-                                     const std::string& AFieldName, int AIndex) {
-  uint8_t value = 0;
-  if (QuorelApi().GetTRFieldAttr(ADSOId, ABlockName, AFieldName, value, AIndex) != kApiOk) {
-    return 0;
-  }
-  return value;
 }
 
 // ---- stock questions ------------------------------------------------------------------------

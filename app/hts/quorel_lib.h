@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/broker/quorel/engine/field_reader.h"
 #include "app/foundation/json_types.h"
 #include "app/hts/hts_types.h"
 #include "platform/date_time.h"
@@ -128,7 +129,8 @@ using TNotifyEvent = std::function<void()>;
 // Ends the program with a reason ("로그인지연", "종료", "재시작"); by default the loop quits.
 using TTerminateEvent = std::function<void(const std::string& AReason)>;
 
-class TQuorelLib {
+// Its field readers (TFieldReader) serve the request classes.
+class TQuorelLib : public OpenApi::Libs::Quorel::Engine::TFieldReader {
  public:
   static constexpr int kLoginWatchdogMs = 120000;
   static constexpr int kExitProgramMs = 1000;
@@ -161,26 +163,6 @@ class TQuorelLib {
   bool SendRequest(Requests::TRequest* ARequest, bool AReleaseData, int ANextReqId,
                    TSendErrType& ASendErrorType);
   void ReleaseData(int AReqId);
-
-  // Field access of the request classes.
-  std::string GetTRFieldStringEx(const std::string& ADSOId, const std::string& ABlockName,
-                                 const std::string& AFieldName, int ABufferSize, int AIndex = 0);
-  std::string GetTRFieldStringEx2(const std::string& ADSOId, const std::string& ABlockName,
-                                  const std::string& AFieldName, int AIndex = 0);
-  int32_t GetTRFieldLongEx(const std::string& ADSOId, const std::string& ABlockName,
-                           const std::string& AFieldName, int AIndex = 0);
-  int64_t GetTRFieldLong64Ex(const std::string& ADSOId, const std::string& ABlockName,
-                             const std::string& AFieldName, int AIndex = 0);
-  double GetTRFieldDoubleEx(const std::string& ADSOId, const std::string& ABlockName,
-                            const std::string& AFieldName, int AIndex = 0);
-  float GetTRFieldFloatEx(const std::string& ADSOId, const std::string& ABlockName,
-                          const std::string& AFieldName, int AIndex = 0);
-  uint16_t GetTRFieldWordEx(const std::string& ADSOId, const std::string& ABlockName,
-                            const std::string& AFieldName, int AIndex = 0);
-  uint8_t GetTRFieldByteEx(const std::string& ADSOId, const std::string& ABlockName,
-                           const std::string& AFieldName, int AIndex = 0);
-  uint8_t GetTRFieldAttrEx(const std::string& ADSOId, const std::string& ABlockName,
-                           const std::string& AFieldName, int AIndex = 0);
 
   // Stock questions.
   bool IsETF(const std::string& AStockCode);

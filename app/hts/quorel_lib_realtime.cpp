@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/broker/quorel/quorel_api.h"
-#include "app/broker/quorel/quorel_lib.h"
+#include "app/broker/quorel/engine/notices.h"
+#include "app/broker/quorel/engine/quorel_api.h"
 #include "app/foundation/json_util.h"
 #include "app/foundation/my_log.h"
 #include "app/foundation/sys_utils.h"

@@ -4,8 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/broker/quorel/quorel_api.h"
-#include "app/broker/quorel/requests.h"
+#include "app/broker/quorel/engine/quorel_api.h"
 #include "app/foundation/data/day_candles.h"
 #include "app/foundation/data/stock_item.h"
 #include "app/foundation/data/stock_items.h"
@@ -41,117 +40,20 @@ std::string ExceptionText(std::exception_ptr error) { return platform::DescribeE
 
 // ---- TRequest -------------------------------------------------------------------------------
 
-TRequest::TRequest()
-    : FReqJO(std::make_unique<TJsonObject>(TJsonObject::object())),
-      FRespJO(std::make_unique<TJsonObject>(TJsonObject::object())),
-      FSeq(Requests().NewSeq()) {}
+TRequest::TRequest() : TRequestBase(Requests().NewSeq()) {}
 
-TRequest::~TRequest() { FIsDestroying = true; }
+TRequest::~TRequest() = default;
+
+OpenApi::Libs::Quorel::Engine::TFieldReader& TRequest::ReplyFields() const { return QuorelLib(); }
 
 std::string TRequest::ReqJOText() const {
-  // The Quorel back end's redaction: every password field, at any depth.
-  return OpenApi::Libs::Quorel::Requests::TRequest::Redacted(*FReqJO).dump();
-}
-
-void TRequest::ClearReqJO() { *FReqJO = TJsonObject::object(); }
-
-void TRequest::UpdateReqJO(const std::string& AName, const std::string& AValue) {
-  (*FReqJO)[AName] = AValue;
-}
-void TRequest::UpdateReqJO(const std::string& AName, int AValue) { (*FReqJO)[AName] = AValue; }
-
-void TRequest::UpdateJO(TJsonObject* AJO, const std::string& AName, const std::string& AValue) {
-  if (AJO) (*AJO)[AName] = AValue;
-}
-void TRequest::UpdateJO(TJsonObject* AJO, const std::string& AName, int AValue) {
-  if (AJO) (*AJO)[AName] = AValue;
-}
-void TRequest::UpdateJO(TJsonObject* AJO, const std::string& AName, double AValue) {
-  if (AJO) (*AJO)[AName] = AValue;
-}
-
-std::string TRequest::UpdateJOString(TJsonObject* AJO, const std::string& ADSOId,
-                                     const std::string& ABlockName, const std::string& AFieldName,
-                                     int AIndex, const std::string& AKeyName) {
-  if (!AJO) return {};
-  std::string value = QuorelLib().GetTRFieldStringEx2(ADSOId, ABlockName, AFieldName, AIndex);
-  (*AJO)[AKeyName.empty() ? AFieldName : AKeyName] = value;
-  return value;
-}
-
-int32_t TRequest::UpdateJOInteger(TJsonObject* AJO, const std::string& ADSOId,
-                                  const std::string& ABlockName, const std::string& AFieldName,
-                                  int AIndex, const std::string& AKeyName) {
-  if (!AJO) return 0;
-  const int32_t value = QuorelLib().GetTRFieldLongEx(ADSOId, ABlockName, AFieldName, AIndex);
-  (*AJO)[AKeyName.empty() ? AFieldName : AKeyName] = value;
-  return value;
-}
-
-double TRequest::UpdateJOFloat(TJsonObject* AJO, const std::string& ADSOId,
-                               const std::string& ABlockName, const std::string& AFieldName,
-                               int AIndex, const std::string& AKeyName) {
-  if (!AJO) return 0;
-  const double value = QuorelLib().GetTRFieldFloatEx(ADSOId, ABlockName, AFieldName, AIndex);
-  (*AJO)[AKeyName.empty() ? AFieldName : AKeyName] = value;
-  return value;
-}
-
-double TRequest::UpdateJODouble(TJsonObject* AJO, const std::string& ADSOId,
-                                const std::string& ABlockName, const std::string& AFieldName,
-                                int AIndex, const std::string& AKeyName) {
-  if (!AJO) return 0;
-  const double value = QuorelLib().GetTRFieldDoubleEx(ADSOId, ABlockName, AFieldName, AIndex);
-  (*AJO)[AKeyName.empty() ? AFieldName : AKeyName] = value;
-  return value;
-}
-
-TJsonObject& TRequest::GetRespIndexJO(int AIndex) {
-  TJsonObject& node = (*FRespJO)[std::to_string(AIndex)];
-  if (!node.is_object()) node = TJsonObject::object();
-  return node;
-}
-
-void TRequest::UpdateRespJO(const std::string& AName, const std::string& AValue, int AIndex) {
-  (AIndex < 0 ? *FRespJO : GetRespIndexJO(AIndex))[AName] = AValue;
-}
-void TRequest::UpdateRespJO(const std::string& AName, int AValue, int AIndex) {
-  (AIndex < 0 ? *FRespJO : GetRespIndexJO(AIndex))[AName] = AValue;
-}
-void TRequest::UpdateRespJO(const std::string& AName, double AValue, int AIndex) {
-  (AIndex < 0 ? *FRespJO : GetRespIndexJO(AIndex))[AName] = AValue;
-}
-
-void TRequest::UpdateRespJOString(const std::string& AName, const std::string& ABlockName,
-                                  int AIndex) {
-  UpdateRespJO(AName,
-               QuorelLib().GetTRFieldStringEx2(FDSOId, ABlockName, AName, std::max(AIndex, 0)),
-               AIndex);
-}
-void TRequest::UpdateRespJOInteger(const std::string& AName, const std::string& ABlockName,
-                                   int AIndex) {
-  UpdateRespJO(AName,
-               static_cast<int>(
-                   QuorelLib().GetTRFieldLongEx(FDSOId, ABlockName, AName, std::max(AIndex, 0))),
-               AIndex);
-}
-void TRequest::UpdateRespJODouble(const std::string& AName, const std::string& ABlockName,
-                                  int AIndex) {
-  UpdateRespJO(AName,
-               QuorelLib().GetTRFieldDoubleEx(FDSOId, ABlockName, AName, std::max(AIndex, 0)),
-               AIndex);
-}
-void TRequest::UpdateRespJOByte(const std::string& AName, const std::string& ABlockName,
-                                int AIndex) {
-  UpdateRespJO(AName,
-               static_cast<int>(
-                   QuorelLib().GetTRFieldByteEx(FDSOId, ABlockName, AName, std::max(AIndex, 0))),
-               AIndex);
+  // Every password field, at any depth.
+  return Redacted(*FReqJO).dump();
 }
 
 void TRequest::LogJO(const TJsonObject* AJO, std::string_view ATag, bool ACompact) const {
   if (!AJO) return;
-  const TJsonObject shown = OpenApi::Libs::Quorel::Requests::TRequest::Redacted(*AJO);
+  const TJsonObject shown = Redacted(*AJO);
   MyDebug().DebugOutput(
       "DSO|%s(%s)|ReqId=%d|ReqType=%d|StockCode=%s|StockName=%s|JSON=%s",
       {FDSOId, DescOf(FDSOId), FReqId, static_cast<int>(FReqType), FStockCode,
@@ -161,7 +63,7 @@ void TRequest::LogJO(const TJsonObject* AJO, std::string_view ATag, bool ACompac
 
 void TRequest::LogClassJO(const TJsonObject* AJO) const {
   if (!AJO) return;
-  const TJsonObject shown = OpenApi::Libs::Quorel::Requests::TRequest::Redacted(*AJO);
+  const TJsonObject shown = Redacted(*AJO);
   MyDebug().DebugOutput("[%s]================> %s", {ClassName(), shown.dump(2)}, true);
 }
 
@@ -210,36 +112,11 @@ void TRequest::ProcessError(int AErrorCode, const std::string& AMsg) {
 
 // ---- TRequestList ---------------------------------------------------------------------------
 
-TRequestList::TRequestList(TRequestListType ARequestListType) : FListType(ARequestListType) {}
-
 TRequestList::~TRequestList() { ClearEx(); }
 
-int TRequestList::KeyOf(const TRequest& ARequest) const {
-  return FListType == TRequestListType::rltWaiting ? ARequest.FSeq : ARequest.FReqId;
-}
-
-void TRequestList::DoListNotify(const TRequestPtr& ARequest, TListNotification AAction) {
-  if (FOnMyNotify) FOnMyNotify(ARequest.get(), AAction);
-  if (AAction == TListNotification::lnAdded) {
-    switch (FListType) {
-      case TRequestListType::rltWaiting:
-        ARequest->FStatus = TReqStatus::rsWaiting;
-        ARequest->FWaitTimeStamp = platform::Now();
-        break;
-      case TRequestListType::rltActive:
-        ARequest->FActiveTimeStamp = platform::Now();
-        ARequest->FStatus = TReqStatus::rsActive;
-        break;
-      case TRequestListType::rltDone:
-        ARequest->FDoneTimeStamp = platform::Now();
-        ARequest->FStatus = TReqStatus::rsDone;
-        break;
-    }
-    FDic[KeyOf(*ARequest)] = ARequest;
-    return;
-  }
-  FDic.erase(KeyOf(*ARequest));
-  if (FListType != TRequestListType::rltActive) return;
+void TRequestList::Notified(const TRequestPtr& ARequest, TListNotification AAction) {
+  if (AAction == TListNotification::lnAdded) return;
+  if (ListType() != TRequestListType::rltActive) return;
   // A request that waits for a further page keeps the library's data. Through the binding, which
   // outlives the queue, so that the queue's end never creates a session again.
   if (ARequest->FIsReqDone || ARequest->FIsStale || ARequest->FIsError) {
@@ -247,83 +124,30 @@ void TRequestList::DoListNotify(const TRequestPtr& ARequest, TListNotification A
   }
 }
 
-void TRequestList::Add(TRequestPtr ARequest) { Insert(Count(), std::move(ARequest)); }
-
-void TRequestList::Insert(int AIndex, TRequestPtr ARequest) {
-  if (!ARequest) return;
-  AIndex = std::clamp(AIndex, 0, Count());
-  FItems.insert(FItems.begin() + AIndex, ARequest);
-  DoListNotify(ARequest, TListNotification::lnAdded);
-}
-
-bool TRequestList::Remove(TRequest* ARequest) {
-  auto it = std::find_if(FItems.begin(), FItems.end(),
-                         [ARequest](const TRequestPtr& item) { return item.get() == ARequest; });
-  if (it == FItems.end()) return false;
-  TRequestPtr request = *it;
-  FItems.erase(it);
-  const char* where = FListType == TRequestListType::rltActive ? "Active" : "Wating";
+void TRequestList::NotifyRemoved(TRequestPtr ARequest) {
+  const char* where = ListType() == TRequestListType::rltActive ? "Active" : "Wating";
   try {
-    DoListNotify(request, TListNotification::lnRemoved);
-    request.reset();
+    DoListNotify(ARequest, TListNotification::lnRemoved);
+    ARequest.reset();
   } catch (...) {
     MyDebug().DebugOutput("TRequestList.DoListNotify|%s|Exception=%s",
                           {where, ExceptionText(std::current_exception())}, false, true,
                           kTagException);
   }
-  return true;
-}
-
-bool TRequestList::Contains(const TRequest* ARequest) const {
-  return std::any_of(FItems.begin(), FItems.end(),
-                     [ARequest](const TRequestPtr& item) { return item.get() == ARequest; });
-}
-
-void TRequestList::ClearEx() {
-  while (!FItems.empty()) Remove(FItems.back().get());
-  FDic.clear();
-}
-
-TRequestPtr TRequestList::Find(int AKey) const {
-  auto it = FDic.find(AKey);
-  return it == FDic.end() ? nullptr : it->second;
-}
-
-std::string TRequestList::GetDSOId(int AKey) const {
-  const TRequestPtr request = Find(AKey);
-  return request ? request->DSOId() : std::string();
-}
-
-std::string TRequestList::GetStockCode(int AKey) const {
-  const TRequestPtr request = Find(AKey);
-  return request ? request->StockCode() : std::string();
 }
 
 // ---- TRequests ------------------------------------------------------------------------------
 
 TRequests& Requests() { return platform::Singleton<TRequests>::Instance(); }
 
-TRequests::TRequests() {
-  FHandle = platform::AllocateHWnd(
-      [this](platform::WindowMessage& message) { RequestsWndProc(message); }, "THtsRequests");
-  FRequestTimer = std::make_unique<platform::Timer>();
-  FRequestTimer->SetInterval(kRequestIntervalMs);
-  FRequestTimer->SetOnTimer([this] { CheckProcessRequests(); });
-  FStaleRequestTimer = std::make_unique<platform::Timer>();
-  FStaleRequestTimer->SetInterval(kStaleCheckIntervalMs);
-  FStaleRequestTimer->SetOnTimer([this] { CheckProcessStaleRequests(); });
-}
+TRequests::TRequests()
+    : FQueue({"THtsRequests", WMU_PROCESS_REQUESTS, kRequestIntervalMs, kStaleCheckIntervalMs},
+             [this] { CheckProcessRequests(); }, [this] { CheckProcessStaleRequests(); }) {}
 
 TRequests::~TRequests() {
-  FRequestTimer.reset();
-  FStaleRequestTimer.reset();
-  platform::DeallocateHWnd(FHandle);
+  FQueue.Stop();
   FWaitingList.ClearEx();
   FActiveList.ClearEx();
-}
-
-void TRequests::RequestsWndProc(platform::WindowMessage& AMessage) {
-  if (AMessage.Msg == WMU_PROCESS_REQUESTS) CheckProcessRequests();
 }
 
 bool TRequests::IsServiceHours() {
@@ -350,7 +174,7 @@ bool TRequests::IsGateOpen(TRequestGate AGate) const {
 void TRequests::Request(TRequestPtr ARequest) {
   if (!ARequest) return;
   FWaitingList.Insert(0, ARequest);
-  platform::PostMessage(FHandle, WMU_PROCESS_REQUESTS);
+  FQueue.PostSendPass();
   CheckProcessRequests();
 }
 
@@ -361,13 +185,8 @@ bool TRequests::Request(TRequestPtr ARequest, TRequestGate AGate) {
 }
 
 void TRequests::CheckProcessRequests() {
-  // Oldest first; a callback of an earlier request may take a later one out of the list.
-  const std::vector<TRequestPtr> waiting(FWaitingList.Items().rbegin(),
-                                         FWaitingList.Items().rend());
-  for (const TRequestPtr& request : waiting) {
-    if (!FWaitingList.Contains(request.get())) continue;
-    if (SendWaitingRequest(request)) FLastRequestTime = platform::Now();
-  }
+  FQueue.SendWaiting(FWaitingList,
+                     [this](const TRequestPtr& request) { return SendWaitingRequest(request); });
 }
 
 void TRequests::Fail(const TRequestPtr& ARequest, int AErrorCode, const std::string& AMsg) {

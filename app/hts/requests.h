@@ -16,6 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/broker/quorel/engine/request_base.h"
+#include "app/broker/quorel/engine/request_list.h"
+#include "app/broker/quorel/engine/request_queue.h"
 #include "app/foundation/json_types.h"
 #include "app/hts/hts_types.h"
 #include "platform/date_time.h"
@@ -61,10 +64,10 @@ namespace DSO {
 using TSPDataDic = std::map<std::string, ::Data::Types::TSPData>;
 }  // namespace DSO
 
-enum class TReqType { rtOrder, rtSise, rtAccount, rtChart, rtTodayPick, rtIndex, rtEtc };
-enum class TReqStatus { rsNone, rsWaiting, rsActive, rsDone };
-enum class TRequestListType { rltWaiting, rltActive, rltDone };
-enum class TListNotification { lnAdded, lnRemoved, lnExtracted };
+using OpenApi::Libs::Quorel::Engine::TListNotification;
+using OpenApi::Libs::Quorel::Engine::TReqStatus;
+using OpenApi::Libs::Quorel::Engine::TRequestListType;
+using OpenApi::Libs::Quorel::Engine::TReqType;
 // Which gate a builder passes before it queues.
 enum class TRequestGate { rgNone, rgAccount, rgServiceHours };
 
@@ -91,12 +94,10 @@ using TRequestItemEvent = std::function<void(TRequest* ARequest, const TJsonObje
 
 // Base of the engine's DSO requests: a descendant writes its inputs in PrepareRequest and reads
 // its reply in ProcessResponse, which ends with NotifyResponse.
-class TRequest {
+class TRequest : public OpenApi::Libs::Quorel::Engine::TRequestBase {
  public:
   TRequest();
-  virtual ~TRequest();
-  TRequest(const TRequest&) = delete;
-  TRequest& operator=(const TRequest&) = delete;
+  ~TRequest() override;
 
   virtual std::string ClassName() const { return "TRequest"; }
   virtual void PrepareRequest() = 0;
@@ -113,37 +114,6 @@ class TRequest {
   // The request's input document with password fields redacted: the form of every dump.
   std::string ReqJOText() const;
 
-  // Request and response documents; the readers take the field of the latest reply of that DSO
-  // id, and a target of null reads and stores nothing.
-  void ClearReqJO();
-  void UpdateReqJO(const std::string& AName, const std::string& AValue);
-  void UpdateReqJO(const std::string& AName, int AValue);
-  static void UpdateJO(TJsonObject* AJO, const std::string& AName, const std::string& AValue);
-  static void UpdateJO(TJsonObject* AJO, const std::string& AName, int AValue);
-  static void UpdateJO(TJsonObject* AJO, const std::string& AName, double AValue);
-  std::string UpdateJOString(TJsonObject* AJO, const std::string& ADSOId,
-                             const std::string& ABlockName, const std::string& AFieldName,
-                             int AIndex, const std::string& AKeyName = {});
-  int32_t UpdateJOInteger(TJsonObject* AJO, const std::string& ADSOId,
-                          const std::string& ABlockName, const std::string& AFieldName,
-                          int AIndex, const std::string& AKeyName = {});
-  double UpdateJOFloat(TJsonObject* AJO, const std::string& ADSOId, const std::string& ABlockName,
-                       const std::string& AFieldName, int AIndex,
-                       const std::string& AKeyName = {});
-  double UpdateJODouble(TJsonObject* AJO, const std::string& ADSOId,
-                        const std::string& ABlockName, const std::string& AFieldName, int AIndex,
-                        const std::string& AKeyName = {});
-  // The object under the decimal text of AIndex, created when missing.
-  TJsonObject& GetRespIndexJO(int AIndex);
-  // Into the top level for AIndex < 0, else into the per-index object.
-  void UpdateRespJO(const std::string& AName, const std::string& AValue, int AIndex = -1);
-  void UpdateRespJO(const std::string& AName, int AValue, int AIndex = -1);
-  void UpdateRespJO(const std::string& AName, double AValue, int AIndex = -1);
-  void UpdateRespJOString(const std::string& AName, const std::string& ABlockName, int AIndex);
-  void UpdateRespJOInteger(const std::string& AName, const std::string& ABlockName, int AIndex);
-  void UpdateRespJODouble(const std::string& AName, const std::string& ABlockName, int AIndex);
-  void UpdateRespJOByte(const std::string& AName, const std::string& ABlockName, int AIndex);
-
   // Dumps redact password fields.
   void LogJO(const TJsonObject* AJO, std::string_view ATag, bool ACompact) const;
   void LogRespJO(std::string_view ATag, bool ACompact) const { LogJO(FRespJO.get(), ATag, ACompact); }
@@ -152,29 +122,14 @@ class TRequest {
   // date the engine knows of the stock; 0 when there is none.
   platform::TDateTime GetSPDate(const std::string& AText, const std::string& AStockCode) const;
 
-  int ReqId() const { return FReqId; }
-  void SetReqId(int Value) { FReqId = Value; }
   TJsonObject& ReqJO() { return *FReqJO; }
-  TJsonObject& RespJO() { return *FRespJO; }
-  const std::string& StockCode() const { return FStockCode; }
   void SetStockCode(std::string Value) { FStockCode = std::move(Value); }
-  const std::string& DSOId() const { return FDSOId; }
   void SetDSOId(std::string Value) { FDSOId = std::move(Value); }
-  TReqType ReqType() const { return FReqType; }
   void SetReqType(TReqType Value) { FReqType = Value; }
-  int Seq() const { return FSeq; }
-  platform::TDateTime WaitTimeStamp() const { return FWaitTimeStamp; }
-  platform::TDateTime ActiveTimeStamp() const { return FActiveTimeStamp; }
-  platform::TDateTime DoneTimeStamp() const { return FDoneTimeStamp; }
-  TReqStatus Status() const { return FStatus; }
-  int NextReqId() const { return FNextReqId; }
   void SetNextReqId(int Value) { FNextReqId = Value; }
-  bool IsReqDone() const { return FIsReqDone; }
   void SetIsReqDone(bool Value) { FIsReqDone = Value; }
   bool AutoReleseData() const { return FAutoReleseData; }
   void SetAutoReleseData(bool Value) { FAutoReleseData = Value; }
-  bool IsError() const { return FIsError; }
-  int ErrorCode() const { return FErrorCode; }
   const std::string& ErrorText() const { return FErrorText; }
   bool IsStale() const { return FIsStale; }
   void SetIsStale(bool Value) { FIsStale = Value; }
@@ -194,30 +149,14 @@ class TRequest {
     FNextReqId = -1;
     NotifyResponse();
   }
+  OpenApi::Libs::Quorel::Engine::TFieldReader& ReplyFields() const override;
 
-  int FReqId = 0;
-  std::unique_ptr<TJsonObject> FReqJO;
-  std::unique_ptr<TJsonObject> FRespJO;
-  std::string FStockCode;
-  std::string FDSOId;
-  TReqType FReqType = TReqType::rtOrder;
-  int FSeq = 0;
-  platform::TDateTime FActiveTimeStamp = 0;
-  platform::TDateTime FDoneTimeStamp = 0;
-  TReqStatus FStatus = TReqStatus::rsNone;
-  int FNextReqId = -1;
   TRequestResponseEvent FOnRequestResponse;
-  bool FIsDestroying = false;
-  bool FIsReqDone = false;
-  int FReqCount = 0;
   TRequstResponseBeginEvent FOnRequestResponseBegin;
   bool FAutoReleseData = true;
   std::string FErrorText;
-  bool FIsError = false;
-  int FErrorCode = 0;
   bool FIsStale = false;
   bool FDisableDup = false;
-  platform::TDateTime FWaitTimeStamp = 0;
   std::atomic<int> FLimitErrorCount{0};
 
  private:
@@ -226,39 +165,19 @@ class TRequest {
   bool FIsNotified = false;
 };
 
-// One list of the queue with a dictionary by key: the sequence number in the waiting list, the
-// request id in the others. Removing from the active list releases the library's data of a
-// done, stale or failed request.
-class TRequestList {
+// One list of the queue with a dictionary by key. Removing from the active list releases the
+// library's data of a done, stale or failed request.
+class TRequestList : public OpenApi::Libs::Quorel::Engine::TRequestListCore<TRequest> {
  public:
-  using TNotifyEvent = std::function<void(TRequest* ARequest, TListNotification AAction)>;
+  explicit TRequestList(TRequestListType ARequestListType) : TRequestListCore(ARequestListType) {}
+  ~TRequestList() override;
 
-  explicit TRequestList(TRequestListType ARequestListType);
-  ~TRequestList();
-  TRequestList(const TRequestList&) = delete;
-  TRequestList& operator=(const TRequestList&) = delete;
+  TRequestPtr Find(int AKey) const { return FindPtr(AKey); }
 
-  TRequestListType ListType() const { return FListType; }
-  int Count() const { return static_cast<int>(FItems.size()); }
-  const std::vector<TRequestPtr>& Items() const { return FItems; }
-  void Add(TRequestPtr ARequest);
-  void Insert(int AIndex, TRequestPtr ARequest);
-  bool Remove(TRequest* ARequest);
-  bool Contains(const TRequest* ARequest) const;
-  void ClearEx();
-  TRequestPtr Find(int AKey) const;
-  std::string GetDSOId(int AKey) const;
-  std::string GetStockCode(int AKey) const;
-
-  TNotifyEvent FOnMyNotify;
-
- private:
-  int KeyOf(const TRequest& ARequest) const;
-  void DoListNotify(const TRequestPtr& ARequest, TListNotification AAction);
-
-  std::vector<TRequestPtr> FItems;
-  std::map<int, TRequestPtr> FDic;
-  TRequestListType FListType;
+ protected:
+  // A failing removal notice is logged; the request is out of the list all the same.
+  void NotifyRemoved(TRequestPtr ARequest) override;
+  void Notified(const TRequestPtr& ARequest, TListNotification AAction) override;
 };
 
 class TRequests {
@@ -276,7 +195,7 @@ class TRequests {
   TRequests(const TRequests&) = delete;
   TRequests& operator=(const TRequests&) = delete;
 
-  int NewSeq() { return ++FSeq; }
+  int NewSeq() { return FQueue.NewSeq(); }
   // Queues without a gate and runs a send pass at once.
   void Request(TRequestPtr ARequest);
   // Queues when the gate is open; false (and nothing queued) when it is closed.
@@ -298,7 +217,7 @@ class TRequests {
   int ActiveCount() const { return FActiveList.Count(); }
   std::string FirstActiveDSOId() const;
   int64_t FirstActiveSeconds() const;
-  platform::TDateTime LastRequestTime() const { return FLastRequestTime; }
+  platform::TDateTime LastRequestTime() const { return FQueue.LastRequestTime(); }
 
   // Builders: each queues its request when its gate is open and answers whether it did. The
   // forms without an account take the default account's id and password.
@@ -447,18 +366,13 @@ class TRequests {
   static bool IsServiceHours();
 
  private:
-  void RequestsWndProc(platform::WindowMessage& AMessage);
   bool SendWaitingRequest(const TRequestPtr& ARequest);
   // Ends a request that leaves the queue without its reply.
   static void Fail(const TRequestPtr& ARequest, int AErrorCode, const std::string& AMsg);
 
-  platform::HWND FHandle = nullptr;
-  std::atomic<int> FSeq{0};
   TRequestList FWaitingList{TRequestListType::rltWaiting};
   TRequestList FActiveList{TRequestListType::rltActive};
-  platform::TDateTime FLastRequestTime = 0;
-  std::unique_ptr<platform::Timer> FRequestTimer;
-  std::unique_ptr<platform::Timer> FStaleRequestTimer;
+  OpenApi::Libs::Quorel::Engine::TRequestQueueCore FQueue;
   bool FIsRequest332008Working = false;
   // Calls queued on the loop run only while the queue lives.
   std::shared_ptr<int> FLifeToken = std::make_shared<int>(0);

@@ -8,6 +8,7 @@
 #include "platform/modules.h"
 #include "platform/programs.h"
 #include "platform/text.h"
+#include "standins/quorelapi/include/quorel_api_interface.h"
 
 namespace quorelcom {
 
@@ -162,8 +163,7 @@ int32_t CQuorelAPIDll::Initial(const std::u16string& url, HWND window, const std
   window_ = window;
   folder_ = folder;
   if (!module_ && !Load(folder)) return kApiNotLoadable;
-  auto* initial =
-      Bind<int32_t(const char16_t*, HWND, const char16_t*, int32_t, int32_t)>(Export::Initial);
+  auto* initial = Bind<quorelapi::TQZA_Initial>(Export::Initial);
   if (!initial) return kApiExportMissing;
   const int32_t result = initial(url.c_str(), window, folder.c_str(), messageBase, flag);
   initialised_ = result == kApiOk;
@@ -194,7 +194,7 @@ void CQuorelAPIDll::FreeModule(bool keepMapped) {
 
 int32_t CQuorelAPIDll::UnInitial() {
   if (!module_) return kApiNotLoaded;
-  auto* uninitial = Bind<int32_t()>(Export::UnInitial);
+  auto* uninitial = Bind<quorelapi::TQZA_UnInitial>(Export::UnInitial);
   if (!uninitial) return kApiExportMissing;
   const int32_t result = uninitial();
   FreeModule(traits_.keepsLibraryForHost && HostFileName() == KeepLoadedHostName());
@@ -203,7 +203,7 @@ int32_t CQuorelAPIDll::UnInitial() {
 
 bool CQuorelAPIDll::UnInitialKeepingLoaded() {
   if (!module_) return false;
-  auto* uninitial = Bind<int32_t()>(Export::UnInitial);
+  auto* uninitial = Bind<quorelapi::TQZA_UnInitial>(Export::UnInitial);
   if (!uninitial) return false;
   uninitial();
   FreeModule(true);
@@ -248,125 +248,129 @@ int32_t CQuorelAPIDll::TextCall(Export which, size_t bytes, std::u16string* text
 
 int32_t CQuorelAPIDll::Login(const std::u16string& user, const std::u16string& password,
                              const std::u16string& certPassword) {
-  return Call<int32_t(HWND, const char16_t*, const char16_t*, const char16_t*)>(
-      Export::Login, window_, user.c_str(), password.c_str(), certPassword.c_str());
+  return Call<quorelapi::TQZA_Login>(Export::Login, window_, user.c_str(), password.c_str(),
+                                     certPassword.c_str());
 }
 
-int32_t CQuorelAPIDll::GetLastError() { return Call<int32_t()>(Export::GetLastError); }
+int32_t CQuorelAPIDll::GetLastError() {
+  return Call<quorelapi::TQZA_GetLastError>(Export::GetLastError);
+}
 
 int32_t CQuorelAPIDll::GetErrorMessage(int32_t code, std::u16string* text) {
   return TextCall(Export::GetErrorMessage, kErrorMessageBytes, text,
                   [code](void* fn, char16_t* buffer, int32_t size) {
-                    return reinterpret_cast<int32_t (*)(int32_t, char16_t*, int32_t)>(fn)(
-                        code, buffer, size);
+                    return reinterpret_cast<quorelapi::PQZA_GetErrorMessage>(fn)(code, buffer,
+                                                                                 size);
                   });
 }
 
-int32_t CQuorelAPIDll::GetAccountCount() { return Call<int32_t()>(Export::GetAccountCount); }
+int32_t CQuorelAPIDll::GetAccountCount() {
+  return Call<quorelapi::TQZA_GetAccountCount>(Export::GetAccountCount);
+}
 
 int32_t CQuorelAPIDll::GetAccount(int32_t index, std::u16string* text) {
-  return TextCall(
-      Export::GetAccount, kAccountBytes, text, [index](void* fn, char16_t* buffer, int32_t size) {
-        return reinterpret_cast<int32_t (*)(int32_t, char16_t*, int32_t)>(fn)(index, buffer, size);
-      });
+  return TextCall(Export::GetAccount, kAccountBytes, text,
+                  [index](void* fn, char16_t* buffer, int32_t size) {
+                    return reinterpret_cast<quorelapi::PQZA_GetAccount>(fn)(index, buffer, size);
+                  });
 }
 
 int32_t CQuorelAPIDll::GetAccountInfo(int32_t infoType, const std::u16string& account,
                                       std::u16string* text) {
-  return TextCall(
-      Export::GetAccountInfo, kInfoBytes, text, [&](void* fn, char16_t* buffer, int32_t size) {
-        return reinterpret_cast<int32_t (*)(int32_t, const char16_t*, char16_t*, int32_t)>(fn)(
-            infoType, account.c_str(), buffer, size);
-      });
+  return TextCall(Export::GetAccountInfo, kInfoBytes, text,
+                  [&](void* fn, char16_t* buffer, int32_t size) {
+                    return reinterpret_cast<quorelapi::PQZA_GetAccountInfo>(fn)(
+                        infoType, account.c_str(), buffer, size);
+                  });
 }
 
 int32_t CQuorelAPIDll::GetCodeInfo(int32_t market, int32_t infoType, const std::u16string& code,
                                    std::u16string* text) {
-  return TextCall(
-      Export::GetCodeInfo, kInfoBytes, text, [&](void* fn, char16_t* buffer, int32_t size) {
-        return reinterpret_cast<int32_t (*)(int32_t, int32_t, const char16_t*, char16_t*, int32_t)>(
-            fn)(market, infoType, code.c_str(), buffer, size);
-      });
+  return TextCall(Export::GetCodeInfo, kInfoBytes, text,
+                  [&](void* fn, char16_t* buffer, int32_t size) {
+                    return reinterpret_cast<quorelapi::PQZA_GetCodeInfo>(fn)(
+                        market, infoType, code.c_str(), buffer, size);
+                  });
 }
 
 int32_t CQuorelAPIDll::GetCodeInfoByIndex(int32_t market, int32_t infoType, int32_t index,
                                           std::u16string* text) {
-  return TextCall(
-      Export::GetCodeInfoByIndex, kInfoBytes, text, [&](void* fn, char16_t* buffer, int32_t size) {
-        return reinterpret_cast<int32_t (*)(int32_t, int32_t, int32_t, char16_t*, int32_t)>(fn)(
-            market, infoType, index, buffer, size);
-      });
+  return TextCall(Export::GetCodeInfoByIndex, kInfoBytes, text,
+                  [&](void* fn, char16_t* buffer, int32_t size) {
+                    return reinterpret_cast<quorelapi::PQZA_GetCodeInfoByIndex>(fn)(
+                        market, infoType, index, buffer, size);
+                  });
 }
 
 int32_t CQuorelAPIDll::GetCodeCount(int32_t market) {
-  return Call<int32_t(int32_t)>(Export::GetCodeCount, market);
+  return Call<quorelapi::TQZA_GetCodeCount>(Export::GetCodeCount, market);
 }
 
 int32_t CQuorelAPIDll::Request(const std::u16string& dsoId, int32_t releaseData,
                                int32_t nextRequestId) {
-  return Call<int32_t(HWND, const char16_t*, int32_t, int32_t)>(
-      Export::Request, window_, dsoId.c_str(), releaseData, nextRequestId);
+  return Call<quorelapi::TQZA_Request>(Export::Request, window_, dsoId.c_str(), releaseData,
+                                       nextRequestId);
 }
 
 int32_t CQuorelAPIDll::SetTRInfo(const std::u16string& trId, const std::u16string& block) {
-  return Call<int32_t(const char16_t*, const char16_t*)>(Export::SetTRInfo, trId.c_str(),
-                                                         block.c_str());
+  return Call<quorelapi::TQZA_SetTRInfo>(Export::SetTRInfo, trId.c_str(), block.c_str());
 }
 
 int32_t CQuorelAPIDll::GetRowCount(const std::u16string& trId, const std::u16string& block) {
-  return Call<int32_t(const char16_t*, const char16_t*)>(Export::GetRowCount, trId.c_str(),
-                                                         block.c_str());
+  return Call<quorelapi::TQZA_GetRowCount>(Export::GetRowCount, trId.c_str(), block.c_str());
 }
 
 int32_t CQuorelAPIDll::ReleaseData(int32_t requestId) {
   if (!module_) return kApiNotLoaded;
-  auto* release = Bind<int32_t(int32_t)>(Export::ReleaseData);
+  auto* release = Bind<quorelapi::TQZA_ReleaseData>(Export::ReleaseData);
   if (!release) return kApiExportMissing;
   release(requestId);
   return 1;
 }
 
 int32_t CQuorelAPIDll::RegistAuto(const std::u16string& autoId) {
-  return Call<int32_t(HWND, const char16_t*)>(Export::RegistAuto, window_, autoId.c_str());
+  return Call<quorelapi::TQZA_RegistAuto>(Export::RegistAuto, window_, autoId.c_str());
 }
 
 int32_t CQuorelAPIDll::UnregistAuto(const std::u16string& autoId) {
-  return Call<int32_t(HWND, const char16_t*)>(Export::UnregistAuto, window_, autoId.c_str());
+  return Call<quorelapi::TQZA_UnregistAuto>(Export::UnregistAuto, window_, autoId.c_str());
 }
 
 int32_t CQuorelAPIDll::UnregistAutoWithKey(const std::u16string& autoId,
                                            const std::u16string& keys) {
-  return Call<int32_t(HWND, const char16_t*, const char16_t*)>(Export::UnregistAutoWithKey, window_,
-                                                               autoId.c_str(), keys.c_str());
+  return Call<quorelapi::TQZA_UnregistAutoWithKey>(Export::UnregistAutoWithKey, window_,
+                                                   autoId.c_str(), keys.c_str());
 }
 
 int32_t CQuorelAPIDll::UnregistAutoWithReqID(int32_t requestId) {
-  return Call<int32_t(int32_t)>(Export::UnregistAutoWithReqID, requestId);
+  return Call<quorelapi::TQZA_UnregistAutoWithReqID>(Export::UnregistAutoWithReqID, requestId);
 }
 
-int32_t CQuorelAPIDll::UnregistAllAuto() { return Call<int32_t()>(Export::UnregistAllAuto); }
+int32_t CQuorelAPIDll::UnregistAllAuto() {
+  return Call<quorelapi::TQZA_UnregistAllAuto>(Export::UnregistAllAuto);
+}
 
 int32_t CQuorelAPIDll::SetTimeout(int32_t interval) {
-  return Call<int32_t(int32_t)>(Export::SetTimeout, interval);
+  return Call<quorelapi::TQZA_SetTimeout>(Export::SetTimeout, interval);
 }
 
 int32_t CQuorelAPIDll::Reset(const std::u16string& trId) {
-  return Call<int32_t(const char16_t*)>(Export::Reset, trId.c_str());
+  return Call<quorelapi::TQZA_Reset>(Export::Reset, trId.c_str());
 }
 
 void CQuorelAPIDll::SetConfig(int32_t key, int32_t value) {
-  Call<int32_t(int32_t, int32_t)>(Export::SetConfig, key, value);
+  Call<quorelapi::TQZA_SetConfig>(Export::SetConfig, key, value);
 }
 
-void CQuorelAPIDll::SetHWnd(HWND window) { Call<int32_t(HWND)>(Export::SetHWnd, window); }
+void CQuorelAPIDll::SetHWnd(HWND window) { Call<quorelapi::TQZA_SetHWnd>(Export::SetHWnd, window); }
 
 int32_t CQuorelAPIDll::UnregistAutoWithWindow(HWND window) {
-  return Call<int32_t(HWND)>(Export::UnregistAutoWithWindow, window);
+  return Call<quorelapi::TQZA_UnregistAutoWithWindow>(Export::UnregistAutoWithWindow, window);
 }
 
 void* CQuorelAPIDll::GetFormatHelper() {
   if (!module_) return nullptr;
-  auto* fn = Bind<void*()>(Export::GetFormatHelper);
+  auto* fn = Bind<quorelapi::TQZA_GetFormatHelper>(Export::GetFormatHelper);
   return fn ? fn() : nullptr;
 }
 
@@ -374,27 +378,27 @@ void* CQuorelAPIDll::GetFormatHelper() {
 
 int32_t CQuorelAPIDll::SetFieldString(const std::u16string& field, const std::u16string& value,
                                       int32_t occurs) {
-  return Call<int32_t(const char16_t*, const char16_t*, int32_t)>(
-      Export::SetFieldString, field.c_str(), value.c_str(), occurs);
+  return Call<quorelapi::TQZA_SetFieldString>(Export::SetFieldString, field.c_str(), value.c_str(),
+                                              occurs);
 }
 
 int32_t CQuorelAPIDll::SetTRFieldString(const std::u16string& trId, const std::u16string& block,
                                         const std::u16string& field, const std::u16string& value,
                                         int32_t occurs) {
-  return Call<int32_t(const char16_t*, const char16_t*, const char16_t*, const char16_t*, int32_t)>(
+  return Call<quorelapi::TQZA_SetTRFieldString>(
       Export::SetTRFieldString, trId.c_str(), block.c_str(), field.c_str(), value.c_str(), occurs);
 }
 
 #define QUORELCOM_TYPED_SETTERS(Name, Type)                                                        \
   int32_t CQuorelAPIDll::SetField##Name(const std::u16string& field, Type value, int32_t occurs) { \
-    return Call<int32_t(const char16_t*, Type, int32_t)>(Export::SetField##Name, field.c_str(),    \
-                                                         value, occurs);                           \
+    return Call<quorelapi::TQZA_SetField##Name>(Export::SetField##Name, field.c_str(), value,      \
+                                                occurs);                                           \
   }                                                                                                \
   int32_t CQuorelAPIDll::SetTRField##Name(const std::u16string& trId, const std::u16string& block, \
                                           const std::u16string& field, Type value,                 \
                                           int32_t occurs) {                                        \
-    return Call<int32_t(const char16_t*, const char16_t*, const char16_t*, Type, int32_t)>(        \
-        Export::SetTRField##Name, trId.c_str(), block.c_str(), field.c_str(), value, occurs);      \
+    return Call<quorelapi::TQZA_SetTRField##Name>(Export::SetTRField##Name, trId.c_str(),          \
+                                                  block.c_str(), field.c_str(), value, occurs);    \
   }
 QUORELCOM_TYPED_SETTERS(Long, int32_t)
 QUORELCOM_TYPED_SETTERS(Long64, int64_t)
@@ -413,7 +417,7 @@ std::u16string CQuorelAPIDll::GetFieldString(const std::u16string& field, int32_
 std::u16string CQuorelAPIDll::GetFieldString(const std::u16string& field, int32_t occurs,
                                              size_t bufferBytes) {
   std::vector<char16_t> buffer(std::max<size_t>(bufferBytes / sizeof(char16_t), 1), u'\0');
-  const int32_t answer = Call<int32_t(const char16_t*, char16_t*, int32_t, int32_t)>(
+  const int32_t answer = Call<quorelapi::TQZA_GetFieldString>(
       Export::GetFieldString, field.c_str(), buffer.data(),
       static_cast<int32_t>(buffer.size() * sizeof(char16_t)), occurs);
   return answer == kApiOk ? BufferText(buffer) : std::u16string();
@@ -423,27 +427,25 @@ std::u16string CQuorelAPIDll::GetTRFieldString(const std::u16string& trId,
                                                const std::u16string& block,
                                                const std::u16string& field, int32_t occurs) {
   std::vector<char16_t> buffer(kFieldStringBytes / sizeof(char16_t), u'\0');
-  const int32_t answer =
-      Call<int32_t(const char16_t*, const char16_t*, const char16_t*, char16_t*, int32_t, int32_t)>(
-          Export::GetTRFieldString, trId.c_str(), block.c_str(), field.c_str(), buffer.data(),
-          static_cast<int32_t>(kFieldStringBytes), occurs);
+  const int32_t answer = Call<quorelapi::TQZA_GetTRFieldString>(
+      Export::GetTRFieldString, trId.c_str(), block.c_str(), field.c_str(), buffer.data(),
+      static_cast<int32_t>(kFieldStringBytes), occurs);
   return answer == kApiOk ? BufferText(buffer) : std::u16string();
 }
 
-#define QUORELCOM_TYPED_GETTERS(Name, Type, Default)                                               \
-  Type CQuorelAPIDll::GetField##Name(const std::u16string& field, int32_t occurs) {                \
-    Type value{};                                                                                  \
-    const int32_t answer = Call<int32_t(const char16_t*, Type*, int32_t)>(                         \
-        Export::GetField##Name, field.c_str(), &value, occurs);                                    \
-    return answer == kApiOk ? value : Type(Default);                                               \
-  }                                                                                                \
-  Type CQuorelAPIDll::GetTRField##Name(const std::u16string& trId, const std::u16string& block,    \
-                                       const std::u16string& field, int32_t occurs) {              \
-    Type value{};                                                                                  \
-    const int32_t answer =                                                                         \
-        Call<int32_t(const char16_t*, const char16_t*, const char16_t*, Type*, int32_t)>(          \
-            Export::GetTRField##Name, trId.c_str(), block.c_str(), field.c_str(), &value, occurs); \
-    return answer == kApiOk ? value : Type(Default);                                               \
+#define QUORELCOM_TYPED_GETTERS(Name, Type, Default)                                            \
+  Type CQuorelAPIDll::GetField##Name(const std::u16string& field, int32_t occurs) {             \
+    Type value{};                                                                               \
+    const int32_t answer = Call<quorelapi::TQZA_GetField##Name>(Export::GetField##Name,         \
+                                                                field.c_str(), &value, occurs); \
+    return answer == kApiOk ? value : Type(Default);                                            \
+  }                                                                                             \
+  Type CQuorelAPIDll::GetTRField##Name(const std::u16string& trId, const std::u16string& block, \
+                                       const std::u16string& field, int32_t occurs) {           \
+    Type value{};                                                                               \
+    const int32_t answer = Call<quorelapi::TQZA_GetTRField##Name>(                              \
+        Export::GetTRField##Name, trId.c_str(), block.c_str(), field.c_str(), &value, occurs);  \
+    return answer == kApiOk ? value : Type(Default);                                            \
   }
 QUORELCOM_TYPED_GETTERS(Long, int32_t, 0)
 QUORELCOM_TYPED_GETTERS(Long64, int64_t, 0)

@@ -51,7 +51,7 @@ bool Answered(const char16_t* answer) {
 
 }  // namespace
 
-CZvkCertContext::CZvkCertContext(CZvkNetMngCtrlEx& controller)
+CZvkCertContext::CZvkCertContext(IZvkCertHost& controller)
     : m_controller(controller),
       m_pContext(std::make_unique<SK_CERT_CONTEXT>()),
       m_pResult(std::make_unique<SK_RESULT_AREA>()) {}

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "session/net/net_mng_ctrl.h"
+#include "session/net/cert_host.h"
 
 struct SK_CERT_CONTEXT;
 struct SK_RESULT_AREA;
@@ -41,7 +41,7 @@ class CZvkCertContext : public IZvkPacketSigner {
   static constexpr size_t kSessionValueSize = 33;
   static constexpr size_t kMaxLoginIdLength = 19;
 
-  explicit CZvkCertContext(CZvkNetMngCtrlEx& controller);
+  explicit CZvkCertContext(IZvkCertHost& controller);
   ~CZvkCertContext();  // wipes the session value
   CZvkCertContext(const CZvkCertContext&) = delete;
   CZvkCertContext& operator=(const CZvkCertContext&) = delete;
@@ -78,7 +78,7 @@ class CZvkCertContext : public IZvkPacketSigner {
   void ShowMessage(const std::string& utf8);
   void Log(int result, std::string_view operation);
 
-  CZvkNetMngCtrlEx& m_controller;
+  IZvkCertHost& m_controller;
   std::unique_ptr<SK_CERT_CONTEXT> m_pContext;
   std::unique_ptr<SK_RESULT_AREA> m_pResult;
   std::array<char, kSessionValueSize> m_sessionValue{};

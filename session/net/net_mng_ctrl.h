@@ -18,6 +18,7 @@
 
 #include "platform/message_windows.h"
 #include "session/net/buffer_queue.h"
+#include "session/net/cert_host.h"
 #include "session/net/net_log.h"
 #include "session/net/socket.h"
 
@@ -27,20 +28,7 @@ class CZvkCertyEncyptTable;
 class CZvkCertContext;
 class IZvkNetParserEx;
 
-// The certificate signing of marked TRs, filled in by the certificate context.
-class IZvkPacketSigner {
- public:
-  // The user's run level, which decides whether TRs are signed at all.
-  virtual std::string RunLevel() = 0;
-  // The signed form of `body` for signing mode 1 or 2; false when signing fails.
-  virtual bool SignBody(int mode, const uint8_t* body, int length,
-                        std::vector<uint8_t>& signedBody) = 0;
-
- protected:
-  ~IZvkPacketSigner() = default;
-};
-
-class CZvkNetMngCtrlEx {
+class CZvkNetMngCtrlEx : public IZvkCertHost {
  public:
   static constexpr char kWindowClass[] = "STATIC";
   static constexpr char kWindowTitle[] = "__ZVKNETMNGCTRL__";
@@ -94,8 +82,8 @@ class CZvkNetMngCtrlEx {
   // real-time parser of both channels.
   void SetParser(int windowId, IZvkNetParserEx* parser);
   void SetNotifyParser(IZvkNetParserEx* parser) { m_pNotifyParser = parser; }
-  void SetSecurityTables(CZvkCertyEncyptTable* certify, CZvkCertyEncyptTable* encrypt);
-  CZvkCertyEncyptTable* CertifyTable() const { return m_pCertifyTable; }
+  void SetSecurityTables(CZvkCertyEncyptTable* certify, CZvkCertyEncyptTable* encrypt) override;
+  CZvkCertyEncyptTable* CertifyTable() const override { return m_pCertifyTable; }
   CZvkCertyEncyptTable* EncryptTable() const { return m_pEncryptTable; }
   void SetSigner(IZvkPacketSigner* signer) { m_pSigner = signer; }
   // The controller's certificate context, made on first use; it signs the marked requests
@@ -109,7 +97,7 @@ class CZvkNetMngCtrlEx {
   int NextWindowID();
 
   void WriteNetLog(std::u16string_view text) { m_netLog.Write(text); }
-  void WriteNetLog(std::string_view utf8) { m_netLog.Write(utf8); }
+  void WriteNetLog(std::string_view utf8) override { m_netLog.Write(utf8); }
   void EnableNetLog(bool on) { m_netLog.SetEnabled(on); }
   bool IsNetLogEnabled() const { return m_netLog.Enabled(); }
 

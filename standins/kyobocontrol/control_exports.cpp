@@ -1,4 +1,4 @@
-// The control's methods as the wrapper binds them (app/brokers/kyobo/comm_agent_api.h) and the
+// The control's methods as the wrapper binds them (comm_agent_api.h) and the
 // control interface of kyobo_sim.h, over the simulated broker. Nothing leaves an export as an
 // exception: a failure answers 0, an empty text or an error code.
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/brokers/kyobo/comm_agent_api.h"
+#include "standins/kyobocontrol/comm_agent_api.h"
 #include "platform/text.h"
 #include "standins/kyobocontrol/kyobo_sim.h"
 #include "standins/kyobocontrol/sim_broker.h"

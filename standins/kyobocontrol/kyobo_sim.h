@@ -1,7 +1,7 @@
 #pragma once
 // The stand-in Kyobo control's own control interface: tests and the demo drive its simulated
 // broker through these functions; the program never calls them (it binds only the control's
-// methods, app/brokers/kyobo/comm_agent_api.h). Texts are UTF-8, structured arguments JSON.
+// methods, comm_agent_api.h). Texts are UTF-8, structured arguments JSON.
 // Every function answers KYSIM_OK or an error code unless it says otherwise.
 
 #include <cstdint>

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/brokers/kyobo/comm_agent_api.h"
+#include "standins/kyobocontrol/comm_agent_api.h"
 #include "platform/message_loop.h"
 #include "platform/message_windows.h"
 

@@ -10,10 +10,11 @@
 #include <cstring>
 
 #include "platform/text.h"
+#include "standins/quorelapi/include/quorel_api_interface.h"
 #include "standins/quorelapi/quorel_sim.h"
 #include "standins/quorelapi/sim_broker.h"
 
-#define QZA_EXPORT extern "C" __attribute__((visibility("default")))
+#define QZA_EXPORT extern "C" QZA_API
 
 using platform::HWND;
 using quorel_sim::Field;

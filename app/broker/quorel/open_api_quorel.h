@@ -16,7 +16,7 @@
 #include "app/broker/che_items.h"
 #include "app/broker/open_api_core.h"
 #include "app/broker/quorel/json_fields.h"
-#include "app/broker/quorel/quorel_lib_types.h"
+#include "app/broker/quorel/engine/quorel_lib_types.h"
 #include "app/foundation/json_types.h"
 
 namespace OpenApi::Libs::Quorel::Requests {

@@ -11,7 +11,7 @@
 #include "app/broker/open_api_core_factory.h"
 #include "app/broker/open_api_events.h"
 #include "app/broker/quorel/open_api_quorel.h"
-#include "app/broker/quorel/quorel_lib_types.h"
+#include "app/broker/quorel/engine/quorel_lib_types.h"
 #include "app/broker/quorel/quorel_log.h"
 #include "app/broker/quorel/requests.h"
 #include "app/foundation/json_util.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/broker/quorel/dso_id_man.h"
-#include "app/broker/quorel/quorel_api.h"
+#include "app/broker/quorel/engine/quorel_api.h"
 #include "app/broker/quorel/quorel_log.h"
 #include "app/broker/quorel/requests.h"
 #include "app/foundation/my_log.h"
@@ -69,23 +69,9 @@ bool Contains(const std::vector<std::string>& list, const std::string& key) {
 
 }  // namespace
 
-const char* SystemMessageText(platform::WPARAM code) {
-  switch (code) {
-    case 26: return "모듈 변경에 따른 재시작 필요";
-    case 27: return "로그인을 시작합니다.";
-    case 28: return "사용자 정보를 요청합니다.";
-    case 29: return "사용자 정보를 수신했습니다.";
-    case 30: return "파일 다운로드를 시작합니다.";
-    case 31: return "파일 다운로드가 완료되었습니다.";
-    case 34: return "소켓 종료 감지, 재연결 시도중입니다.";
-    case 35: return "재연결되었습니다.";
-    default: return "";
-  }
-}
-
 TQuorelLib& QuorelLib() { return platform::Singleton<TQuorelLib>::Instance(); }
 
-TQuorelLib::TQuorelLib() {
+TQuorelLib::TQuorelLib() : TFieldReader(&QuorelApi) {
   // The binding must outlive the session, whose destruction still signs out through it.
   QuorelApi();
   FLoop = platform::MessageLoop::Current();
@@ -461,59 +447,6 @@ std::string TQuorelLib::GetStockName(const std::string& AStockCode) const {
 std::string TQuorelLib::GetJang(const std::string& AStockCode) const {
   auto it = FJangGubunDic.find(AStockCode);
   return it == FJangGubunDic.end() ? std::string() : it->second;
-}
-
-// ---- field readers --------------------------------------------------------------------------
-
-std::string TQuorelLib::GetTRFieldStringEx(const std::string& ADSOId, const std::string& ABlockName,
-                                           const std::string& AFieldName, int ABufferSize,
-                                           int AIndex) {
-  return QuorelApi().GetTRFieldStringEx(ADSOId, ABlockName, AFieldName, ABufferSize, AIndex);
-}
-
-std::string TQuorelLib::GetTRFieldStringEx2(const std::string& ADSOId,
-                                            const std::string& ABlockName,
-                                            const std::string& AFieldName, int AIndex) {
-  return GetTRFieldStringEx(ADSOId, ABlockName, AFieldName, 1024, AIndex);
-}
-
-int32_t TQuorelLib::GetTRFieldLongEx(const std::string& ADSOId, const std::string& ABlockName,
-                                     const std::string& AFieldName, int AIndex) {
-  return QuorelApi().GetTRFieldLongEx(ADSOId, ABlockName, AFieldName, AIndex);
-}
-
-int64_t TQuorelLib::GetTRFieldLong64Ex(const std::string& ADSOId, const std::string& ABlockName,
-                                       const std::string& AFieldName, int AIndex) {
-  return QuorelApi().GetTRFieldLong64Ex(ADSOId, ABlockName, AFieldName, AIndex);
-}
-
-double TQuorelLib::GetTRFieldDoubleEx(const std::string& ADSOId, const std::string& ABlockName,
-                                      const std::string& AFieldName, int AIndex) {
-  return QuorelApi().GetTRFieldDoubleEx(ADSOId, ABlockName, AFieldName, AIndex);
-}
-
-float TQuorelLib::GetTRFieldFloatEx(const std::string& ADSOId, const std::string& ABlockName,
-                                    const std::string& AFieldName, int AIndex) {
-  return QuorelApi().GetTRFieldFloatEx(ADSOId, ABlockName, AFieldName, AIndex);
-}
-
-uint16_t TQuorelLib::GetTRFieldWordEx(const std::string& ADSOId, const std::string& ABlockName,
-                                      const std::string& AFieldName, int AIndex) {
-  return QuorelApi().GetTRFieldWordEx(ADSOId, ABlockName, AFieldName, AIndex);
-}
-
-uint8_t TQuorelLib::GetTRFieldByteEx(const std::string& ADSOId, const std::string& ABlockName,
-                                     const std::string& AFieldName, int AIndex) {
-  return QuorelApi().GetTRFieldByteEx(ADSOId, ABlockName, AFieldName, AIndex);
-}
-
-uint8_t TQuorelLib::GetTRFieldAttrEx(const std::string& ADSOId, const std::string& ABlockName,
-                                     const std::string& AFieldName, int AIndex) {
-  uint8_t value = 0;
-  if (QuorelApi().GetTRFieldAttr(ADSOId, ABlockName, AFieldName, value, AIndex) != kApiOk) {
-    return 0;
-  }
-  return value;
 }
 
 // ---- state ----------------------------------------------------------------------------------

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "app/broker/open_api_libs_types.h"
-#include "app/broker/quorel/quorel_lib_types.h"
+#include "app/broker/quorel/engine/field_reader.h"
+#include "app/broker/quorel/engine/notices.h"
+#include "app/broker/quorel/engine/quorel_lib_types.h"
 #include "app/foundation/json_types.h"
 #include "platform/date_time.h"
 #include "platform/message_windows.h"
@@ -101,7 +103,8 @@ using TQuorelLibIterateStocks =
     std::function<void(const std::string& ACode, const std::string& AName,
                        const std::string& AStdCode, const std::string& AMarketClass)>;
 
-class TQuorelLib {
+// Its field readers (Engine::TFieldReader) serve the request classes and the real-time feeds.
+class TQuorelLib : public Engine::TFieldReader {
  public:
   // Default addresses of the broker's servers and the certificate-login sentinel; configuration
   // values of the session (SetRealServerUrl and friends).
@@ -131,27 +134,6 @@ class TQuorelLib {
   std::string GetStockCode(const std::string& AStkName) const;
   std::string GetStockName(const std::string& AStockCode) const;
   std::string GetJang(const std::string& AStockCode) const;
-
-  // Field readers of the request classes and the real-time feeds.
-  std::string GetTRFieldStringEx(const std::string& ADSOId, const std::string& ABlockName,
-                                 const std::string& AFieldName, int ABufferSize, int AIndex = 0);
-  std::string GetTRFieldStringEx2(const std::string& ADSOId, const std::string& ABlockName,
-                                  const std::string& AFieldName, int AIndex = 0);
-  int32_t GetTRFieldLongEx(const std::string& ADSOId, const std::string& ABlockName,
-                           const std::string& AFieldName, int AIndex = 0);
-  int64_t GetTRFieldLong64Ex(const std::string& ADSOId, const std::string& ABlockName,
-                             const std::string& AFieldName, int AIndex = 0);
-  double GetTRFieldDoubleEx(const std::string& ADSOId, const std::string& ABlockName,
-                            const std::string& AFieldName, int AIndex = 0);
-  float GetTRFieldFloatEx(const std::string& ADSOId, const std::string& ABlockName,
-                          const std::string& AFieldName, int AIndex = 0);
-  uint16_t GetTRFieldWordEx(const std::string& ADSOId, const std::string& ABlockName,
-                            const std::string& AFieldName, int AIndex = 0);
-  uint8_t GetTRFieldByteEx(const std::string& ADSOId, const std::string& ABlockName,
-                           const std::string& AFieldName, int AIndex = 0);
-  // The field's attribute byte, 0 when the call fails.
-  uint8_t GetTRFieldAttrEx(const std::string& ADSOId, const std::string& ABlockName,
-                           const std::string& AFieldName, int AIndex = 0);
 
   bool RegisterAuto(const std::string& AAutoId, const std::string& AStockCode);
   bool RegisterAuto11(const std::string& AStockCode) { return RegisterAuto("11", AStockCode); }
@@ -277,11 +259,5 @@ class TQuorelLib {
 
 // The process-wide session, created on first use (on the user-interface thread).
 TQuorelLib& QuorelLib();
-
-// The AUTO id of a real-data notice's block: UTF-16 (the library is initialised for Unicode),
-// at most 26 characters from byte 12, trimmed.
-std::string ReadRealDataAutoId(const void* ANoticeBlock);
-// The text of a system notice (26 to 35) as the library announces it; empty for other codes.
-const char* SystemMessageText(platform::WPARAM ACode);
 
 }  // namespace OpenApi::Libs::Quorel::Lib

@@ -6,7 +6,7 @@
 
 #include "app/broker/open_api_libs_types.h"
 #include "app/broker/quorel/news_data.h"
-#include "app/broker/quorel/quorel_api.h"
+#include "app/broker/quorel/engine/quorel_api.h"
 #include "app/broker/quorel/quorel_log.h"
 #include "app/foundation/json_util.h"
 #include "app/foundation/my_log.h"
@@ -27,8 +27,6 @@ namespace LibTypes = OpenApi::Libs::Types;
 
 namespace {
 
-constexpr size_t kAutoIdOffset = 12;  // bytes into the notice block
-constexpr size_t kAutoIdLength = 26;  // characters at most
 constexpr int kCodeSize = 10;         // characters of the stock code buffer
 constexpr int kTimeSize = 10;
 constexpr int kAcctFieldSize = 1024;
@@ -77,20 +75,6 @@ TMarketStatus MarketStatusOfNotice(std::string_view msg) {
 }
 
 }  // namespace
-
-// The id text is read one character at a time, so that nothing past its terminator (or past its
-// 26 characters) is touched.
-std::string ReadRealDataAutoId(const void* ANoticeBlock) {
-  const auto* block = static_cast<const unsigned char*>(ANoticeBlock);
-  std::u16string id;
-  for (size_t i = 0; i < kAutoIdLength; ++i) {
-    char16_t c;
-    std::memcpy(&c, block + kAutoIdOffset + i * sizeof(char16_t), sizeof(c));
-    if (c == u'\0') break;
-    id.push_back(c);
-  }
-  return platform::Trim(platform::Utf16ToUtf8(id));
-}
 
 void TQuorelLib::ProcessApiMsgReceiveRealData(platform::WindowMessage& AMessage) {
   if (AMessage.LParam == 0) return;

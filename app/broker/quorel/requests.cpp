@@ -23,7 +23,6 @@ namespace {
 
 constexpr std::string_view kTagDsoFail = "쿠오렐_DSO_FAIL";
 constexpr std::string_view kTagStale = "쿠오렐_지연";
-constexpr const char* kRedacted = "****";
 constexpr std::string_view kMarketClosedText = "정규매매장이 종료되었습니다";
 
 bool IsOrderDsoId(std::string_view dsoId) {
@@ -31,47 +30,17 @@ bool IsOrderDsoId(std::string_view dsoId) {
          dsoId == "101001" || dsoId == "101002";
 }
 
-void RedactInPlace(TJsonObject& node) {
-  if (node.is_object()) {
-    for (auto& [key, value] : node.items()) {
-      if (TRequest::IsSecretField(key) && !value.is_structured()) {
-        value = kRedacted;
-      } else {
-        RedactInPlace(value);
-      }
-    }
-  } else if (node.is_array()) {
-    for (auto& value : node) RedactInPlace(value);
-  }
-}
-
 }  // namespace
 
 // ---- TRequest -------------------------------------------------------------------------------
 
-TRequest::TRequest()
-    : FReqJO(std::make_unique<TJsonObject>(TJsonObject::object())),
-      FRespJO(std::make_unique<TJsonObject>(TJsonObject::object())),
-      FSeq(Requests().NewSeq()) {}
+TRequest::TRequest() : TRequestBase(Requests().NewSeq()) {}
 
-TRequest::~TRequest() { FIsDestroying = true; }
+TRequest::~TRequest() = default;
+
+Engine::TFieldReader& TRequest::ReplyFields() const { return QuorelLib(); }
 
 bool TRequest::IsOrder() const { return IsOrderDsoId(FDSOId); }
-
-bool TRequest::IsSecretField(const std::string& AName) {
-  const std::string name = platform::LowerCase(AName);
-  for (const char* part : {"passwd", "password", "pwd", "pswd", "passw"}) {
-    if (name.find(part) != std::string::npos) return true;
-  }
-  return name == "pw" || name == "pin" || platform::EndsText("_pw", name) ||
-         platform::EndsText("_pin", name);
-}
-
-TJsonObject TRequest::Redacted(const TJsonObject& AJO) {
-  TJsonObject copy = AJO;
-  RedactInPlace(copy);
-  return copy;
-}
 
 std::string TRequest::InputsText() const {
   TJsonObject inputs = TJsonObject::object();
@@ -85,109 +54,6 @@ std::string TRequest::InputsText() const {
   dump["jo"] = Redacted(*FReqJO);
   dump["in"] = std::move(inputs);
   return dump.dump();
-}
-
-void TRequest::ClearReqJO() { *FReqJO = TJsonObject::object(); }
-void TRequest::UpdateReqJO(const std::string& AName, const std::string& AValue) {
-  UpdateJO(FReqJO.get(), AName, AValue);
-}
-void TRequest::UpdateReqJO(const std::string& AName, int AValue) {
-  UpdateJO(FReqJO.get(), AName, AValue);
-}
-void TRequest::UpdateJO(TJsonObject* AJO, const std::string& AName, const std::string& AValue) {
-  if (AJO) (*AJO)[AName] = AValue;
-}
-void TRequest::UpdateJO(TJsonObject* AJO, const std::string& AName, int AValue) {
-  if (AJO) (*AJO)[AName] = AValue;
-}
-void TRequest::UpdateJO(TJsonObject* AJO, const std::string& AName, double AValue) {
-  if (AJO) (*AJO)[AName] = AValue;
-}
-
-std::string TRequest::UpdateJOString(TJsonObject* AJO, const std::string& ADSOId,
-                                     const std::string& ABlockName, const std::string& AFieldName,
-                                     int AIndex, const std::string& AKeyName) {
-  if (!AJO) return {};
-  std::string value = QuorelLib().GetTRFieldStringEx2(ADSOId, ABlockName, AFieldName, AIndex);
-  (*AJO)[AKeyName.empty() ? AFieldName : AKeyName] = value;
-  return value;
-}
-
-int32_t TRequest::UpdateJOInteger(TJsonObject* AJO, const std::string& ADSOId,
-                                  const std::string& ABlockName, const std::string& AFieldName,
-                                  int AIndex, const std::string& AKeyName) {
-  if (!AJO) return 0;
-  const int32_t value = QuorelLib().GetTRFieldLongEx(ADSOId, ABlockName, AFieldName, AIndex);
-  (*AJO)[AKeyName.empty() ? AFieldName : AKeyName] = value;
-  return value;
-}
-
-int64_t TRequest::UpdateJOInt64(TJsonObject* AJO, const std::string& ADSOId,
-                                const std::string& ABlockName, const std::string& AFieldName,
-                                int AIndex, const std::string& AKeyName) {
-  if (!AJO) return 0;
-  const int64_t value = QuorelLib().GetTRFieldLong64Ex(ADSOId, ABlockName, AFieldName, AIndex);
-  (*AJO)[AKeyName.empty() ? AFieldName : AKeyName] = value;
-  return value;
-}
-
-double TRequest::UpdateJOFloat(TJsonObject* AJO, const std::string& ADSOId,
-                               const std::string& ABlockName, const std::string& AFieldName,
-                               int AIndex, const std::string& AKeyName) {
-  if (!AJO) return 0;
-  const double value = QuorelLib().GetTRFieldFloatEx(ADSOId, ABlockName, AFieldName, AIndex);
-  (*AJO)[AKeyName.empty() ? AFieldName : AKeyName] = value;
-  return value;
-}
-
-double TRequest::UpdateJODouble(TJsonObject* AJO, const std::string& ADSOId,
-                                const std::string& ABlockName, const std::string& AFieldName,
-                                int AIndex, const std::string& AKeyName) {
-  if (!AJO) return 0;
-  const double value = QuorelLib().GetTRFieldDoubleEx(ADSOId, ABlockName, AFieldName, AIndex);
-  (*AJO)[AKeyName.empty() ? AFieldName : AKeyName] = value;
-  return value;
-}
-
-TJsonObject& TRequest::GetRespIndexJO(int AIndex) {
-  TJsonObject& node = (*FRespJO)[std::to_string(AIndex)];
-  if (!node.is_object()) node = TJsonObject::object();
-  return node;
-}
-
-void TRequest::UpdateRespJO(const std::string& AName, const std::string& AValue, int AIndex) {
-  (AIndex < 0 ? *FRespJO : GetRespIndexJO(AIndex))[AName] = AValue;
-}
-void TRequest::UpdateRespJO(const std::string& AName, int AValue, int AIndex) {
-  (AIndex < 0 ? *FRespJO : GetRespIndexJO(AIndex))[AName] = AValue;
-}
-void TRequest::UpdateRespJO(const std::string& AName, double AValue, int AIndex) {
-  (AIndex < 0 ? *FRespJO : GetRespIndexJO(AIndex))[AName] = AValue;
-}
-
-void TRequest::UpdateRespJOString(const std::string& AName, const std::string& ABlockName,
-                                  int AIndex) {
-  UpdateRespJO(AName, QuorelLib().GetTRFieldStringEx2(FDSOId, ABlockName, AName, std::max(AIndex, 0)),
-               AIndex);
-}
-void TRequest::UpdateRespJOInteger(const std::string& AName, const std::string& ABlockName,
-                                   int AIndex) {
-  UpdateRespJO(AName,
-               static_cast<int>(QuorelLib().GetTRFieldLongEx(FDSOId, ABlockName, AName,
-                                                             std::max(AIndex, 0))),
-               AIndex);
-}
-void TRequest::UpdateRespJODouble(const std::string& AName, const std::string& ABlockName,
-                                  int AIndex) {
-  UpdateRespJO(AName, QuorelLib().GetTRFieldDoubleEx(FDSOId, ABlockName, AName, std::max(AIndex, 0)),
-               AIndex);
-}
-void TRequest::UpdateRespJOByte(const std::string& AName, const std::string& ABlockName,
-                                int AIndex) {
-  UpdateRespJO(AName,
-               static_cast<int>(QuorelLib().GetTRFieldByteEx(FDSOId, ABlockName, AName,
-                                                             std::max(AIndex, 0))),
-               AIndex);
 }
 
 int TRequest::GetOrderNoFromRespMsg(const std::string& AMsg) {
@@ -222,130 +88,42 @@ void TRequest::ProcessError(int AErrorCode, const std::string& AMsg) {
 
 // ---- TRequestList ---------------------------------------------------------------------------
 
-TRequestList::TRequestList(TRequestListType AListType) : FListType(AListType) {}
-
 TRequestList::~TRequestList() { ClearEx(); }
 
-int TRequestList::KeyOf(const TRequest& ARequest) const {
-  return FListType == TRequestListType::rltWaiting ? ARequest.FSeq : ARequest.FReqId;
-}
-
-void TRequestList::Notify(const TRequestPtr& ARequest, TListNotification AAction) {
-  if (OnMyNotify) OnMyNotify(ARequest.get(), AAction);
-  std::vector<TRequestPtr>& kindList = FListArray[static_cast<size_t>(ARequest->FReqType)];
-  if (AAction != TListNotification::lnAdded) {
-    FDic.erase(KeyOf(*ARequest));
-    std::erase(kindList, ARequest);
+void TRequestList::Notified(const TRequestPtr& ARequest, TListNotification AAction) {
+  std::vector<TRequestPtr>& kindList = FListArray[static_cast<size_t>(ARequest->ReqType())];
+  if (AAction == TListNotification::lnAdded) {
+    kindList.push_back(ARequest);
     return;
   }
-  kindList.push_back(ARequest);
-  switch (FListType) {
-    case TRequestListType::rltWaiting: ARequest->FStatus = TReqStatus::rsWaiting; break;
-    case TRequestListType::rltActive:
-      ARequest->FActiveTimeStamp = platform::Now();
-      ARequest->FStatus = TReqStatus::rsActive;
-      break;
-    case TRequestListType::rltDone:
-      ARequest->FDoneTimeStamp = platform::Now();
-      ARequest->FStatus = TReqStatus::rsDone;
-      break;
-  }
-  FDic[KeyOf(*ARequest)] = ARequest;
+  std::erase(kindList, ARequest);
 }
 
-void TRequestList::Add(TRequestPtr ARequest) {
-  if (!ARequest) return;
-  FItems.push_back(ARequest);
-  Notify(ARequest, TListNotification::lnAdded);
-}
-
-void TRequestList::Insert(int AIndex, TRequestPtr ARequest) {
-  if (!ARequest) return;
-  AIndex = std::clamp(AIndex, 0, Count());
-  FItems.insert(FItems.begin() + AIndex, ARequest);
-  Notify(ARequest, TListNotification::lnAdded);
+void TRequestList::Cleared() {
+  for (auto& list : FListArray) list.clear();
 }
 
 TRequestPtr TRequestList::Extract(TRequest* ARequest) {
-  auto it = std::find_if(FItems.begin(), FItems.end(),
-                         [ARequest](const TRequestPtr& item) { return item.get() == ARequest; });
-  if (it == FItems.end()) return nullptr;
-  TRequestPtr request = *it;
-  FItems.erase(it);
-  Notify(request, TListNotification::lnExtracted);
+  TRequestPtr request = TakeOut(ARequest);
+  if (request) DoListNotify(request, TListNotification::lnExtracted);
   return request;
-}
-
-bool TRequestList::Remove(TRequest* ARequest) {
-  auto it = std::find_if(FItems.begin(), FItems.end(),
-                         [ARequest](const TRequestPtr& item) { return item.get() == ARequest; });
-  if (it == FItems.end()) return false;
-  TRequestPtr request = *it;
-  FItems.erase(it);
-  Notify(request, TListNotification::lnRemoved);
-  return true;
-}
-
-bool TRequestList::Contains(const TRequest* ARequest) const {
-  return std::any_of(FItems.begin(), FItems.end(),
-                     [ARequest](const TRequestPtr& item) { return item.get() == ARequest; });
-}
-
-void TRequestList::ClearEx() {
-  while (!FItems.empty()) {
-    TRequestPtr request = FItems.back();
-    FItems.pop_back();
-    Notify(request, TListNotification::lnRemoved);
-  }
-  FDic.clear();
-  for (auto& list : FListArray) list.clear();
 }
 
 const std::vector<TRequestPtr>& TRequestList::ReqList(TReqType AReqType) const {
   return FListArray[static_cast<size_t>(AReqType)];
 }
 
-TRequest* TRequestList::Find(int AKey) const { return FindPtr(AKey).get(); }
-
-TRequestPtr TRequestList::FindPtr(int AKey) const {
-  auto it = FDic.find(AKey);
-  return it == FDic.end() ? nullptr : it->second;
-}
-
-std::string TRequestList::GetDSOId(int AKey) const {
-  TRequest* request = Find(AKey);
-  return request ? request->DSOId() : std::string();
-}
-
-std::string TRequestList::GetStockCode(int AKey) const {
-  TRequest* request = Find(AKey);
-  return request ? request->StockCode() : std::string();
-}
-
 // ---- TRequests ------------------------------------------------------------------------------
 
 TRequests& Requests() { return platform::Singleton<TRequests>::Instance(); }
 
-TRequests::TRequests() {
-  FHandle = platform::AllocateHWnd(
-      [this](platform::WindowMessage& message) { RequestsWndProc(message); }, "TRequests");
-  FRequestTimer = std::make_unique<platform::Timer>();
-  FRequestTimer->SetInterval(kRequestIntervalMs);
-  FRequestTimer->SetOnTimer([this] { CheckProcessRequests(); });
-  FStaleRequestTimer = std::make_unique<platform::Timer>();
-  FStaleRequestTimer->SetInterval(kStaleCheckIntervalMs);
-  FStaleRequestTimer->SetOnTimer([this] { CheckProcessStaleRequests(); });
-}
+TRequests::TRequests()
+    : FQueue({"TRequests", kCheckRequestsMessage, kRequestIntervalMs, kStaleCheckIntervalMs},
+             [this] { CheckProcessRequests(); }, [this] { CheckProcessStaleRequests(); }) {}
 
 TRequests::~TRequests() {
-  FRequestTimer.reset();
-  FStaleRequestTimer.reset();
-  platform::DeallocateHWnd(FHandle);
+  FQueue.Stop();
   Clear();
-}
-
-void TRequests::RequestsWndProc(platform::WindowMessage& AMessage) {
-  if (AMessage.Msg == kCheckRequestsMessage) CheckProcessRequests();
 }
 
 void TRequests::CaptureInputs(TRequest& ARequest) {
@@ -369,7 +147,7 @@ void TRequests::AddRequest(TRequestPtr ARequest) {
   }
   for (const TRequestPtr& request : superseded) FWaitingList.Remove(request.get());
   FWaitingList.Insert(0, ARequest);
-  platform::PostMessage(FHandle, kCheckRequestsMessage);
+  FQueue.PostSendPass();
   for (const TRequestPtr& request : superseded) {
     request->ProcessError(kErrSuperseded, kErrSupersededText);
   }
@@ -381,14 +159,9 @@ void TRequests::Request(TRequestPtr ARequest) {
 }
 
 void TRequests::CheckProcessRequests() {
-  // Oldest first; a request may leave the list through a callback of an earlier one.
-  const std::vector<TRequestPtr> waiting(FWaitingList.Items().rbegin(),
-                                         FWaitingList.Items().rend());
-  for (const TRequestPtr& request : waiting) {
-    if (!FWaitingList.Contains(request.get())) continue;
-    if (!CanSendRequest(request->ReqType())) continue;
-    if (SendWaitingRequest(request)) FLastRequestTime = platform::Now();
-  }
+  FQueue.SendWaiting(FWaitingList, [this](const TRequestPtr& request) {
+    return CanSendRequest(request->ReqType()) && SendWaitingRequest(request);
+  });
 }
 
 bool TRequests::SendWaitingRequest(const TRequestPtr& ARequest) {

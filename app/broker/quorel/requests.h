@@ -9,29 +9,29 @@
 // destruction end requests silently. User-interface thread only; no locks.
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "app/broker/open_api_types.h"
-#include "app/broker/quorel/quorel_api.h"
-#include "app/broker/quorel/quorel_lib_types.h"
+#include "app/broker/quorel/engine/quorel_api.h"
+#include "app/broker/quorel/engine/quorel_lib_types.h"
+#include "app/broker/quorel/engine/request_base.h"
+#include "app/broker/quorel/engine/request_list.h"
+#include "app/broker/quorel/engine/request_queue.h"
 #include "app/foundation/json_types.h"
 #include "platform/date_time.h"
 #include "platform/message_windows.h"
-#include "platform/timer.h"
 
 namespace OpenApi::Libs::Quorel::Requests {
 
-enum class TReqType { rtOrder, rtSise, rtAccount, rtChart, rtTodayPick, rtIndex, rtEtc };
-inline constexpr int kReqTypeCount = 7;
-enum class TReqStatus { rsNone, rsWaiting, rsActive, rsDone };
-enum class TRequestListType { rltWaiting, rltActive, rltDone };
-enum class TListNotification { lnAdded, lnRemoved, lnExtracted };
+using Engine::kReqTypeCount;
+using Engine::TListNotification;
+using Engine::TReqStatus;
+using Engine::TRequestListType;
+using Engine::TReqType;
 
 // Local errors of requests that end without the library's reply (codes below zero, apart from
 // the library's own 104 and 201).
@@ -56,12 +56,10 @@ using TRequestInput = Dll::Api::TCapturedInput;
 
 // Base of every DSO request. A descendant writes its inputs in PrepareRequest and reads the reply
 // in ProcessResponse, which ends with DoResponse.
-class TRequest {
+class TRequest : public Engine::TRequestBase {
  public:
   TRequest();
-  virtual ~TRequest();
-  TRequest(const TRequest&) = delete;
-  TRequest& operator=(const TRequest&) = delete;
+  ~TRequest() override;
 
   virtual std::string ClassName() const { return "TRequest"; }
   virtual void PrepareRequest() = 0;
@@ -71,60 +69,15 @@ class TRequest {
   // Orders (cash and credit buy and sell, modify, cancel) are never dropped as duplicates.
   virtual bool IsOrder() const;
 
-  int ReqId() const { return FReqId; }
-  void SetReqId(int Value) { FReqId = Value; }
   TJsonObject& JO() { return *FReqJO; }
   const TJsonObject& JO() const { return *FReqJO; }
-  TJsonObject& RespJO() { return *FRespJO; }
-  const TJsonObject& RespJO() const { return *FRespJO; }
-  const std::string& StockCode() const { return FStockCode; }
-  const std::string& DSOId() const { return FDSOId; }
-  TReqType ReqType() const { return FReqType; }
-  int Seq() const { return FSeq; }
-  platform::TDateTime ActiveTimeStamp() const { return FActiveTimeStamp; }
-  platform::TDateTime DoneTimeStamp() const { return FDoneTimeStamp; }
-  TReqStatus Status() const { return FStatus; }
-  int NextReqId() const { return FNextReqId; }
-  bool IsReqDone() const { return FIsReqDone; }
-  bool IsError() const { return FIsError; }
   const std::string& ErrorMsg() const { return FErrorMsg; }
-  int ErrorCode() const { return FErrorCode; }
   void SetOnRequestResponse(TRequestResponseEvent Value) { FOnRequestResponse = std::move(Value); }
   // The inputs that PrepareRequest wrote when the request was queued.
   const std::vector<TRequestInput>& Inputs() const { return FInputs; }
   // The inputs as compact JSON with password fields redacted: the form of every dump.
   std::string InputsText() const;
 
-  void ClearReqJO();
-  void UpdateReqJO(const std::string& AName, const std::string& AValue);
-  void UpdateReqJO(const std::string& AName, int AValue);
-  static void UpdateJO(TJsonObject* AJO, const std::string& AName, const std::string& AValue);
-  static void UpdateJO(TJsonObject* AJO, const std::string& AName, int AValue);
-  static void UpdateJO(TJsonObject* AJO, const std::string& AName, double AValue);
-  // Read one field of the reply and store it in AJO under AKeyName (or AFieldName).
-  std::string UpdateJOString(TJsonObject* AJO, const std::string& ADSOId,
-                             const std::string& ABlockName, const std::string& AFieldName,
-                             int AIndex, const std::string& AKeyName = {});
-  int32_t UpdateJOInteger(TJsonObject* AJO, const std::string& ADSOId,
-                          const std::string& ABlockName, const std::string& AFieldName,
-                          int AIndex, const std::string& AKeyName = {});
-  int64_t UpdateJOInt64(TJsonObject* AJO, const std::string& ADSOId, const std::string& ABlockName,
-                        const std::string& AFieldName, int AIndex,
-                        const std::string& AKeyName = {});
-  double UpdateJOFloat(TJsonObject* AJO, const std::string& ADSOId, const std::string& ABlockName,
-                       const std::string& AFieldName, int AIndex,
-                       const std::string& AKeyName = {});
-  double UpdateJODouble(TJsonObject* AJO, const std::string& ADSOId,
-                        const std::string& ABlockName, const std::string& AFieldName, int AIndex,
-                        const std::string& AKeyName = {});
-  TJsonObject& GetRespIndexJO(int AIndex);
-  void UpdateRespJO(const std::string& AName, const std::string& AValue, int AIndex = -1);
-  void UpdateRespJO(const std::string& AName, int AValue, int AIndex = -1);
-  void UpdateRespJO(const std::string& AName, double AValue, int AIndex = -1);
-  void UpdateRespJOString(const std::string& AName, const std::string& ABlockName, int AIndex);
-  void UpdateRespJOInteger(const std::string& AName, const std::string& ABlockName, int AIndex);
-  void UpdateRespJODouble(const std::string& AName, const std::string& ABlockName, int AIndex);
-  void UpdateRespJOByte(const std::string& AName, const std::string& ABlockName, int AIndex);
   static int GetOrderNoFromRespMsg(const std::string& AMsg);
   void LogReply(const TJsonObject* AJO, bool AShowDebug, bool ALogToFile,
                 const std::string& ALogTag) const;
@@ -140,30 +93,11 @@ class TRequest {
     DoResponse();
   }
 
-  // A copy of the document with the values of password fields ("passwd", "AccPwd", ...)
-  // replaced, at any depth.
-  static TJsonObject Redacted(const TJsonObject& AJO);
-  static bool IsSecretField(const std::string& AName);
-
  protected:
-  int FReqId = 0;
-  std::unique_ptr<TJsonObject> FReqJO;
-  std::unique_ptr<TJsonObject> FRespJO;
-  std::string FStockCode;
-  std::string FDSOId;
-  TReqType FReqType = TReqType::rtOrder;
-  int FSeq = 0;
-  platform::TDateTime FActiveTimeStamp = 0;
-  platform::TDateTime FDoneTimeStamp = 0;
-  TReqStatus FStatus = TReqStatus::rsNone;
-  int FNextReqId = -1;
+  Engine::TFieldReader& ReplyFields() const override;
+
   TRequestResponseEvent FOnRequestResponse;
-  bool FIsDestroying = false;
-  bool FIsReqDone = false;
-  int FReqCount = 0;
-  bool FIsError = false;
   std::string FErrorMsg;
-  int FErrorCode = 0;
 
  private:
   friend class TRequestList;
@@ -171,45 +105,23 @@ class TRequest {
   std::vector<TRequestInput> FInputs;
 };
 
-// One of the queue's three lists, with a view per request kind and a dictionary by key (the
-// sequence number in the waiting list, the request id in the others).
-class TRequestList {
+// One of the queue's three lists, with a view per request kind besides the dictionary by key.
+class TRequestList : public Engine::TRequestListCore<TRequest> {
  public:
-  using TNotifyEvent = std::function<void(TRequest* ARequest, TListNotification AAction)>;
+  explicit TRequestList(TRequestListType AListType) : TRequestListCore(AListType) {}
+  ~TRequestList() override;
 
-  explicit TRequestList(TRequestListType AListType);
-  ~TRequestList();
-  TRequestList(const TRequestList&) = delete;
-  TRequestList& operator=(const TRequestList&) = delete;
-
-  TRequestListType ListType() const { return FListType; }
-  int Count() const { return static_cast<int>(FItems.size()); }
-  const TRequestPtr& Items(int AIndex) const { return FItems[AIndex]; }
-  const std::vector<TRequestPtr>& Items() const { return FItems; }
-  void Add(TRequestPtr ARequest);
-  void Insert(int AIndex, TRequestPtr ARequest);
   // Removes the request and answers the list's reference to it (null when absent).
   TRequestPtr Extract(TRequest* ARequest);
-  bool Remove(TRequest* ARequest);
-  bool Contains(const TRequest* ARequest) const;
-  void ClearEx();
-
   const std::vector<TRequestPtr>& ReqList(TReqType AReqType) const;
-  TRequest* Find(int AKey) const;
-  TRequestPtr FindPtr(int AKey) const;
-  std::string GetDSOId(int AKey) const;
-  std::string GetStockCode(int AKey) const;
+  TRequest* Find(int AKey) const { return FindPtr(AKey).get(); }
 
-  TNotifyEvent OnMyNotify;
+ protected:
+  void Notified(const TRequestPtr& ARequest, TListNotification AAction) override;
+  void Cleared() override;
 
  private:
-  int KeyOf(const TRequest& ARequest) const;
-  void Notify(const TRequestPtr& ARequest, TListNotification AAction);
-
-  std::vector<TRequestPtr> FItems;
   std::array<std::vector<TRequestPtr>, kReqTypeCount> FListArray;
-  std::unordered_map<int, TRequestPtr> FDic;
-  TRequestListType FListType;
 };
 
 class TRequests {
@@ -225,7 +137,7 @@ class TRequests {
   TRequests(const TRequests&) = delete;
   TRequests& operator=(const TRequests&) = delete;
 
-  int NewSeq() { return ++FSeq; }
+  int NewSeq() { return FQueue.NewSeq(); }
   // Queues the request (a waiting query equal to it is superseded) and asks for a send pass.
   void AddRequest(TRequestPtr ARequest);
   // AddRequest, then a send pass at once.
@@ -333,26 +245,21 @@ class TRequests {
   int StaleInterval() const { return FStaleInterval; }
   void SetStaleInterval(int AMilliseconds) { FStaleInterval = AMilliseconds; }
   bool IsStaled() const { return FIsStaled; }
-  platform::TDateTime LastRequestTime() const { return FLastRequestTime; }
-  platform::HWND Handle() const { return FHandle; }
+  platform::TDateTime LastRequestTime() const { return FQueue.LastRequestTime(); }
+  platform::HWND Handle() const { return FQueue.Handle(); }
 
   TStaleRequestEvent OnStaleRequests;
 
  private:
-  void RequestsWndProc(platform::WindowMessage& AMessage);
   // Sending is limited only by the library's own count refusals.
   bool CanSendRequest(TReqType AReqType) const { return true; }
   bool SendWaitingRequest(const TRequestPtr& ARequest);
   void CaptureInputs(TRequest& ARequest);
 
-  platform::HWND FHandle = nullptr;
-  std::atomic<int> FSeq{0};
   TRequestList FWaitingList{TRequestListType::rltWaiting};
   TRequestList FActiveList{TRequestListType::rltActive};
   TRequestList FDoneList{TRequestListType::rltDone};
-  platform::TDateTime FLastRequestTime = 0;
-  std::unique_ptr<platform::Timer> FRequestTimer;
-  std::unique_ptr<platform::Timer> FStaleRequestTimer;
+  Engine::TRequestQueueCore FQueue;
   int FLastStaleCount = 0;
   platform::TDateTime FLastStaleTimeStamp = 0;
   int FStaleInterval = kDefaultStaleIntervalMs;

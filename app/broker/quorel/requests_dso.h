@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "app/broker/quorel/quorel_lib_types.h"
+#include "app/broker/quorel/engine/quorel_lib_types.h"
 #include "app/broker/quorel/requests.h"
 #include "platform/date_time.h"
 

@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/broker/quorel/json_fields.h"
-#include "app/broker/quorel/quorel_api.h"
+#include "app/broker/quorel/engine/quorel_api.h"
 #include "app/broker/quorel/quorel_lib.h"
-#include "app/broker/quorel/requests_dso_support.h"
+#include "app/broker/quorel/engine/dso_support.h"
 #include "platform/format.h"
 #include "platform/text.h"
 

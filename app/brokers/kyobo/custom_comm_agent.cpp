@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/brokers/kyobo/comm_agent_api.h"
+#include "standins/kyobocontrol/comm_agent_api.h"
 #include "app/brokers/kyobo/real_data_man.h"
 #include "app/brokers/kyobo/request_custom.h"
 #include "app/foundation/my_log.h"

@@ -14,7 +14,7 @@
 #include "app/forms/form_accessor.h"
 #include "app/forms/form_registry.h"
 #include "app/forms/main_action_list.h"
-#include "app/forms/screen_table.h"
+#include "app/forms/screen_bindings.h"
 #include "app/forms/tests/forms_test_app.h"
 #include "app/foundation/data/user_info.h"
 #include "app/foundation/my_settings.h"

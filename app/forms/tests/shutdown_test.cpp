@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/broker/quorel/quorel_api.h"
+#include "app/broker/quorel/engine/quorel_api.h"
 #include "app/broker/quorel/quorel_lib.h"
 #include "app/brokers/kiwoom/kh_lib.h"
 #include "app/client/client_core.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/broker/quorel/requests_dso_support.h"
+#include "app/broker/quorel/engine/dso_support.h"
 #include "app/hts/quorel_lib.h"
 
 namespace Hts::Quorel::Requests::DSO {

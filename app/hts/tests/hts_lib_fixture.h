@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/broker/quorel/quorel_api.h"
+#include "app/broker/quorel/engine/quorel_api.h"
 #include "app/hts/hts_engine.h"
 #include "app/hts/hts_settings.h"
 #include "app/hts/quorel_lib.h"

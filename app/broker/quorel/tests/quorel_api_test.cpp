@@ -1,4 +1,4 @@
-#include "app/broker/quorel/quorel_api.h"
+#include "app/broker/quorel/engine/quorel_api.h"
 
 #include <gtest/gtest.h>
 

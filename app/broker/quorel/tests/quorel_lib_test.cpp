@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "app/broker/quorel/quorel_api.h"
+#include "app/broker/quorel/engine/quorel_api.h"
 #include "app/broker/quorel/requests.h"
 #include "platform/date_time.h"
 #include "platform/files.h"

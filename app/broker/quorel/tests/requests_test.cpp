@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/broker/quorel/quorel_api.h"
+#include "app/broker/quorel/engine/quorel_api.h"
 #include "app/broker/quorel/quorel_lib.h"
 #include "testing/quorel/quorel_test_support.h"
 

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "app/broker/quorel/quorel_api.h"
+#include "app/broker/quorel/engine/quorel_api.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "testing/quorel/quorel_test_support.h"

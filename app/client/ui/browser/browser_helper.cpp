@@ -7,7 +7,7 @@
 
 #include "app/client/browser_messages.h"
 #include "app/client/pub_sub_msg_man.h"
-#include "app/client/ui/browser/chromium_ex.h"
+#include "app/client/ui/browser/web_engine_browser.h"
 #include "app/foundation/my_log.h"
 #include "platform/files.h"
 #include "platform/text.h"

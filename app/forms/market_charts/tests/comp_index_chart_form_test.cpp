@@ -16,7 +16,7 @@
 #include "app/client/server_settings.h"
 #include "app/forms/form_registry.h"
 #include "app/forms/market_charts/tests/market_charts_test_support.h"
-#include "app/forms/screen_table.h"
+#include "app/forms/screen_bindings.h"
 #include "app/forms/tests/forms_test_app.h"
 #include "app/foundation/data/daily_series_lists.h"
 #include "app/foundation/data/index_day_charts.h"

@@ -1,6 +1,6 @@
 #include "app/client/ui/browser/browser_helper.h"
-#include "app/client/ui/browser/cef_application_ex.h"
-#include "app/client/ui/browser/chromium_ex.h"
+#include "app/client/ui/browser/web_engine_setup.h"
+#include "app/client/ui/browser/web_engine_browser.h"
 
 #include <gtest/gtest.h>
 

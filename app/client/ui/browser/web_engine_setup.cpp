@@ -1,11 +1,11 @@
-#include "app/client/ui/browser/cef_application_ex.h"
+#include "app/client/ui/browser/web_engine_setup.h"
 
 #include <QApplication>
 #include <QThread>
 
 #include <nlohmann/json.hpp>
 
-#include "app/client/ui/browser/chromium_ex.h"
+#include "app/client/ui/browser/web_engine_browser.h"
 #include "platform/files.h"
 #include "platform/qt/web_view.h"
 #include "platform/singletons.h"

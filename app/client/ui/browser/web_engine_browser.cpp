@@ -1,4 +1,4 @@
-#include "app/client/ui/browser/chromium_ex.h"
+#include "app/client/ui/browser/web_engine_browser.h"
 
 #include <QObject>
 #include <QString>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/client/ui/browser/cef_application_ex.h"
+#include "app/client/ui/browser/web_engine_setup.h"
 #include "app/foundation/my_log.h"
 #include "platform/files.h"
 #include "platform/qt/browser.h"
@@ -166,4 +166,4 @@ void TChromiumEx::BeforePopup(const std::string& uri, bool& handled) {
   }
 }
 
-#include "chromium_ex.moc"
+#include "web_engine_browser.moc"

@@ -16,8 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "app/broker/quorel/quorel_lib_types.h"
+#include "app/broker/quorel/engine/quorel_lib_types.h"
 #include "platform/message_windows.h"
+#include "standins/quorelapi/include/quorel_api_interface.h"
 
 namespace platform {
 class Module;
@@ -34,94 +35,8 @@ inline constexpr int kQuorelApiNotLoaded = 13;      // the library cannot be loa
 // The program's own close message after a restart was started (user message base + 2000).
 inline constexpr platform::UINT WMU_MY_CLOSE = platform::WM_USER + 2000;
 
-// The export types, named after the exports.
-using TQZA_Initial = int32_t(const char16_t* szURL, HWND hWnd, const char16_t* szPath,
-                             int32_t nStartMsgID, int32_t bUnicode);
-using TQZA_UnInitial = int32_t();
-using TQZA_SetHWnd = int32_t(HWND hWnd);
-using TQZA_SetConfig = int32_t(int32_t nKey, int32_t nValue);
-using TQZA_IsConnect = BOOL();
-using TQZA_Disconnect = BOOL();
-using TQZA_Login = int32_t(HWND hWnd, const char16_t* pszUserID, const char16_t* pszUserPW,
-                           const char16_t* pszCertPW);
-using TQZA_Logout = int32_t(HWND hWnd);
-using TQZA_Request = int32_t(HWND hWnd, const char16_t* pszDSOID, BOOL bReleaseData,
-                             int32_t nNextReqID);
-using TQZA_RequestData = int32_t(HWND hWnd, const char16_t* pszDSOID, const void* lpData,
-                                 int32_t nDataSize, BOOL bRreleaseData, int32_t nNextReqID);
-template <class T>
-using TQZA_SetTRField = int32_t(const char16_t* pszDSOID, const char16_t* pszBlockName,
-                                const char16_t* pszFieldName, T value, int32_t nOccursIndex);
-using TQZA_SetTRFieldString = TQZA_SetTRField<const char16_t*>;
-using TQZA_SetTRFieldLong = TQZA_SetTRField<int32_t>;
-using TQZA_SetTRFieldLong64 = TQZA_SetTRField<int64_t>;
-using TQZA_SetTRFieldDouble = TQZA_SetTRField<double>;
-using TQZA_SetTRFieldFloat = TQZA_SetTRField<float>;
-using TQZA_SetTRFieldWord = TQZA_SetTRField<uint16_t>;
-using TQZA_SetTRFieldByte = TQZA_SetTRField<uint8_t>;
-using TQZA_SetTRInfo = int32_t(const char16_t* pszDSOID, const char16_t* pszBlockName);
-template <class T>
-using TQZA_SetField = int32_t(const char16_t* pszFieldName, T value, int32_t nOccursIndex);
-using TQZA_SetFieldString = TQZA_SetField<const char16_t*>;
-using TQZA_SetFieldLong = TQZA_SetField<int32_t>;
-using TQZA_SetFieldLong64 = TQZA_SetField<int64_t>;
-using TQZA_SetFieldDouble = TQZA_SetField<double>;
-using TQZA_SetFieldFloat = TQZA_SetField<float>;
-using TQZA_SetFieldWord = TQZA_SetField<uint16_t>;
-using TQZA_SetFieldByte = TQZA_SetField<uint8_t>;
-using TQZA_GetRowCount = int32_t(const char16_t* pszDSOID, const char16_t* pszBlockName);
-using TQZA_GetTRFieldString = int32_t(const char16_t* pszDSOID, const char16_t* pszBlockName,
-                                      const char16_t* pszFieldName, char16_t* pszValueBuf,
-                                      int32_t nValueBufSize, int32_t nOccursIndex);
-template <class T>
-using TQZA_GetTRField = int32_t(const char16_t* pszDSOID, const char16_t* pszBlockName,
-                                const char16_t* pszFieldName, T* value, int32_t nOccursIndex);
-using TQZA_GetTRFieldAttr = TQZA_GetTRField<uint8_t>;
-using TQZA_GetTRFieldLong = TQZA_GetTRField<int32_t>;
-using TQZA_GetTRFieldLong64 = TQZA_GetTRField<int64_t>;
-using TQZA_GetTRFieldDouble = TQZA_GetTRField<double>;
-using TQZA_GetTRFieldFloat = TQZA_GetTRField<float>;
-using TQZA_GetTRFieldWord = TQZA_GetTRField<uint16_t>;
-using TQZA_GetTRFieldByte = TQZA_GetTRField<uint8_t>;
-using TQZA_GetFieldString = int32_t(const char16_t* pszFieldName, char16_t* pszValueBuf,
-                                    int32_t nValueBufSize, int32_t nOccursIndex);
-template <class T>
-using TQZA_GetField = int32_t(const char16_t* pszFieldName, T* value, int32_t nOccursIndex);
-using TQZA_GetFieldAttr = TQZA_GetField<uint8_t>;
-using TQZA_GetFieldLong = TQZA_GetField<int32_t>;
-using TQZA_GetFieldLong64 = TQZA_GetField<int64_t>;
-using TQZA_GetFieldDouble = TQZA_GetField<double>;
-using TQZA_GetFieldFloat = TQZA_GetField<float>;
-using TQZA_GetFieldWord = TQZA_GetField<uint16_t>;
-using TQZA_GetFieldByte = TQZA_GetField<uint8_t>;
-using TQZA_RegistAuto = int32_t(HWND hWnd, const char16_t* pszAutoID);
-using TQZA_UnregistAuto = int32_t(HWND hWnd, const char16_t* pszAutoID);
-using TQZA_UnregistAutoWithKey = int32_t(HWND hWnd, const char16_t* pszAutoID,
-                                         const char16_t* pszKeys);
-using TQZA_UnregistAutoWithReqID = int32_t(int32_t nReqID);
-using TQZA_UnregistAutoWithWindow = int32_t(HWND hWnd);
-using TQZA_GetRowCountByReqID = int32_t(int32_t nReqID, const char16_t* pszBlockName);
-using TQZA_GetFieldStringByReqID = int32_t(int32_t nReqID, const char16_t* pszBlockName,
-                                           const char16_t* pszFieldName, char16_t* pszValueBuf,
-                                           int32_t nValueBufSize, int32_t nOccursIndex);
-using TQZA_ReleaseData = int32_t(int32_t nRequestID);
-using TQZA_GetAccountCount = int32_t();
-using TQZA_GetAccount = int32_t(int32_t nIndex, char16_t* pszAcc, int32_t nAccSize);
-using TQZA_GetAccountInfo = int32_t(int32_t nInfoType, const char16_t* pszAccount,
-                                    char16_t* pszAccountInfoBuf, int32_t nAccountInfoBufSize);
-using TQZA_GetAccountInfo2 = int32_t(int32_t nInfoType, const char16_t* pszAccount,
-                                     const char16_t* pszPwd, char16_t* pszAccountInfoBuf,
-                                     int32_t nAccountInfoBufSize);
-using TQZA_GetServerName = int32_t(char* pszServerNameBuf, int32_t nServerNameBufSize);
-using TQZA_GetLastError = int32_t();
-using TQZA_GetErrorMessage = int32_t(int32_t nErrorCode, char16_t* pszErrorMessageBuf,
-                                     int32_t nErrorMessageBufSize);
-using TQZA_GetCodeCount = int32_t(int32_t nMerketType);
-using TQZA_GetCodeInfoByIndex = int32_t(int32_t nMerketType, int32_t nInfoType, int32_t nIndex,
-                                        char16_t* pszCodeInfoBuf, int32_t nCodeInfoBufSize);
-using TQZA_GetCodeInfo = int32_t(int32_t nMerketType, int32_t nInfoType, const char16_t* pszCode,
-                                 char16_t* pszCodeInfoBuf, int32_t nCodeInfoBufSize);
-using TQZA_SetTimeout = int32_t(int32_t nInterval);
+// The export types (TQZA_Initial, ...), named after the exports, as the library declares them.
+using namespace ::quorelapi;
 
 // One input field as a request writes it, recorded instead of sent while capturing.
 struct TCapturedInput {

@@ -1,13 +1,13 @@
 #pragma once
-// What the DSO request classes share in writing their inputs and reading their replies
-// (folder-internal).
+// What the DSO request classes of both engines share in writing their inputs and reading their
+// replies, through a binding instance. Header only; no state.
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
 
-#include "app/broker/quorel/quorel_api.h"
+#include "app/broker/quorel/engine/quorel_api.h"
 #include "app/foundation/json_types.h"
 #include "platform/date_time.h"
 #include "platform/format.h"

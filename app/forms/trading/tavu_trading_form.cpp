@@ -64,7 +64,7 @@
 #include "app/views/executives_vst.h"
 #include "app/views/hoga_vst.h"
 #include "app/views/major_stock_holder_vst.h"
-#include "app/views/message_subscriptions.h"
+#include "platform/message_subscriptions.h"
 #include "app/views/perf_gold_logic_vst.h"
 #include "app/views/sp_logic_vst.h"
 #include "app/views/stock_score_vst.h"
@@ -443,7 +443,7 @@ TTavuTradingForm::TTavuTradingForm(TTavuTradingFormType formType)
 }
 
 TTavuTradingForm::~TTavuTradingForm() {
-  *FAlive = false;
+  FWeak.InvalidateWeakPtrs();
   FStockCodeSubscription.reset();
   platform::TMessageManager::DefaultManager().Unsubscribe<TMsgAcctNoPwdChanged>(
       FAcctPwdSubscription);
@@ -959,7 +959,7 @@ void TTavuTradingForm::ApplySimpleLayout() {
   const int height = FTradingPanel->height() + FHeaderPanel->height() + FSiseTitlePanel->height() +
                      FMainTopPageControl->height() + kSimpleExtraHeight;
   setFixedSize(FLeftPanel->width(), height);
-  FStockCodeSubscription = std::make_unique<TMessageSubscriptions>("TTavuTradingForm");
+  FStockCodeSubscription = std::make_unique<platform::TMessageSubscriptions>("TTavuTradingForm");
   FStockCodeSubscription->Add<TMsgStockCodeChanged>([this](const TMsgStockCodeChanged& msg) {
     if (FDisableEvent || msg.Value().empty()) return;
     FDisableStockCodeMsg = true;
@@ -969,7 +969,7 @@ void TTavuTradingForm::ApplySimpleLayout() {
 }
 
 void TTavuTradingForm::SubscribeEvents() {
-  FSubscriptions = std::make_unique<TMessageSubscriptions>("TTavuTradingForm");
+  FSubscriptions = std::make_unique<platform::TMessageSubscriptions>("TTavuTradingForm");
   FSubscriptions->Add<TMsgStockItemsReceived>([this](const TMsgStockItemsReceived&) {
     LoadStockCodeMRU();
     ShowLastStockInSimpleChart();
@@ -982,10 +982,10 @@ void TTavuTradingForm::SubscribeEvents() {
   });
   // The other window's submission: apply this window's own account again.
   const auto id = platform::TMessageManager::DefaultManager().Subscribe<TMsgAcctNoPwdChanged>(
-      [this, alive = std::weak_ptr<bool>(FAlive)](const void* sender, const TMsgAcctNoPwdChanged&) {
-        if (alive.expired() || sender == this) return;
+      FWeak.Bind([this](const void* sender, const TMsgAcctNoPwdChanged&) {
+        if (sender == this) return;
         ApplySelectedAcct();
-      });
+      }));
   FAcctPwdSubscription = id;
 
   auto& bus = OpenApiEvents();
@@ -1050,13 +1050,12 @@ void TTavuTradingForm::showEvent(QShowEvent* event) {
   JOClientCore().SendWatchStocksItems(ClientCore().UserId(), FWatchStockDataId);
   TOpenApiCore* core = CurrentOpenApiCore();
   if (core != nullptr && core->OpenApiType() == TOpenApiType::oatKiwoom) {
-    PostToLoop([this, alive = std::weak_ptr<bool>(FAlive)] {
-      if (alive.expired()) return;
+    PostToLoop(FWeak.Bind([this] {
       TOpenApiCore* current = CurrentOpenApiCore();
       if (current == nullptr || current->IsDefaultAcctPwdVerified()) return;
       current->KiwoomShowAccountWindow();
       SubmitAcctPwd();
-    });
+    }));
   }
   ApplyTrSwitches();
   TradingCore().SetActive(true);
@@ -1428,9 +1427,7 @@ bool TTavuTradingForm::SideTakesPrice(TTradeSide side) const {
 }
 
 void TTavuTradingForm::OrderKindChanged(TTradeSide side) {
-  PostToLoop([this, side, alive = std::weak_ptr<bool>(FAlive)] {
-    if (!alive.expired()) ApplyPriceBoxState(side);
-  });
+  PostToLoop(FWeak.Bind([this, side] { ApplyPriceBoxState(side); }));
 }
 
 void TTavuTradingForm::ApplyPriceBoxState(TTradeSide side) {
@@ -1541,10 +1538,8 @@ void TTavuTradingForm::PlaceOrder(TTradeSide side) {
   params.OrderQty = BoxValue(s.Qty);
   SetBoxValue(s.Qty, 0);
   UpdateTotals();
-  core->RequestOrder(params, [this, alive = std::weak_ptr<bool>(FAlive), side,
-                              qty = params.OrderQty](TOpenApiCore*,
-                                                     const TRequestOrderRespParams& resp) {
-    if (alive.expired()) return;
+  core->RequestOrder(params, FWeak.Bind([this, side, qty = params.OrderQty](
+                                          TOpenApiCore*, const TRequestOrderRespParams& resp) {
     if (resp.IsSuccess) {
       ShowTradeMsg(resp.Msg, false);
       return;
@@ -1556,7 +1551,7 @@ void TTavuTradingForm::PlaceOrder(TTradeSide side) {
       UpdateTotals();
     }
     ShowTradeMsg(resp.FinalMsg(), true);
-  });
+  }));
 }
 
 void TTavuTradingForm::ShowTradeMsg(const std::string& text, bool isError) {
@@ -1583,7 +1578,7 @@ void TTavuTradingForm::CancelOrder(const std::shared_ptr<TMicheItem>& micheItem)
   if (core == nullptr) return;
   micheItem->SetIsCanceling(true);
   ChangeStockCode(micheItem->ItemCode(), false);
-  core->RequestCancelOrder(micheItem, [this, alive = std::weak_ptr<bool>(FAlive), micheItem](
+  core->RequestCancelOrder(micheItem, [weak = FWeak.GetWeakPtr(), micheItem](
                                           TOpenApiCore*, const TRequestOrderRespParams& resp) {
     MyDebug().DebugOutput(kCancelAnswerFormat,
                           {resp.IsSuccess ? 1 : 0, resp.OrderNo, resp.FinalMsg()}, false, false,
@@ -1591,9 +1586,10 @@ void TTavuTradingForm::CancelOrder(const std::shared_ptr<TMicheItem>& micheItem)
     if (resp.IsSuccess) return;
     // A refused cancel leaves the order open: it is no longer being cancelled.
     micheItem->SetIsCanceling(false);
-    if (alive.expired()) return;
-    if (FMicheVST) FMicheVST->RepaintNode(micheItem->Key());
-    ShowTradeMsg(resp.FinalMsg(), true);
+    TTavuTradingForm* form = weak.get();
+    if (form == nullptr) return;
+    if (form->FMicheVST) form->FMicheVST->RepaintNode(micheItem->Key());
+    form->ShowTradeMsg(resp.FinalMsg(), true);
   });
 }
 

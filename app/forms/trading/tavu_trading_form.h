@@ -22,6 +22,7 @@
 #include "app/foundation/data/stock_items.h"
 #include "platform/date_time.h"
 #include "platform/message_manager.h"
+#include "platform/weak_ptr.h"
 
 class QAction;
 class QComboBox;
@@ -38,7 +39,9 @@ class TCustomJangoVST;
 class TCustomMicheVST;
 class TCustomTodayTradeVST;
 class THogaVST;
+namespace platform {
 class TMessageSubscriptions;
+}
 class TSpTBXSpinEdit;
 class TSimpleChartForm;
 class TStockBoxList;
@@ -395,11 +398,11 @@ class TTavuTradingForm final : public QWidget, public ITavuTradingForm {
 
   std::unique_ptr<platform::Timer> FUpdateStockItemUITimer;
   std::unique_ptr<platform::Timer> FCheSpectrumTimer;
-  std::unique_ptr<TMessageSubscriptions> FSubscriptions;
-  std::unique_ptr<TMessageSubscriptions> FStockCodeSubscription;
+  std::unique_ptr<platform::TMessageSubscriptions> FSubscriptions;
+  std::unique_ptr<platform::TMessageSubscriptions> FStockCodeSubscription;
   platform::TMessageManager::SubscriptionId FAcctPwdSubscription = 0;
-  // Cleared when the window goes, so queued work of a gone window does nothing.
-  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+  // Invalidated when the window goes, so queued work of a gone window does nothing.
+  platform::WeakFactory<TTavuTradingForm> FWeak{this};
 };
 
 // The two layouts, created (hidden) on first use.

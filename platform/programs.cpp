@@ -2,18 +2,25 @@
 
 #include "platform/files.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <condition_variable>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -29,7 +36,7 @@ struct Children {
 };
 
 Children& TheChildren() {
-  static auto* children = new Children;  // outlives reaper threads still waiting at exit
+  static auto* children = new Children;  // outlives the reaper and waiters at exit
   return *children;
 }
 
@@ -58,6 +65,98 @@ void Reap(pid_t pid, bool keepStatus) {
     children.statuses[pid] = reaped ? ExitCodeOf(status) : -1;
   }
   children.ended.notify_all();
+}
+
+// The one reaper: a thread started with the first program and joined at exit. It polls a pidfd
+// per started program (readable once that program ended) and reaps it; a wake-up eventfd hands
+// it new programs and the stop.
+class Reaper {
+ public:
+  Reaper() : wake_(::eventfd(0, EFD_CLOEXEC)) {
+    if (wake_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~Reaper() {
+    {
+      std::scoped_lock lock(mutex_);
+      stopping_ = true;
+    }
+    Wake();
+    thread_.join();
+    for (const Child& child : added_) ::close(child.pidfd);
+    ::close(wake_);
+  }
+  Reaper(const Reaper&) = delete;
+  Reaper& operator=(const Reaper&) = delete;
+
+  // False when the program cannot be watched (no descriptor to spare).
+  bool Add(pid_t pid, bool keepStatus) {
+    // The system call itself: this C library's header declares its wrapper without C linkage.
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0) return false;
+    {
+      std::scoped_lock lock(mutex_);
+      added_.push_back({pid, pidfd, keepStatus});
+    }
+    Wake();
+    return true;
+  }
+
+ private:
+  struct Child {
+    pid_t pid;
+    int pidfd;
+    bool keepStatus;
+  };
+
+  void Wake() {
+    const uint64_t one = 1;
+    while (::write(wake_, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+  }
+
+  void Run() {
+    std::vector<Child> watched;  // this thread's own
+    std::vector<pollfd> fds;
+    for (;;) {
+      fds.assign(1, pollfd{wake_, POLLIN, 0});
+      for (const Child& child : watched) fds.push_back(pollfd{child.pidfd, POLLIN, 0});
+      if (::poll(fds.data(), fds.size(), -1) < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      for (size_t i = fds.size(); i-- > 1;) {
+        if (fds[i].revents == 0) continue;
+        const Child child = watched[i - 1];
+        watched.erase(watched.begin() + static_cast<std::ptrdiff_t>(i - 1));
+        ::close(child.pidfd);
+        Reap(child.pid, child.keepStatus);
+      }
+      if (fds[0].revents == 0) continue;
+      uint64_t count = 0;
+      while (::read(wake_, &count, sizeof count) < 0 && errno == EINTR) {
+      }
+      std::scoped_lock lock(mutex_);
+      if (stopping_) {
+        // Programs still running at exit are left to the system.
+        for (const Child& child : watched) ::close(child.pidfd);
+        return;
+      }
+      watched.insert(watched.end(), added_.begin(), added_.end());
+      added_.clear();
+    }
+  }
+
+  const int wake_;
+  std::mutex mutex_;          // guards added_ and stopping_
+  std::vector<Child> added_;  // started, not yet watched by the thread
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+Reaper& TheReaper() {
+  static Reaper reaper;  // joined at exit
+  return reaper;
 }
 
 // posix_spawn attributes and actions, released on every path out.
@@ -117,9 +216,9 @@ bool StartProgram(const std::filesystem::path& program, const std::vector<std::s
     *pid = child;
   }
   try {
-    std::thread(Reap, child, pid != nullptr).detach();
+    // Without a descriptor or a thread to spare the program runs, but stays a zombie after it ends.
+    TheReaper().Add(child, pid != nullptr);
   } catch (const std::system_error&) {
-    // No thread to spare: the program runs, but stays a zombie after it ends.
   }
   return true;
 }

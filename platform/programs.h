@@ -1,8 +1,9 @@
 #pragma once
 // Starting other programs, in place of CreateProcess/ShellExecute: an argument vector handed to
 // the program as is (no shell, no PATH search), descriptors other than 0-2 not inherited, signal
-// handling reset to the defaults. Every started program is reaped by a thread of its own that
-// waits on that pid only, so no zombies accumulate and other children (QProcess) are not touched.
+// handling reset to the defaults. Every started program is reaped as it ends by the one reaper
+// thread (joined at exit), which watches those pids only (a pidfd each), so no zombies accumulate
+// and other children (QProcess) are not touched.
 
 #include <filesystem>
 #include <string>

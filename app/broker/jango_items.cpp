@@ -67,10 +67,10 @@ int64_t TJangoItem::TaxAndFeeAmtCalc() const {
 // ----- TJangoItems -----
 
 TJangoItems::TJangoItems(bool eventEnabled) : TOpenApiHashedList(eventEnabled) {
-  Events::OpenApiEvents().RegisterSubscriber(this, &TJangoItems::OnCheItem);
+  FOpenApiSubscriptions.Register(this, &TJangoItems::OnCheItem);
 }
 
-TJangoItems::~TJangoItems() { Events::UnregisterFromOpenApiEvents(this); }
+TJangoItems::~TJangoItems() = default;
 
 std::string TJangoItems::KeyForJango(const std::string& itemCode, TMoneyType moneyType,
                                      TDateTime loanDate) {

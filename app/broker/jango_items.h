@@ -174,6 +174,7 @@ class TJangoItems : public Module::HashedList::TOpenApiHashedList<TJangoItem> {
   int64_t FTotalTaxAmt = 0;
   int64_t FTotalPLChange = 0;
   int64_t FTotalTaxAndFeeAmt = 0;
+  Events::TOpenApiEventSubscriptions FOpenApiSubscriptions{this};  // last
 };
 
 using TJangoItemsPtr = std::shared_ptr<TJangoItems>;

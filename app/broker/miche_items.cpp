@@ -38,14 +38,10 @@ bool TMicheItem::IsSafeForCancel() const {
 TMicheItems::TMicheItems(bool eventEnabled) : TOpenApiHashedList(eventEnabled) {
   FStatsTimer.SetInterval(kStatsIntervalMs);
   FStatsTimer.SetOnTimer([this] { UpdateStats(); });
-  Events::OpenApiEvents().RegisterSubscriber(this, &TMicheItems::OnCheItem,
-                                             &TMicheItems::OnTradeItemEvent);
+  FOpenApiSubscriptions.Register(this, &TMicheItems::OnCheItem, &TMicheItems::OnTradeItemEvent);
 }
 
-TMicheItems::~TMicheItems() {
-  FStatsTimer.SetEnabled(false);
-  Events::UnregisterFromOpenApiEvents(this);
-}
+TMicheItems::~TMicheItems() { FStatsTimer.SetEnabled(false); }
 
 std::string TMicheItems::StatsKey(const std::string& itemCode, int64_t price) {
   return platform::Format("%s|%d|", itemCode, price);

@@ -171,7 +171,8 @@ class TMicheItems : public Module::HashedList::TOpenApiHashedList<TMicheItem> {
 
   TTradeItemsSource FTradeItemsSource;
   std::unordered_map<std::string, int64_t> FHogaStatsDic;  // "code|price|" -> open quantity
-  platform::Timer FStatsTimer;                             // last: stops before the dictionary goes
+  platform::Timer FStatsTimer;                             // stops before the dictionary goes
+  Events::TOpenApiEventSubscriptions FOpenApiSubscriptions{this};  // last
 };
 
 using TMicheItemsPtr = std::shared_ptr<TMicheItems>;

@@ -217,7 +217,7 @@ void TOpenApiCore::AfterConstruction() {
   FLocalMarketStatusSchedules->SetOnLocalMarketStatus(
       [this](TMarketStatusEx status) { OnLocalMarketStatus(status); });
   FLocalMarketStatusSchedules->Start(FMarketTimes);
-  OpenApiEvents().RegisterSubscriber(
+  FOpenApiSubscriptions.Register(
       this, &TOpenApiCore::OnConnOpenApiStatusEvent, &TOpenApiCore::OnDepositInfoEvent,
       &TOpenApiCore::OnJangoItemEvent, &TOpenApiCore::OnMicheItemEvent,
       &TOpenApiCore::OnRegRealtimeItemCode, &TOpenApiCore::OnSimpleEvent);
@@ -227,15 +227,15 @@ void TOpenApiCore::AfterConstruction() {
 void TOpenApiCore::BeforeDestruction() {
   if (FDestroying) return;
   FDestroying = true;
-  FAlive.reset();  // answers arriving from here on are dropped
+  FWeak.InvalidateWeakPtrs();  // answers arriving from here on are dropped
   Log("OpenApiCore destroying...");
-  Events::UnregisterFromOpenApiEvents(this);
+  FOpenApiSubscriptions.Clear();
   SetActive(false);
 }
 
 TOpenApiCore::~TOpenApiCore() {
-  FAlive.reset();
-  Events::UnregisterFromOpenApiEvents(this);
+  FWeak.InvalidateWeakPtrs();
+  FOpenApiSubscriptions.Clear();
   FCloseCheItemsTimer.SetEnabled(false);
   FJangoMicheTimer.SetEnabled(false);
   FJangoMicheTimerLong.SetEnabled(false);

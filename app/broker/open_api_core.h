@@ -36,6 +36,7 @@
 #include "app/broker/user_pl_rate_items.h"
 #include "platform/date_time.h"
 #include "platform/timer.h"
+#include "platform/weak_ptr.h"
 
 class TScheduledEvent;
 
@@ -409,10 +410,7 @@ class TOpenApiCore {
   // Wraps a callback handed to the back end so that it does nothing once this core is gone.
   template <class F>
   auto Guarded(F fn) const {
-    return [alive = std::weak_ptr<const int>(FAlive), fn = std::move(fn)](auto&&... args) {
-      if (alive.expired()) return;
-      fn(std::forward<decltype(args)>(args)...);
-    };
+    return FWeak.Bind(std::move(fn));
   }
 
  private:
@@ -436,7 +434,6 @@ class TOpenApiCore {
                        const TOpenApiRequestOrderEvent& doneEvent);
   static std::string RealTimeItemKey(TRealTimeItemDataType type, const std::string& itemCode);
 
-  std::shared_ptr<const int> FAlive = std::make_shared<const int>(0);
   bool FConstructed = false;
   bool FDestroying = false;
 
@@ -488,6 +485,10 @@ class TOpenApiCore {
   platform::Timer FJangoMicheTimerLong;  // periodic refresh
   platform::Timer FBuyingAmtClearTimer;  // one-shot, clears FBuyingAmt
   platform::Timer FCloseCheItemsTimer;   // drives the closing-execution requests
+  // Ended before any destructor runs, as are the guarded answers below.
+  Events::TOpenApiEventSubscriptions FOpenApiSubscriptions{this};
+  // Invalidated before any destructor runs: answers arriving from then on are dropped.
+  platform::WeakFactory<TOpenApiCore> FWeak{this};
 };
 
 }  // namespace OpenApi::Core

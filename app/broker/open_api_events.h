@@ -213,4 +213,30 @@ TOpenApiEvents& OpenApiEvents();
 // after the bus at shut-down).
 void UnregisterFromOpenApiEvents(const void* subscriber);
 
+// One subscriber's registrations on the process-wide broker bus, ended together when this object
+// ends (or by Clear), also after the bus is gone. A member declared after the state its handlers
+// touch; the owner passes itself as the subscriber.
+class TOpenApiEventSubscriptions {
+ public:
+  explicit TOpenApiEventSubscriptions(const void* subscriber) : subscriber_(subscriber) {}
+  ~TOpenApiEventSubscriptions() { Clear(); }
+  TOpenApiEventSubscriptions(const TOpenApiEventSubscriptions&) = delete;
+  TOpenApiEventSubscriptions& operator=(const TOpenApiEventSubscriptions&) = delete;
+
+  template <class E>
+  void Add(TOpenApiEvents::Handler<E> handler) {
+    OpenApiEvents().Subscribe<E>(subscriber_, std::move(handler));
+  }
+  // Member handlers of the subscriber: Register(this, &TTradeItems::OnCheItem, ...).
+  template <class S, class... E>
+  void Register(S* subscriber, void (S::*... handlers)(const E&)) {
+    (Add<E>([subscriber, handlers](const E& event) { (subscriber->*handlers)(event); }), ...);
+  }
+
+  void Clear() { UnregisterFromOpenApiEvents(subscriber_); }
+
+ private:
+  const void* subscriber_;
+};
+
 }  // namespace OpenApi::Events

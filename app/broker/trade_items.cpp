@@ -36,10 +36,10 @@ void TTradeItem::UpdateCheItem(TCheItem& cheItem) const {
 }
 
 TTradeItems::TTradeItems(bool eventEnabled) : TOpenApiHashedList(eventEnabled) {
-  Events::OpenApiEvents().RegisterSubscriber(this, &TTradeItems::OnCheItem);
+  FOpenApiSubscriptions.Register(this, &TTradeItems::OnCheItem);
 }
 
-TTradeItems::~TTradeItems() { Events::UnregisterFromOpenApiEvents(this); }
+TTradeItems::~TTradeItems() = default;
 
 TCheItem TTradeItems::GetCheItem(const std::string& itemCode) const {
   TTradeItemPtr item = Find(itemCode);

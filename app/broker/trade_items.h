@@ -148,6 +148,9 @@ class TTradeItems : public Module::HashedList::TOpenApiHashedList<TTradeItem> {
 
  protected:
   std::string Key(const TTradeItem& item) const override { return item.Code(); }
+
+ private:
+  Events::TOpenApiEventSubscriptions FOpenApiSubscriptions{this};  // last
 };
 
 void to_json(TJsonBaseObject& j, const TTradeItem& v);

@@ -166,7 +166,6 @@ TClientCore::~TClientCore() {
     timer->SetOnTimer(nullptr);
   }
   Schedulers().Clear();
-  UnsubscribeMessages();
 }
 
 void TClientCore::BindTransports() {
@@ -239,30 +238,21 @@ void TClientCore::AddSchedules() {
 }
 
 void TClientCore::SubscribeMessages() {
-  auto& manager = platform::TMessageManager::DefaultManager();
-  FStockItemsReceivedSubscription = manager.Subscribe<TMsgStockItemsReceived>(
+  FSubscriptions.Add<TMsgStockItemsReceived>(
       [this](const void*, const TMsgStockItemsReceived&) { FIsStockItemsReceived = true; });
-  FSearchKeywordSubscription = manager.Subscribe<DIS::TMsgLocalSearchKeywordHistoryDataReceived>(
+  FSubscriptions.Add<DIS::TMsgLocalSearchKeywordHistoryDataReceived>(
       [this](const void*, const DIS::TMsgLocalSearchKeywordHistoryDataReceived& message) {
         const TJsonArray itemJA = DIS::TSearchKeywordHistoryItems::ItemToJA(message.Value());
         FProtoClient.SendDataItemChange(DIS::kSearchKeywordHistoryDataId, "",
                                         TItemChangeType::icAdd, &itemJA);
       });
-  FUserInfoDataLoadedSubscription = manager.Subscribe<TMsgUserInfoDataLoaded>(
+  FSubscriptions.Add<TMsgUserInfoDataLoaded>(
       [this](const void*, const TMsgUserInfoDataLoaded&) { DoMsgUserInfoDataLoaded(); });
-  FItemsLoadedSubscription = manager.Subscribe<TMsgCustomItemsLoaded>(
+  FSubscriptions.Add<TMsgCustomItemsLoaded>(
       [this](const void*, const TMsgCustomItemsLoaded& message) {
         if (message.Value() == SDI::kExpertExDataId || message.Value() == SDI::kKWFilterDataId)
           CheckSubscribeLiveStreamDataItems();
       });
-}
-
-void TClientCore::UnsubscribeMessages() {
-  auto& manager = platform::TMessageManager::DefaultManager();
-  manager.Unsubscribe<TMsgStockItemsReceived>(FStockItemsReceivedSubscription);
-  manager.Unsubscribe<DIS::TMsgLocalSearchKeywordHistoryDataReceived>(FSearchKeywordSubscription);
-  manager.Unsubscribe<TMsgUserInfoDataLoaded>(FUserInfoDataLoadedSubscription);
-  manager.Unsubscribe<TMsgCustomItemsLoaded>(FItemsLoadedSubscription);
 }
 
 // ----- Properties -----
@@ -351,11 +341,10 @@ void TClientCore::StartReqSequence() {
 
 void TClientCore::RequestPcAdData() {
   ExtDataCore().Request(TExtDataType::dtPcAds,
-                        [alive = std::weak_ptr<const int>(FAlive), this](TExtDataType) {
-                          if (alive.expired()) return;
+                        FWeak.Bind([this](TExtDataType) {
                           platform::TMessageManager::DefaultManager().SendMessage(
                               this, TMsgPcAdItemsLoaded());
-                        });
+                        }));
 }
 
 // ----- Timers -----
@@ -479,8 +468,7 @@ void TClientCore::DoWSConnect() {
   Log(kLogWSConnected);
   FTerminateTimer.SetEnabled(false);
   if (FLoop != nullptr) {
-    FLoop->Post([alive = std::weak_ptr<const int>(FAlive), this] {
-      if (alive.expired()) return;
+    FLoop->Post(FWeak.Bind([this] {
       // The server's time is asked once a process, not on reconnections.
       if (!FIsStockItemsRequeted) {
         FIsStockItemsRequeted = true;
@@ -488,7 +476,7 @@ void TClientCore::DoWSConnect() {
         FProtoClient.SendReqTime(platform::Now());
       }
       FWasConnected = true;
-    });
+    }));
   }
   SendConnectionState();
 }

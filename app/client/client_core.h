@@ -20,7 +20,9 @@
 #include "platform/date_time.h"
 #include "platform/message_loop.h"
 #include "platform/message_manager.h"
+#include "platform/message_subscriptions.h"
 #include "platform/timer.h"
+#include "platform/weak_ptr.h"
 
 class TMQTTClient;
 class TMQTTClientBase;
@@ -120,7 +122,6 @@ class TClientCore {
   void CreateTimers();
   void AddSchedules();
   void SubscribeMessages();
-  void UnsubscribeMessages();
 
   void DoCalcStockThemesTimer();
   void DoTerminateTimer();
@@ -162,12 +163,10 @@ class TClientCore {
   bool FMQTTWasConnected = false;
   bool FIsLiveStreamDataItemsSubscribed = false;
 
-  // Posted work checks it, so that none reaches a core that is gone.
-  std::shared_ptr<const int> FAlive = std::make_shared<const int>(0);
-  platform::TMessageManager::SubscriptionId FStockItemsReceivedSubscription = 0;
-  platform::TMessageManager::SubscriptionId FSearchKeywordSubscription = 0;
-  platform::TMessageManager::SubscriptionId FUserInfoDataLoadedSubscription = 0;
-  platform::TMessageManager::SubscriptionId FItemsLoadedSubscription = 0;
+  // After the state the handlers touch: they end before it goes.
+  platform::TMessageSubscriptions FSubscriptions;
+  // Last: posted work and late answers do nothing once the core is going.
+  platform::WeakFactory<TClientCore> FWeak{this};
 };
 
 // The process-wide client core, created on first use on the calling thread's loop.

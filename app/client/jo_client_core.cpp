@@ -257,15 +257,13 @@ TJOClientCore::TJOClientCore(platform::MessageLoop* loop)
   AddAnswer<TSelectStockDetailsResp>(MemberCmd::kSelectStockDetails);
 
   SubscribeEvents();
-  FRequestUserInfoSubscription =
-      platform::TMessageManager::DefaultManager().Subscribe<TMsgJORequestUserinfo>(
-          [this](const void*, const TMsgJORequestUserinfo&) { RequestUserInfoData(UserId()); });
+  FSubscriptions.Add<TMsgJORequestUserinfo>(
+      [this](const TMsgJORequestUserinfo&) { RequestUserInfoData(UserId()); });
 }
 
 TJOClientCore::~TJOClientCore() {
-  EventBusEx().Unregister(this);
-  platform::TMessageManager::DefaultManager().Unsubscribe<TMsgJORequestUserinfo>(
-      FRequestUserInfoSubscription);
+  FBusSubscriptions.Clear();
+  FSubscriptions.Clear();
   BindOnCmd(false);
   FWebSocketClient->SetActive(false);
   FWebSocketClient.reset();
@@ -306,14 +304,14 @@ void TJOClientCore::AddAnswer(int code, const TJsonObject** listData) {
 
 template <class TResp>
 void TJOClientCore::KeepAnswer(TResp& field) {
-  EventBusEx().Subscribe<TResp>(this, [&field](const TEventBusEx<TResp>& event) {
+  FBusSubscriptions.Add<TResp>([&field](const TEventBusEx<TResp>& event) {
     if (IsSuccessfulAnswer(event.Data())) field = event.Data();
   });
 }
 
 template <class TReq>
 void TJOClientCore::AddRequest(int code, TReq& field) {
-  EventBusEx().Subscribe<TReq>(this, [this, code, &field](const TEventBusEx<TReq>& event) {
+  FBusSubscriptions.Add<TReq>([this, code, &field](const TEventBusEx<TReq>& event) {
     field = event.Data();
     SendRecord(code, RecordToJson(field));
   });
@@ -329,7 +327,7 @@ void TJOClientCore::SubscribeEvents() {
 #define TAVU_JO_KEEP(Name) KeepAnswer(F##Name##Resp);
   TAVU_JO_CLIENT_RECORDS(TAVU_JO_KEEP)
 #undef TAVU_JO_KEEP
-  EventBusEx().Subscribe<TLoginResp>(this, [this](const TEventBusEx<TLoginResp>& event) {
+  FBusSubscriptions.Add<TLoginResp>([this](const TEventBusEx<TLoginResp>& event) {
     if (!event.Data().IsLoginSuccess()) return;
     FLoginResp = event.Data();
     MySettings().SetUserLevel(static_cast<int>(FLoginResp.UserLevel));

@@ -21,9 +21,11 @@
 #include <vector>
 
 #include "app/client/member_protocols.h"
+#include "app/foundation/event_bus_ex.h"
 #include "app/foundation/json_types.h"
 #include "platform/message_loop.h"
 #include "platform/message_manager.h"
+#include "platform/message_subscriptions.h"
 
 namespace Protocols {
 class TMyWebSocketClient;
@@ -156,7 +158,6 @@ class TJOClientCore {
   TJOClientCoreActiveEvent FOnActive;
   bool FIsUserInfoDataLoaded = false;
   std::unordered_map<int, TAnswerProc> FAnswerProcs;
-  platform::TMessageManager::SubscriptionId FRequestUserInfoSubscription = 0;
 
   Protocols::TLoginReq FLoginReq;
   Protocols::TLoginResp FLoginResp;
@@ -169,6 +170,10 @@ class TJOClientCore {
 #define TAVU_JO_LIST_DATA_FIELD(Name) const TJsonObject* F##Name = nullptr;
   TAVU_JO_CLIENT_LIST_DATA(TAVU_JO_LIST_DATA_FIELD)
 #undef TAVU_JO_LIST_DATA_FIELD
+
+  // After the fields the handlers write.
+  TEventBusSubscriptions FBusSubscriptions{this};
+  platform::TMessageSubscriptions FSubscriptions;
 };
 
 // Created on first use, freed at program end.

@@ -18,8 +18,7 @@ TPcAdCore::TPcAdCore(platform::MessageLoop* loop)
   FTimer.SetEnabled(false);
   FTimer.SetInterval(kRefreshIntervalMs);
   FTimer.SetOnTimer([this] { Execute(); });
-  auto& manager = platform::TMessageManager::DefaultManager();
-  FChangeSubscription = manager.Subscribe<TMsgCustomItemChange>(
+  FSubscriptions.Add<TMsgCustomItemChange>(
       [this](const void*, const TMsgCustomItemChange& message) {
         if (message.DataId != kPcAdDataId) return;
         if (message.ChangeType == TItemChangeType::icAdd ||
@@ -27,24 +26,19 @@ TPcAdCore::TPcAdCore(platform::MessageLoop* loop)
           Execute();
         }
       });
-  FLoadedSubscription = manager.Subscribe<TMsgCustomItemsLoaded>(
+  FSubscriptions.Add<TMsgCustomItemsLoaded>(
       [this](const void*, const TMsgCustomItemsLoaded& message) {
         if (message.Value() == kPcAdDataId) Execute();
       });
 }
 
-TPcAdCore::~TPcAdCore() {
-  auto& manager = platform::TMessageManager::DefaultManager();
-  manager.Unsubscribe<TMsgCustomItemChange>(FChangeSubscription);
-  manager.Unsubscribe<TMsgCustomItemsLoaded>(FLoadedSubscription);
-}
+TPcAdCore::~TPcAdCore() = default;
 
 void TPcAdCore::Execute() {
   if (FLoop == nullptr) return;
-  FLoop->Post([alive = std::weak_ptr<const int>(FAlive), sender = this] {
-    if (alive.expired()) return;
+  FLoop->Post(FWeak.Bind([sender = this] {
     platform::TMessageManager::DefaultManager().SendMessage(sender, TMsgPcAdImagesLoaded());
-  });
+  }));
 }
 
 void TPcAdCore::Start() {

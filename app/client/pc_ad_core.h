@@ -10,7 +10,9 @@
 
 #include "platform/message_loop.h"
 #include "platform/message_manager.h"
+#include "platform/message_subscriptions.h"
 #include "platform/timer.h"
+#include "platform/weak_ptr.h"
 
 class TPcAdCore {
  public:
@@ -43,10 +45,9 @@ class TPcAdCore {
   platform::MessageLoop* FLoop;
   bool FActive = false;
   platform::Timer FTimer;
-  // Posted runs check it, so that none reaches a core that is gone.
-  std::shared_ptr<const int> FAlive = std::make_shared<const int>(0);
-  platform::TMessageManager::SubscriptionId FChangeSubscription = 0;
-  platform::TMessageManager::SubscriptionId FLoadedSubscription = 0;
+  platform::TMessageSubscriptions FSubscriptions;  // after the state the handlers touch
+  // Last: posted runs do nothing once the core is gone.
+  platform::WeakFactory<TPcAdCore> FWeak{this};
 };
 
 // The process-wide advertisement core, created on first use on the calling thread's loop.

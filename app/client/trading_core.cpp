@@ -66,10 +66,10 @@ TTradingCore::TTradingCore(platform::MessageLoop* loop) : FRealtimeCheckTimer(lo
   FRealtimeCheckTimer.SetEnabled(false);
   FRealtimeCheckTimer.SetInterval(kRealtimeCheckIntervalMs);
   FRealtimeCheckTimer.SetOnTimer([this] { CheckRealtimes(); });
-  OpenApi::Events::OpenApiEvents().RegisterSubscriber(this, &TTradingCore::OnRTOrderData);
+  FOpenApiSubscriptions.Register(this, &TTradingCore::OnRTOrderData);
 }
 
-TTradingCore::~TTradingCore() { OpenApi::Events::UnregisterFromOpenApiEvents(this); }
+TTradingCore::~TTradingCore() = default;
 
 void TTradingCore::OnRTOrderData(const TRTOrderDataEvent& event) {
   const TRTOrderData& data = event.Data();

@@ -74,6 +74,7 @@ class TTradingCore {
  private:
   bool FActive = false;
   platform::Timer FRealtimeCheckTimer;
+  OpenApi::Events::TOpenApiEventSubscriptions FOpenApiSubscriptions{this};  // last
 };
 
 // The process-wide trading core, created on first use on the calling thread's loop.

@@ -57,15 +57,6 @@ void LogChart(std::string_view tag, std::string_view format,
   MyDebug().DebugOutput(format, args, false, true, tag);
 }
 
-template <class M, class Fn>
-std::pair<std::type_index, platform::TMessageManager::SubscriptionId> SubscribeChart(Fn&& handler) {
-  const auto id = platform::TMessageManager::DefaultManager().Subscribe<M>(
-      [handler = std::forward<Fn>(handler)](const void* sender, const M& message) {
-        handler(sender, message);
-      });
-  return {typeid(M), id};
-}
-
 std::unique_ptr<platform::Timer> StoppedTimer(int intervalMs, std::function<void()> onTimer) {
   auto timer = std::make_unique<platform::Timer>();
   timer->SetEnabled(false);
@@ -282,10 +273,7 @@ TChartForm::~TChartForm() {
   }
   FStockCode.clear();
   FStockItem.reset();
-  for (const auto& [type, id] : FSubscriptions) {
-    platform::TMessageManager::DefaultManager().Unsubscribe(type, id);
-  }
-  FSubscriptions.clear();
+  FSubscriptions.Clear();
   foundation_ui::SaveFormSizePos(this, std::string(kFormName) + kSizePosSuffix,
                                  MySettings().FormsJO());
   FreeStockListForm();
@@ -382,35 +370,31 @@ void TChartForm::MakeTimers() {
 }
 
 void TChartForm::SubscribeMessages() {
-  FSubscriptions.push_back(
-      SubscribeChart<TMsgStockItemChange>([this](const void*, const TMsgStockItemChange& m) {
-        if (!FStockItem || m.StockItem != FStockItem) return;
-        if (m.ChangeType == TItemChangeType::icUpdate) FPanels->UpdateScoreUI(false);
-        if (m.ChangeType == TItemChangeType::icRemove) SetStockCode("");
-      }));
-  FSubscriptions.push_back(
-      SubscribeChart<TMsgStockScoreChanged>([this](const void*, const TMsgStockScoreChanged& m) {
-        if (!FStockCode.empty() && m.Value() == FStockCode && isVisible()) {
-          FPanels->UpdateScoreUI(false);
-        }
-      }));
-  FSubscriptions.push_back(SubscribeChart<TMsgStockFinanceDataChanged>(
+  FSubscriptions.Add<TMsgStockItemChange>([this](const void*, const TMsgStockItemChange& m) {
+    if (!FStockItem || m.StockItem != FStockItem) return;
+    if (m.ChangeType == TItemChangeType::icUpdate) FPanels->UpdateScoreUI(false);
+    if (m.ChangeType == TItemChangeType::icRemove) SetStockCode("");
+  });
+  FSubscriptions.Add<TMsgStockScoreChanged>([this](const void*, const TMsgStockScoreChanged& m) {
+    if (!FStockCode.empty() && m.Value() == FStockCode && isVisible()) {
+      FPanels->UpdateScoreUI(false);
+    }
+  });
+  FSubscriptions.Add<TMsgStockFinanceDataChanged>(
       [this](const void*, const TMsgStockFinanceDataChanged& m) {
         if (!FStockCode.empty() && m.Value() == FStockCode) FPanels->UpdateStockItemUI();
-      }));
-  FSubscriptions.push_back(SubscribeChart<TMsgCheDataRemote>(
-      [this](const void*, const TMsgCheDataRemote& m) { DoMsgCheDataRemote(m.Value()); }));
-  FSubscriptions.push_back(
-      SubscribeChart<TMsgNewHighPriceData>([this](const void*, const TMsgNewHighPriceData& m) {
-        if (!FStockCode.empty() && m.StockCode == FStockCode) {
-          SendNewHighPriceData(m.StockCode, m.NewHighPriceData);
-        }
-      }));
-  FSubscriptions.push_back(
-      SubscribeChart<TMsgStockSPItemChanged>([this](const void*, const TMsgStockSPItemChanged& m) {
-        if (FStockItem && m.Value() == FStockItem) FUpdateStockItemUITimer->SetEnabled(true);
-      }));
-  FSubscriptions.push_back(SubscribeChart<TMsgExtChartItemReceived>(
+      });
+  FSubscriptions.Add<TMsgCheDataRemote>(
+      [this](const void*, const TMsgCheDataRemote& m) { DoMsgCheDataRemote(m.Value()); });
+  FSubscriptions.Add<TMsgNewHighPriceData>([this](const void*, const TMsgNewHighPriceData& m) {
+    if (!FStockCode.empty() && m.StockCode == FStockCode) {
+      SendNewHighPriceData(m.StockCode, m.NewHighPriceData);
+    }
+  });
+  FSubscriptions.Add<TMsgStockSPItemChanged>([this](const void*, const TMsgStockSPItemChanged& m) {
+    if (FStockItem && m.Value() == FStockItem) FUpdateStockItemUITimer->SetEnabled(true);
+  });
+  FSubscriptions.Add<TMsgExtChartItemReceived>(
       [this](const void*, const TMsgExtChartItemReceived& m) {
         const Data::Items::TExtChartValues& values = m.Value();
         if (FStockCode.empty() || values.StockCode != FStockCode || !isVisible()) return;
@@ -421,34 +405,32 @@ void TChartForm::SubscribeMessages() {
         LogChart(kExtChartTag, "차트|기타차트|%s|%s|Count=%d|%s",
                  {FStockCode, name, static_cast<int>(values.Arrays.size()),
                   platform::Utf8Copy(valuesJson, 1, kExtChartLogLimit)});
-      }));
-  FSubscriptions.push_back(
-      SubscribeChart<TMsgSPDetailReceived>([](const void*, const TMsgSPDetailReceived& m) {
-        const Data::Items::TSPDetails& details = m.Value();
-        LogChart(kSPDetailTag, "%s|%s|%s",
-                 {details.StockCode, StockItems().StockName(details.StockCode),
-                  details.ToJA().dump()});
-      }));
-  FSubscriptions.push_back(
-      SubscribeChart<TMsgCustomItemChange>([this](const void*, const TMsgCustomItemChange& m) {
-        if (m.DataId == kWatchStockDataId) FPanels->UpdateWatchStockUI();
-      }));
-  FSubscriptions.push_back(SubscribeChart<TMsgStockItemsReceived>(
-      [this](const void*, const TMsgStockItemsReceived&) { LoadStockCodeMRU(); }));
-  FSubscriptions.push_back(SubscribeChart<TMsgStockCodeChanged>(
+      });
+  FSubscriptions.Add<TMsgSPDetailReceived>([](const void*, const TMsgSPDetailReceived& m) {
+    const Data::Items::TSPDetails& details = m.Value();
+    LogChart(kSPDetailTag, "%s|%s|%s",
+             {details.StockCode, StockItems().StockName(details.StockCode),
+              details.ToJA().dump()});
+  });
+  FSubscriptions.Add<TMsgCustomItemChange>([this](const void*, const TMsgCustomItemChange& m) {
+    if (m.DataId == kWatchStockDataId) FPanels->UpdateWatchStockUI();
+  });
+  FSubscriptions.Add<TMsgStockItemsReceived>(
+      [this](const void*, const TMsgStockItemsReceived&) { LoadStockCodeMRU(); });
+  FSubscriptions.Add<TMsgStockCodeChanged>(
       [this](const void* sender, const TMsgStockCodeChanged& m) {
         DoMsgStockCodeChanged(sender, m.Value());
-      }));
-  FSubscriptions.push_back(SubscribeChart<TMsgClearData>(
-      [this](const void*, const TMsgClearData&) { DoMsgClearData(); }));
-  FSubscriptions.push_back(SubscribeChart<TMsgApplicationActivated>(
+      });
+  FSubscriptions.Add<TMsgClearData>(
+      [this](const void*, const TMsgClearData&) { DoMsgClearData(); });
+  FSubscriptions.Add<TMsgApplicationActivated>(
       [this](const void*, const TMsgApplicationActivated&) {
         DoMsgApplicationActiveChange(true);
-      }));
-  FSubscriptions.push_back(SubscribeChart<TMsgApplicationDeactivated>(
+      });
+  FSubscriptions.Add<TMsgApplicationDeactivated>(
       [this](const void*, const TMsgApplicationDeactivated&) {
         DoMsgApplicationActiveChange(false);
-      }));
+      });
 }
 
 // ----- The browser -----

@@ -27,6 +27,7 @@
 #include "app/foundation/json_types.h"
 #include "platform/date_time.h"
 #include "platform/message_manager.h"
+#include "platform/message_subscriptions.h"
 #include "platform/message_windows.h"
 
 class QComboBox;
@@ -237,6 +238,5 @@ class TChartForm final : public QWidget {
   std::unique_ptr<platform::Timer> FUpdateStockItemUITimer;
   std::unique_ptr<platform::Timer> FLoadStockInfoWebTimer;
   std::unique_ptr<platform::Timer> FShowStockInfoTimer;
-  std::vector<std::pair<std::type_index, platform::TMessageManager::SubscriptionId>>
-      FSubscriptions;
+  platform::TMessageSubscriptions FSubscriptions;
 };

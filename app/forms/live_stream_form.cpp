@@ -130,23 +130,16 @@ TLiveStreamForm::TLiveStreamForm(QWidget* parent) : QWidget(parent, Qt::Window) 
   BuildUI();
 
   // FormCreate
-  auto& manager = platform::TMessageManager::DefaultManager();
-  FSubscriptions.emplace_back(
-      typeid(TMsgCustomItemsLoaded),
-      manager.Subscribe<TMsgCustomItemsLoaded>([this](const void*, const TMsgCustomItemsLoaded& m) {
+  FSubscriptions.Add<TMsgCustomItemsLoaded>([this](const void*, const TMsgCustomItemsLoaded& m) {
         if (m.Value() == SDI::kLiveStreamDataId) LoadWhenReady();
-      }));
-  FSubscriptions.emplace_back(
-      typeid(TMsgCustomItemChange),
-      manager.Subscribe<TMsgCustomItemChange>(
-          [this](const void*, const TMsgCustomItemChange& m) { DoMsgCustomItemChange(m); }));
+      });
+  FSubscriptions.Add<TMsgCustomItemChange>(
+      [this](const void*, const TMsgCustomItemChange& m) { DoMsgCustomItemChange(m); });
   SetListOpen(true);
 }
 
 TLiveStreamForm::~TLiveStreamForm() {
-  for (const auto& [type, id] : FSubscriptions) {
-    platform::TMessageManager::DefaultManager().Unsubscribe(type, id);
-  }
+  FSubscriptions.Clear();
   FCurrTimer.reset();
   foundation_ui::SaveFormSizePos(this, kFormNamePrefix + FExpId, MySettings().FormsJO());
   if (FCore != nullptr) FCore->RemoveForm(this);

@@ -16,6 +16,7 @@
 
 #include "app/foundation/data/shared_data_items.h"
 #include "platform/message_manager.h"
+#include "platform/message_subscriptions.h"
 
 class QAction;
 class QLabel;
@@ -115,6 +116,5 @@ class TLiveStreamForm final : public QWidget {
   platform::qt::TEdgeBrowser* FListBrowser = nullptr;
   platform::qt::TEdgeBrowser* FLiveStreamBrowser = nullptr;
   std::unique_ptr<platform::Timer> FCurrTimer;
-  std::vector<std::pair<std::type_index, platform::TMessageManager::SubscriptionId>>
-      FSubscriptions;
+  platform::TMessageSubscriptions FSubscriptions;
 };

@@ -198,8 +198,8 @@ TLoginFormEx::TLoginFormEx(QWidget* parent) : QDialog(parent) {
 }
 
 TLoginFormEx::~TLoginFormEx() {
-  EventBusEx().Unregister(this);
-  OpenApi::Events::UnregisterFromOpenApiEvents(this);
+  FBusSubscriptions.Clear();
+  FOpenApiSubscriptions.Clear();
 }
 
 // ----- Layout -----
@@ -464,16 +464,16 @@ void TLoginFormEx::LoadLogoImage() {
 }
 
 void TLoginFormEx::Subscribe() {
-  EventBusEx().Subscribe<Protocols::TLoginResp>(
-      this, [this](const TEventBusEx<Protocols::TLoginResp>& event) { OnLoginResp(event.Data()); });
-  EventBusEx().Subscribe<Protocols::TSelectUserInfoResp>(
-      this, [this](const TEventBusEx<Protocols::TSelectUserInfoResp>& event) {
+  FBusSubscriptions.Add<Protocols::TLoginResp>(
+      [this](const TEventBusEx<Protocols::TLoginResp>& event) { OnLoginResp(event.Data()); });
+  FBusSubscriptions.Add<Protocols::TSelectUserInfoResp>(
+      [this](const TEventBusEx<Protocols::TSelectUserInfoResp>& event) {
         OnSelectUserInfoResp(event.Data());
       });
-  OpenApiEvents().Subscribe<TOpenApiEvent<TLoginRespHTS>>(
-      this, [this](const TOpenApiEvent<TLoginRespHTS>& event) { OnLoginRespHTS(event.Data()); });
-  OpenApiEvents().Subscribe<TOpenApiEvent<OpenApi::Core::Types::TDisplayLog>>(
-      this, [this](const TOpenApiEvent<OpenApi::Core::Types::TDisplayLog>& event) {
+  FOpenApiSubscriptions.Add<TOpenApiEvent<TLoginRespHTS>>(
+      [this](const TOpenApiEvent<TLoginRespHTS>& event) { OnLoginRespHTS(event.Data()); });
+  FOpenApiSubscriptions.Add<TOpenApiEvent<OpenApi::Core::Types::TDisplayLog>>(
+      [this](const TOpenApiEvent<OpenApi::Core::Types::TDisplayLog>& event) {
         DisplayMsg(event.Data().Text, event.Data().IsError);
       });
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "app/broker/open_api_events.h"
+#include "app/foundation/event_bus_ex.h"
 #include "platform/timer.h"
 
 class QCheckBox;
@@ -164,6 +166,9 @@ class TLoginFormEx final : public QDialog {
   bool FShown = false;
   platform::Timer FDeferUITimer;
   platform::Timer FTerminateTimer;
+  // Last: the answers' handlers touch the window's state.
+  TEventBusSubscriptions FBusSubscriptions{this};
+  OpenApi::Events::TOpenApiEventSubscriptions FOpenApiSubscriptions{this};
 };
 
 // The single login window, created (no owner) on first call; closing frees it.

@@ -118,13 +118,6 @@ std::string MessengerArg(TMessengerMsgType msgType, const SDI::TCPExpertData& da
   return arg.dump();
 }
 
-template <class M, class Fn>
-std::pair<std::type_index, platform::TMessageManager::SubscriptionId> SubscribeTo(Fn&& handler) {
-  const auto id = platform::TMessageManager::DefaultManager().Subscribe<M>(
-      [handler = std::forward<Fn>(handler)](const void*, const M& message) { handler(message); });
-  return {typeid(M), id};
-}
-
 }  // namespace
 
 std::string KivoHTSMenItemTypeText(TKivoHTSMenItemType type) {
@@ -169,8 +162,8 @@ TMainForm::TMainForm(QWidget* parent)
   TavuTradingFormComplex();  // made now, shown by its actions
   StartMessenger();
   SubscribeMessages();
-  EventBusEx().Subscribe<Protocols::TSelectUserInfoResp>(
-      this, [this](const TEventBusEx<Protocols::TSelectUserInfoResp>&) { UpdateExpertsButton(); });
+  FBusSubscriptions.Add<Protocols::TSelectUserInfoResp>(
+      [this](const TEventBusEx<Protocols::TSelectUserInfoResp>&) { UpdateExpertsButton(); });
   BindOwnActions();
   if (TTavuApplication* app = TTavuApplication::Instance()) {
     // The hotkeys act in every window while the main window is enabled.
@@ -400,22 +393,19 @@ void TMainForm::StartMessenger() {
 }
 
 void TMainForm::SubscribeMessages() {
-  FSubscriptions.push_back(
-      SubscribeTo<TMsgTerminateApp>([this](const TMsgTerminateApp&) { close(); }));
-  FSubscriptions.push_back(SubscribeTo<TMsgPush>([this](const TMsgPush& m) { DoMsgPush(m); }));
-  FSubscriptions.push_back(SubscribeTo<TMsgMessengerMsgAdded>(
-      [this](const TMsgMessengerMsgAdded& m) { DoMsgMessengerMsgAdded(m.Value2); }));
-  FSubscriptions.push_back(SubscribeTo<TMsgCustomItemsLoaded>(
-      [this](const TMsgCustomItemsLoaded& m) { DoMsgCustomItemsLoaded(m.Value()); }));
-  FSubscriptions.push_back(
-      SubscribeTo<TMsgStockLink>([this](const TMsgStockLink& m) { DoMsgStockLink(m.Value()); }));
-  FSubscriptions.push_back(
-      SubscribeTo<TMsgDayCandles>([this](const TMsgDayCandles& m) { DoMsgDayCandles(m); }));
-  FSubscriptions.push_back(SubscribeTo<TMsgCheDataRemote>(
-      [this](const TMsgCheDataRemote& m) { DoMsgCheDataRemote(m.Value().SC); }));
-  FSubscriptions.push_back(SubscribeTo<TMsgStockItemsReceived>(
-      [this](const TMsgStockItemsReceived&) { LoadStockCodeMRU(); }));
-  FSubscriptions.push_back(SubscribeTo<TMsgApplicationDeactivated>(
+  FSubscriptions.Add<TMsgTerminateApp>([this](const TMsgTerminateApp&) { close(); });
+  FSubscriptions.Add<TMsgPush>([this](const TMsgPush& m) { DoMsgPush(m); });
+  FSubscriptions.Add<TMsgMessengerMsgAdded>(
+      [this](const TMsgMessengerMsgAdded& m) { DoMsgMessengerMsgAdded(m.Value2); });
+  FSubscriptions.Add<TMsgCustomItemsLoaded>(
+      [this](const TMsgCustomItemsLoaded& m) { DoMsgCustomItemsLoaded(m.Value()); });
+  FSubscriptions.Add<TMsgStockLink>([this](const TMsgStockLink& m) { DoMsgStockLink(m.Value()); });
+  FSubscriptions.Add<TMsgDayCandles>([this](const TMsgDayCandles& m) { DoMsgDayCandles(m); });
+  FSubscriptions.Add<TMsgCheDataRemote>(
+      [this](const TMsgCheDataRemote& m) { DoMsgCheDataRemote(m.Value().SC); });
+  FSubscriptions.Add<TMsgStockItemsReceived>(
+      [this](const TMsgStockItemsReceived&) { LoadStockCodeMRU(); });
+  FSubscriptions.Add<TMsgApplicationDeactivated>(
       [this](const TMsgApplicationDeactivated&) {
         MoveStockComboCaretToEnd();
         FreeStockListForm();
@@ -423,21 +413,18 @@ void TMainForm::SubscribeMessages() {
         FDisableEvent = true;
         FStockComboBox->setEditText(QString::fromStdString(FStockCode));
         FDisableEvent = disableBefore;
-      }));
-  FSubscriptions.push_back(SubscribeTo<TMsgNotiPushClick>(
-      [this](const TMsgNotiPushClick& m) { DoMsgNotiPushClick(m.Value()); }));
-  FSubscriptions.push_back(SubscribeTo<TMsgCustomItemChange>(
-      [this](const TMsgCustomItemChange& m) { DoMsgCustomItemChange(m); }));
-  FSubscriptions.push_back(SubscribeTo<TMsgMessengerMenuItem>([this](const TMsgMessengerMenuItem& m) {
+      });
+  FSubscriptions.Add<TMsgNotiPushClick>(
+      [this](const TMsgNotiPushClick& m) { DoMsgNotiPushClick(m.Value()); });
+  FSubscriptions.Add<TMsgCustomItemChange>(
+      [this](const TMsgCustomItemChange& m) { DoMsgCustomItemChange(m); });
+  FSubscriptions.Add<TMsgMessengerMenuItem>([this](const TMsgMessengerMenuItem& m) {
     DoMsgMessengerMenuItem(m.Value().MenuItemId, m.Value().ExpId);
-  }));
+  });
 }
 
 void TMainForm::UnsubscribeMessages() {
-  for (const auto& [type, id] : FSubscriptions) {
-    platform::TMessageManager::DefaultManager().Unsubscribe(type, id);
-  }
-  FSubscriptions.clear();
+  FSubscriptions.Clear();
 }
 
 // ----- Show, close, destruction -----
@@ -476,7 +463,7 @@ void TMainForm::Destroy() {
     settings->SaveToFile();
   }
   UnsubscribeMessages();
-  if (auto* bus = Existing<TEventBusEx<>>()) bus->Unregister(this);
+  FBusSubscriptions.Clear();
   if (TPcAdCore* ads = Existing<TPcAdCore>()) ads->Stop();
   if (TProtoClient* proto = Existing<TProtoClient>()) {
     const TClientCore* core = Existing<TClientCore>();

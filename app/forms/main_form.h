@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "app/forms/chart_page/stock_code_mru.h"
+#include "app/foundation/event_bus_ex.h"
 #include "platform/message_manager.h"
+#include "platform/message_subscriptions.h"
 
 class QAbstractButton;
 class QComboBox;
@@ -178,8 +180,8 @@ class TMainForm final : public QWidget {
   bool FIsKivoHTSPartnetMenusProcessed = false;
   bool FShown = false;
   bool FDestroyed = false;
-  std::vector<std::pair<std::type_index, platform::TMessageManager::SubscriptionId>>
-      FSubscriptions;
+  platform::TMessageSubscriptions FSubscriptions;
+  TEventBusSubscriptions FBusSubscriptions{this};
 };
 
 // The main window if it exists; never creates it.

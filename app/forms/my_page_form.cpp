@@ -62,13 +62,6 @@ QWidget* NewPanel(const char* name, QWidget* parent, int height) {
   return panel;
 }
 
-template <class M, class Fn>
-std::pair<std::type_index, platform::TMessageManager::SubscriptionId> SubscribeMyPage(Fn&& fn) {
-  const auto id = platform::TMessageManager::DefaultManager().Subscribe<M>(
-      [fn = std::forward<Fn>(fn)](const void*, const M&) { fn(); });
-  return {typeid(M), id};
-}
-
 }  // namespace
 
 TMyPageForm::TMyPageForm(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -162,17 +155,15 @@ TMyPageForm::TMyPageForm(QWidget* parent) : QWidget(parent, Qt::Window) {
       platform::Format(kCSPhoneFormat, MySettings().CustomerCenterTelNo())));
   RequestUserInfo();
   ApplyStayOnTopCheck();
-  FSubscriptions.push_back(SubscribeMyPage<TMsgUserInfoData>([this] { FillUserInfo(); }));
-  EventBusEx().Subscribe<Protocols::TSelectUserInfoResp>(
-      this, [this](const TEventBusEx<Protocols::TSelectUserInfoResp>&) { FillUserInfo(); });
+  FSubscriptions.Add<TMsgUserInfoData>([this](const TMsgUserInfoData&) { FillUserInfo(); });
+  FBusSubscriptions.Add<Protocols::TSelectUserInfoResp>(
+      [this](const TEventBusEx<Protocols::TSelectUserInfoResp>&) { FillUserInfo(); });
   FDisableEvent = false;
 }
 
 TMyPageForm::~TMyPageForm() {
-  for (const auto& [type, id] : FSubscriptions) {
-    platform::TMessageManager::DefaultManager().Unsubscribe(type, id);
-  }
-  EventBusEx().Unregister(this);
+  FSubscriptions.Clear();
+  FBusSubscriptions.Clear();
 }
 
 QWidget* TMyPageForm::AddButtonPanel(const char* panelName, const char* buttonName,

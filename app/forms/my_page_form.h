@@ -13,7 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/foundation/event_bus_ex.h"
 #include "platform/message_manager.h"
+#include "platform/message_subscriptions.h"
 
 class QLabel;
 class QPushButton;
@@ -67,8 +69,8 @@ class TMyPageForm final : public QWidget {
   QWidget* FRefCodeBasePanel = nullptr;
   QWidget* FMembershipWithDrawalPanel = nullptr;
   QPixmap FCheckImages[2];
-  std::vector<std::pair<std::type_index, platform::TMessageManager::SubscriptionId>>
-      FSubscriptions;
+  platform::TMessageSubscriptions FSubscriptions;
+  TEventBusSubscriptions FBusSubscriptions{this};
 };
 
 TMyPageForm* ExistingMyPageForm();

@@ -101,20 +101,13 @@ TPushListForm::TPushListForm(QWidget* parent) : TBaseForm(parent) {
   FSenderLabel->clear();
   FDTLabel->clear();
   FContentsPanel->setVisible(false);
-  auto& manager = platform::TMessageManager::DefaultManager();
-  FSubscriptions.emplace_back(
-      typeid(TMsgWebSocketConnected),
-      manager.Subscribe<TMsgWebSocketConnected>(
-          [this](const void*, const TMsgWebSocketConnected&) { UpdateServerStatus(); }));
-  FSubscriptions.emplace_back(
-      typeid(TMsgPush),
-      manager.Subscribe<TMsgPush>([this](const void*, const TMsgPush&) { RequestPushList(); }));
+  FSubscriptions.Add<TMsgWebSocketConnected>(
+      [this](const void*, const TMsgWebSocketConnected&) { UpdateServerStatus(); });
+  FSubscriptions.Add<TMsgPush>([this](const void*, const TMsgPush&) { RequestPushList(); });
 }
 
 TPushListForm::~TPushListForm() {
-  for (const auto& [type, id] : FSubscriptions) {
-    platform::TMessageManager::DefaultManager().Unsubscribe(type, id);
-  }
+  FSubscriptions.Clear();
   foundation_ui::SaveFormSizePos(this, kFormName, MySettings().FormsJO());
   if (FContentsPanel->isVisible()) {
     foundation_ui::SaveControlHeight(this, FVSTPanel, MySettings().ControlsJO());

@@ -12,6 +12,7 @@
 
 #include "app/forms/base_form.h"
 #include "platform/message_manager.h"
+#include "platform/message_subscriptions.h"
 
 class QLabel;
 class QSplitter;
@@ -58,8 +59,7 @@ class TPushListForm final : public TBaseForm {
   QTextBrowser* FNoticeContentsRichEditor = nullptr;
   QStatusBar* FStatusBar = nullptr;
   int FListHeight = 0;  // the list panel's height as stored
-  std::vector<std::pair<std::type_index, platform::TMessageManager::SubscriptionId>>
-      FSubscriptions;
+  platform::TMessageSubscriptions FSubscriptions;
 };
 
 TPushListForm* ExistingPushListForm();

@@ -162,7 +162,7 @@ TToastStackBase::TToastStackBase(int animationId, bool queuedUpdates)
 }
 
 TToastStackBase::~TToastStackBase() {
-  *FAlive = false;
+  FWeak.InvalidateWeakPtrs();
   BeginDestroy();
 }
 
@@ -214,9 +214,7 @@ void TToastStackBase::Add(TToastWindowBase* window) {
     UpdatePositions();
     return;
   }
-  AsyncCallEx(0, [this, alive = FAlive] {
-    if (*alive) UpdatePositions();
-  });
+  AsyncCallEx(0, FWeak.Bind([this] { UpdatePositions(); }));
 }
 
 void TToastStackBase::NewCloseAllWindow() { Add(CreateCloseAllWindow()); }

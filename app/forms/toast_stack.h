@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/weak_ptr.h"
 
 class QPropertyAnimation;
 namespace platform {
@@ -132,6 +133,6 @@ class TToastStackBase {
   std::vector<TToastWindowBase*> FList;
   std::map<const TToastWindowBase*, QRect> FTargets;
   TWorkAreaProvider FWorkAreaProvider;
-  // Queued updates check it before touching the stack.
-  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+  // Queued updates do nothing once the stack begins its destruction.
+  platform::WeakFactory<TToastStackBase> FWeak{this};
 };

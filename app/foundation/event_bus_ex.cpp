@@ -99,3 +99,7 @@ TEventBusEx<>& TEventBusEx<void>::Instance() {
 }
 
 TEventBusEx<>& EventBusEx() { return TEventBusEx<>::Instance(); }
+
+void TEventBusSubscriptions::Clear() {
+  if (auto* bus = platform::Singleton<TEventBusEx<>>::TryInstance()) bus->Unregister(subscriber_);
+}

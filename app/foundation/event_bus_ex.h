@@ -144,3 +144,31 @@ class TEventBusEx<void> {
 };
 
 TEventBusEx<>& EventBusEx();
+
+// One subscriber's registrations on the application bus, ended together when this object ends (or
+// by Clear). The owner keeps it as a member declared after the state its handlers touch and passes
+// itself as the subscriber. Ending after the bus (late in shut-down) does nothing. Any thread.
+class TEventBusSubscriptions {
+ public:
+  explicit TEventBusSubscriptions(const void* subscriber) : subscriber_(subscriber) {}
+  ~TEventBusSubscriptions() { Clear(); }
+  TEventBusSubscriptions(const TEventBusSubscriptions&) = delete;
+  TEventBusSubscriptions& operator=(const TEventBusSubscriptions&) = delete;
+
+  template <class T>
+  void Add(TEventBusEx<>::Handler<T> handler, std::string context = {}) {
+    EventBusEx().Subscribe<T>(subscriber_, std::move(handler), std::move(context));
+  }
+  // Member handlers of the subscriber: Register(this, &TMainForm::OnLoginResp, ...).
+  template <class S, class... T>
+  void Register(S* subscriber, void (S::*... handlers)(const TEventBusEx<T>&)) {
+    (Add<T>(
+         [subscriber, handlers](const TEventBusEx<T>& event) { (subscriber->*handlers)(event); }),
+     ...);
+  }
+
+  void Clear();
+
+ private:
+  const void* subscriber_;
+};

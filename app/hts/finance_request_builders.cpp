@@ -100,21 +100,19 @@ bool TRequests::Request337012(const std::string& AStockCode,
   // One run of the chain: each step's completion, reply or failure, schedules the next, so the
   // caller is always answered and the stock's cache entry always emptied.
   struct TQuarterChain : std::enable_shared_from_this<TQuarterChain> {
-    TRequests* Queue;
-    std::weak_ptr<int> Alive;
+    platform::WeakPtr<TRequests> Queue;  // null once the queue is gone
     std::string StockCode;
     TResponseStockQuarterFinance Callback;
 
-    TQuarterChain(TRequests* AQueue, std::weak_ptr<int> AAlive, std::string AStockCode,
+    TQuarterChain(platform::WeakPtr<TRequests> AQueue, std::string AStockCode,
                   TResponseStockQuarterFinance ACallback)
-        : Queue(AQueue),
-          Alive(std::move(AAlive)),
+        : Queue(std::move(AQueue)),
           StockCode(std::move(AStockCode)),
           Callback(std::move(ACallback)) {}
 
     void Schedule(int32_t AItem) {
       auto step = [self = shared_from_this(), AItem] {
-        if (!self->Alive.expired()) self->Send(AItem);
+        if (self->Queue) self->Send(AItem);
       };
       if (platform::MessageLoop* loop = platform::MessageLoop::Current()) {
         loop->PostDelayed(std::move(step), kQuarterStepDelay);
@@ -149,7 +147,7 @@ bool TRequests::Request337012(const std::string& AStockCode,
   };
 
   DSO::FinanceDataDetailDicCore().ClearDic(AStockCode);
-  std::make_shared<TQuarterChain>(this, FLifeToken, AStockCode, std::move(AResponseEvent))
+  std::make_shared<TQuarterChain>(FWeak.GetWeakPtr(), AStockCode, std::move(AResponseEvent))
       ->Schedule(0);
   return true;
 }

@@ -20,6 +20,7 @@
 #include "platform/date_time.h"
 #include "platform/message_manager.h"
 #include "platform/message_windows.h"
+#include "platform/weak_ptr.h"
 
 namespace OpenApi::Libs::Quorel::Dll::Api {
 class TQuorelApi;
@@ -363,8 +364,8 @@ class TQuorelLib : public OpenApi::Libs::Quorel::Engine::TFieldReader {
   bool FKospiFuture60MStrengthRealtimeReceived = false;
   platform::TDateTime FKospiFuture60MStrengthRealtimeReceivedTime = 0;
   TRealtimeTest FTest;
-  // Delayed steps hold it weakly, so that none outlives the session.
-  std::shared_ptr<int> FAlive = std::make_shared<int>(0);
+  // Delayed steps are bound through it, so that none outlives the session.
+  platform::WeakFactory<TQuorelLib> FWeak{this};
   // ---- end of the real-time feeds -----------------------------------------------------------
 };
 

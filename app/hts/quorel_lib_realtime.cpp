@@ -122,11 +122,7 @@ void TQuorelLib::SetStaleRealtimeCheckEnabled(bool Value) {
 
 void TQuorelLib::AfterDelay(int ADelayMs, std::function<void()> AStep) {
   if (!FLoop) return;
-  FLoop->PostDelayed(
-      [alive = std::weak_ptr<int>(FAlive), step = std::move(AStep)] {
-        if (alive.lock()) step();
-      },
-      std::chrono::milliseconds(ADelayMs));
+  FLoop->PostDelayed(FWeak.Bind(std::move(AStep)), std::chrono::milliseconds(ADelayMs));
 }
 
 // ---- registrations --------------------------------------------------------------------------

@@ -347,21 +347,19 @@ bool TRequests::Request332008All(TRequestResponseEvent AResponseEvent) {
       platform::RunGuarded("TRequests.Request332008All", [&] { (*callback)(ARequest); });
     }
   };
-  const std::weak_ptr<int> alive = FLifeToken;
-  auto second = [this, list, finish, alive](TRequest* AFirst) {
+  auto second = [this, list, finish](TRequest* AFirst) {
     if (AFirst->IsError()) {
       finish(AFirst);
       return;
     }
     platform::MessageLoop* loop = platform::MessageLoop::Current();
-    auto step = [this, list, finish, alive] {
-      if (alive.expired()) return;
+    auto step = FWeak.Bind([this, list, finish] {
       auto request = std::make_shared<DSO::TRequest332008>(
           list.get(), 1, kAllViCode, [list, finish](TRequest* ASecond) { finish(ASecond); });
       if (!Request(request, kHours)) {
         Fail(request, kErrSendFailed, kErrSendFailedText);
       }
-    };
+    });
     if (loop) {
       loop->Post(std::move(step));
     } else {

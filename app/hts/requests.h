@@ -23,6 +23,7 @@
 #include "app/hts/hts_types.h"
 #include "platform/date_time.h"
 #include "platform/message_windows.h"
+#include "platform/weak_ptr.h"
 
 namespace platform {
 class Timer;
@@ -375,7 +376,7 @@ class TRequests {
   OpenApi::Libs::Quorel::Engine::TRequestQueueCore FQueue;
   bool FIsRequest332008Working = false;
   // Calls queued on the loop run only while the queue lives.
-  std::shared_ptr<int> FLifeToken = std::make_shared<int>(0);
+  platform::WeakFactory<TRequests> FWeak{this};
 };
 
 // The process-wide queue, created by the engine's start-up.

@@ -278,10 +278,11 @@ THttpResult HttpGetFile(const std::string& url, std::string* content, std::strin
   return response.result;
 }
 
-THttpResult HttpHead(const std::string& url) {
+THttpResult HttpHead(const std::string& url, std::stop_token stop) {
   TRequest request;
   request.url = url;
   request.method = TRequest::Method::Head;
+  request.stop = std::move(stop);
   return Perform(request).result;
 }
 

@@ -52,8 +52,8 @@ THttpResult HttpGetStream(const std::string& url, std::string* content, const st
 THttpResult HttpGetFile(const std::string& url, std::string* content, std::string& fileName,
                         const std::string& referer);
 
-// One HEAD.
-THttpResult HttpHead(const std::string& url);
+// One HEAD. A stop request ends it within about a second, as a failure.
+THttpResult HttpHead(const std::string& url, std::stop_token stop = {});
 // One HEAD: true exactly when an answer with status 200 arrives.
 bool HttpUrlExists(const std::string& url);
 

@@ -20,7 +20,7 @@
 #include "app/foundation/data/custom_items.h"
 #include "app/foundation/data/stock_items.h"
 #include "app/views/header_sort_cycle.h"
-#include "app/views/message_subscriptions.h"
+#include "platform/message_subscriptions.h"
 #include "app/views/stock_list_columns.h"
 #include "app/views/vst_base.h"
 #include "platform/exceptions.h"
@@ -363,7 +363,7 @@ class TCallerFilledVST : public TVSTBase {
   TColumnIndex FLastDebugColumn;
   std::unique_ptr<platform::Timer> FFilterTimer;
   TStockListOptions FColumnOptions;  // no cross-list marker
-  TMessageSubscriptions FSubscriptions;
+  platform::TMessageSubscriptions FSubscriptions;
 
  private:
   void ClickFocused(bool isManual) {

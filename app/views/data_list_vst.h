@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "app/views/message_subscriptions.h"
+#include "platform/message_subscriptions.h"
 #include "app/views/vst_base.h"
 
 namespace platform {
@@ -73,7 +73,7 @@ class TDataListVST : public TVSTBase {
   bool FShowFilteredNodes = false;
   int FFilteredCount = 0;
   std::unique_ptr<platform::Timer> FFilterTimer;
-  TMessageSubscriptions FSubscriptions;
+  platform::TMessageSubscriptions FSubscriptions;
 };
 
 }  // namespace Client::VST

@@ -110,10 +110,10 @@ class TKeyedAccountVST : public TVSTBase {
 
   // Creation (after the descendant's own settings, since it loads).
   void Start() {
-    OpenApi::Events::OpenApiEvents().template Subscribe<OpenApi::Events::TOpenApiEvent<TItem>>(
-        this, [this](const OpenApi::Events::TOpenApiEvent<TItem>& event) { OnItemEvent(event); });
-    OpenApi::Events::OpenApiEvents().template Subscribe<OpenApi::Events::TOpenApiEvent<TItems>>(
-        this, [this](const OpenApi::Events::TOpenApiEvent<TItems>&) { LoadData(); });
+    FOpenApiSubscriptions.Add<OpenApi::Events::TOpenApiEvent<TItem>>(
+        [this](const OpenApi::Events::TOpenApiEvent<TItem>& event) { OnItemEvent(event); });
+    FOpenApiSubscriptions.Add<OpenApi::Events::TOpenApiEvent<TItems>>(
+        [this](const OpenApi::Events::TOpenApiEvent<TItems>&) { LoadData(); });
     SetAutoSortEnabled(true);
     SetAutoRefreshSortInterval(kAutoRefreshSortIntervalMs);
     SetAutoRefreshInterval(kAutoRefreshIntervalMs);
@@ -123,7 +123,7 @@ class TKeyedAccountVST : public TVSTBase {
   // Destruction: first in the descendant's destructor.
   void Stop() {
     FIsDestroying = true;
-    OpenApi::Events::OpenApiEvents().Unregister(this);
+    FOpenApiSubscriptions.Clear();
     SetAutoRefreshEnabled(false);
     FOnItemClick = nullptr;
     FOnItemDblClick = nullptr;
@@ -279,4 +279,5 @@ class TKeyedAccountVST : public TVSTBase {
   TColumnIndex FHighlightColumn;
   bool FIsFirstTime = true;
   std::unordered_map<std::string, PVirtualNode> FDic;
+  OpenApi::Events::TOpenApiEventSubscriptions FOpenApiSubscriptions{this};  // last
 };

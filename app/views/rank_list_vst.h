@@ -23,7 +23,7 @@
 #include "app/foundation/data/custom_items.h"
 #include "app/foundation/data/stock_items.h"
 #include "app/views/header_sort_cycle.h"
-#include "app/views/message_subscriptions.h"
+#include "platform/message_subscriptions.h"
 #include "app/views/stock_list_columns.h"
 #include "app/views/vst_base.h"
 #include "platform/exceptions.h"
@@ -435,7 +435,7 @@ class TRankListVST : public TVSTBase {
   std::unique_ptr<platform::Timer> FFilterTimer;
   TStockListOptions FColumnOptions;
   const TRankListConfig FConfig;
-  TMessageSubscriptions FSubscriptions;
+  platform::TMessageSubscriptions FSubscriptions;
 
  private:
   static constexpr char16_t kEnterKey = 13;

@@ -13,7 +13,7 @@
 #include <unordered_map>
 
 #include "app/foundation/data/shared_lists.h"
-#include "app/views/message_subscriptions.h"
+#include "platform/message_subscriptions.h"
 #include "app/views/vst_base.h"
 
 namespace Client::VST {
@@ -80,7 +80,7 @@ class TSearchKeywordHistoryVST final : public TVSTBase {
   std::string FFilterText;
   TOnClick FOnClick;
   std::unordered_map<std::string, PVirtualNode> FDic;
-  TMessageSubscriptions FSubscriptions{"TSearchKeywordHistoryVST"};
+  platform::TMessageSubscriptions FSubscriptions{"TSearchKeywordHistoryVST"};
 };
 
 }  // namespace Client::VST

@@ -18,7 +18,7 @@
 #include "app/foundation/data/custom_items.h"
 #include "app/foundation/data/logic_items.h"
 #include "app/foundation/data/stock_items.h"
-#include "app/views/message_subscriptions.h"
+#include "platform/message_subscriptions.h"
 #include "app/views/stock_list_columns.h"
 #include "app/views/vst_base.h"
 
@@ -127,5 +127,5 @@ class TSPLogicVST : public TVSTBase {
   bool FShowFilteredNodes = false;
   std::unique_ptr<platform::Timer> FFilterTimer;
   TStockListOptions FColumnOptions;
-  TMessageSubscriptions FSubscriptions{"TSPLogicVST"};
+  platform::TMessageSubscriptions FSubscriptions{"TSPLogicVST"};
 };

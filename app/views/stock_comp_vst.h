@@ -11,7 +11,7 @@
 
 #include "app/foundation/data/shared_data_items.h"
 #include "app/foundation/data/stock_items.h"
-#include "app/views/message_subscriptions.h"
+#include "platform/message_subscriptions.h"
 #include "app/views/stock_list_columns.h"
 #include "app/views/vst_base.h"
 
@@ -139,7 +139,7 @@ class TStockCompVST final : public TVSTBase {
   std::unique_ptr<platform::Timer> FFilterTimer;
   std::unique_ptr<platform::Timer> FReLoadTimer;
   TStockListOptions FColumnOptions;  // no cross-list marker
-  TMessageSubscriptions FSubscriptions{"TStockCompVST"};
+  platform::TMessageSubscriptions FSubscriptions{"TStockCompVST"};
 };
 
 }  // namespace Client::VST::StockComp

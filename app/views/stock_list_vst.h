@@ -6,7 +6,7 @@
 // master's items. GUI thread only.
 
 #include "app/foundation/data/stock_items.h"
-#include "app/views/message_subscriptions.h"
+#include "platform/message_subscriptions.h"
 #include "app/views/picker_vst.h"
 
 namespace Client::VST {
@@ -48,7 +48,7 @@ class TStockListVST final : public TPickerVST<TStockListNodeData> {
  private:
   void AddStock(const TStockItemPtr& stock);
 
-  TMessageSubscriptions FSubscriptions{"TStockListVST"};
+  platform::TMessageSubscriptions FSubscriptions{"TStockListVST"};
 };
 
 }  // namespace Client::VST

@@ -15,7 +15,7 @@
 
 #include "app/foundation/data/stock_items.h"
 #include "app/foundation/data/stock_themes.h"
-#include "app/views/message_subscriptions.h"
+#include "platform/message_subscriptions.h"
 #include "app/views/stock_list_columns.h"
 #include "app/views/vst_base.h"
 
@@ -138,7 +138,7 @@ class TStockThemeVST final : public TVSTBase {
   std::string FFocusThemeName;
   bool FIsLoading = false;
   TStockListOptions FColumnOptions;
-  TMessageSubscriptions FSubscriptions{"TStockThemeVST"};
+  platform::TMessageSubscriptions FSubscriptions{"TStockThemeVST"};
 };
 
 }  // namespace Client::VST::StockTheme

@@ -16,7 +16,7 @@
 #include "app/foundation/data/custom_items.h"
 #include "app/foundation/data/stock_items.h"
 #include "app/foundation/data/watch_stock_items.h"
-#include "app/views/message_subscriptions.h"
+#include "platform/message_subscriptions.h"
 #include "app/views/stock_list_columns.h"
 #include "app/views/vst_base.h"
 
@@ -134,5 +134,5 @@ class TWatchStockVST : public TVSTBase {
   int FDataId;
   std::unique_ptr<platform::Timer> FFilterTimer;
   TStockListOptions FColumnOptions;
-  TMessageSubscriptions FSubscriptions{"TWatchStockVST"};
+  platform::TMessageSubscriptions FSubscriptions{"TWatchStockVST"};
 };

@@ -1,6 +1,7 @@
 #include "platform/qt/web_view.h"
 
 #include "platform/qt/qt_text.h"
+#include "platform/weak_ptr.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -210,7 +211,7 @@ class TEdgeBrowser::Impl {
   }
 
   ~Impl() {
-    *alive_ = false;
+    weak_.InvalidateWeakPtrs();
     delete page_;
     delete channel_;
     delete view_;
@@ -255,11 +256,8 @@ class TEdgeBrowser::Impl {
       Later(load);
       return;
     }
-    std::shared_ptr<bool> alive = alive_;
     QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(settled - now), owner_,
-                       [alive, load] {
-                         if (*alive) load();
-                       });
+                       weak_.Bind(load));
   }
 
   void NavigateToString(const std::string& html, const std::string& baseUri) {
@@ -279,11 +277,10 @@ class TEdgeBrowser::Impl {
     if (!Created()) return;
     // The engine answers pending scripts with no value when the page goes: that answer is
     // dropped once the browser is being destroyed.
-    std::shared_ptr<bool> alive = alive_;
     page_->runJavaScript(ToQString(javaScript), QWebEngineScript::MainWorld,
-                         [alive, completed = std::move(completed)](const QVariant& result) {
-                           if (*alive && completed) completed(ToJsonText(result));
-                         });
+                         weak_.Bind([completed = std::move(completed)](const QVariant& result) {
+                           if (completed) completed(ToJsonText(result));
+                         }));
   }
 
   void ClearBrowserCache() {
@@ -316,13 +313,7 @@ class TEdgeBrowser::Impl {
   // Runs task from the event loop while the browser lives.
   template <class Task>
   void Later(Task task) {
-    std::shared_ptr<bool> alive = alive_;
-    QMetaObject::invokeMethod(
-        owner_,
-        [alive, task = std::move(task)] {
-          if (*alive) task();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(owner_, weak_.Bind(std::move(task)), Qt::QueuedConnection);
   }
 
   void MakePage() {
@@ -421,8 +412,8 @@ class TEdgeBrowser::Impl {
   QUrl refused_url_;  // the last main-frame navigation the filter refused
   std::chrono::steady_clock::time_point cache_cleared_at_;
   std::vector<std::pair<QString, QPointer<QObject>>> host_objects_;
-  // Cleared when the browser begins its destruction; queued work and late answers check it.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Invalidated when the browser begins its destruction; queued work and late answers go quiet.
+  platform::WeakFactory<Impl> weak_{this};
 };
 
 TEdgeBrowser::TEdgeBrowser(QWidget* parent)

@@ -69,6 +69,26 @@ TEST(ProgramsTest, RefusesMissingProgramsWithoutSearchingPath) {
   EXPECT_FALSE(WaitProgram(123456789));
 }
 
+// One reaper watches every started program: each status is kept for its own pid, whatever order
+// the programs end in.
+TEST(ProgramsTest, ProgramsRunningTogetherAreEachCollected) {
+  constexpr int kCount = 6;
+  std::vector<int> pids;
+  for (int i = 0; i < kCount; ++i) {
+    std::vector<std::string> args = {"/dev/null"};
+    for (int k = 0; k < i; ++k) args.push_back("x");
+    int pid = 0;
+    std::string error;
+    ASSERT_TRUE(StartProgram(TAVU_TEST_PROGRAM, args, &error, &pid)) << error;
+    pids.push_back(pid);
+  }
+  for (int i = kCount; i-- > 0;) {
+    int exitCode = -1;
+    ASSERT_TRUE(WaitProgram(pids[i], &exitCode));
+    EXPECT_EQ(exitCode, i);
+  }
+}
+
 TEST(ProgramsTest, FireAndForgetStarts) {
   std::string error;
   EXPECT_TRUE(StartProgram(TAVU_TEST_PROGRAM, {"/dev/null", "x"}, &error)) << error;

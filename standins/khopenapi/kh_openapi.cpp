@@ -23,6 +23,7 @@
 #include "platform/message_loop.h"
 #include "platform/message_windows.h"
 #include "platform/text.h"
+#include "platform/weak_ptr.h"
 #include "standins/khopenapi/kh_sim.h"
 #include "standins/universe/demo_universe.h"
 
@@ -94,7 +95,8 @@ struct Position {
 struct KHOpenAPIControl {
   KHOpenAPIEvents events{};
   platform::MessageLoop* loop = nullptr;
-  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  // Posted events of a destroyed control go quiet.
+  platform::WeakFactory<KHOpenAPIControl> weak{this};
 };
 
 namespace kh_sim {
@@ -138,7 +140,7 @@ class Sim {
 
   void Destroy(KHOpenAPIControl* control) {
     if (!control) return;
-    *control->alive = false;
+    control->weak.InvalidateWeakPtrs();
     if (control_ == control) {
       control_ = nullptr;
       connected_ = false;
@@ -267,10 +269,8 @@ class Sim {
     const int orderNo = accepted.no;
     const int qty = accepted.remaining;
     control->loop->PostDelayed(
-        [alive = std::weak_ptr<bool>(control->alive), orderNo, qty, price] {
-          auto flag = alive.lock();
-          if (flag && *flag) Sim::Instance().FillOrder(orderNo, qty, price);
-        },
+        control->weak.Bind(
+            [orderNo, qty, price] { Sim::Instance().FillOrder(orderNo, qty, price); }),
         std::chrono::milliseconds(orders.value("fillDelayMs", 0)));
   }
 
@@ -442,11 +442,7 @@ class Sim {
   template <class Fn>
   static void Post(KHOpenAPIControl* control, Fn fn) {
     if (!control || !control->loop) return;
-    control->loop->Post([alive = std::weak_ptr<bool>(control->alive), control, fn = std::move(fn)] {
-      auto flag = alive.lock();
-      if (!flag || !*flag) return;
-      fn(control->events);
-    });
+    control->loop->Post(control->weak.Bind([control, fn = std::move(fn)] { fn(control->events); }));
   }
 
   void ScheduleConnect(KHOpenAPIControl* control) {

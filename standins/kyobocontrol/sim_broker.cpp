@@ -329,7 +329,7 @@ Control* SimBroker::Create(HWND host, const KyoboControlEvents* events) {
 
 void SimBroker::Destroy(Control* control) {
   if (!control) return;
-  *control->Alive = false;
+  control->Weak.InvalidateWeakPtrs();
   std::erase(controls_, control);
   if (platform::IsWindow(control->Window)) platform::DeallocateHWnd(control->Window);
   delete static_cast<KyoboControl*>(control);
@@ -343,14 +343,12 @@ void SimBroker::LogIn(int delayMs) {
     loginScripts_.pop_front();
   }
   for (Control* control : controls_) {
-    auto alive = control->Alive;
     control->Loop->PostDelayed(
-        [this, control, alive, result] {
-          if (!*alive) return;
+        control->Weak.Bind([this, control, result] {
           loggedIn_ = result != 0;
           if (loggedIn_) connectState_ = 1;
           control->Events.OnReceiveLogInYN(control->Events.Context, result);
-        },
+        }),
         std::chrono::milliseconds(delayMs));
   }
 }
@@ -429,27 +427,23 @@ bool SimBroker::PasswordMatches(const nlohmann::json& account, const std::string
 }
 
 void SimBroker::PostTr(Control& control, int reqId, TrReply reply, int delayMs) {
-  auto alive = control.Alive;
   Control* target = &control;
   control.Loop->PostDelayed(
-      [target, alive, reqId, reply = std::move(reply)] {
-        if (!*alive) return;
+      control.Weak.Bind([target, reqId, reply = std::move(reply)] {
         const std::u16string data = platform::Cp949ToUtf16(reply.Data);
         target->Events.OnReceiveTrData(
             target->Events.Context, reqId, Wide(reply.TrCode).c_str(), data.c_str(),
             static_cast<int32_t>(reply.Data.size()), Wide(reply.PrevNext).c_str(),
             Wide(reply.ErrorCode).c_str(), Wide(reply.Message).c_str(),
             Wide(reply.SplmMsg).c_str());
-      },
+      }),
       std::chrono::milliseconds(delayMs));
 }
 
 void SimBroker::PostFid(Control& control, int reqId, FidReply reply, int delayMs) {
-  auto alive = control.Alive;
   Control* target = &control;
   control.Loop->PostDelayed(
-      [target, alive, reqId, reply = std::move(reply)] {
-        if (!*alive) return;
+      control.Weak.Bind([target, reqId, reply = std::move(reply)] {
         std::vector<std::u16string> cells;
         const size_t columns = reply.Rows.empty() ? 0 : reply.Rows.front().size();
         for (const auto& row : reply.Rows) {
@@ -463,20 +457,18 @@ void SimBroker::PostFid(Control& control, int reqId, FidReply reply, int delayMs
             static_cast<int32_t>(columns), Wide(reply.PreNext).c_str(),
             Wide(reply.PreNextString).c_str(), Wide(reply.ErrorCode).c_str(),
             Wide(reply.Msg).c_str());
-      },
+      }),
       std::chrono::milliseconds(delayMs));
 }
 
 void SimBroker::PostReal(Control& control, const std::string& code, int realType,
                          const std::string& bytes) {
-  auto alive = control.Alive;
   Control* target = &control;
-  control.Loop->Post([target, alive, code, realType, bytes] {
-    if (!*alive) return;
+  control.Loop->Post(control.Weak.Bind([target, code, realType, bytes] {
     const std::u16string data = platform::Cp949ToUtf16(bytes);
     target->Events.OnReceiveRealData(target->Events.Context, Wide(code).c_str(), realType,
                                      data.c_str(), static_cast<int32_t>(bytes.size()));
-  });
+  }));
 }
 
 int SimBroker::CommRqData(Control& control, const std::string& trCode, const std::string& input,

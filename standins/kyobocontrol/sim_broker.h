@@ -19,6 +19,7 @@
 #include "standins/kyobocontrol/comm_agent_api.h"
 #include "platform/message_loop.h"
 #include "platform/message_windows.h"
+#include "platform/weak_ptr.h"
 
 namespace kyobo_sim {
 
@@ -30,10 +31,10 @@ struct Control {
   platform::MessageLoop* Loop = nullptr;
   platform::HWND Window = nullptr;
   KyoboControlEvents Events{};
-  std::shared_ptr<bool> Alive = std::make_shared<bool>(true);
   std::set<std::pair<std::string, int>> Broads;  // (code, real type)
   std::u16string TextResult;
   std::u16string QueryResult;
+  platform::WeakFactory<Control> Weak{this};  // posted events of a destroyed control go quiet
 };
 
 }  // namespace kyobo_sim

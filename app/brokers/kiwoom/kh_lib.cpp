@@ -231,9 +231,7 @@ TKHOpenApiLib::TKHOpenApiLib() : FLoop(platform::MessageLoop::Current()) {
     if (!CheckOpenApiUpdate()) return;
     FreeCheckOpenApiUpdateThread();
     if (FLoop) {
-      FLoop->Post([alive = std::weak_ptr<const int>(FAlive), this] {
-        if (!alive.expired()) OnUpdateDetected();
-      });
+      FLoop->Post(FWeak.Bind([this] { OnUpdateDetected(); }));
     }
   });
   CreateCheckOpenApiUpdateThread();

@@ -22,6 +22,7 @@
 #include "app/foundation/json_types.h"
 #include "platform/message_windows.h"
 #include "platform/timer.h"
+#include "platform/weak_ptr.h"
 
 namespace OpenApi::Libs::KH::Lib {
 
@@ -216,8 +217,8 @@ class TKHOpenApiLib : public TKHOpenAPIEventSink {
   std::shared_ptr<TAutoFill> FAutoFillThread;
   std::function<void()> FTerminateHook;
   platform::MessageLoop* FLoop = nullptr;
-  std::shared_ptr<const int> FAlive = std::make_shared<const int>(0);
   platform::Timer FUpdateWatcher;
+  platform::WeakFactory<TKHOpenApiLib> FWeak{this};  // last
 };
 
 }  // namespace OpenApi::Libs::KH::Lib

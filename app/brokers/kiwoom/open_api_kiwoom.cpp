@@ -248,15 +248,13 @@ TOpenApiKiwoom::TOpenApiKiwoom(TCreateKey key, TOpenApiServerType openApiServerT
   FDelayedD2DepositTimer.SetEnabled(false);
   FDelayedD2DepositTimer.SetInterval(kDelayedD2DepositMs);
   FDelayedD2DepositTimer.SetOnTimer(Guarded([this] { OnDelayedD2DepositTimer(); }));
-  OpenApiEvents().Subscribe<OpenApi::Events::TOpenApiEvent<TJangoItem>>(
-      &FDelayedD2DepositTimer, Guarded([this](const OpenApi::Events::TOpenApiEvent<TJangoItem>& e) {
-        OnJangoItemEvent(e);
-      }));
+  FJangoSubscription.Add<OpenApi::Events::TOpenApiEvent<TJangoItem>>(Guarded(
+      [this](const OpenApi::Events::TOpenApiEvent<TJangoItem>& e) { OnJangoItemEvent(e); }));
 }
 
 TOpenApiKiwoom::~TOpenApiKiwoom() {
   FDelayedD2DepositTimer.SetEnabled(false);
-  Events::UnregisterFromOpenApiEvents(&FDelayedD2DepositTimer);
+  FJangoSubscription.Clear();
   DetachLibEvents();
 }
 

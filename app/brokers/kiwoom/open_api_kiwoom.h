@@ -167,6 +167,8 @@ class TOpenApiKiwoom : public TOpenApiCore {
   std::string FIncorrectPwdMsg;
   // Request names whose reply was preceded by a wrong-password message.
   std::map<std::string, bool> FIncorrectPwdRQNames;
+  // The balance events that restart the deposit timer, under the timer's own subscriber key.
+  OpenApi::Events::TOpenApiEventSubscriptions FJangoSubscription{&FDelayedD2DepositTimer};
 };
 
 // Registers the Kiwoom core with the core factory (oatKiwoom) and binds the code library once.

@@ -630,11 +630,10 @@ void TRequests::ArmPumpTimer(int waitMs) {
   if (!FLoop) return;
   FPumpTimer = FLoop->StartTimer(
       std::chrono::milliseconds(waitMs),
-      [this, alive = std::weak_ptr<const int>(FAlive)] {
-        if (alive.expired()) return;
+      FWeak.Bind([this] {
         FPumpTimer = 0;
         Pump();
-      },
+      }),
       platform::TimerKind::OneShot);
 }
 

@@ -23,6 +23,7 @@
 #include "platform/date_time.h"
 #include "platform/message_loop.h"
 #include "platform/message_windows.h"
+#include "platform/weak_ptr.h"
 
 namespace OpenApi::Libs::KH::Data::MyData {
 
@@ -213,7 +214,7 @@ class TRequests {
   int FScrNoSeq = 0;
   bool FIsDestroying = false;
   platform::TimerId FPumpTimer = 0;
-  std::shared_ptr<const int> FAlive = std::make_shared<const int>(0);
+  platform::WeakFactory<TRequests> FWeak{this};  // last
 };
 
 }  // namespace OpenApi::Libs::KH::Requests

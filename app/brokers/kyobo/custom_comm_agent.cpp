@@ -452,7 +452,7 @@ TCustomCommAgent::TCustomCommAgent() : FLoop(platform::MessageLoop::Current()) {
 
 TCustomCommAgent::~TCustomCommAgent() {
   FIsDestroying = true;
-  *FAlive = false;
+  FWeak.InvalidateWeakPtrs();
   StopWatchers();
   FreeCheckOpenApiUpdateThread();
   FreeCommAgent();
@@ -658,15 +658,14 @@ void TCustomCommAgent::CheckUpdateWindow() {
   if (!CheckOpenApiUpdate()) return;
   Log("OpenApi 업데이트");
   FreeCheckOpenApiUpdateThread();
-  FLoop->Post([this, alive = FAlive] {
-    if (!*alive) return;
+  FLoop->Post(FWeak.Bind([this] {
     Log("OpenApi 업데이트 창 감지 후 프로그램 종료");
     if (FOnTerminate) {
       FOnTerminate();
     } else {
       FLoop->Quit();
     }
-  });
+  }));
 }
 
 void TCustomCommAgent::CloseOpenApiNoticeWindow() {

@@ -18,6 +18,7 @@
 
 #include "platform/message_loop.h"
 #include "platform/message_windows.h"
+#include "platform/weak_ptr.h"
 
 struct KyoboControl;
 
@@ -216,7 +217,7 @@ class TCustomCommAgent {
   TNotifyEvent FOnDisconnect;
   TNotifyEvent FOnTerminate;
   bool FIsDestroying = false;
-  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);  // false once destroyed
+  platform::WeakFactory<TCustomCommAgent> FWeak{this};  // invalidated first thing in the destructor
 };
 
 }  // namespace OpenApi::Libs::Kyobo::CustomCommAgent

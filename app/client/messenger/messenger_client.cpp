@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -208,14 +207,14 @@ std::string TMessengerClientBase::NormalizedIconLink(TIconLinkDic& dic, const st
   if (const auto it = dic.find(url); it != dic.end()) return it->second;
   const bool forCompany = &dic == &FCpLinkDic;
   if (FPendingIconChecks.emplace(forCompany, url).second) {
-    // A slow server must not hold the window: the HEAD runs on a thread of its own and only
+    // A slow server must not hold the window: the HEAD runs on a worker of the client and only
     // posts its answer back.
-    std::thread([bridge = FIconBridge, forCompany, url, defaultUrl] {
-      const THttpResult result = HttpHead(url);
+    FIconChecks.Start([bridge = FIconBridge, forCompany, url, defaultUrl](std::stop_token stop) {
+      const THttpResult result = HttpHead(url, std::move(stop));
       bridge->PostToClient([forCompany, url, defaultUrl, result](TMessengerClientBase& client) {
         client.IconChecked(forCompany, url, defaultUrl, result.Responded, result.IsOk());
       });
-    }).detach();
+    });
   }
   return defaultUrl;
 }

@@ -24,6 +24,7 @@
 #include "app/foundation/json_types.h"
 #include "app/net/user_level.h"
 #include "platform/message_loop.h"
+#include "platform/workers.h"
 
 namespace Protocols {
 class TMyWebSocketClient;
@@ -176,6 +177,8 @@ class TMessengerClientBase {
   platform::MessageLoop* FLoop;
   std::unique_ptr<Protocols::TMyWebSocketClient> FWebSocketClient;
   std::shared_ptr<platform::LoopPoster<TMessengerClientBase>> FIconBridge;
+  // Last: joined first, after the bridge was detached, so no check outlives the client.
+  platform::Workers FIconChecks;
 };
 
 // On the member websocket of the server settings (port and path "_TAVUAdmin_").

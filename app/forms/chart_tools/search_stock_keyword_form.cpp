@@ -111,10 +111,8 @@ TSearchStockKeywordForm::TSearchStockKeywordForm() : QWidget(nullptr, Qt::Window
 TSearchStockKeywordForm::~TSearchStockKeywordForm() {
   FRotation.reset();
   std::erase(OpenSearchForms(), this);
-  for (const auto& [type, id] : FSubscriptions) {
-    platform::TMessageManager::DefaultManager().Unsubscribe(type, id);
-  }
-  EventBusEx().Unregister(this);
+  FSubscriptions.Clear();
+  FBusSubscriptions.Clear();
   SaveLayout();
   FVisibleNodeCountDisplayTimer.reset();
   FSearchStockVST.reset();
@@ -216,17 +214,14 @@ void TSearchStockKeywordForm::BuildUI() {
 }
 
 void TSearchStockKeywordForm::Subscribe() {
-  auto& manager = platform::TMessageManager::DefaultManager();
-  FSubscriptions.emplace_back(
-      typeid(TMsgWebSocketConnected),
-      manager.Subscribe<TMsgWebSocketConnected>(
-          [this](const void*, const TMsgWebSocketConnected&) { UpdateServerStatus(); }));
-  EventBusEx().Subscribe<Protocols::TSearchStockResp>(
-      this, [this](const TEventBusEx<Protocols::TSearchStockResp>& event) {
+  FSubscriptions.Add<TMsgWebSocketConnected>(
+      [this](const void*, const TMsgWebSocketConnected&) { UpdateServerStatus(); });
+  FBusSubscriptions.Add<Protocols::TSearchStockResp>(
+      [this](const TEventBusEx<Protocols::TSearchStockResp>& event) {
         OnSearchStockRespEvent(event.Data());
       });
-  EventBusEx().Subscribe<Protocols::TSelectStockDetailsResp>(
-      this, [this](const TEventBusEx<Protocols::TSelectStockDetailsResp>& event) {
+  FBusSubscriptions.Add<Protocols::TSelectStockDetailsResp>(
+      [this](const TEventBusEx<Protocols::TSelectStockDetailsResp>& event) {
         OnSelectStockDetailsRespEvent(event.Data());
       });
 }

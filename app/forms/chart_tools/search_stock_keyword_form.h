@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "app/forms/chart_tools/tool_form_widgets.h"
+#include "app/foundation/event_bus_ex.h"
 #include "platform/message_manager.h"
+#include "platform/message_subscriptions.h"
 
 class QAction;
 class QComboBox;
@@ -113,5 +115,6 @@ class TSearchStockKeywordForm final : public QWidget {
   QAction* FToggleUserIdColumnAction = nullptr;
   std::unique_ptr<platform::Timer> FVisibleNodeCountDisplayTimer;
   std::unique_ptr<TChartRotation> FRotation;
-  std::vector<std::pair<std::type_index, platform::TMessageManager::SubscriptionId>> FSubscriptions;
+  platform::TMessageSubscriptions FSubscriptions;
+  TEventBusSubscriptions FBusSubscriptions{this};
 };

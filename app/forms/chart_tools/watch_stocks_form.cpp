@@ -112,9 +112,7 @@ TWatchStocksForm::TWatchStocksForm() : QWidget(nullptr, Qt::Window) {
 
 TWatchStocksForm::~TWatchStocksForm() {
   FRotation.reset();
-  for (const auto& [type, id] : FSubscriptions) {
-    platform::TMessageManager::DefaultManager().Unsubscribe(type, id);
-  }
+  FSubscriptions.Clear();
   foundation_ui::SaveFormSizePos(this, kFormName, MySettings().FormsJO());
   MySettings().SaveToFile();
   if (TStockSelectForm* chooser = ExistingStockSelectForm()) chooser->close();
@@ -209,17 +207,12 @@ void TWatchStocksForm::BuildUI() {
 }
 
 void TWatchStocksForm::Subscribe() {
-  auto& manager = platform::TMessageManager::DefaultManager();
-  FSubscriptions.emplace_back(
-      typeid(TMsgWebSocketConnected),
-      manager.Subscribe<TMsgWebSocketConnected>(
-          [this](const void*, const TMsgWebSocketConnected&) { UpdateServerStatus(); }));
-  FSubscriptions.emplace_back(
-      typeid(Shared::Data::Items::TMsgWatchStockAfterMove),
-      manager.Subscribe<Shared::Data::Items::TMsgWatchStockAfterMove>(
-          [this](const void*, const Shared::Data::Items::TMsgWatchStockAfterMove&) {
-            UpdateEnabled();
-          }));
+  FSubscriptions.Add<TMsgWebSocketConnected>(
+      [this](const void*, const TMsgWebSocketConnected&) { UpdateServerStatus(); });
+  FSubscriptions.Add<Shared::Data::Items::TMsgWatchStockAfterMove>(
+      [this](const void*, const Shared::Data::Items::TMsgWatchStockAfterMove&) {
+        UpdateEnabled();
+      });
 }
 
 QAction* TWatchStocksForm::Action(const char* name) const {

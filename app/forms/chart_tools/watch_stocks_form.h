@@ -16,6 +16,7 @@
 #include "app/foundation/data/watch_stock_items.h"
 #include "app/forms/chart_tools/tool_form_widgets.h"
 #include "platform/message_manager.h"
+#include "platform/message_subscriptions.h"
 
 class QAction;
 class QLabel;
@@ -108,7 +109,7 @@ class TWatchStocksForm final : public QWidget {
   std::vector<QAction*> FActions;
   std::unique_ptr<platform::Timer> FVisibleNodeCountDisplayTimer;
   std::unique_ptr<TChartRotation> FRotation;
-  std::vector<std::pair<std::type_index, platform::TMessageManager::SubscriptionId>> FSubscriptions;
+  platform::TMessageSubscriptions FSubscriptions;
 };
 
 TWatchStocksForm* ExistingWatchStocksForm();

@@ -13,12 +13,13 @@
 #include "app/foundation/my_log.h"
 #include "platform/format.h"
 #include "platform/message_manager.h"
+#include "platform/message_subscriptions.h"
 #include "platform/timer.h"
 
 namespace market_charts {
 
-using TSubscriptions =
-    std::vector<std::pair<std::type_index, platform::TMessageManager::SubscriptionId>>;
+// A window's subscriptions: a member after the state its handlers touch, ended with it.
+using TSubscriptions = platform::TMessageSubscriptions;
 
 inline std::unique_ptr<platform::Timer> MakeStoppedTimer(int intervalMs,
                                                          std::function<void()> onTimer) {
@@ -31,19 +32,12 @@ inline std::unique_ptr<platform::Timer> MakeStoppedTimer(int intervalMs,
 
 template <class M, class Fn>
 void Subscribe(TSubscriptions& subscriptions, Fn&& handler) {
-  const auto id = platform::TMessageManager::DefaultManager().Subscribe<M>(
-      [handler = std::forward<Fn>(handler)](const void* sender, const M& message) {
-        handler(sender, message);
-      });
-  subscriptions.emplace_back(typeid(M), id);
+  subscriptions.Add<M>([handler = std::forward<Fn>(handler)](const void* sender, const M& message) {
+    handler(sender, message);
+  });
 }
 
-inline void UnsubscribeAll(TSubscriptions& subscriptions) {
-  for (const auto& [type, id] : subscriptions) {
-    platform::TMessageManager::DefaultManager().Unsubscribe(type, id);
-  }
-  subscriptions.clear();
-}
+inline void UnsubscribeAll(TSubscriptions& subscriptions) { subscriptions.Clear(); }
 
 inline void Log(std::string_view tag, std::string_view format,
                 std::initializer_list<platform::FormatArg> args) {

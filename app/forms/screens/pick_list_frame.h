@@ -20,7 +20,7 @@
 
 #include "app/forms/screens/chart_rotation.h"
 #include "app/forms/screens/pick_list_members.h"
-#include "app/views/message_subscriptions.h"
+#include "platform/message_subscriptions.h"
 
 class QAction;
 class QHBoxLayout;
@@ -151,7 +151,7 @@ class TPickListFrame : public QObject {
   const TPickListMember& Member() const { return FMember; }
   std::string SizeKey() const;
   TChartRotation& Rotation() { return *FRotation; }
-  TMessageSubscriptions& Subscriptions() { return FSubscriptions; }
+  platform::TMessageSubscriptions& Subscriptions() { return FSubscriptions; }
   platform::Timer& CountTimer() { return *FCountTimer; }
   QLineEdit* SearchBox() const { return FSearchBox; }
   QLabel* CountLabel() const { return FCountLabel; }
@@ -195,7 +195,7 @@ class TPickListFrame : public QObject {
   std::map<std::string, std::function<void()>> FHandlers;
   std::unique_ptr<TChartRotation> FRotation;
   std::unique_ptr<platform::Timer> FCountTimer;
-  TMessageSubscriptions FSubscriptions;
+  platform::TMessageSubscriptions FSubscriptions;
   std::function<void(int index)> FOnTabChanged;
   std::function<void()> FOnStatusBarResized;
   // The row whose chart the frame opened last, and its tree.

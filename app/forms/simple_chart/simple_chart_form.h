@@ -19,6 +19,7 @@
 #include "app/foundation/data/stock_items.h"
 #include "app/foundation/json_types.h"
 #include "platform/message_manager.h"
+#include "platform/message_subscriptions.h"
 
 namespace Data::Types {
 struct TNewHighPriceData;
@@ -103,6 +104,5 @@ class TSimpleChartForm final : public QWidget {
   QWidget* FChartMainPanel = nullptr;
   platform::qt::TEdgeBrowser* FEdgeBrowser = nullptr;
   std::unique_ptr<platform::Timer> FDeferLoadJATimer;
-  std::vector<std::pair<std::type_index, platform::TMessageManager::SubscriptionId>>
-      FSubscriptions;
+  platform::TMessageSubscriptions FSubscriptions;
 };

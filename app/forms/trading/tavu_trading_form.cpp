@@ -38,7 +38,7 @@
 #include "app/foundation/sys_utils.h"
 #include "app/foundation/ui/form_size_pos_qt.h"
 #include "app/views/custom_miche_vst.h"
-#include "app/views/message_subscriptions.h"
+#include "platform/message_subscriptions.h"
 #include "platform/message_manager.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
@@ -207,7 +207,7 @@ TTavuTradingForm::TTavuTradingForm(TTavuTradingFormType formType)
 }
 
 TTavuTradingForm::~TTavuTradingForm() {
-  *FAlive = false;
+  FWeak.InvalidateWeakPtrs();
   FStockCodeSubscription.reset();
   platform::TMessageManager::DefaultManager().Unsubscribe<TMsgAcctNoPwdChanged>(
       FAcctPwdSubscription);
@@ -393,7 +393,7 @@ void TTavuTradingForm::ApplySimpleLayout() {
   const int height = FTradingPanel->height() + FHeaderPanel->height() + FSiseTitlePanel->height() +
                      FMainTopPageControl->height() + kSimpleExtraHeight;
   setFixedSize(FLeftPanel->width(), height);
-  FStockCodeSubscription = std::make_unique<TMessageSubscriptions>("TTavuTradingForm");
+  FStockCodeSubscription = std::make_unique<platform::TMessageSubscriptions>("TTavuTradingForm");
   FStockCodeSubscription->Add<TMsgStockCodeChanged>([this](const TMsgStockCodeChanged& msg) {
     if (FDisableEvent || msg.Value().empty()) return;
     FDisableStockCodeMsg = true;
@@ -403,7 +403,7 @@ void TTavuTradingForm::ApplySimpleLayout() {
 }
 
 void TTavuTradingForm::SubscribeEvents() {
-  FSubscriptions = std::make_unique<TMessageSubscriptions>("TTavuTradingForm");
+  FSubscriptions = std::make_unique<platform::TMessageSubscriptions>("TTavuTradingForm");
   FSubscriptions->Add<TMsgStockItemsReceived>([this](const TMsgStockItemsReceived&) {
     LoadStockCodeMRU();
     ShowLastStockInSimpleChart();
@@ -416,10 +416,10 @@ void TTavuTradingForm::SubscribeEvents() {
   });
   // The other window's submission: apply this window's own account again.
   const auto id = platform::TMessageManager::DefaultManager().Subscribe<TMsgAcctNoPwdChanged>(
-      [this, alive = std::weak_ptr<bool>(FAlive)](const void* sender, const TMsgAcctNoPwdChanged&) {
-        if (alive.expired() || sender == this) return;
+      FWeak.Bind([this](const void* sender, const TMsgAcctNoPwdChanged&) {
+        if (sender == this) return;
         ApplySelectedAcct();
-      });
+      }));
   FAcctPwdSubscription = id;
 
   auto& bus = OpenApiEvents();
@@ -484,13 +484,12 @@ void TTavuTradingForm::showEvent(QShowEvent* event) {
   JOClientCore().SendWatchStocksItems(ClientCore().UserId(), FWatchStockDataId);
   TOpenApiCore* core = CurrentOpenApiCore();
   if (core != nullptr && core->OpenApiType() == TOpenApiType::oatKiwoom) {
-    PostToLoop([this, alive = std::weak_ptr<bool>(FAlive)] {
-      if (alive.expired()) return;
+    PostToLoop(FWeak.Bind([this] {
       TOpenApiCore* current = CurrentOpenApiCore();
       if (current == nullptr || current->IsDefaultAcctPwdVerified()) return;
       current->KiwoomShowAccountWindow();
       SubmitAcctPwd();
-    });
+    }));
   }
   ApplyTrSwitches();
   TradingCore().SetActive(true);
@@ -707,7 +706,7 @@ void TTavuTradingForm::CancelOrder(const std::shared_ptr<TMicheItem>& micheItem)
   if (core == nullptr) return;
   micheItem->SetIsCanceling(true);
   ChangeStockCode(micheItem->ItemCode(), false);
-  core->RequestCancelOrder(micheItem, [this, alive = std::weak_ptr<bool>(FAlive), micheItem](
+  core->RequestCancelOrder(micheItem, [weak = FWeak.GetWeakPtr(), micheItem](
                                           TOpenApiCore*, const TRequestOrderRespParams& resp) {
     MyDebug().DebugOutput(kCancelAnswerFormat,
                           {resp.IsSuccess ? 1 : 0, resp.OrderNo, resp.FinalMsg()}, false, false,
@@ -715,9 +714,10 @@ void TTavuTradingForm::CancelOrder(const std::shared_ptr<TMicheItem>& micheItem)
     if (resp.IsSuccess) return;
     // A refused cancel leaves the order open: it is no longer being cancelled.
     micheItem->SetIsCanceling(false);
-    if (alive.expired()) return;
-    if (TCustomMicheVST* miche = MicheVST()) miche->RepaintNode(micheItem->Key());
-    ShowTradeMsg(resp.FinalMsg(), true);
+    TTavuTradingForm* form = weak.get();
+    if (form == nullptr) return;
+    if (TCustomMicheVST* miche = form->MicheVST()) miche->RepaintNode(micheItem->Key());
+    form->ShowTradeMsg(resp.FinalMsg(), true);
   });
 }
 

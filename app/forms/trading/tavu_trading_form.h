@@ -31,6 +31,7 @@
 #include "app/foundation/data/stock_items.h"
 #include "platform/date_time.h"
 #include "platform/message_manager.h"
+#include "platform/weak_ptr.h"
 
 class QComboBox;
 class QHBoxLayout;
@@ -41,7 +42,9 @@ class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class TCustomMicheVST;
+namespace platform {
 class TMessageSubscriptions;
+}
 class TSpTBXSpinEdit;
 class TSimpleChartForm;
 class TStockBoxList;
@@ -294,11 +297,11 @@ class TTavuTradingForm final : public QWidget, public ITavuTradingForm {
 
   std::unique_ptr<TStockBoxList> FStockListForm;
   std::unique_ptr<platform::Timer> FUpdateStockItemUITimer;
-  std::unique_ptr<TMessageSubscriptions> FSubscriptions;
-  std::unique_ptr<TMessageSubscriptions> FStockCodeSubscription;
+  std::unique_ptr<platform::TMessageSubscriptions> FSubscriptions;
+  std::unique_ptr<platform::TMessageSubscriptions> FStockCodeSubscription;
   platform::TMessageManager::SubscriptionId FAcctPwdSubscription = 0;
-  // Cleared when the window goes, so queued work of a gone window does nothing.
-  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+  // Invalidated when the window goes, so queued work of a gone window does nothing.
+  platform::WeakFactory<TTavuTradingForm> FWeak{this};
 };
 
 // The two layouts, created (hidden) on first use.

@@ -60,7 +60,7 @@ TTradingOrderPanel::TTradingOrderPanel(QWidget* parent, bool& disableEvent)
   BuildMessageLine(box);
 }
 
-TTradingOrderPanel::~TTradingOrderPanel() { *FAlive = false; }
+TTradingOrderPanel::~TTradingOrderPanel() { FWeak.InvalidateWeakPtrs(); }
 
 QWidget* TTradingOrderPanel::BuildAccountLine() {
   QWidget* line = NewPanel(this, "AcctPanel");
@@ -348,9 +348,7 @@ bool TTradingOrderPanel::SideTakesPrice(TTradeSide side) const {
 }
 
 void TTradingOrderPanel::OrderKindChanged(TTradeSide side) {
-  PostToLoop([this, side, alive = std::weak_ptr<bool>(FAlive)] {
-    if (!alive.expired()) ApplyPriceBoxState(side);
-  });
+  PostToLoop(FWeak.Bind([this, side] { ApplyPriceBoxState(side); }));
 }
 
 void TTradingOrderPanel::ApplyPriceBoxState(TTradeSide side) {
@@ -469,10 +467,8 @@ void TTradingOrderPanel::PlaceOrder(TTradeSide side) {
   params.OrderQty = BoxValue(s.Qty);
   SetBoxValue(s.Qty, 0);
   UpdateTotals();
-  core->RequestOrder(params, [this, alive = std::weak_ptr<bool>(FAlive), side,
-                              qty = params.OrderQty](TOpenApiCore*,
-                                                     const TRequestOrderRespParams& resp) {
-    if (alive.expired()) return;
+  core->RequestOrder(params, FWeak.Bind([this, side, qty = params.OrderQty](
+                                          TOpenApiCore*, const TRequestOrderRespParams& resp) {
     if (resp.IsSuccess) {
       ShowTradeMsg(resp.Msg, false);
       return;
@@ -484,7 +480,7 @@ void TTradingOrderPanel::PlaceOrder(TTradeSide side) {
       UpdateTotals();
     }
     ShowTradeMsg(resp.FinalMsg(), true);
-  });
+  }));
 }
 
 void TTradingOrderPanel::ShowTradeMsg(const std::string& text, bool isError) {

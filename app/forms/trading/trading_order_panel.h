@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/weak_ptr.h"
+
 class QBoxLayout;
 class QComboBox;
 class QLabel;
@@ -141,6 +143,6 @@ class TTradingOrderPanel final : public QWidget {
   TSidePanel FBuy;
   TSidePanel FSell;
   QLabel* FTradeMsgLabel = nullptr;
-  // Cleared when the panel goes, so queued work of a gone panel does nothing.
-  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+  // Invalidated when the panel goes, so queued work of a gone panel does nothing.
+  platform::WeakFactory<TTradingOrderPanel> FWeak{this};
 };

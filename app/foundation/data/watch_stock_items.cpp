@@ -205,11 +205,7 @@ void TWatchStockItems::RemoveAllStock(const std::string& stockCode) {
 }
 
 void TWatchStockItems::MoveEx(int sourceIdx, int targetIdx) {
-  std::weak_ptr<int> alive = FAlive;
-  AsyncCallEx(0, [this, alive, sourceIdx, targetIdx] {
-    if (alive.expired()) return;
-    Move(sourceIdx, targetIdx);
-  });
+  AsyncCallEx(0, FWeak.Bind([this, sourceIdx, targetIdx] { Move(sourceIdx, targetIdx); }));
 }
 
 void TWatchStockItems::Move(int sourceIdx, int targetIdx) {

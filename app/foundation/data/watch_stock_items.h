@@ -9,6 +9,7 @@
 #include "app/foundation/data/custom_items.h"
 #include "app/foundation/json_types.h"
 #include "platform/message_manager.h"
+#include "platform/weak_ptr.h"
 
 #include <atomic>
 #include <functional>
@@ -134,8 +135,8 @@ class TWatchStockItems final : public TCustomItemsWithMsg<TWatchStockData> {
   void ReplaceRows(Edit edit);
 
   std::atomic<int> FStockCount{0};
-  // Lets a queued move see that the list is gone.
-  std::shared_ptr<int> FAlive = std::make_shared<int>(0);
+  // A queued move of a list that is gone does nothing.
+  platform::WeakFactory<TWatchStockItems> FWeak{this};
 };
 
 class TWatchStockItemsCore {

@@ -198,4 +198,27 @@ TEST(EventBusEx, MemberHandlersReceiveThePostsOfTheProcessWideBus) {
   EXPECT_EQ(window.jo_texts, std::vector<std::string>{R"({"a":1})"});
 }
 
+// A window's registrations as a member: they end with the window, and only the window's.
+TEST(EventBusEx, ScopedRegistrationsEndWithTheirOwner) {
+  std::vector<int> codes;
+  const int other = 0;
+  EventBusEx().Subscribe<TLoginResp>(&other,
+                                     [&](const TEventBusEx<TLoginResp>&) { codes.push_back(-1); });
+  {
+    TLoginWindow window;
+    TEventBusSubscriptions subscriptions(&window);
+    subscriptions.Register(&window, &TLoginWindow::OnLoginResp);
+    subscriptions.Add<TLoginReq>([&](const TEventBusEx<TLoginReq>& event) {
+      codes.push_back(static_cast<int>(event.Data().UserId.size()));
+    });
+    TEventBusEx<>::Post<TLoginResp>(TLoginResp{200});
+    TEventBusEx<>::Post<TLoginReq>(TLoginReq{"abc"});
+    EXPECT_EQ(window.codes, std::vector<int>{200});
+  }
+  TEventBusEx<>::Post<TLoginResp>(TLoginResp{500});
+  TEventBusEx<>::Post<TLoginReq>(TLoginReq{"gone"});
+  EXPECT_EQ(codes, (std::vector<int>{-1, 3, -1}));
+  EventBusEx().Unregister(&other);
+}
+
 }  // namespace

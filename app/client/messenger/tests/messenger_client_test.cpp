@@ -288,4 +288,23 @@ TEST_F(MessengerClientTest, IconAddressesAreCheckedOffTheLoopAndOnlyAnswersAreKe
   EXPECT_EQ(client_->PendingIconCheckCount(), 2u);
 }
 
+TEST_F(MessengerClientTest, EndingTheClientDuringAnIconCheckJoinsItAndDropsItsAnswer) {
+  tavu_testing::LoopbackHttpServer::TReply stalled;
+  stalled.Stall = true;
+  http_.SetReply("/TAVU/msg/icons/xp-SLOW.png", stalled);
+  client_->GetExpertIconLinkFinal("SLOW");
+  ASSERT_TRUE(WaitFor([&] {
+    for (const auto& request : http_.Requests()) {
+      if (request.Method == "HEAD" && request.Path == "/TAVU/msg/icons/xp-SLOW.png") return true;
+    }
+    return false;
+  }));
+  ASSERT_EQ(client_->PendingIconCheckCount(), 1u);
+
+  // The server still holds the answer: the client's end stops the check and waits for it.
+  client_.reset();
+  // Whatever the stopped check posted reaches no client (the sanitizer sees any use).
+  vloop_.RunPending();
+}
+
 }  // namespace

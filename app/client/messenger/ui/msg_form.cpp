@@ -686,6 +686,7 @@ void TMsgForm::OpenPdf(const std::string& url, bool isIntLink) {
     std::string Content;
   };
   RunInBackground<TDownload>(
+      FWorkers,
       [url] {
         TDownload download;
         std::string fileName;
@@ -772,6 +773,7 @@ void TMsgForm::UploadFile(const std::filesystem::path& file, TMsgUploadKind kind
   QPointer<TMsgForm> self(this);
   const std::filesystem::path removeFile = removeAfterUpload ? file : std::filesystem::path();
   RunInBackground<TMsgUploadResult>(
+      FWorkers,
       [=] { return UploadMsgFile(file, kind, cpId, chId, timeStamp, url, account); },
       [self, desc, removeFile](TMsgUploadResult result) {
         if (self) {

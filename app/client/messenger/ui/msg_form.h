@@ -21,6 +21,7 @@
 #include "app/foundation/json_types.h"
 #include "app/foundation/ui/toast_form.h"
 #include "platform/message_manager.h"
+#include "platform/workers.h"
 
 class QAction;
 class QComboBox;
@@ -161,4 +162,5 @@ class TMsgForm : public QWidget {
   QComboBox* FStockCombo1 = nullptr;
   QComboBox* FStockCombo2 = nullptr;
   QTimer* FLoadTimer = nullptr;
+  platform::Workers FWorkers;  // downloads and uploads, joined when the window goes
 };

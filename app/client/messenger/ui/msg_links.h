@@ -29,24 +29,25 @@ std::string StampedPageURL(std::string_view path, std::string_view stampFormat);
 
 }  // namespace messenger_ui
 
-#include <QApplication>
-#include <QMetaObject>
-
 #include <memory>
-#include <thread>
+
+#include "platform/message_loop.h"
+#include "platform/workers.h"
 
 namespace messenger_ui {
 
-// Runs `work` on a thread of its own and hands its result to `done` on the user-interface thread
-// (done is made on that thread and guards what it touches, a QPointer for a window).
+// Runs `work` on one of `workers` (the window's own, joined before the window and its loop go)
+// and posts its result to `done` on the calling thread's loop (done is made on that thread and
+// guards what it touches, a QPointer for a window).
 template <class Result>
-void RunInBackground(std::function<Result()> work, std::function<void(Result)> done) {
-  std::thread([work = std::move(work), done = std::move(done)]() mutable {
+void RunInBackground(platform::Workers& workers, std::function<Result()> work,
+                     std::function<void(Result)> done) {
+  platform::MessageLoop* loop = platform::MessageLoop::Current();
+  if (loop == nullptr) return;
+  workers.Start([loop, work = std::move(work), done = std::move(done)](std::stop_token) {
     auto result = std::make_shared<Result>(work());
-    QMetaObject::invokeMethod(
-        qApp, [done = std::move(done), result] { done(std::move(*result)); },
-        Qt::QueuedConnection);
-  }).detach();
+    loop->Post([done, result] { done(std::move(*result)); });
+  });
 }
 
 }  // namespace messenger_ui

@@ -152,6 +152,8 @@ TEST(DemoServerPages, EveryWebWindowFindsItsPageSpeakingItsCalls) {
       {"/TAVU/msg/msg.html?v=1", "window.tavuMsg"},
       {"/TAVU/msg/viewer.html", "showImage"},
       {"/AIProgram/APILogin.html", "<body"},
+      // The company page of any stock of the master.
+      {"/TAVU/DataFiles/StockInfo/005930.html?1234", "삼성전자"},
   };
   tavu_testing::DemoAppServer demo({});
   ASSERT_TRUE(demo.Start()) << demo.Error();

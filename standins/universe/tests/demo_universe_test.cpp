@@ -87,7 +87,7 @@ TEST(DemoUniverse, TheStocksTheBrokersScenariosNameAreListedAlike) {
   struct Named {
     std::string standin, code, name;
     Market market;
-    int64_t price;  // 0: the scenario's quote is its own
+    int64_t price;  // the scenario's quote
   };
   std::vector<Named> named;
   const nlohmann::json quorel = ReadScenario("quorelapi");
@@ -111,7 +111,8 @@ TEST(DemoUniverse, TheStocksTheBrokersScenariosNameAreListedAlike) {
   for (const auto& s : kyobo["stocks"]) {
     const Stock* listed = demo_universe::FindStock(s["code"].get<std::string>());
     named.push_back({"kyobocontrol", s["code"], s["fids"]["2"],
-                     listed ? listed->market : Market::Kospi, 0});
+                     listed ? listed->market : Market::Kospi,
+                     std::stoll(s["fids"]["4"].get<std::string>())});
   }
   ASSERT_GT(named.size(), 10u);
   for (const Named& n : named) {
@@ -120,9 +121,7 @@ TEST(DemoUniverse, TheStocksTheBrokersScenariosNameAreListedAlike) {
     ASSERT_NE(stock, nullptr);
     EXPECT_EQ(stock->name, n.name);
     EXPECT_EQ(stock->market, n.market);
-    if (n.price != 0) {
-      EXPECT_EQ(stock->basePrice, n.price);
-    }
+    EXPECT_EQ(stock->basePrice, n.price);
   }
 }
 

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <random>
 
 namespace tavu_testing {
@@ -436,6 +438,108 @@ Json IndexSPMChartItems(const Stocks&, std::mt19937& random, double) {
   return items;
 }
 
+// ----- Company data of one stock -----
+
+// The stock's own stream for one kind of data.
+std::mt19937 StockRandom(uint32_t seed, int dataId, const std::string& code) {
+  std::vector<uint32_t> values{seed, static_cast<uint32_t>(dataId)};
+  for (const char c : code) values.push_back(static_cast<unsigned char>(c));
+  std::seed_seq sequence(values.begin(), values.end());
+  return std::mt19937(sequence);
+}
+
+// "YYYY/MM" of the period `back` periods before the last closed one: years end in December,
+// quarters in March, June, September and December.
+std::string PeriodText(double today, bool quarterly, int back) {
+  const std::string year = FormatDateTime(std::floor(today), "%Y");
+  const int month = std::stoi(FormatDateTime(std::floor(today), "%m"));
+  int y = std::stoi(year);
+  int m = 12;
+  if (quarterly) {
+    // The last quarter that ended before this month.
+    int quarter = (month - 1) / 3;  // 0: the previous year's fourth
+    if (quarter == 0) {
+      --y;
+      quarter = 4;
+    }
+    m = quarter * 3;
+    for (int i = 0; i < back; ++i) {
+      m -= 3;
+      if (m == 0) {
+        m = 12;
+        --y;
+      }
+    }
+  } else {
+    y -= 1 + back;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d/%02d", y, m);
+  return text;
+}
+
+// [code, [PeriodType (0 quarters, 1 years), [[Idx, DateText, Sales, BizProfit, NetProfit,
+// BizProfitPercnt, BizProfitCR, IsForecast], ...]]], amounts in 100 million won.
+Json CorpPerfItem(const DemoListStock& stock, std::mt19937& random, double today, bool quarterly,
+                  int periods) {
+  // The company's size follows its price; a quarter is a quarter of a year.
+  const double yearSales =
+      static_cast<double>(std::max<int64_t>(stock.basePrice / 10, 300)) * Between(random, 5, 40);
+  const double sales0 = quarterly ? yearSales / 4 : yearSales;
+  Json details = Json::array();
+  for (int i = 0; i < periods; ++i) {
+    const double sales = std::round(sales0 * (1.0 - 0.05 * i + Between(random, -5, 5) / 100.0));
+    const double profit = std::round(sales * Between(random, -3, 20) / 100.0);
+    const double net = std::round(profit * 0.75);
+    details.push_back(Json::array({i, PeriodText(today, quarterly, i), sales, profit, net,
+                                   sales != 0 ? profit / sales * 100.0 : 0.0, 0.0, 0}));
+  }
+  return Json::array({stock.code, Json::array({quarterly ? 0 : 1, details})});
+}
+
+// [code, acc_ym, [[title, name, shares, career], ...]]
+Json ExecutivesItem(const DemoListStock& stock, std::mt19937& random, double today) {
+  static constexpr const char* kTitles[] = {"대표이사", "사내이사", "사외이사", "감사"};
+  static constexpr const char* kNames[] = {"김정호", "이수진", "박민철", "최영희", "정우성",
+                                           "한지민", "오세훈", "윤미래"};
+  static constexpr const char* kCareers[] = {"前 경영지원본부장", "前 연구소장", "회계법인 파트너",
+                                             "前 전략기획실장", "대학교 경영학과 교수"};
+  Json details = Json::array();
+  std::vector<int> names(std::size(kNames));
+  for (size_t i = 0; i < names.size(); ++i) names[i] = static_cast<int>(i);
+  std::shuffle(names.begin(), names.end(), random);
+  for (size_t i = 0; i < std::size(kTitles); ++i) {
+    const int64_t shares = i < 2 ? Between(random, 10000, 2000000) : 0;
+    details.push_back(Json::array({kTitles[i], kNames[names[i]], shares,
+                                   kCareers[Between(random, 0, static_cast<int64_t>(std::size(kCareers)) - 1)]}));
+  }
+  return Json::array({stock.code, PeriodText(today, false, 0), details});
+}
+
+// [code, acc_ym, [[name, relation, type, common shares, common %, preferred, preferred %], ...]]
+Json MajorStockHoldersItem(const DemoListStock& stock, std::mt19937& random, double today) {
+  struct Holder {
+    const char* name;
+    const char* relation;
+    const char* type;
+  };
+  static constexpr Holder kHolders[] = {{"최대주주", "본인", "개인"},
+                                        {"특수관계인", "친인척", "개인"},
+                                        {"국민연금공단", "-", "기관"},
+                                        {"자사주", "-", "법인"}};
+  const int64_t total = Between(random, 10, 600) * 1000000;
+  double left = 60.0;
+  Json details = Json::array();
+  for (const Holder& holder : kHolders) {
+    const double rate = std::round(left * Between(random, 20, 60)) / 100.0;
+    left -= rate;
+    details.push_back(Json::array({holder.name, holder.relation, holder.type,
+                                   static_cast<int64_t>(static_cast<double>(total) * rate / 100.0),
+                                   rate, 0, 0.0}));
+  }
+  return Json::array({stock.code, PeriodText(today, false, 0), details});
+}
+
 // ----- The tables -----
 
 using Generator = Json (*)(const Stocks& stocks, std::mt19937& random, double today);
@@ -473,6 +577,12 @@ constexpr DataItemsList kDataItemsLists[] = {
     {152, &PerfLogicItems},             // turnarounds
     {154, &TopBizProfitsItems},         // top operating profits
     {156, &RealtimeVIItems},            // volatility interruptions
+    {110, &CodeItems},                  // new highs of 26 weeks, and the stocks near one
+    {111, &CodeItems},
+    {114, &CodeItems},                  // of 52 weeks
+    {115, &CodeItems},
+    {116, &CodeItems},                  // of 260 weeks
+    {117, &CodeItems},
     {160, &TopMarketCapAll},            // top market capitalisation
     {162, &TopMarketCapKospi},
     {164, &TopMarketCapKosdaq},
@@ -496,6 +606,54 @@ std::optional<std::string> DemoListAnswer(int requestCode, const Stocks& stocks,
     return Json::array({list.answer, list.generate(stocks, random, today)}).dump();
   }
   return std::nullopt;
+}
+
+std::optional<std::string> DemoStockItemAnswer(int dataId, const std::string& code, int extraI,
+                                               const Stocks& stocks, uint32_t seed, double today) {
+  constexpr int kDataItem = 198;
+  const auto stock = std::find_if(stocks.begin(), stocks.end(),
+                                  [&code](const DemoListStock& s) { return s.code == code; });
+  if (stock == stocks.end()) return std::nullopt;
+  std::mt19937 random = StockRandom(seed, dataId, code);
+  // The window asks for as many periods as it shows.
+  const int periods = std::clamp(extraI, 1, 10);
+  Json item;
+  switch (dataId) {
+    case 39:
+      item = CorpPerfItem(*stock, random, today, false, periods);
+      break;
+    case 40:
+      item = CorpPerfItem(*stock, random, today, true, periods);
+      break;
+    case 142:
+      item = ExecutivesItem(*stock, random, today);
+      break;
+    case 144:
+      item = MajorStockHoldersItem(*stock, random, today);
+      break;
+    default:
+      return std::nullopt;
+  }
+  return Json::array({kDataItem, Json::array({dataId, code, item, extraI})}).dump();
+}
+
+std::string DemoStockInfoPage(const DemoListStock& stock, const std::string& name,
+                              uint32_t seed) {
+  std::mt19937 random = StockRandom(seed, 0, stock.code);
+  static constexpr const char* kBusinesses[] = {
+      "전자부품과 반도체를 만들어 국내외에 판매합니다.", "온라인 서비스와 소프트웨어를 개발합니다.",
+      "의약품을 연구하고 생산합니다.", "산업용 기계와 설비를 제조합니다.",
+      "식품과 생활용품을 만들어 판매합니다.", "건설과 플랜트 사업을 합니다."};
+  const char* market = stock.market == 2 ? "코스닥" : "코스피";
+  const std::string business = kBusinesses[Between(random, 0, static_cast<int64_t>(std::size(kBusinesses)) - 1)];
+  const int64_t founded = Between(random, 1960, 2015);
+  const int64_t employees = Between(random, 50, 20000);
+  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + name +
+         "</title></head>\n<body style=\"font: 12px sans-serif\">\n<h3>" + name + " (" + stock.code +
+         ")</h3>\n<p>" + market + " 상장 기업입니다. " + business + "</p>\n<table>\n<tr><td>설립</td><td>" +
+         std::to_string(founded) + "년</td></tr>\n<tr><td>임직원</td><td>" +
+         std::to_string(employees) + "명</td></tr>\n<tr><td>기준가</td><td>" +
+         std::to_string(stock.basePrice) + "원</td></tr>\n</table>\n</body></html>\n";
 }
 
 std::string DemoDataItemsAnswer(int dataId, const Stocks& stocks, uint32_t seed, double today) {

@@ -27,4 +27,14 @@ std::optional<std::string> DemoListAnswer(int requestCode, const std::vector<Dem
 std::string DemoDataItemsAnswer(int dataId, const std::vector<DemoListStock>& stocks,
                                 uint32_t seed, double today);
 
+// The answer to a data-item request of one stock ([198, [DataId, code, item, extraI]]): the
+// company's yearly (39) and quarterly (40) results, its executives (142) and major holders (144);
+// none for another DataId or a code outside `stocks`.
+std::optional<std::string> DemoStockItemAnswer(int dataId, const std::string& code, int extraI,
+                                               const std::vector<DemoListStock>& stocks,
+                                               uint32_t seed, double today);
+
+// The company page of a stock, UTF-8 HTML that declares its charset.
+std::string DemoStockInfoPage(const DemoListStock& stock, const std::string& name, uint32_t seed);
+
 }  // namespace tavu_testing

@@ -6,11 +6,16 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -35,6 +40,9 @@ constexpr char kLivePlayerPath[] = "/TAVU/LiveStream/player.html";
 // The live streams the member server lists (2155 -> 2156): the demo's own player page.
 constexpr int kLiveStreamRequest = 2155;
 constexpr int kLiveStreamAnswer = 2156;
+// The member login and the user's information, which name the user's expert.
+constexpr int kMemberLogin = 101;
+constexpr int kSelectUserInfo = 125;
 // The messenger's lists (member codes 216 -> 217, 212 -> 213) and what they hold.
 constexpr int kReqExpertList = 212;
 constexpr int kExpertList = 213;
@@ -63,8 +71,33 @@ constexpr const char* kDataFiles[] = {"TopStock.ini",   "MobileMenu.ini", "Mobil
                                       "StockScore.ini", "Theme_1.ini",    "Theme_2.ini",
                                       "Theme_3.ini",    "Theme_4.ini",    "StockComp.ini",
                                       "PcAD.ini"};
+// A data-item request of one stock (194: [DataId, code, ExtraI]).
+constexpr int kReqDataItem = 194;
+// The company pages, one a stock.
+constexpr char kStockInfoFolder[] = "/TAVU/DataFiles/StockInfo/";
 // The requests of the first data whose answers are lists (demo_lists.h generates them).
 constexpr int kListRequests[] = {150, 160, 200, 210, 215};
+
+// The messenger's rooms: the demo company's market briefing (no channel id) and one room per
+// expert; the list of a room (member 2102 -> 2104) and its new messages (2101 under the topic).
+constexpr int kReqMsgList = 2102;
+constexpr int kMsgList = 2104;
+constexpr int kMsgAdded = 2101;
+constexpr const char* kMessengerTopic = "/msg/root/";
+enum class DemoRoomType { MarketConditions = 0, Expert = 1 };
+struct DemoRoom {
+  const char* chId;
+  const char* chName;
+  DemoRoomType type;
+};
+constexpr DemoRoom kDemoRooms[] = {{"", "시황", DemoRoomType::MarketConditions},
+                                   {"E1", "전문가1", DemoRoomType::Expert},
+                                   {"E2", "전문가2", DemoRoomType::Expert}};
+// The messages a room's list holds before any was published, an hour apart.
+constexpr int kRoomHistory = 5;
+constexpr int kRoomHistoryStepSec = 3600;
+// The list keeps the newest published messages only.
+constexpr size_t kMessengerHistoryLimit = 200;
 
 constexpr const char* kTickTopic = "smpl/sise";
 constexpr const char* kStockTopic = "CS";
@@ -289,6 +322,152 @@ class DemoPushHistory {
   size_t count_ = 0;  // every push sent, also those the list no longer keeps
 };
 
+// "YYYY-MM-DDTHH:NN:SS.000Z" of Unix seconds, as the messenger's times travel.
+std::string IsoUtc(std::time_t seconds) {
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000Z", &utc);
+  return text;
+}
+
+// A message of a room about one stock at its price of that moment:
+// [[MsgId, TimeStamp, CpId, ChId, MsgType, CpName, ChName], [Title, Date, Icon, Body],
+//  OG tag (none), [ImageUrl] (none)].
+Json MessengerMsg(int64_t msgId, std::time_t at, const std::string& cpId, const DemoRoom& room,
+                  const demo_universe::Stock& stock, uint32_t seed) {
+  const int64_t price = demo_universe::PriceAt(stock, seed, static_cast<int64_t>(at) * 1000);
+  const double change = stock.basePrice > 0
+                            ? static_cast<double>(price - stock.basePrice) * 100.0 /
+                                  static_cast<double>(stock.basePrice)
+                            : 0.0;
+  char rate[16];
+  std::snprintf(rate, sizeof rate, "%+.2f%%", change);
+  const bool market = room.type == DemoRoomType::MarketConditions;
+  const std::string title = market ? "시황 브리핑" : std::string(room.chName) + " 브리핑";
+  const std::string body = stock.name + "(" + stock.code + ") " + std::to_string(price) +
+                           "원, 기준가 대비 " + rate +
+                           (market ? ". 시장 전반의 흐름을 함께 살펴보세요."
+                                   : ". 분할 매수 관점에서 지켜봅니다.");
+  const std::string time = IsoUtc(at);
+  return Json::array({Json::array({msgId, time, cpId, room.chId, static_cast<int>(room.type),
+                                   kDemoCompanyName, room.chName}),
+                      Json::array({title, time, "", body}),
+                      Json::array({"", "", "", "", "", "", 0, 0}), Json::array({""})});
+}
+
+// The messages published so far, newest last: the publisher adds, the member listener's thread
+// reads.
+class DemoMessengerHistory {
+ public:
+  void Add(const std::string& chId, Json msg) {
+    std::scoped_lock lock(mutex_);
+    msgs_.emplace_back(chId, std::move(msg));
+    if (msgs_.size() > kMessengerHistoryLimit) msgs_.erase(msgs_.begin());
+  }
+  int64_t NextId() {
+    std::scoped_lock lock(mutex_);
+    return ++lastId_;
+  }
+  // The published messages of the room, as the room of the list's company names them.
+  Json Messages(const std::string& cpId, const std::string& chId) const {
+    std::scoped_lock lock(mutex_);
+    Json msgs = Json::array();
+    for (const auto& [room, msg] : msgs_) {
+      if (room != chId) continue;
+      Json copy = msg;
+      copy[0][2] = cpId;
+      msgs.push_back(std::move(copy));
+    }
+    return msgs;
+  }
+
+ private:
+  mutable std::mutex mutex_;  // guards msgs_ and lastId_
+  std::vector<std::pair<std::string, Json>> msgs_;
+  // The published messages' ids start after those of the rooms' histories.
+  int64_t lastId_ = 1000;
+};
+
+const DemoRoom* FindRoom(const std::string& chId) {
+  for (const DemoRoom& room : kDemoRooms) {
+    if (chId == room.chId) return &room;
+  }
+  return nullptr;
+}
+
+// The answer to a room's list request ({"+": [CpId, ChId, LastDate]}): {"cp_id", "ch_id", "+":
+// messages}, the room's history of the last hours and what was published since; no messages for
+// a room the demo does not have.
+std::string MsgListData(const std::string& requestData, const DemoMessengerHistory& history,
+                        uint32_t seed) {
+  const Json data = Json::parse(requestData, nullptr, /*allow_exceptions=*/false);
+  std::string cpId, chId;
+  if (data.is_object() && data.contains("+") && data["+"].is_array() && data["+"].size() >= 2 &&
+      data["+"][0].is_string() && data["+"][1].is_string()) {
+    cpId = data["+"][0].get<std::string>();
+    chId = data["+"][1].get<std::string>();
+  }
+  Json msgs = Json::array();
+  if (const DemoRoom* room = FindRoom(chId)) {
+    const std::vector<demo_universe::Stock>& stocks = demo_universe::Stocks(seed);
+    std::mt19937 random(seed ^ static_cast<uint32_t>(std::hash<std::string>{}(chId)));
+    std::uniform_int_distribution<size_t> pick(0, stocks.size() - 1);
+    const std::time_t now = std::time(nullptr);
+    for (int i = kRoomHistory; i >= 1; --i) {
+      msgs.push_back(MessengerMsg(kRoomHistory - i + 1, now - i * kRoomHistoryStepSec, cpId, *room,
+                                  stocks[pick(random)], seed));
+    }
+    for (Json& msg : history.Messages(cpId, chId)) msgs.push_back(std::move(msg));
+  }
+  return Json{{"cp_id", cpId}, {"ch_id", chId}, {"+", msgs}}.dump();
+}
+
+// The experts' condensed lists of the last days (member 2140 -> 2141): [ExpId, RegDate (day
+// number), StockCode, StockName, Idx].
+constexpr int kReqStockCompEx = 2140;
+constexpr int kStockCompEx = 2141;
+constexpr int kStockCompDays = 3;
+constexpr int kStockCompPerDay = 4;
+Json StockCompExItems(uint32_t seed, double today) {
+  const std::vector<demo_universe::Stock>& stocks = demo_universe::Stocks(seed);
+  std::mt19937 random(seed ^ 0x2140u);
+  std::uniform_int_distribution<size_t> pick(0, stocks.size() - 1);
+  Json items = Json::array();
+  int64_t index = 0;
+  for (const auto& [expId, name] : kDemoExperts) {
+    for (int day = 0; day < kStockCompDays; ++day) {
+      for (int i = 0; i < kStockCompPerDay; ++i) {
+        const demo_universe::Stock& stock = stocks[pick(random)];
+        items.push_back(Json::array({expId, std::floor(today) - day, stock.code, stock.name, ++index}));
+      }
+    }
+  }
+  return items;
+}
+
+// The experts' top picks (member 2145 -> 2146): [ExpId, StockCode, StockName, StopLossPrice, Idx],
+// the stop-loss a tenth below the base price, on the price grid.
+constexpr int kReqTopPicksEx = 2145;
+constexpr int kTopPicksEx = 2146;
+constexpr int kTopPicksPerExpert = 5;
+Json TopPicksExItems(uint32_t seed) {
+  const std::vector<demo_universe::Stock>& stocks = demo_universe::Stocks(seed);
+  std::mt19937 random(seed ^ 0x2145u);
+  std::uniform_int_distribution<size_t> pick(0, stocks.size() - 1);
+  Json items = Json::array();
+  int64_t index = 0;
+  for (const auto& [expId, name] : kDemoExperts) {
+    for (int i = 0; i < kTopPicksPerExpert; ++i) {
+      const demo_universe::Stock& stock = stocks[pick(random)];
+      const int64_t stop = stock.basePrice * 9 / 10;
+      const int64_t unit = PriceUnit(stop);
+      items.push_back(Json::array({expId, stock.code, stock.name, stop / unit * unit, ++index}));
+    }
+  }
+  return items;
+}
+
 // The publisher's connection to the broker (MQTT 3.1.1, clean session), used from the publisher's
 // thread only: the library's reads, writes and keep-alive happen in Service, between ticks.
 class DemoPublisherConnection {
@@ -370,6 +549,8 @@ struct DemoAppServer::State {
   std::atomic<uint64_t> ticks{0};
   std::atomic<bool> connected{false};
   std::shared_ptr<DemoPushHistory> pushHistory = std::make_shared<DemoPushHistory>();
+  std::shared_ptr<DemoMessengerHistory> messengerHistory = std::make_shared<DemoMessengerHistory>();
+  size_t nextRoom = 0;  // the publisher's thread only
 
   std::mutex mutex;  // guards stopping
   std::condition_variable stopped;
@@ -409,6 +590,15 @@ void DemoAppServer::State::Tick(DemoPublisherConnection& connection) {
   if (options.TicksPerStockChange > 0 && tick % options.TicksPerStockChange == 0) {
     const Stock& s = stocks[pick(random)];
     connection.Send(kStockTopic, Publish(kStockTopic, 24, Json::array({1, s.code, StockData(s, now)})));
+  }
+  if (options.TicksPerMessengerMsg > 0 && tick % options.TicksPerMessengerMsg == 0) {
+    const DemoRoom& room = kDemoRooms[nextRoom++ % std::size(kDemoRooms)];
+    const Stock& s = stocks[pick(random)];
+    Json msg = MessengerMsg(messengerHistory->NextId(), std::time(nullptr), kDemoCompanyId, room,
+                            *s.universe, options.Seed);
+    const std::string channel = std::string(kMessengerTopic) + kDemoCompanyId + "/" + room.chId;
+    connection.Send(channel.c_str(), Publish(channel.c_str(), kMsgAdded, msg));
+    messengerHistory->Add(room.chId, std::move(msg));
   }
   if (options.TicksPerPush > 0 && tick % options.TicksPerPush == 0) {
     // [Title, DataText, UserId, GroupName, PushTime]; the member server's push list keeps it.
@@ -493,6 +683,32 @@ bool DemoAppServer::Start() {
         DemoDataItemsAnswer(dataId, *PricedListStocks(*listStocks, seed), seed, today())};
   });
 
+  state.app->SetDataAnswer(kReqDataItem, [listStocks, seed, today](const std::string& request) {
+    const Json frame = Json::parse(request, nullptr, /*allow_exceptions=*/false);
+    if (!frame.is_array() || frame.size() < 2 || !frame[1].is_array() || frame[1].size() < 3 ||
+        !frame[1][0].is_number_integer() || !frame[1][1].is_string() ||
+        !frame[1][2].is_number_integer()) {
+      return std::vector<std::string>{};
+    }
+    const std::optional<std::string> answer =
+        DemoStockItemAnswer(frame[1][0].get<int>(), frame[1][1].get<std::string>(),
+                            frame[1][2].get<int>(), *listStocks, seed, today());
+    return answer ? std::vector<std::string>{*answer} : std::vector<std::string>{};
+  });
+  for (size_t i = 0; i < state.stocks.size() && i < listStocks->size(); ++i) {
+    LoopbackHttpServer::TReply page;
+    page.ContentType = "text/html; charset=UTF-8";
+    page.Body = DemoStockInfoPage((*listStocks)[i], state.stocks[i].name, seed);
+    state.http->SetReply(kStockInfoFolder + state.stocks[i].code + ".html", std::move(page));
+  }
+
+  // The demo's user follows one expert, whose room, picks and lists the windows open.
+  const std::map<int, LoopbackAppServer::TMemberAnswer> userAnswers =
+      DefaultMemberAnswers(kDemoExperts[0].first);
+  for (const int code : {kMemberLogin, kSelectUserInfo}) {
+    state.app->SetMemberAnswer(code, userAnswers.at(code));
+  }
+
   // The push list answers with the demo's own pushes.
   state.app->SetMemberAnswer(kRecvPushList, PushListAnswer([history = state.pushHistory] {
                                return history->Records().dump();
@@ -524,6 +740,13 @@ bool DemoAppServer::Start() {
                             {"CP_NM", kDemoCompanyName}, {"EXP_HOMEURL", ""}});
   }
   state.app->SetMemberAnswer(kReqExpertList, RecordAnswer(kExpertList, experts.dump()));
+  state.app->SetMemberAnswer(kReqStockCompEx,
+                             ItemsAnswer(kStockCompEx, StockCompExItems(seed, today()).dump()));
+  state.app->SetMemberAnswer(kReqTopPicksEx, ItemsAnswer(kTopPicksEx, TopPicksExItems(seed).dump()));
+  state.app->SetMemberAnswer(
+      kReqMsgList, DataAnswer(kMsgList, [history = state.messengerHistory, seed](const std::string& data) {
+        return MsgListData(data, *history, seed);
+      }));
 
   LoopbackHttpServer::TReply timestamp;
   timestamp.Body = std::to_string(std::time(nullptr));

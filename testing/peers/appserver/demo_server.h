@@ -2,8 +2,9 @@
 // The loopback application server in its demo mode: the data and the member websocket answer a
 // program as the maker's server would (any user logs in; the demo universe's stock master of about
 // 3 000 KOSPI and KOSDAQ stocks with Korean names; short generated lists for the first requests), the
-// HTTP server answers the update service ("no update") and the data files, and a publisher on the
-// MQTT broker sends moving ticks, stock changes and now and then a push. Everything generated
+// HTTP server answers the update service ("no update"), the data files and the company pages, and a
+// publisher on the MQTT broker sends moving ticks, stock changes, messenger messages and now and
+// then a push. Everything generated
 // comes from one seed, so two runs with the same seed send the same data. Started by Start,
 // stopped by the destructor; one publisher thread of its own besides the servers' threads.
 
@@ -33,6 +34,9 @@ struct DemoServerOptions {
   // as often as such a service sends notices); the member server's push list keeps the pushes.
   int TicksPerStockChange = 20;
   int TicksPerPush = 2400;
+  // Every this many ticks a message in one of the messenger's rooms (the company's market
+  // briefing and each expert's), in turn: every minute at the default interval.
+  int TicksPerMessengerMsg = 240;
 };
 
 class DemoAppServer {

@@ -60,7 +60,7 @@ std::string LoginResultFor(const Request& request) {
   return "lrSuccess";
 }
 
-std::vector<std::string> Login(const std::string& text) {
+std::vector<std::string> Login(const std::string& text, std::string_view expIds) {
   const Request request(text);
   const Json resp = {{"LoginRequest", request.record},
                      {"LoginResult", LoginResultFor(request)},
@@ -72,12 +72,12 @@ std::vector<std::string> Login(const std::string& text) {
                      {"CpId", member_fixture::kCpId},
                      {"CpName", "테스트증권"},
                      {"LoginResultExt", 0},
-                     {"ExpId", member_fixture::kExpIds},
+                     {"ExpId", expIds},
                      {"SiseHLIntMs", member_fixture::kSiseHLIntMs}};
   return One(Reply(101, resp));
 }
 
-Json Account(const std::string& userId) {
+Json Account(const std::string& userId, std::string_view expIds) {
   return {{"um", member_fixture::kAccountName},
           {"ui", userId},
           {"up", member_fixture::kAccountPassword},
@@ -90,16 +90,16 @@ Json Account(const std::string& userId) {
           {"POINT", "1200"},
           {"MGR_ID", "M1"},
           {"MGR_NM", "관리자"},
-          {"EXP_ID", member_fixture::kExpIds},
+          {"EXP_ID", expIds},
           {"EXP_NM", "전문가"},
           {"MY_REF_CD", "R1"}};
 }
 
-std::vector<std::string> SelectUserInfo(const std::string& text) {
+std::vector<std::string> SelectUserInfo(const std::string& text, std::string_view expIds) {
   const Request request(text);
   const Json resp = {{"SelectUserInfoRequest", request.record},
                      {"SelectUserInfoResult", "suiSuccess"}};
-  const Json data = {{"+", Json::array({Account(request.Text("UserId"))})}};
+  const Json data = {{"+", Json::array({Account(request.Text("UserId"), expIds)})}};
   return One(Reply(125, resp, &data));
 }
 
@@ -135,6 +135,16 @@ LoopbackAppServer::TMemberAnswer PushListAnswer(std::function<std::string()> rec
 
 LoopbackAppServer::TMemberAnswer ItemsAnswer(int answerCode, const std::string& itemsJson) {
   return Items(answerCode, Parse(itemsJson));
+}
+
+LoopbackAppServer::TMemberAnswer DataAnswer(
+    int answerCode, std::function<std::string(const std::string& requestDataJson)> makeData) {
+  return [answerCode, makeData = std::move(makeData)](const std::string& text) {
+    const Request request(text);
+    Json data = Parse(makeData(request.data.is_object() ? request.data.dump() : "{}"));
+    if (!data.is_object()) data = Json::object();
+    return One(Reply(answerCode, Json(), &data));
+  };
 }
 
 LoopbackAppServer::TMemberAnswer RecordAnswer(int answerCode, const std::string& recordJson) {
@@ -190,10 +200,11 @@ Answer Items(int answerCode, Json items) {
 
 }  // namespace
 
-std::map<int, Answer> DefaultMemberAnswers() {
+std::map<int, Answer> DefaultMemberAnswers(std::string_view expIds) {
+  const std::string experts(expIds);
   std::map<int, Answer> answers = {
-      {101, Login},
-      {125, SelectUserInfo},
+      {101, [experts](const std::string& text) { return Login(text, experts); }},
+      {125, [experts](const std::string& text) { return SelectUserInfo(text, experts); }},
       {140, SelectTraderList},
       {159, RecvPushList},
       {200, SearchStock},

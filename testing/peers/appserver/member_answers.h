@@ -26,7 +26,9 @@ inline constexpr std::string_view kCpId = "CP1";
 inline constexpr int kSiseHLIntMs = 1500;
 }  // namespace member_fixture
 
-std::map<int, LoopbackAppServer::TMemberAnswer> DefaultMemberAnswers();
+// `expIds`: the experts the user's login and information name (kExpIds unless told).
+std::map<int, LoopbackAppServer::TMemberAnswer> DefaultMemberAnswers(
+    std::string_view expIds = member_fixture::kExpIds);
 
 // The push list's answer (159) with the records that `recordsJson` gives at each request, a JSON
 // array of {"gi", "gn", "pti", "ptx", "pt"} objects.
@@ -34,6 +36,10 @@ LoopbackAppServer::TMemberAnswer PushListAnswer(std::function<std::string()> rec
 
 // An answer `answerCode` whose data is {"+": items}, `itemsJson` a JSON array.
 LoopbackAppServer::TMemberAnswer ItemsAnswer(int answerCode, const std::string& itemsJson);
+// An answer `answerCode` whose data ("d") is what `makeData` makes of the request's data: both
+// JSON objects as text (an empty object for a request without data).
+LoopbackAppServer::TMemberAnswer DataAnswer(
+    int answerCode, std::function<std::string(const std::string& requestDataJson)> makeData);
 // An answer `answerCode` whose record ("t") is `recordJson`, a JSON object.
 LoopbackAppServer::TMemberAnswer RecordAnswer(int answerCode, const std::string& recordJson);
 

@@ -276,7 +276,7 @@ TEST_F(KyoboCommAgentTest, RequestsGoThroughTheControl) {
       "1000", "", std::vector<std::pair<std::string, std::string>>{{"9030", "005930"}, {"9100", "J"}},
       std::vector<std::string>{"1", "2", "4"}, &rows));
   loop_.RunPending();
-  EXPECT_EQ(rows, (TFidRows{{"005930", "삼성전자", "71000"}}));
+  EXPECT_EQ(rows, (TFidRows{{"005930", "삼성전자", "70000"}}));
   EXPECT_EQ(sim_.CallsNamed("CommFidData").back()["query"], "S|9030=005930;9100=J;GID=1000;|1,2,4");
 }
 

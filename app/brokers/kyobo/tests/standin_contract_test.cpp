@@ -182,7 +182,7 @@ TEST_F(KyoboStandIn, OpenOrdersAndTheQuoteQuery) {
   loop_.RunPending();
   // The scenario's three stocks, then the rest of the demo universe.
   ASSERT_EQ(rows.size(), demo_universe::Stocks().size());
-  EXPECT_EQ(rows[1], (std::vector<std::string>{"000660", "SK하이닉스", "182000"}));
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"000660", "SK하이닉스", "120000"}));
   EXPECT_EQ(sim_.CallsNamed("CommFidData").back()["query"],
             "A|9100=J;9101=10121;GID=1012;|1,2,4||0|3000");
 }

@@ -63,7 +63,9 @@ class TFrameValue {
   }
 
   // The value of its own kind; false, 0 or empty for a value of another kind.
-  bool Boolean() const { return Kind() == TFlatKind::Boolean && element_.get_bool().value_unsafe(); }
+  bool Boolean() const {
+    return Kind() == TFlatKind::Boolean && element_.get_bool().value_unsafe();
+  }
   int64_t Integer() const {
     return Kind() == TFlatKind::Integer ? element_.get_int64().value_unsafe() : 0;
   }

@@ -227,8 +227,9 @@ void ReadRecord(R& record, const JA& ja) {
   if (detail::ExactCount<R>::value ? count != Table::kMinCount : count < Table::kMinCount) return;
   using detail::ElementsOf;
   auto elements = ElementsOf(ja);
-  std::apply([&](const auto&... field) { (detail::ReadField(record, elements, count, field), ...); },
-             Table::kFields);
+  std::apply(
+      [&](const auto&... field) { (detail::ReadField(record, elements, count, field), ...); },
+      Table::kFields);
 }
 
 // Appends the fields in positional order; null becomes an array, anything else that is no array

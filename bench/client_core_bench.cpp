@@ -167,8 +167,8 @@ void BM_DispatchFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_DispatchFrames);
 
-void BM_ParseFramesOnly(benchmark::State& state) {
-  const std::vector<std::string> texts = FrameTexts();
+// The JSON library's parse of each text in turn.
+void ParseEach(benchmark::State& state, const std::vector<std::string>& texts) {
   size_t next = 0;
   for (auto _ : state) {
     const TJsonArray frame = TJsonArray::parse(texts[next]);
@@ -177,6 +177,8 @@ void BM_ParseFramesOnly(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
+
+void BM_ParseFramesOnly(benchmark::State& state) { ParseEach(state, FrameTexts()); }
 BENCHMARK(BM_ParseFramesOnly);
 
 // ----- The frame roads -----
@@ -275,14 +277,7 @@ void BM_FilterFramesSimdjsonParseOnly(benchmark::State& state) {
 BENCHMARK(BM_FilterFramesSimdjsonParseOnly);
 
 void BM_FilterFramesDocumentParseOnly(benchmark::State& state) {
-  const std::vector<std::string> texts = FilterFrameTexts();
-  size_t next = 0;
-  for (auto _ : state) {
-    const TJsonArray frame = TJsonArray::parse(texts[next]);
-    benchmark::DoNotOptimize(frame.size());
-    next = next + 1 == texts.size() ? 0 : next + 1;
-  }
-  state.SetItemsProcessed(state.iterations());
+  ParseEach(state, FilterFrameTexts());
 }
 BENCHMARK(BM_FilterFramesDocumentParseOnly);
 

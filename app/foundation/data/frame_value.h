@@ -48,19 +48,7 @@ class TFrameValue {
     const auto child = element_.get_array().value_unsafe().at(i);
     return child.error() ? TFrameValue() : TFrameValue(child.value_unsafe());
   }
-  const char* type_name() const {
-    switch (Kind()) {
-      case TFlatKind::Null: return "null";
-      case TFlatKind::Boolean: return "boolean";
-      case TFlatKind::Integer:
-      case TFlatKind::Unsigned:
-      case TFlatKind::Float: return "number";
-      case TFlatKind::String: return "string";
-      case TFlatKind::Array: return "array";
-      case TFlatKind::Object: return "object";
-    }
-    return "null";
-  }
+  const char* type_name() const { return FlatKindName(Kind()); }
 
   // The value of its own kind; false, 0 or empty for a value of another kind.
   bool Boolean() const {

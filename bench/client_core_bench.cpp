@@ -6,20 +6,32 @@
 // 50 additions earlier, so that every frame changes what it reaches and is announced. The
 // reference beside it parses the same frame texts with the JSON library alone; the dispatch should
 // stay within twice its time.
+//
+// The frame roads of the data websocket: 200-byte data-item changes (196) of the condition-search
+// filters (DataId 240), each changing one of 50 filters, from the frame's text to the keyed
+// collection: the document road (the JSON library's parse, classification, ProcessCmd), the fast
+// road (ProcessFrameText: the fast parser and the records' table readers), and beside them the
+// fast parser's bare parse of the same texts, and the fast road without the collection.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <simdjson.h>
 
 #include "app/client/client_core.h"
 #include "app/client/client_messages.h"
 #include "app/client/my_protocols.h"
+#include "app/foundation/json_util.h"
 #include "app/foundation/data/custom_items.h"
+#include "app/foundation/data/frame_value.h"
 #include "app/foundation/data/server_lists.h"
+#include "app/foundation/data/shared_data_items.h"
 #include "app/foundation/data/stock_items.h"
 #include "platform/date_time.h"
 #include "platform/message_loop.h"
@@ -155,8 +167,8 @@ void BM_DispatchFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_DispatchFrames);
 
-void BM_ParseFramesOnly(benchmark::State& state) {
-  const std::vector<std::string> texts = FrameTexts();
+// The JSON library's parse of each text in turn.
+void ParseEach(benchmark::State& state, const std::vector<std::string>& texts) {
   size_t next = 0;
   for (auto _ : state) {
     const TJsonArray frame = TJsonArray::parse(texts[next]);
@@ -165,6 +177,108 @@ void BM_ParseFramesOnly(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
+
+void BM_ParseFramesOnly(benchmark::State& state) { ParseEach(state, FrameTexts()); }
 BENCHMARK(BM_ParseFramesOnly);
+
+// ----- The frame roads -----
+
+constexpr size_t kFilterFrameBytes = 200;
+constexpr int kFilterCount = 50;
+constexpr int kFilterFrames = 1000;
+
+// A change of filter (i % 50) whose name carries i, padded to 200 bytes.
+std::string FilterFrameText(int i) {
+  const int filterId = i % kFilterCount;
+  const std::string id = std::to_string(filterId);
+  std::string frame = R"([196,[240,"e1|)" + id + R"(|",1,["e1",)" + id + R"(,"거래량 급증 )" +
+                      std::to_string(i) + " ";
+  const std::string tail = R"(","api01"]]])";
+  frame.append(kFilterFrameBytes - frame.size() - tail.size(), '*');
+  return frame + tail;
+}
+
+std::vector<std::string> FilterFrameTexts() {
+  std::vector<std::string> texts;
+  for (int i = 0; i < kFilterFrames; ++i) texts.push_back(FilterFrameText(i));
+  return texts;
+}
+
+template <class Road>
+void RunFilterFrames(benchmark::State& state, Road road) {
+  const std::vector<std::string> texts = FilterFrameTexts();
+  tavu_testing::TempProgramFolder folder;
+  {
+    DispatchFixture fixture;
+    size_t next = 0;
+    for (auto _ : state) {
+      road(fixture.Core(), texts[next]);
+      next = next + 1 == texts.size() ? 0 : next + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kFilterFrameBytes));
+    state.counters["announced"] = benchmark::Counter(
+        static_cast<double>(fixture.Changes()) / static_cast<double>(state.iterations()));
+    const auto expected = std::min<int64_t>(state.iterations(), kFilterCount);
+    if (Shared::Data::Items::KWFilterItems().Count() != expected) {
+      state.SkipWithError("the filters did not reach their list");
+    }
+  }
+  platform::ResetForTesting();
+}
+
+void BM_FilterFramesDocumentRoad(benchmark::State& state) {
+  RunFilterFrames(state, [](TClientCore& core, const std::string& text) {
+    const TJsonArray frame = ParseJsonTextOrThrow(text);
+    const TFrameParts parts = ClassifyFrame(frame, TFrameTransport::ftWebSocket);
+    core.ProcessCmd(parts.Cmd, *parts.Data);
+  });
+}
+BENCHMARK(BM_FilterFramesDocumentRoad);
+
+void BM_FilterFramesFastRoad(benchmark::State& state) {
+  RunFilterFrames(state, [](TClientCore& core, const std::string& text) {
+    if (!core.ProcessFrameText(text)) std::abort();
+  });
+}
+BENCHMARK(BM_FilterFramesFastRoad);
+
+// The fast road up to the record: parse, the frame's elements, the record's table reader; the
+// rest of BM_FilterFramesFastRoad is the collection's change and its announcement.
+void BM_FilterFramesFastReadOnly(benchmark::State& state) {
+  const std::vector<std::string> texts = FilterFrameTexts();
+  Data::Types::TFrameParser parser;
+  size_t next = 0;
+  for (auto _ : state) {
+    Data::Types::TFrameValue frame;
+    if (!parser.Parse(texts[next], frame)) std::abort();
+    Shared::Data::Items::TKWFilterData data;
+    data.FromFrame(frame[1][3]);
+    benchmark::DoNotOptimize(data.FilterId);
+    next = next + 1 == texts.size() ? 0 : next + 1;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FilterFramesFastReadOnly);
+
+void BM_FilterFramesSimdjsonParseOnly(benchmark::State& state) {
+  std::vector<simdjson::padded_string> texts;
+  for (const std::string& text : FilterFrameTexts()) texts.emplace_back(text);
+  simdjson::dom::parser parser;
+  size_t next = 0;
+  for (auto _ : state) {
+    auto parsed = parser.parse(texts[next]);
+    benchmark::DoNotOptimize(parsed);
+    next = next + 1 == texts.size() ? 0 : next + 1;
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kFilterFrameBytes));
+}
+BENCHMARK(BM_FilterFramesSimdjsonParseOnly);
+
+void BM_FilterFramesDocumentParseOnly(benchmark::State& state) {
+  ParseEach(state, FilterFrameTexts());
+}
+BENCHMARK(BM_FilterFramesDocumentParseOnly);
 
 }  // namespace

@@ -177,6 +177,8 @@ void TClientCore::BindTransports() {
       [this](const TWSConnection&, const std::string& message) { DoWSException(message); });
   ws.SetOnCmd([this](const TWSConnection&, const std::string&, const TJsonArray&, int cmd,
                      const TJsonArray& dataJA) { ProcessCmd(cmd, dataJA); });
+  ws.SetOnFrameText(
+      [this](const TWSConnection&, std::string_view text) { return ProcessFrameText(text); });
   ws.SetOnCmdChannelPublish([this](const TWSConnection&, const std::string&, const TJsonArray&,
                                    const std::string& channelId, int dataCmd,
                                    const TJsonArray& dataJA) {
@@ -203,6 +205,7 @@ void TClientCore::UnbindTransports() {
   ws.SetOnException(nullptr);
   ws.SetOnCmd(nullptr);
   ws.SetOnCmdChannelPublish(nullptr);
+  ws.SetOnFrameText(nullptr);
   FMQTTClient.SetOnConnect(nullptr);
   FMQTTClient.SetOnDisconnect(nullptr);
   FMQTTClient.SetOnPublish(nullptr);

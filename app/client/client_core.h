@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/foundation/data/login_push_types.h"
 #include "app/foundation/json_types.h"
@@ -104,6 +105,11 @@ class TClientCore {
   void ProcessCmd(int cmd, const TJsonArray& dataJA);
   // A channel publish of either transport; only the data command selects the action.
   void ProcessChannelPublish(const std::string& channelId, int dataCmd, const TJsonArray& dataJA);
+  // The fast road of a data websocket frame's text: the data-item changes and items (196, 198,
+  // as commands or channel publishes) of the lists whose records read from the fast parser,
+  // handled without a JSON document. False, with nothing done, for every other frame and for
+  // one whose elements are not all of their kinds: those take the document road.
+  bool ProcessFrameText(std::string_view text);
 
   // ----- The transports' events (bound by the constructor) -----
   void DoWSConnect();

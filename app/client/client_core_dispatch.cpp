@@ -18,6 +18,7 @@
 #include "app/foundation/data/black_white_list.h"
 #include "app/foundation/data/custom_items.h"
 #include "app/foundation/data/day_ma_items.h"
+#include "app/foundation/data/frame_value.h"
 #include "app/foundation/data/global_data.h"
 #include "app/foundation/data/json_convert.h"
 #include "app/foundation/data/logic_items.h"
@@ -672,6 +673,92 @@ void TClientCore::ProcessChannelPublish(const std::string&, int dataCmd, const T
   if (!dataJA.is_array()) return;
   const Dispatch::TEntry* entry = Dispatch::Find(dataCmd);
   if (entry != nullptr && entry->AsPub) entry->Handler(*this, dataJA);
+}
+
+// ----- The fast road of the data websocket -----
+
+namespace {
+
+using Data::Types::TFlatKind;
+using Data::Types::TFrameValue;
+
+// A whole number of a frame within int; false for any other value, which the document road reads
+// (or refuses) by its own rules.
+bool FrameInt(const TFrameValue& value, int& out) {
+  int64_t wide = 0;
+  switch (value.Kind()) {
+    case TFlatKind::Integer: wide = value.Integer(); break;
+    case TFlatKind::Unsigned:
+      if (value.Unsigned() > static_cast<uint64_t>(INT32_MAX)) return false;
+      wide = static_cast<int64_t>(value.Unsigned());
+      break;
+    default: return false;
+  }
+  if (wide < INT32_MIN || wide > INT32_MAX) return false;
+  out = static_cast<int>(wide);
+  return true;
+}
+
+// [DataId, ItemId, ChangeType, item], as ProcessDataItemChange reads it.
+bool ProcessFrameItemChange(const TFrameValue& dataJA) {
+  int dataId = 0;
+  int changeValue = 0;
+  TItemChangeType changeType;
+  if (dataJA.size() < 4 || !FrameInt(dataJA[0], dataId) || !FrameInt(dataJA[2], changeValue) ||
+      !ReadChangeType(changeValue, changeType)) {
+    return false;
+  }
+  const client_detail::TDataItemRoute* route = client_detail::FindDataItemRoute(dataId);
+  const TFrameValue itemIdValue = dataJA[1];
+  const TFrameValue itemJA = dataJA[3];
+  if (route == nullptr || route->Frame.Change == nullptr ||
+      itemIdValue.Kind() != TFlatKind::String ||
+      (IsAddOrUpdate(changeType) && !itemJA.is_array())) {
+    return false;
+  }
+  return route->Frame.Change(changeType, itemJA, std::string(itemIdValue.Text()));
+}
+
+// [DataId, ItemId, item, ExtraI], as ProcessDataItem reads it.
+bool ProcessFrameItem(const TFrameValue& dataJA) {
+  int dataId = 0;
+  int extraI = 0;
+  if (dataJA.size() < 4 || !FrameInt(dataJA[0], dataId) || !FrameInt(dataJA[3], extraI)) {
+    return false;
+  }
+  const client_detail::TDataItemRoute* route = client_detail::FindDataItemRoute(dataId);
+  const TFrameValue itemJA = dataJA[2];
+  if (route == nullptr || route->Frame.Item == nullptr || !itemJA.is_array()) return false;
+  return route->Frame.Item(itemJA);
+}
+
+bool ProcessFrameData(int dataCmd, const TFrameValue& dataJA) {
+  if (!dataJA.is_array()) return false;
+  switch (dataCmd) {
+    case ProtoCmd::kDataItemChange: return ProcessFrameItemChange(dataJA);
+    case ProtoCmd::kDataItem: return ProcessFrameItem(dataJA);
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool TClientCore::ProcessFrameText(std::string_view text) {
+  // One parser per thread that reads frames; its tape is reused from frame to frame.
+  thread_local Data::Types::TFrameParser parser;
+  TFrameValue frame;
+  if (!parser.Parse(text, frame) || frame.size() < 2) return false;
+  int code = 0;
+  if (!FrameInt(frame[0], code)) return false;
+  // The data websocket's classification (ClassifyFrame): [cmd, data] or
+  // [3, channelId, dataCmd, data].
+  if (code > ProtoCmd::kChannelPublish) return ProcessFrameData(code, frame[1]);
+  int dataCmd = 0;
+  if (code != ProtoCmd::kChannelPublish || frame.size() < 4 ||
+      frame[1].Kind() != TFlatKind::String || !FrameInt(frame[2], dataCmd)) {
+    return false;
+  }
+  return ProcessFrameData(dataCmd, frame[3]);
 }
 
 // ----- Login answer and forced logout -----

@@ -9,6 +9,8 @@
 #include "app/client/client_messages.h"
 #include "app/foundation/data/custom_items.h"
 #include "app/foundation/data/daily_series_lists.h"
+#include "app/foundation/data/frame_value.h"
+#include "app/foundation/data/json_convert.h"
 #include "app/foundation/data/index_day_charts.h"
 #include "app/foundation/data/new_high_lists.h"
 #include "app/foundation/data/server_lists.h"
@@ -222,6 +224,68 @@ void ChangeSectorChartItem(int dataId, TItemChangeType changeType, const TJsonAr
   DI::UpjongChartCore().ProcessItemChange(dataId, changeType, itemJA, itemId);
 }
 
+// ----- The fast road -----
+
+template <auto Accessor>
+using RecordOf = std::remove_cvref_t<decltype(Accessor().Item(std::string())->Data())>;
+
+// The record read from a frame's value; false when it does not read.
+template <auto Accessor>
+bool ReadFrameRecord(const Data::Types::TFrameValue& itemJA, RecordOf<Accessor>& data) {
+  try {
+    data.FromFrame(itemJA);
+    return true;
+  } catch (const EJsonConvertError&) {
+    return false;
+  }
+}
+
+// As ChangeItem: the list's ProcessItemChange reads the item also for a removal.
+template <auto Accessor>
+bool ChangeFrameItem(TItemChangeType changeType, const Data::Types::TFrameValue& itemJA,
+                     const std::string& itemId) {
+  RecordOf<Accessor> data;
+  if (!ReadFrameRecord<Accessor>(itemJA, data)) return false;
+  if (changeType == TItemChangeType::icRemove) {
+    Accessor().Remove(itemId);
+  } else {
+    Accessor().AddOrUpdate(data);
+  }
+  return true;
+}
+
+template <auto Accessor>
+bool ChangeFrameItemSorted(TItemChangeType changeType, const Data::Types::TFrameValue& itemJA,
+                           const std::string& itemId) {
+  if (!ChangeFrameItem<Accessor>(changeType, itemJA, itemId)) return false;
+  Accessor().SortEx();
+  return true;
+}
+
+// As ProcessItem.
+template <auto Accessor>
+bool ProcessFrameItem(const Data::Types::TFrameValue& itemJA) {
+  RecordOf<Accessor> data;
+  if (!ReadFrameRecord<Accessor>(itemJA, data)) return false;
+  auto& items = Accessor();
+  bool isChanged = false;
+  const auto item = items.AddOrUpdate(data, isChanged);
+  if (!isChanged) items.Updated(item);
+  return true;
+}
+
+// The frame road of a list whose records read from frames; none for another list.
+template <auto Accessor>
+constexpr TFrameItemRoute FrameRoute(bool withItem) {
+  if constexpr (requires(RecordOf<Accessor>& data, const Data::Types::TFrameValue& value) {
+                  data.FromFrame(value);
+                }) {
+    return {&ChangeFrameItem<Accessor>, withItem ? &ProcessFrameItem<Accessor> : nullptr};
+  } else {
+    return {};
+  }
+}
+
 // ----- The table -----
 
 struct TDataIdRoute {
@@ -229,11 +293,12 @@ struct TDataIdRoute {
   TDataItemRoute Route;
 };
 
-// A list that takes 192 and 196, and 198 when withItem.
+// A list that takes 192 and 196, and 198 when withItem, from frames too where its records read
+// from them.
 template <auto Accessor>
 constexpr TDataItemRoute ListRoute(bool withItem) {
   return {&ReplaceItems<Accessor>, &ChangeItem<Accessor>,
-          withItem ? &ProcessItem<Accessor> : nullptr, nullptr};
+          withItem ? &ProcessItem<Accessor> : nullptr, nullptr, FrameRoute<Accessor>(withItem)};
 }
 
 constexpr TDataIdRoute kRoutes[] = {
@@ -256,7 +321,9 @@ constexpr TDataIdRoute kRoutes[] = {
      {&ReplaceItems<&DI::CorpPerfQuarterItems>, &ChangeItem<&DI::CorpPerfQuarterItems>,
       &ProcessItemAnnounced<&DI::CorpPerfQuarterItems, CorpPerfQuarterReceived>, nullptr}},
     {SDI::kExpertDataId, ListRoute<&SDI::ExpertItems>(false)},
-    {SDI::kStockCompDataId, {nullptr, &ChangeItem<&SDI::StockCompItems>, nullptr, nullptr}},
+    {SDI::kStockCompDataId,
+     {nullptr, &ChangeItem<&SDI::StockCompItems>, nullptr, nullptr,
+      FrameRoute<&SDI::StockCompItems>(false)}},
     {DI::kKospiIndexChartDataId, ListRoute<&DI::KospiIndexChartItems>(false)},
     {DI::kKosdaqIndexChartDataId, ListRoute<&DI::KosdaqIndexChartItems>(false)},
     {kCompositeIndexDataId,
@@ -295,20 +362,25 @@ constexpr TDataIdRoute kRoutes[] = {
     {SDI::kTarvelnHistoryDataId, ListRoute<&SDI::TarvelnHistoryItems>(true)},
     {SDI::kIndexSPMChartKospiDataId,
      {&ReplaceItemsSorted<&SDI::IndexSPMChartItemsKospi>, &ChangeItem<&SDI::IndexSPMChartItemsKospi>,
-      &ProcessItem<&SDI::IndexSPMChartItemsKospi>, nullptr}},
+      &ProcessItem<&SDI::IndexSPMChartItemsKospi>, nullptr,
+      FrameRoute<&SDI::IndexSPMChartItemsKospi>(true)}},
     {SDI::kIndexSPMChartKosdaqDataId,
      {&ReplaceItemsSorted<&SDI::IndexSPMChartItemsKosdaq>,
       &ChangeItem<&SDI::IndexSPMChartItemsKosdaq>, &ProcessItem<&SDI::IndexSPMChartItemsKosdaq>,
-      nullptr}},
+      nullptr, FrameRoute<&SDI::IndexSPMChartItemsKosdaq>(true)}},
     {SDI::kIndexSPSimpleDataId, ListRoute<&SDI::IndexSPSimpleItems>(true)},
     {SDI::kKWFilterDataId, ListRoute<&SDI::KWFilterItems>(true)},
     {kKWFilterStockItemsDataId, {nullptr, nullptr, nullptr, nullptr}},
     {SDI::kMChartKospiDataId,
      {&ReplaceItems<&SDI::MChartDataItemsKospi>, &ChangeItemSorted<&SDI::MChartDataItemsKospi>,
-      &ProcessItem<&SDI::MChartDataItemsKospi>, nullptr}},
+      &ProcessItem<&SDI::MChartDataItemsKospi>, nullptr,
+      {&ChangeFrameItemSorted<&SDI::MChartDataItemsKospi>,
+       &ProcessFrameItem<&SDI::MChartDataItemsKospi>}}},
     {SDI::kMChartKosdaqDataId,
      {&ReplaceItems<&SDI::MChartDataItemsKosdaq>, &ChangeItemSorted<&SDI::MChartDataItemsKosdaq>,
-      &ProcessItem<&SDI::MChartDataItemsKosdaq>, nullptr}},
+      &ProcessItem<&SDI::MChartDataItemsKosdaq>, nullptr,
+      {&ChangeFrameItemSorted<&SDI::MChartDataItemsKosdaq>,
+       &ProcessFrameItem<&SDI::MChartDataItemsKosdaq>}}},
 };
 
 constexpr TDataItemRoute kHPriceRoute = {&ReplaceHPriceItems, &ChangeHPriceItem, nullptr, nullptr};

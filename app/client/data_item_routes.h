@@ -9,7 +9,23 @@
 #include "app/foundation/data/login_push_types.h"
 #include "app/foundation/json_types.h"
 
+namespace Data::Types {
+class TFrameValue;
+}
+
 namespace client_detail {
+
+// 196 and 198 read from a frame of the fast parser, for the lists whose records read from it.
+// Each does what its TDataItemRoute function does, or nothing and answers false when the item
+// does not read, so that the frame can take the document road, which then does what it does with
+// it. Null where the records take only the document road.
+struct TFrameItemRoute {
+  // 196 as Change.
+  bool (*Change)(TItemChangeType changeType, const Data::Types::TFrameValue& itemJA,
+                 const std::string& itemId);
+  // 198 as Item.
+  bool (*Item)(const Data::Types::TFrameValue& itemJA);
+};
 
 struct TDataItemRoute {
   // 192: the list's whole content.
@@ -21,6 +37,7 @@ struct TDataItemRoute {
   void (*Item)(int dataId, const TJsonArray& itemJA, int extraI);
   // 195: the newest value of the item of itemId.
   void (*Newest)(int dataId, const std::string& itemId, const TJsonArray& valueJA);
+  TFrameItemRoute Frame{};
 };
 
 // The route of a DataId; null for one that the core keeps no collection for (those frames go to

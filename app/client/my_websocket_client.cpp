@@ -226,6 +226,7 @@ void TMyWebSocketClient::DoMessage(const TWSConnection& connection, std::string 
 void TMyWebSocketClient::ProcessRecvText(const TWSConnection& connection, const std::string& text) {
   if (!FActive || connection.Id == 0) return;
   if (!IsFrameText(text)) return;
+  if (TakenAsFrameText(connection, text)) return;
   TJsonArray frame;
   try {
     frame = ParseJsonTextOrThrow(text);
@@ -240,6 +241,19 @@ void TMyWebSocketClient::ProcessRecvText(const TWSConnection& connection, const 
   } catch (...) {
     LogException("ProcessProtocol", "unknown exception");
   }
+}
+
+bool TMyWebSocketClient::TakenAsFrameText(const TWSConnection& connection,
+                                          const std::string& text) {
+  if (!FOnFrameText) return false;
+  try {
+    return FOnFrameText(connection, text);
+  } catch (const std::exception& e) {
+    LogException("ProcessProtocol", e.what());
+  } catch (...) {
+    LogException("ProcessProtocol", "unknown exception");
+  }
+  return true;
 }
 
 void TMyWebSocketClient::ProcessProtocol(const TWSConnection& connection, const std::string& text,

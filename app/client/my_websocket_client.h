@@ -75,6 +75,9 @@ class TMyWebSocketClient : private client_detail::WsLinkOwner {
   using TOnCmdChannel = std::function<void(
       const TWSConnection& connection, const std::string& text, const TJsonArray& frame,
       int channelCmd, const std::string& channelId, int dataCmd, const TJsonArray& data)>;
+  // Takes a received frame's text before it is parsed into a document; true when it handled the
+  // frame whole, which then takes no further road and fires no command event.
+  using TOnFrameText = std::function<bool(const TWSConnection& connection, std::string_view text)>;
   using TOnCmdChannelPublish = std::function<void(
       const TWSConnection& connection, const std::string& text, const TJsonArray& frame,
       const std::string& channelId, int dataCmd, const TJsonArray& data)>;
@@ -142,6 +145,7 @@ class TMyWebSocketClient : private client_detail::WsLinkOwner {
   void SetOnCmdChannelPublish(TOnCmdChannelPublish handler) {
     FOnCmdChannelPublish = std::move(handler);
   }
+  void SetOnFrameText(TOnFrameText handler) { FOnFrameText = std::move(handler); }
 
  protected:
   // The library's events.
@@ -180,6 +184,8 @@ class TMyWebSocketClient : private client_detail::WsLinkOwner {
 
  private:
   void ProcessRecvText(const TWSConnection& connection, const std::string& text);
+  // The frame-text handler's answer; a handler that raises has taken the frame (logged).
+  bool TakenAsFrameText(const TWSConnection& connection, const std::string& text);
   void StartAttempt();
   void BeginAttempt();
   void CheckWatchdog();
@@ -221,4 +227,5 @@ class TMyWebSocketClient : private client_detail::WsLinkOwner {
   TOnCmd FOnCmd;
   TOnCmdChannel FOnCmdChannel;
   TOnCmdChannelPublish FOnCmdChannelPublish;
+  TOnFrameText FOnFrameText;
 };

@@ -2,7 +2,8 @@
 // limit, the classification of all three transports, the command and channel handlers of the
 // data websocket and both MQTT clients, and the client core's dispatch of the command or channel
 // publish that the data websocket and the data MQTT connection read from it, on a core with an
-// empty master.
+// empty master; and the data websocket's fast road (ProcessFrameText), which must take only what
+// the fast parser reads and otherwise leave the frame to the document road.
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
@@ -123,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Harness harness;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   if (!IsFrameText(text)) return 0;
+  Tolerate([&] { harness.core->ProcessFrameText(text); });
   // As the clients parse: a document nested too deep is dropped like one that does not parse.
   const TJsonArray frame = ParseJsonText(text);
   if (!frame.is_array()) return 0;

@@ -1,15 +1,20 @@
 // Feeds arbitrary bytes as a data-server array to the record readers and to a keyed collection:
-// whole-list replacement, pushed changes and the array round trip.
+// whole-list replacement, pushed changes and the array round trip; and the shared data records
+// read by their field tables from the document and from the fast parser's frame, which must agree.
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <string_view>
 
 #include "app/foundation/data/custom_items.h"
+#include "app/foundation/data/frame_value.h"
+#include "app/foundation/data/json_convert.h"
 #include "app/foundation/data/login_push_types.h"
+#include "app/foundation/data/shared_data_items.h"
 
 namespace {
 
@@ -29,6 +34,28 @@ void Tolerate(Fn&& fn) {
   } catch (const std::exception&) {
     // Readers refuse wrong element kinds by raising; only crashes and undefined behaviour count.
   }
+}
+
+// The record of either road written back; "!" for a refusal. The roads disagreeing is a fault.
+template <class Record, class Value, class Read>
+std::string ReadBack(const Value& value, Read read) {
+  Record record;
+  try {
+    read(record, value);
+  } catch (const EJsonConvertError&) {
+    return "!";
+  }
+  return record.ToJA().dump();
+}
+
+template <class... Records>
+void CompareRoads(const TJsonArray& ja, const Data::Types::TFrameValue& frame) {
+  const bool same =
+      ((ReadBack<Records>(ja, [](Records& r, const TJsonArray& v) { r.FromJA(v); }) ==
+        ReadBack<Records>(frame,
+                          [](Records& r, const Data::Types::TFrameValue& v) { r.FromFrame(v); })) &&
+       ...);
+  if (!same) std::abort();
 }
 
 }  // namespace
@@ -53,5 +80,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (element.is_array()) items.ProcessItemChange(TItemChangeType::icUpdate, element, "x");
   }
   items.ToJA();
+
+  static Data::Types::TFrameParser parser;
+  Data::Types::TFrameValue frame;
+  if (!parser.Parse(text, frame)) return 0;
+  namespace SDI = Shared::Data::Items;
+  CompareRoads<SDI::TExpertData, SDI::TStockCompData, SDI::TTopMarketCapData, SDI::TCPExpertData,
+               SDI::TCompanyData, SDI::TExpertExData, SDI::TStockCompExData, SDI::TTopPicksExData,
+               SDI::TPushExData, SDI::TTotalPickUpData, SDI::TTarvelnData,
+               SDI::TTarvelnHistroyData, SDI::TIndexSPMChartData, SDI::TIndexSPSimpleData,
+               SDI::TKWFilterData, SDI::TLiveStreamData, SDI::TMChartData>(ja, frame);
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "app/client/client_core.h"
 #include "app/client/client_messages.h"
 #include "app/client/jo_client_core.h"
+#include "app/client/my_protocols.h"
 #include "app/client/server_settings.h"
 #include "app/client/tests/client_core_test_support.h"
 #include "app/foundation/data/black_white_list.h"
@@ -27,6 +28,7 @@
 #include "app/foundation/data/sp_items.h"
 #include "app/foundation/data/stock_items.h"
 #include "app/foundation/data/stock_themes.h"
+#include "app/foundation/json_util.h"
 #include "app/foundation/my_settings.h"
 #include "platform/files.h"
 
@@ -672,6 +674,89 @@ TEST_F(ClientCoreDispatchTest, UnknownCodesAndTheWrongTransportFormAreIgnored) {
   EXPECT_EQ(StockItems().Count(), 2);
   EXPECT_EQ(*stockChanges, 0);
   EXPECT_EQ(Stock("005930")->StockScoreData().ChartScore, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ----- The fast road of the data websocket -----
+
+// The lists of the records that read from the fast parser, as text.
+std::string FrameListsText() {
+  return SDI::TopMarketCapItemsAll().ToJson(true) + SDI::TarvelnItems().ToJson(true) +
+         SDI::IndexSPSimpleItems().ToJson(true) + SDI::KWFilterItems().ToJson(true) +
+         SDI::MChartDataItemsKospi().ToJson(true) + SDI::ExpertItems().ToJson(true) +
+         SDI::TotalPickUpItems().ToJson(true);
+}
+void ClearFrameLists() {
+  SDI::TopMarketCapItemsAll().Clear(true);
+  SDI::TarvelnItems().Clear(true);
+  SDI::IndexSPSimpleItems().Clear(true);
+  SDI::KWFilterItems().Clear(true);
+  SDI::MChartDataItemsKospi().Clear(true);
+  SDI::ExpertItems().Clear(true);
+  SDI::TotalPickUpItems().Clear(true);
+}
+
+// As the data websocket reads a frame without the fast road; a malformed one is dropped.
+void DocumentRoad(TClientCore& core, const std::string& text) {
+  try {
+    const TJsonArray frame = ParseJsonTextOrThrow(text);
+    const TFrameParts parts = ClassifyFrame(frame, TFrameTransport::ftWebSocket);
+    if (parts.Kind == TFrameKind::fkCommand) core.ProcessCmd(parts.Cmd, *parts.Data);
+    if (parts.Kind == TFrameKind::fkChannel && parts.Cmd == ProtoCmd::kChannelPublish)
+      core.ProcessChannelPublish(parts.ChannelId, parts.DataCmd, *parts.Data);
+  } catch (const std::exception&) {
+  }
+}
+
+TEST_F(ClientCoreDispatchTest, FrameRoadLeavesTheListsAsTheDocumentRoadDoes) {
+  struct Case {
+    const char* frame;
+    bool fast;  // taken by the fast road
+  };
+  const Case kCases[] = {
+      {R"([196,[160,"005930",0,["005930",100,1]]])", true},
+      {R"([196,[160,"005930",1,["005930",200,"2"]]])", true},
+      {R"([3,"CD",196,[160,"000660",0,["000660",18446744073709551615,2]]])", true},
+      {R"([198,[160,"035720",["035720",5,3],0]])", true},
+      {R"([196,[160,"000660",2,null]])", true},
+      {R"([196,[160,"005930",2,"text"]])", true},
+      {R"([196,[160,"035720",1,["035720","no number",3]]])", false},
+      {R"([196,[160,"035720",1,["035720"]]])", true},
+      {R"([196,[160,"035720",7,["035720",1,1]]])", false},
+      {R"([196,[160,"035720",0,"not an array"]])", false},
+      {R"([196,["160","035720",0,["035720",1,1]]])", false},
+      {R"([198,[160,"035720",["035720",1,1],"x"]])", false},
+      {R"([198,[160,"035720",["035720",{},1],0]])", false},
+      {R"([196,[228,"005930",0,["005930","2026-01-05T00:30:00.000Z",100,90,0]]])", true},
+      {R"([196,[228,"005930",0,["005930","no date",100,90,0]]])", false},
+      {R"([198,[236,"1",[1,2500.5,-3,-0.1,1210,-300,2490,2510,2480,2503],0]])", true},
+      {R"([198,[236,"1",[1,2501.5,-3,-0.1,1310,-300,2490,2510,2480,2503],0]])", true},
+      {R"([196,[240,"e1|3|",0,["e1",3,"돌파","api"]]])", true},
+      {R"([196,[510,"0931",0,["0931",2501]]])", true},
+      {R"([196,[510,"0930",0,["0930",2500,1]]])", true},
+      {R"([196,[60,"e1",0,["e1","Kim","","[[\"005930\",1]]",2]]])", true},
+      {R"([198,[226,"005930",["005930",2,"true",0,1],0]])", true},
+      {R"([196,[22,"005930",0,["005930",1]]])", false},
+      {R"([192,[160,[["005930",1,1]]]])", false},
+      {R"([196,[160,"005930",0,["005930",100,1]]] x)", false},
+  };
+  std::vector<std::string> fastRoad;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.frame);
+    const bool taken = Core().ProcessFrameText(c.frame);
+    EXPECT_EQ(taken, c.fast);
+    if (!taken) DocumentRoad(Core(), c.frame);
+    fastRoad.push_back(FrameListsText());
+  }
+  ClearFrameLists();
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    SCOPED_TRACE(kCases[i].frame);
+    DocumentRoad(Core(), kCases[i].frame);
+    EXPECT_EQ(FrameListsText(), fastRoad[i]);
+  }
 }
 
 }  // namespace

@@ -18,6 +18,21 @@ enum class TFlatKind : uint8_t { Null, Boolean, Integer, Unsigned, Float, String
 
 class TFlatValue;
 
+// The name the JSON library gives a kind ("number", "array", ...).
+inline const char* FlatKindName(TFlatKind kind) {
+  switch (kind) {
+    case TFlatKind::Null: return "null";
+    case TFlatKind::Boolean: return "boolean";
+    case TFlatKind::Integer:
+    case TFlatKind::Unsigned:
+    case TFlatKind::Float: return "number";
+    case TFlatKind::String: return "string";
+    case TFlatKind::Array: return "array";
+    case TFlatKind::Object: return "object";
+  }
+  return "null";
+}
+
 // The storage of one element: its values in document order; an array lists its children.
 class TFlatElement {
  public:
@@ -59,20 +74,8 @@ class TFlatValue {
     if (i >= size()) return TFlatValue();
     return TFlatValue(element_, &element_->nodes_[element_->children_[node_->first + i]]);
   }
-  // The name the JSON library gives the kind ("number", "array", ...), for the same error texts.
-  const char* type_name() const {
-    switch (Kind()) {
-      case TFlatKind::Null: return "null";
-      case TFlatKind::Boolean: return "boolean";
-      case TFlatKind::Integer:
-      case TFlatKind::Unsigned:
-      case TFlatKind::Float: return "number";
-      case TFlatKind::String: return "string";
-      case TFlatKind::Array: return "array";
-      case TFlatKind::Object: return "object";
-    }
-    return "null";
-  }
+  // The name the JSON library gives the kind, for the same error texts.
+  const char* type_name() const { return FlatKindName(Kind()); }
 
   // The value of its own kind; false, 0 or empty for a value of another kind.
   bool Boolean() const { return Kind() == TFlatKind::Boolean && node_->boolean; }

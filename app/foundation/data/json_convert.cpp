@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/foundation/data/flat_element.h"
+#include "app/foundation/data/frame_value.h"
 #include "platform/format.h"
 #include "platform/text.h"
 
@@ -58,15 +59,19 @@ Scalar ScalarOf(const TJsonBaseObject& value) {
   return s;
 }
 
-Scalar ScalarOf(const TFlatValue& value) {
+template <JsonValueView V>
+Scalar ScalarOf(const V& value) {
   Scalar s;
   s.kind = value.Kind();
   s.type_name = value.type_name();
-  s.boolean = value.Boolean();
-  s.integer = value.Integer();
-  s.unsigned_ = value.Unsigned();
-  s.real = value.Float();
-  s.text = value.Text();
+  switch (s.kind) {
+    case TFlatKind::Boolean: s.boolean = value.Boolean(); break;
+    case TFlatKind::Integer: s.integer = value.Integer(); break;
+    case TFlatKind::Unsigned: s.unsigned_ = value.Unsigned(); break;
+    case TFlatKind::Float: s.real = value.Float(); break;
+    case TFlatKind::String: s.text = value.Text(); break;
+    default: break;
+  }
   return s;
 }
 
@@ -203,12 +208,44 @@ platform::TDateTime JsonToDateTime(const TJsonBaseObject& value) {
   return ScalarToDateTime(ScalarOf(value));
 }
 
-std::string JsonToText(const TFlatValue& value) { return ScalarToText(ScalarOf(value)); }
-int64_t JsonToInt64(const TFlatValue& value) { return ScalarToInt64(ScalarOf(value)); }
-int32_t JsonToInt(const TFlatValue& value) { return static_cast<int32_t>(JsonToInt64(value)); }
-uint64_t JsonToUInt64(const TFlatValue& value) { return ScalarToUInt64(ScalarOf(value)); }
-double JsonToFloat(const TFlatValue& value) { return ScalarToFloat(ScalarOf(value)); }
-bool JsonToBool(const TFlatValue& value) { return ScalarToBool(ScalarOf(value)); }
-platform::TDateTime JsonToDateTime(const TFlatValue& value) {
+template <JsonValueView V>
+std::string JsonToText(const V& value) {
+  return ScalarToText(ScalarOf(value));
+}
+template <JsonValueView V>
+int64_t JsonToInt64(const V& value) {
+  return ScalarToInt64(ScalarOf(value));
+}
+template <JsonValueView V>
+int32_t JsonToInt(const V& value) {
+  return static_cast<int32_t>(JsonToInt64(value));
+}
+template <JsonValueView V>
+uint64_t JsonToUInt64(const V& value) {
+  return ScalarToUInt64(ScalarOf(value));
+}
+template <JsonValueView V>
+double JsonToFloat(const V& value) {
+  return ScalarToFloat(ScalarOf(value));
+}
+template <JsonValueView V>
+bool JsonToBool(const V& value) {
+  return ScalarToBool(ScalarOf(value));
+}
+template <JsonValueView V>
+platform::TDateTime JsonToDateTime(const V& value) {
   return ScalarToDateTime(ScalarOf(value));
 }
+
+// Both views read alike.
+#define TAVU_JSON_VIEW_READS(V)                               \
+  template std::string JsonToText(const V& value);           \
+  template int32_t JsonToInt(const V& value);                \
+  template int64_t JsonToInt64(const V& value);              \
+  template uint64_t JsonToUInt64(const V& value);            \
+  template double JsonToFloat(const V& value);               \
+  template bool JsonToBool(const V& value);                  \
+  template platform::TDateTime JsonToDateTime(const V& value);
+TAVU_JSON_VIEW_READS(Data::Types::TFlatValue)
+TAVU_JSON_VIEW_READS(Data::Types::TFrameValue)
+#undef TAVU_JSON_VIEW_READS

@@ -4,6 +4,7 @@
 // parsed, null reads as 0 or empty); an array, an object or a text that is no number raises
 // EJsonConvertError. The records' readers let it reach their callers, who catch it.
 
+#include <concepts>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -31,11 +32,25 @@ bool JsonToBool(const TJsonBaseObject& value);
 // converted to local time.
 platform::TDateTime JsonToDateTime(const TJsonBaseObject& value);
 
-// The same reads of a value of a streamed list file's element (flat_element.h).
-std::string JsonToText(const Data::Types::TFlatValue& value);
-int32_t JsonToInt(const Data::Types::TFlatValue& value);
-int64_t JsonToInt64(const Data::Types::TFlatValue& value);
-uint64_t JsonToUInt64(const Data::Types::TFlatValue& value);
-double JsonToFloat(const Data::Types::TFlatValue& value);
-bool JsonToBool(const Data::Types::TFlatValue& value);
-platform::TDateTime JsonToDateTime(const Data::Types::TFlatValue& value);
+// The same reads of a value of a streamed list file's element (flat_element.h) or of a received
+// frame (frame_value.h).
+namespace Data::Types {
+class TFrameValue;
+}
+template <class V>
+concept JsonValueView =
+    std::same_as<V, Data::Types::TFlatValue> || std::same_as<V, Data::Types::TFrameValue>;
+template <JsonValueView V>
+std::string JsonToText(const V& value);
+template <JsonValueView V>
+int32_t JsonToInt(const V& value);
+template <JsonValueView V>
+int64_t JsonToInt64(const V& value);
+template <JsonValueView V>
+uint64_t JsonToUInt64(const V& value);
+template <JsonValueView V>
+double JsonToFloat(const V& value);
+template <JsonValueView V>
+bool JsonToBool(const V& value);
+template <JsonValueView V>
+platform::TDateTime JsonToDateTime(const V& value);

@@ -1,7 +1,9 @@
 #include "app/foundation/data/shared_data_items.h"
 
 #include "app/foundation/data/json_convert.h"
+#include "app/foundation/data/frame_value.h"
 #include "app/foundation/data/positional_ja.h"
+#include "app/foundation/data/record_table.h"
 #include "app/foundation/json_util.h"
 #include "platform/format.h"
 #include "platform/singletons.h"
@@ -20,12 +22,8 @@ using namespace ::Data::Types::positional;
 
 namespace {
 
-constexpr double kPriceTolerance = 1e-11;
-constexpr double kOneMillisecond = 1.0 / 86400000.0;
 constexpr char kDateKeyFormat[] = "yyyy-mm-dd";
 constexpr char kTitleFormat[] = "MM월DD일 dddd";
-// The places of the other investor series written after fore, ant and gigwan.
-constexpr int kIndexSPMChartPaddingCount = 10;
 
 const char* const kTopMarketCapNames[] = {
     "종합 시가총액 상위 100종목", "코스피 시가총액 상위 100종목", "코스닥 시가총액 상위 100종목"};
@@ -49,14 +47,6 @@ const TDefaultExpert kDefaultExperts[] = {
     {"2", "전문가2", ""},
     {"3", "전문가3", ""},
 };
-
-// Date-times of the JSON library's form: ISO 8601 in UTC.
-std::string IsoUtcText(TDateTime local) {
-  return platform::DateToISO8601(platform::LocalToUniversal(local), /*inputIsUTC*/ true);
-}
-
-bool SameDateTime(TDateTime a, TDateTime b) { return std::fabs(a - b) < kOneMillisecond; }
-bool SamePrice(double a, double b) { return std::fabs(a - b) <= kPriceTolerance; }
 
 const TJsonBaseObject* Member(const TJsonObject& jo, const char* key) {
   const auto it = jo.find(key);
@@ -85,46 +75,258 @@ bool ParseRecords(std::string_view json, std::vector<Record>& out) {
   return true;
 }
 
-template <class Record>
-TJsonArray NewJA(const Record& record) {
-  TJsonArray ja = TJsonArray::array();
-  record.ToJA(ja);
-  return ja;
-}
-
 }  // namespace
 
-// ----- TExpertTopPickData, TExpertStockCompData -----
+}  // namespace Shared::Data::Items
 
-void TExpertTopPickData::FromJA(const TJsonArray& ja) {
-  Clear();
-  if (Count(ja) < 2) return;
-  StockCode = Text(ja, 0);
-  LossCutPrice = Int(ja, 1);
+// ----- The field tables -----
+
+namespace Data::Types::records {
+
+namespace SDI = Shared::Data::Items;
+using K = TFieldKind;
+using S = TSame;
+
+// The places of the other investor series written after fore, ant and gigwan.
+constexpr size_t kIndexSPMChartPaddingCount = 10;
+
+template <>
+struct TRecordTable<SDI::TExpertTopPickData> {
+  using R = SDI::TExpertTopPickData;
+  static constexpr size_t kMinCount = 2;
+  static constexpr auto kFields =
+      std::tuple{Field(0, &R::StockCode, K::Text), Field(1, &R::LossCutPrice, K::Int)};
+};
+
+template <>
+struct TRecordTable<SDI::TExpertStockCompData> {
+  using R = SDI::TExpertStockCompData;
+  static constexpr size_t kMinCount = 3;
+  static constexpr auto kFields = std::tuple{
+      Field(0, &R::Title, K::Text), Field(1, &R::StockCode, K::Text), Field(2, &R::Date, K::Text)};
+};
+
+template <>
+struct TRecordTable<SDI::TExpertData> {
+  using R = SDI::TExpertData;
+  static constexpr size_t kMinCount = 4;
+  static constexpr auto kFields = std::tuple{
+      Field(0, &R::FId, K::Text), Field(1, &R::FName, K::Text), Field(2, &R::FLink, K::Text),
+      Accessor(3, &R::TopPicksJson, &R::SetTopPicksJson, K::Text, S::IgnoreCase),
+      Field(4, &R::FIdx, K::Int, S::Exact, 5)};
+};
+
+template <>
+struct TRecordTable<SDI::TStockCompData> {
+  using R = SDI::TStockCompData;
+  static constexpr size_t kMinCount = 3;
+  static constexpr auto kFields = std::tuple{
+      Field(0, &R::FId, K::Text), Field(1, &R::FName, K::Text),
+      Accessor(2, &R::StockCompJson, &R::SetStockCompJson, K::Text, S::IgnoreCase),
+      Field(3, &R::FIdx, K::Int, S::Exact, 4)};
+};
+
+template <>
+struct TRecordTable<SDI::TTopMarketCapData> {
+  using R = SDI::TTopMarketCapData;
+  static constexpr size_t kMinCount = 3;
+  static constexpr auto kFields =
+      std::tuple{Field(0, &R::StockCode, K::Text), Field(1, &R::MarketCap, K::UInt64),
+                 Field(2, &R::No, K::Int, S::Ignored)};
+};
+
+template <>
+struct TRecordTable<SDI::TCPExpertData> {
+  using R = SDI::TCPExpertData;
+  static constexpr size_t kMinCount = 5;
+  static constexpr auto kFields = std::tuple{
+      Field(0, &R::CpId, K::Text),
+      Field(1, &R::ExpId, K::Text),
+      Field(2, &R::ExpName, K::Text),
+      Field(3, &R::CpName, K::Text, S::Ignored),
+      Field(4, &R::IconLink, K::Text, S::Ignored),
+      Field(5, &R::ExpHomeUrl, K::Text, S::Ignored, 6)};
+};
+
+template <>
+struct TRecordTable<SDI::TCompanyData> {
+  using R = SDI::TCompanyData;
+  static constexpr size_t kMinCount = 3;
+  static constexpr auto kFields =
+      std::tuple{Field(0, &R::Id, K::Text), Field(1, &R::Name, K::Text),
+                 Field(2, &R::IconLink, K::Text, S::Ignored)};
+};
+
+template <>
+struct TRecordTable<SDI::TExpertExData> {
+  using R = SDI::TExpertExData;
+  static constexpr size_t kMinCount = 3;
+  static constexpr auto kFields = std::tuple{
+      Field(0, &R::ExpId, K::Text),
+      Field(1, &R::ExpName, K::Text),
+      Field(2, &R::IconLink, K::Text),
+      Field(3, &R::CpId, K::Text, S::Ignored, 5),
+      Field(4, &R::CpName, K::Text, S::Ignored, 5),
+      Field(5, &R::ExpHomeUrl, K::Text, S::Ignored, 6)};
+};
+
+template <>
+struct TRecordTable<SDI::TStockCompExData> {
+  using R = SDI::TStockCompExData;
+  static constexpr size_t kMinCount = 5;
+  static constexpr auto kFields = std::tuple{
+      Field(0, &R::ExpId, K::Text), Field(1, &R::RegDate, K::Float),
+      Field(2, &R::StockCode, K::Text), Field(3, &R::StockName, K::Text, S::Ignored),
+      Field(4, &R::Idx, K::Whole, S::Ignored)};
+};
+
+template <>
+struct TRecordTable<SDI::TTopPicksExData> {
+  using R = SDI::TTopPicksExData;
+  static constexpr size_t kMinCount = 5;
+  static constexpr auto kFields = std::tuple{
+      Field(0, &R::ExpId, K::Text), Field(1, &R::StockCode, K::Text),
+      Field(2, &R::StockName, K::Text, S::Ignored), Field(3, &R::StopLossPrice, K::Int),
+      Field(4, &R::Idx, K::Whole, S::Ignored)};
+};
+
+template <>
+struct TRecordTable<SDI::TPushExData> {
+  using R = SDI::TPushExData;
+  static constexpr size_t kMinCount = 6;
+  static constexpr auto kFields = std::tuple{
+      Field(0, &R::PushTime, K::Float), Field(1, &R::GroupId, K::Text),
+      Field(2, &R::GroupName, K::Text), Field(3, &R::Title, K::Text),
+      Field(4, &R::BodyText, K::Text),  Field(5, &R::Idx, K::Int, S::Ignored)};
+};
+
+template <>
+struct TRecordTable<SDI::TTotalPickUpData> {
+  using R = SDI::TTotalPickUpData;
+  static constexpr size_t kMinCount = 5;
+  static constexpr auto kFields = std::tuple{
+      Field(0, &R::StockCode, K::Text), Field(1, &R::Idx, K::Int, S::Ignored),
+      Field(2, &R::IsSP, K::Bool), Field(3, &R::IsChart, K::Bool), Field(4, &R::IsPerf, K::Bool)};
+};
+
+template <>
+struct TRecordTable<SDI::TTarvelnData> {
+  using R = SDI::TTarvelnData;
+  static constexpr size_t kMinCount = 5;
+  static constexpr auto kFields = std::tuple{
+      Field(0, &R::StockCode, K::Text), Field(1, &R::SignalTime, K::DateTime, S::Millisecond),
+      Field(2, &R::SignalPrice, K::Int), Field(3, &R::SignalStdPrice, K::Int),
+      Field(4, &R::UnSignalTime, K::DateTime, S::Millisecond)};
+};
+
+template <>
+struct TRecordTable<SDI::TTarvelnHistroyData> {
+  using R = SDI::TTarvelnHistroyData;
+  static constexpr size_t kMinCount = 5;
+  static constexpr auto kFields = std::tuple{
+      Field(0, &R::StockCode, K::Text), Field(1, &R::SignalType, K::Int),
+      Field(2, &R::SignalTime, K::DateTime), Field(3, &R::SignalPrice, K::Int),
+      Field(4, &R::SignalStdPrice, K::Int)};
+};
+
+template <>
+struct TRecordTable<SDI::TIndexSPMChartData> {
+  using R = SDI::TIndexSPMChartData;
+  static constexpr size_t kMinCount = 4;
+  static constexpr auto kFields =
+      std::tuple{Field(0, &R::Time, K::Text, S::IgnoreCase), Field(1, &R::fore, K::Int),
+                 Field(2, &R::ant, K::Int), Field(3, &R::gigwan, K::Int),
+                 Padding(kIndexSPMChartPaddingCount)};
+};
+
+template <>
+struct TRecordTable<SDI::TIndexSPSimpleData> {
+  using R = SDI::TIndexSPSimpleData;
+  static constexpr size_t kMinCount = 10;
+  static constexpr auto kFields = std::tuple{
+      Field(0, &R::DataType, K::Int), Field(1, &R::jisu, K::Float), Field(2, &R::debi, K::Float),
+      Field(3, &R::rate, K::Float),   Field(4, &R::fore, K::Int),   Field(5, &R::gigwan, K::Int),
+      Field(6, &R::start, K::Float),  Field(7, &R::high, K::Float), Field(8, &R::low, K::Float),
+      Field(9, &R::stand, K::Float)};
+};
+
+template <>
+struct TRecordTable<SDI::TKWFilterData> {
+  using R = SDI::TKWFilterData;
+  static constexpr size_t kMinCount = 3;
+  static constexpr auto kFields =
+      std::tuple{Field(0, &R::ExpId, K::Text), Field(1, &R::FilterId, K::Int),
+                 Field(2, &R::FilterName, K::Text), Field(3, &R::ApiUserId, K::Text, S::Exact, 4)};
+};
+
+template <>
+struct TRecordTable<SDI::TLiveStreamData> {
+  using R = SDI::TLiveStreamData;
+  static constexpr size_t kMinCount = 6;
+  static constexpr auto kFields = std::tuple{
+      Field(0, &R::StreamId, K::Int),  Field(1, &R::ExpId, K::Text),
+      Field(2, &R::Url, K::Text),      Field(3, &R::Title, K::Text),
+      Field(4, &R::DateText, K::Text), Field(5, &R::State, K::Int),
+      Field(6, &R::ExpName, K::Text, S::Ignored, 7)};
+};
+
+template <>
+struct TRecordTable<SDI::TMChartData> {
+  using R = SDI::TMChartData;
+  static constexpr size_t kMinCount = 2;
+  static constexpr bool kExactCount = true;
+  static constexpr auto kFields =
+      std::tuple{Field(0, &R::T, K::Text), Field(1, &R::C, K::Float, S::Price)};
+};
+
+}  // namespace Data::Types::records
+
+namespace Shared::Data::Items {
+
+template <class R>
+void TPositionalRecord<R>::FromJA(const TJsonArray& ja) {
+  ::Data::Types::records::ReadRecord(static_cast<R&>(*this), ja);
+}
+template <class R>
+void TPositionalRecord<R>::FromFrame(const ::Data::Types::TFrameValue& ja) {
+  ::Data::Types::records::ReadRecord(static_cast<R&>(*this), ja);
+}
+template <class R>
+void TPositionalRecord<R>::ToJA(TJsonArray& ja) const {
+  ::Data::Types::records::WriteRecord(static_cast<const R&>(*this), ja);
+}
+template <class R>
+TJsonArray TPositionalRecord<R>::ToJA() const {
+  TJsonArray ja = TJsonArray::array();
+  ToJA(ja);
+  return ja;
+}
+template <class R>
+bool TPositionalRecord<R>::IsSame(const R& other) const {
+  return ::Data::Types::records::SameRecord(static_cast<const R&>(*this), other);
 }
 
-void TExpertTopPickData::ToJA(TJsonArray& ja) const {
-  if (!ArrayTarget(ja)) return;
-  ja.push_back(StockCode);
-  ja.push_back(LossCutPrice);
-}
+template struct TPositionalRecord<TExpertTopPickData>;
+template struct TPositionalRecord<TExpertStockCompData>;
+template struct TPositionalRecord<TExpertData>;
+template struct TPositionalRecord<TStockCompData>;
+template struct TPositionalRecord<TTopMarketCapData>;
+template struct TPositionalRecord<TCPExpertData>;
+template struct TPositionalRecord<TCompanyData>;
+template struct TPositionalRecord<TExpertExData>;
+template struct TPositionalRecord<TStockCompExData>;
+template struct TPositionalRecord<TTopPicksExData>;
+template struct TPositionalRecord<TPushExData>;
+template struct TPositionalRecord<TTotalPickUpData>;
+template struct TPositionalRecord<TTarvelnData>;
+template struct TPositionalRecord<TTarvelnHistroyData>;
+template struct TPositionalRecord<TIndexSPMChartData>;
+template struct TPositionalRecord<TIndexSPSimpleData>;
+template struct TPositionalRecord<TKWFilterData>;
+template struct TPositionalRecord<TLiveStreamData>;
+template struct TPositionalRecord<TMChartData>;
 
-void TExpertStockCompData::FromJA(const TJsonArray& ja) {
-  Clear();
-  if (Count(ja) < 3) return;
-  Title = Text(ja, 0);
-  StockCode = Text(ja, 1);
-  Date = Text(ja, 2);
-}
-
-void TExpertStockCompData::ToJA(TJsonArray& ja) const {
-  if (!ArrayTarget(ja)) return;
-  ja.push_back(Title);
-  ja.push_back(StockCode);
-  ja.push_back(Date);
-}
-
-// ----- TExpertData -----
+// ----- TExpertData, TStockCompData -----
 
 TExpertData TExpertData::Create(std::string id, std::string name, std::string link,
                                 std::string_view topPicksJson) {
@@ -142,35 +344,7 @@ void TExpertData::SetTopPicksJson(std::string_view json) {
   FTopPicksJson = std::string(json);
 }
 
-void TExpertData::FromJA(const TJsonArray& ja) {
-  Clear();
-  const size_t count = Count(ja);
-  if (count < 4) return;
-  FId = Text(ja, 0);
-  FName = Text(ja, 1);
-  FLink = Text(ja, 2);
-  SetTopPicksJson(Text(ja, 3));
-  if (count > 4) FIdx = Int(ja, 4);
-}
-
-void TExpertData::ToJA(TJsonArray& ja) const {
-  if (!ArrayTarget(ja)) return;
-  ja.push_back(FId);
-  ja.push_back(FName);
-  ja.push_back(FLink);
-  ja.push_back(FTopPicksJson);
-  ja.push_back(FIdx);
-}
-
-TJsonArray TExpertData::ToJA() const { return NewJA(*this); }
 std::string TExpertData::ToJson(bool compact) const { return TJsonUtil::ToText(ToJA(), !compact); }
-
-bool TExpertData::IsSame(const TExpertData& other) const {
-  return FId == other.FId && FName == other.FName && FLink == other.FLink &&
-         platform::SameText(FTopPicksJson, other.FTopPicksJson) && FIdx == other.FIdx;
-}
-
-// ----- TStockCompData -----
 
 void TStockCompData::SetStockCompJson(std::string_view json) {
   if (json == FStockCompJson) return;
@@ -178,127 +352,15 @@ void TStockCompData::SetStockCompJson(std::string_view json) {
   FStockCompJson = std::string(json);
 }
 
-void TStockCompData::FromJA(const TJsonArray& ja) {
-  Clear();
-  const size_t count = Count(ja);
-  if (count < 3) return;
-  FId = Text(ja, 0);
-  FName = Text(ja, 1);
-  SetStockCompJson(Text(ja, 2));
-  if (count > 3) FIdx = Int(ja, 3);
-}
-
-void TStockCompData::ToJA(TJsonArray& ja) const {
-  if (!ArrayTarget(ja)) return;
-  ja.push_back(FId);
-  ja.push_back(FName);
-  ja.push_back(FStockCompJson);
-  ja.push_back(FIdx);
-}
-
-TJsonArray TStockCompData::ToJA() const { return NewJA(*this); }
 std::string TStockCompData::ToJson(bool compact) const {
   return TJsonUtil::ToText(ToJA(), !compact);
 }
 
-bool TStockCompData::IsSame(const TStockCompData& other) const {
-  return FId == other.FId && FName == other.FName &&
-         platform::SameText(FStockCompJson, other.FStockCompJson) && FIdx == other.FIdx;
-}
-
-// ----- TTopMarketCapData -----
-
-void TTopMarketCapData::FromJA(const TJsonArray& ja) {
-  Clear();
-  if (Count(ja) < 3) return;
-  StockCode = Text(ja, 0);
-  MarketCap = UInt64(ja, 1);
-  No = Int(ja, 2);
-}
-
-void TTopMarketCapData::ToJA(TJsonArray& ja) const {
-  if (!ArrayTarget(ja)) return;
-  ja.push_back(StockCode);
-  ja.push_back(MarketCap);
-  ja.push_back(No);
-}
-
-TJsonArray TTopMarketCapData::ToJA() const { return NewJA(*this); }
-
-// ----- TCPExpertData, TCompanyData, TExpertExData -----
+// ----- TCPExpertData, TStockCompExData -----
 
 std::string TCPExpertData::Key(std::string_view cpId, std::string_view expId) {
   return platform::Format("%s|%s|", cpId, expId);
 }
-
-void TCPExpertData::FromJA(const TJsonArray& ja) {
-  Clear();
-  const size_t count = Count(ja);
-  if (count < 5) return;
-  CpId = Text(ja, 0);
-  ExpId = Text(ja, 1);
-  ExpName = Text(ja, 2);
-  CpName = Text(ja, 3);
-  IconLink = Text(ja, 4);
-  if (count > 5) ExpHomeUrl = Text(ja, 5);
-}
-
-void TCPExpertData::ToJA(TJsonArray& ja) const {
-  if (!ArrayTarget(ja)) return;
-  ja.push_back(CpId);
-  ja.push_back(ExpId);
-  ja.push_back(ExpName);
-  ja.push_back(CpName);
-  ja.push_back(IconLink);
-  ja.push_back(ExpHomeUrl);
-}
-
-TJsonArray TCPExpertData::ToJA() const { return NewJA(*this); }
-
-void TCompanyData::FromJA(const TJsonArray& ja) {
-  Clear();
-  if (Count(ja) < 3) return;
-  Id = Text(ja, 0);
-  Name = Text(ja, 1);
-  IconLink = Text(ja, 2);
-}
-
-void TCompanyData::ToJA(TJsonArray& ja) const {
-  if (!ArrayTarget(ja)) return;
-  ja.push_back(Id);
-  ja.push_back(Name);
-  ja.push_back(IconLink);
-}
-
-TJsonArray TCompanyData::ToJA() const { return NewJA(*this); }
-
-void TExpertExData::FromJA(const TJsonArray& ja) {
-  Clear();
-  const size_t count = Count(ja);
-  if (count < 3) return;
-  ExpId = Text(ja, 0);
-  ExpName = Text(ja, 1);
-  IconLink = Text(ja, 2);
-  if (count >= 5) {
-    CpId = Text(ja, 3);
-    CpName = Text(ja, 4);
-  }
-  if (count >= 6) ExpHomeUrl = Text(ja, 5);
-}
-
-void TExpertExData::ToJA(TJsonArray& ja) const {
-  if (!ArrayTarget(ja)) return;
-  ja.push_back(ExpId);
-  ja.push_back(ExpName);
-  ja.push_back(IconLink);
-  ja.push_back(CpId);
-  ja.push_back(CpName);
-  ja.push_back(ExpHomeUrl);
-}
-
-TJsonArray TExpertExData::ToJA() const { return NewJA(*this); }
-
-// ----- TStockCompExData -----
 
 TStockCompExData TStockCompExData::Create(std::string expId, TDateTime regDate,
                                           std::string stockCode, std::string stockName,
@@ -352,27 +414,6 @@ std::string TStockCompExData::Title() const {
   return platform::FormatDateTime(kTitleFormat, RegDate);
 }
 
-void TStockCompExData::FromJA(const TJsonArray& ja) {
-  Clear();
-  if (Count(ja) < 5) return;
-  ExpId = Text(ja, 0);
-  RegDate = Float(ja, 1);
-  StockCode = Text(ja, 2);
-  StockName = Text(ja, 3);
-  Idx = Whole(ja, 4);
-}
-
-void TStockCompExData::ToJA(TJsonArray& ja) const {
-  if (!ArrayTarget(ja)) return;
-  ja.push_back(ExpId);
-  ja.push_back(RegDate);
-  ja.push_back(StockCode);
-  ja.push_back(StockName);
-  ja.push_back(Idx);
-}
-
-TJsonArray TStockCompExData::ToJA() const { return NewJA(*this); }
-
 void TStockCompExData::FromJO(const TJsonObject& jo) {
   if (!jo.is_object()) return;
   Clear();
@@ -399,76 +440,16 @@ TJsonObject TStockCompExData::ToJO() const {
   return jo;
 }
 
-// ----- TTopPicksExData, TPushExData, TTotalPickUpData -----
+// ----- Keys -----
 
 std::string TTopPicksExData::Key() const { return platform::Format("%s|%s", ExpId, StockCode); }
-
-void TTopPicksExData::FromJA(const TJsonArray& ja) {
-  Clear();
-  if (Count(ja) < 5) return;
-  ExpId = Text(ja, 0);
-  StockCode = Text(ja, 1);
-  StockName = Text(ja, 2);
-  StopLossPrice = Int(ja, 3);
-  Idx = Whole(ja, 4);
-}
-
-void TTopPicksExData::ToJA(TJsonArray& ja) const {
-  if (!ArrayTarget(ja)) return;
-  ja.push_back(ExpId);
-  ja.push_back(StockCode);
-  ja.push_back(StockName);
-  ja.push_back(StopLossPrice);
-  ja.push_back(Idx);
-}
-
-TJsonArray TTopPicksExData::ToJA() const { return NewJA(*this); }
-
 std::string TPushExData::Key() const { return platform::Format("%d", Idx); }
-
-void TPushExData::FromJA(const TJsonArray& ja) {
-  Clear();
-  if (Count(ja) < 6) return;
-  PushTime = Float(ja, 0);
-  GroupId = Text(ja, 1);
-  GroupName = Text(ja, 2);
-  Title = Text(ja, 3);
-  BodyText = Text(ja, 4);
-  Idx = Int(ja, 5);
+std::string TTarvelnHistroyData::Key() const {
+  return platform::Format("%s|%d|", StockCode, static_cast<int>(SignalType));
 }
-
-void TPushExData::ToJA(TJsonArray& ja) const {
-  if (!ArrayTarget(ja)) return;
-  ja.push_back(PushTime);
-  ja.push_back(GroupId);
-  ja.push_back(GroupName);
-  ja.push_back(Title);
-  ja.push_back(BodyText);
-  ja.push_back(Idx);
-}
-
-TJsonArray TPushExData::ToJA() const { return NewJA(*this); }
-
-void TTotalPickUpData::FromJA(const TJsonArray& ja) {
-  Clear();
-  if (Count(ja) < 5) return;
-  StockCode = Text(ja, 0);
-  Idx = Int(ja, 1);
-  IsSP = Bool(ja, 2);
-  IsChart = Bool(ja, 3);
-  IsPerf = Bool(ja, 4);
-}
-
-void TTotalPickUpData::ToJA(TJsonArray& ja) const {
-  if (!ArrayTarget(ja)) return;
-  ja.push_back(StockCode);
-  ja.push_back(Idx);
-  ja.push_back(BoolToInt(IsSP));
-  ja.push_back(BoolToInt(IsChart));
-  ja.push_back(BoolToInt(IsPerf));
-}
-
-TJsonArray TTotalPickUpData::ToJA() const { return NewJA(*this); }
+std::string TIndexSPSimpleData::Key() const { return TIndexSPSimpleItems::GetKey(DataType); }
+std::string TKWFilterData::Key() const { return platform::Format("%s|%d|", ExpId, FilterId); }
+std::string TLiveStreamData::Key() const { return platform::Format("%d", StreamId); }
 
 // ----- TTarvelnData, TTarvelnHistroyData -----
 
@@ -491,87 +472,9 @@ TTarvelnData TTarvelnData::Create(std::string stockCode, TDateTime signalTime, u
 }
 
 double TTarvelnData::Ratio(int price) const { return SignalRatio(price, SignalPrice); }
-
-void TTarvelnData::FromJA(const TJsonArray& ja) {
-  Clear();
-  if (Count(ja) < 5) return;
-  StockCode = Text(ja, 0);
-  SignalTime = DateTime(ja, 1);
-  SignalPrice = Int(ja, 2);
-  SignalStdPrice = Int(ja, 3);
-  UnSignalTime = DateTime(ja, 4);
-}
-
-void TTarvelnData::ToJA(TJsonArray& ja) const {
-  if (!ArrayTarget(ja)) return;
-  ja.push_back(StockCode);
-  ja.push_back(IsoUtcText(SignalTime));
-  ja.push_back(SignalPrice);
-  ja.push_back(SignalStdPrice);
-  ja.push_back(IsoUtcText(UnSignalTime));
-}
-
-TJsonArray TTarvelnData::ToJA() const { return NewJA(*this); }
-
-bool TTarvelnData::IsSame(const TTarvelnData& other) const {
-  return StockCode == other.StockCode && SameDateTime(SignalTime, other.SignalTime) &&
-         SameDateTime(UnSignalTime, other.UnSignalTime) && SignalPrice == other.SignalPrice &&
-         SignalStdPrice == other.SignalStdPrice;
-}
-
 double TTarvelnHistroyData::Ratio(int price) const { return SignalRatio(price, SignalPrice); }
 
-std::string TTarvelnHistroyData::Key() const {
-  return platform::Format("%s|%d|", StockCode, static_cast<int>(SignalType));
-}
-
-void TTarvelnHistroyData::FromJA(const TJsonArray& ja) {
-  Clear();
-  if (Count(ja) < 5) return;
-  StockCode = Text(ja, 0);
-  SignalType = static_cast<TQuamdarSignalType>(Int(ja, 1));
-  SignalTime = DateTime(ja, 2);
-  SignalPrice = Int(ja, 3);
-  SignalStdPrice = Int(ja, 4);
-}
-
-void TTarvelnHistroyData::ToJA(TJsonArray& ja) const {
-  if (!ArrayTarget(ja)) return;
-  ja.push_back(StockCode);
-  ja.push_back(static_cast<int>(SignalType));
-  ja.push_back(IsoUtcText(SignalTime));
-  ja.push_back(SignalPrice);
-  ja.push_back(SignalStdPrice);
-}
-
-TJsonArray TTarvelnHistroyData::ToJA() const { return NewJA(*this); }
-
-// ----- TIndexSPMChartData, TIndexSPSimpleData -----
-
-void TIndexSPMChartData::FromJA(const TJsonArray& ja) {
-  Clear();
-  if (Count(ja) < 4) return;
-  Time = Text(ja, 0);
-  fore = Int(ja, 1);
-  ant = Int(ja, 2);
-  gigwan = Int(ja, 3);
-}
-
-void TIndexSPMChartData::ToJA(TJsonArray& ja) const {
-  if (!ArrayTarget(ja)) return;
-  ja.push_back(Time);
-  ja.push_back(fore);
-  ja.push_back(ant);
-  ja.push_back(gigwan);
-  for (int i = 0; i < kIndexSPMChartPaddingCount; ++i) ja.push_back(0);
-}
-
-TJsonArray TIndexSPMChartData::ToJA() const { return NewJA(*this); }
-
-bool TIndexSPMChartData::IsSame(const TIndexSPMChartData& other) const {
-  return platform::SameText(Time, other.Time) && fore == other.fore && ant == other.ant &&
-         gigwan == other.gigwan;
-}
+// ----- TIndexSPSimpleTypeHelper, TMChartData -----
 
 std::string TIndexSPSimpleTypeHelper::ToText(TIndexSPSimpleType value) {
   const auto ordinal = static_cast<size_t>(value);
@@ -583,104 +486,6 @@ bool TIndexSPSimpleTypeHelper::HasInvestorFlow(TIndexSPSimpleType value) {
          value == TIndexSPSimpleType::issKospiFuture;
 }
 
-std::string TIndexSPSimpleData::Key() const { return TIndexSPSimpleItems::GetKey(DataType); }
-
-void TIndexSPSimpleData::FromJA(const TJsonArray& ja) {
-  Clear();
-  if (Count(ja) < 10) return;
-  DataType = static_cast<TIndexSPSimpleType>(Int(ja, 0));
-  jisu = Float(ja, 1);
-  debi = Float(ja, 2);
-  rate = Float(ja, 3);
-  fore = Int(ja, 4);
-  gigwan = Int(ja, 5);
-  start = Float(ja, 6);
-  high = Float(ja, 7);
-  low = Float(ja, 8);
-  stand = Float(ja, 9);
-}
-
-void TIndexSPSimpleData::ToJA(TJsonArray& ja) const {
-  if (!ArrayTarget(ja)) return;
-  ja.push_back(static_cast<int>(DataType));
-  ja.push_back(jisu);
-  ja.push_back(debi);
-  ja.push_back(rate);
-  ja.push_back(fore);
-  ja.push_back(gigwan);
-  ja.push_back(start);
-  ja.push_back(high);
-  ja.push_back(low);
-  ja.push_back(stand);
-}
-
-TJsonArray TIndexSPSimpleData::ToJA() const { return NewJA(*this); }
-
-bool TIndexSPSimpleData::IsSame(const TIndexSPSimpleData& other) const {
-  return DataType == other.DataType && jisu == other.jisu && debi == other.debi &&
-         rate == other.rate && fore == other.fore && gigwan == other.gigwan &&
-         start == other.start && high == other.high && low == other.low && stand == other.stand;
-}
-
-// ----- TKWFilterData, TLiveStreamData, TMChartData -----
-
-std::string TKWFilterData::Key() const { return platform::Format("%s|%d|", ExpId, FilterId); }
-
-void TKWFilterData::FromJA(const TJsonArray& ja) {
-  Clear();
-  const size_t count = Count(ja);
-  if (count < 3) return;
-  ExpId = Text(ja, 0);
-  FilterId = Int(ja, 1);
-  FilterName = Text(ja, 2);
-  if (count > 3) ApiUserId = Text(ja, 3);
-}
-
-void TKWFilterData::ToJA(TJsonArray& ja) const {
-  if (!ArrayTarget(ja)) return;
-  ja.push_back(ExpId);
-  ja.push_back(FilterId);
-  ja.push_back(FilterName);
-  ja.push_back(ApiUserId);
-}
-
-TJsonArray TKWFilterData::ToJA() const { return NewJA(*this); }
-
-std::string TLiveStreamData::Key() const { return platform::Format("%d", StreamId); }
-
-void TLiveStreamData::FromJA(const TJsonArray& ja) {
-  Clear();
-  const size_t count = Count(ja);
-  if (count < 6) return;
-  StreamId = Int(ja, 0);
-  ExpId = Text(ja, 1);
-  Url = Text(ja, 2);
-  Title = Text(ja, 3);
-  DateText = Text(ja, 4);
-  State = static_cast<TLiveStreamState>(Int(ja, 5));
-  if (count > 6) ExpName = Text(ja, 6);
-}
-
-void TLiveStreamData::ToJA(TJsonArray& ja) const {
-  if (!ArrayTarget(ja)) return;
-  ja.push_back(StreamId);
-  ja.push_back(ExpId);
-  ja.push_back(Url);
-  ja.push_back(Title);
-  ja.push_back(DateText);
-  ja.push_back(static_cast<int>(State));
-  ja.push_back(ExpName);
-}
-
-TJsonArray TLiveStreamData::ToJA() const { return NewJA(*this); }
-
-void TMChartData::FromJA(const TJsonArray& ja) {
-  Clear();
-  if (Count(ja) != 2) return;
-  T = Text(ja, 0);
-  C = Float(ja, 1);
-}
-
 void TMChartData::FromJO(const TJsonObject& jo) {
   if (!jo.is_object()) return;
   Clear();
@@ -688,18 +493,6 @@ void TMChartData::FromJO(const TJsonObject& jo) {
   T = platform::Utf8Length(time) == 5 ? "0" + platform::Utf8Copy(time, 1, 3)
                                       : platform::Utf8Copy(time, 1, 4);
   if (const TJsonBaseObject* c = Member(jo, "c")) C = JsonToFloat(*c);
-}
-
-void TMChartData::ToJA(TJsonArray& ja) const {
-  if (!ArrayTarget(ja)) return;
-  ja.push_back(T);
-  ja.push_back(C);
-}
-
-TJsonArray TMChartData::ToJA() const { return NewJA(*this); }
-
-bool TMChartData::IsSame(const TMChartData& other) const {
-  return T == other.T && SamePrice(C, other.C);
 }
 
 // ----- Lists -----

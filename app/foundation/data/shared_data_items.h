@@ -26,6 +26,10 @@
 #include <string_view>
 #include <vector>
 
+namespace Data::Types {
+class TFrameValue;
+}
+
 namespace Shared::Data::Items {
 
 using platform::TDateTime;
@@ -56,32 +60,43 @@ inline constexpr int kMChartKosdaqDataId = 512;
 // The maximum that the expert lists keep as a field of their own; nothing reads it.
 inline constexpr int kExpertItemsMaxCount = 10;
 
+// ----- The positional form -----
+
+// A record's positional array: read, written and compared by the record's table of fields
+// (shared_data_items.cpp), read alike from a document's array and from a received frame's value.
+// IsSame compares what each record names, every field of its array where it names nothing.
+template <class R>
+struct TPositionalRecord {
+  void FromJA(const TJsonArray& ja);
+  // The same reading from a frame of the fast parser (frame_value.h).
+  void FromFrame(const ::Data::Types::TFrameValue& ja);
+  void ToJA(TJsonArray& ja) const;
+  TJsonArray ToJA() const;
+  bool IsSame(const R& other) const;
+};
+
 // ----- Experts and their picks -----
 
 // [StockCode, LossCutPrice]; needs 2 elements.
-struct TExpertTopPickData {
+struct TExpertTopPickData : TPositionalRecord<TExpertTopPickData> {
   std::string StockCode;
   int LossCutPrice = 0;
 
   void Clear() { *this = TExpertTopPickData(); }
-  void FromJA(const TJsonArray& ja);
-  void ToJA(TJsonArray& ja) const;
 };
 
 // [Title, StockCode, Date] (note the order); needs 3 elements.
-struct TExpertStockCompData {
+struct TExpertStockCompData : TPositionalRecord<TExpertStockCompData> {
   std::string Title;
   std::string Date;
   std::string StockCode;
 
   void Clear() { *this = TExpertStockCompData(); }
-  void FromJA(const TJsonArray& ja);
-  void ToJA(TJsonArray& ja) const;
 };
 
 // An expert with the top picks as JSON text and parsed: [FId, FName, FLink, FTopPicksJson,
 // FIdx]; needs 4 elements, FIdx optional. FTopPicks and FExpertCode are not in the array.
-struct TExpertData {
+struct TExpertData : TPositionalRecord<TExpertData> {
   std::string FName;
   std::string FLink;
   std::string FId;
@@ -99,12 +114,8 @@ struct TExpertData {
   void SetTopPicksJson(std::string_view json);
 
   std::string Key() const { return FId; }
-  void FromJA(const TJsonArray& ja);
-  void ToJA(TJsonArray& ja) const;
-  TJsonArray ToJA() const;
   std::string ToJson(bool compact) const;
-  // FId, FName, FLink, FIdx equal and the pick texts equal ignoring letter case.
-  bool IsSame(const TExpertData& other) const;
+  // IsSame: FId, FName, FLink, FIdx equal and the pick texts equal ignoring letter case.
 
  private:
   std::string FTopPicksJson;
@@ -113,7 +124,7 @@ struct TExpertData {
 
 // An expert's stock compositions, as JSON text and parsed: [FId, FName, FStockCompJson, FIdx];
 // needs 3 elements, FIdx optional.
-struct TStockCompData {
+struct TStockCompData : TPositionalRecord<TStockCompData> {
   std::string FName;
   std::string FId;
   std::string FExpertCode;
@@ -126,12 +137,8 @@ struct TStockCompData {
   void SetStockCompJson(std::string_view json);
 
   std::string Key() const { return FId; }
-  void FromJA(const TJsonArray& ja);
-  void ToJA(TJsonArray& ja) const;
-  TJsonArray ToJA() const;
   std::string ToJson(bool compact) const;
-  // FId, FName, FIdx equal and the texts equal ignoring letter case.
-  bool IsSame(const TStockCompData& other) const;
+  // IsSame: FId, FName, FIdx equal and the texts equal ignoring letter case.
 
  private:
   std::string FStockCompJson;
@@ -143,26 +150,20 @@ struct TStockCompData {
 enum class TTopMarketCapType { tmcAll = 0, tmcKospi = 1, tmcKosdaq = 2 };
 
 // [StockCode, MarketCap, No]; needs 3 elements.
-struct TTopMarketCapData {
+struct TTopMarketCapData : TPositionalRecord<TTopMarketCapData> {
   std::string StockCode;
   uint64_t MarketCap = 0;
   int No = 0;
 
   void Clear() { *this = TTopMarketCapData(); }
   std::string Key() const { return StockCode; }
-  void FromJA(const TJsonArray& ja);
-  void ToJA(TJsonArray& ja) const;
-  TJsonArray ToJA() const;
-  // StockCode and MarketCap; No is not compared.
-  bool IsSame(const TTopMarketCapData& other) const {
-    return StockCode == other.StockCode && MarketCap == other.MarketCap;
-  }
+  // IsSame: StockCode and MarketCap; No is not compared.
 };
 
 // ----- Companies and their experts -----
 
 // [CpId, ExpId, ExpName, CpName, IconLink, ExpHomeUrl]; needs 5 elements, ExpHomeUrl optional.
-struct TCPExpertData {
+struct TCPExpertData : TPositionalRecord<TCPExpertData> {
   std::string CpId;
   std::string ExpId;
   std::string ExpName;
@@ -175,31 +176,23 @@ struct TCPExpertData {
   // "cpId|expId|".
   static std::string Key(std::string_view cpId, std::string_view expId);
   std::string Key() const { return Key(CpId, ExpId); }
-  void FromJA(const TJsonArray& ja);
-  void ToJA(TJsonArray& ja) const;
-  TJsonArray ToJA() const;
-  bool IsSame(const TCPExpertData& other) const {
-    return CpId == other.CpId && ExpId == other.ExpId && ExpName == other.ExpName;
-  }
+  // IsSame: CpId, ExpId and ExpName.
 };
 
 // [Id, Name, IconLink]; needs 3 elements.
-struct TCompanyData {
+struct TCompanyData : TPositionalRecord<TCompanyData> {
   std::string Id;
   std::string Name;
   std::string IconLink;
 
   void Clear() { *this = TCompanyData(); }
   std::string Key() const { return Id; }
-  void FromJA(const TJsonArray& ja);
-  void ToJA(TJsonArray& ja) const;
-  TJsonArray ToJA() const;
-  bool IsSame(const TCompanyData& other) const { return Id == other.Id && Name == other.Name; }
+  // IsSame: Id and Name.
 };
 
 // [ExpId, ExpName, IconLink, CpId, CpName, ExpHomeUrl]; needs 3 elements; CpId and CpName only
 // from 5, ExpHomeUrl from 6.
-struct TExpertExData {
+struct TExpertExData : TPositionalRecord<TExpertExData> {
   std::string ExpId;
   std::string ExpName;
   std::string IconLink;
@@ -209,19 +202,14 @@ struct TExpertExData {
 
   void Clear() { *this = TExpertExData(); }
   std::string Key() const { return ExpId; }
-  void FromJA(const TJsonArray& ja);
-  void ToJA(TJsonArray& ja) const;
-  TJsonArray ToJA() const;
-  bool IsSame(const TExpertExData& other) const {
-    return ExpId == other.ExpId && ExpName == other.ExpName && IconLink == other.IconLink;
-  }
+  // IsSame: ExpId, ExpName and IconLink.
 };
 
 // ----- Compositions, top picks, pushes -----
 
 // One stock of an expert's composition on one day: [ExpId, RegDate (day number), StockCode,
 // StockName, Idx]; needs 5 elements. Object form {"ti", "md" ("YYYY-MM-DD"), "sc", "sn", "ix"}.
-struct TStockCompExData {
+struct TStockCompExData : TPositionalRecord<TStockCompExData> {
   std::string ExpId;
   TDateTime RegDate = 0;
   std::string StockCode;
@@ -247,20 +235,15 @@ struct TStockCompExData {
   std::string Title() const;
 
   std::string Key() const { return StockId(); }
-  void FromJA(const TJsonArray& ja);
-  void ToJA(TJsonArray& ja) const;
-  TJsonArray ToJA() const;
   // Nothing for a value that is no object; a missing member reads as empty or 0.
   void FromJO(const TJsonObject& jo);
   void ToJO(TJsonObject& jo) const;
   TJsonObject ToJO() const;
-  bool IsSame(const TStockCompExData& other) const {
-    return ExpId == other.ExpId && StockCode == other.StockCode && RegDate == other.RegDate;
-  }
+  // IsSame: ExpId, StockCode and RegDate.
 };
 
 // [ExpId, StockCode, StockName, StopLossPrice, Idx]; needs 5 elements.
-struct TTopPicksExData {
+struct TTopPicksExData : TPositionalRecord<TTopPicksExData> {
   std::string ExpId;
   std::string StockCode;
   std::string StockName;
@@ -270,19 +253,13 @@ struct TTopPicksExData {
   void Clear() { *this = TTopPicksExData(); }
   // "expId|stockCode".
   std::string Key() const;
-  void FromJA(const TJsonArray& ja);
-  void ToJA(TJsonArray& ja) const;
-  TJsonArray ToJA() const;
-  bool IsSame(const TTopPicksExData& other) const {
-    return ExpId == other.ExpId && StockCode == other.StockCode &&
-           StopLossPrice == other.StopLossPrice;
-  }
+  // IsSame: ExpId, StockCode and StopLossPrice.
 };
 
 enum class TPushIdType { ptNone = 0, ptCpId = 1, ptExpId = 2 };
 
 // [PushTime (day number), GroupId, GroupName, Title, BodyText, Idx]; needs 6 elements.
-struct TPushExData {
+struct TPushExData : TPositionalRecord<TPushExData> {
   TDateTime PushTime = 0;
   std::string GroupId;
   std::string GroupName;
@@ -293,17 +270,11 @@ struct TPushExData {
   void Clear() { *this = TPushExData(); }
   // Idx in decimal.
   std::string Key() const;
-  void FromJA(const TJsonArray& ja);
-  void ToJA(TJsonArray& ja) const;
-  TJsonArray ToJA() const;
-  bool IsSame(const TPushExData& other) const {
-    return PushTime == other.PushTime && GroupId == other.GroupId && GroupName == other.GroupName &&
-           Title == other.Title && BodyText == other.BodyText;
-  }
+  // IsSame: every field but Idx.
 };
 
 // [StockCode, Idx, IsSP, IsChart, IsPerf], the flags as 0 or 1; needs 5 elements.
-struct TTotalPickUpData {
+struct TTotalPickUpData : TPositionalRecord<TTotalPickUpData> {
   std::string StockCode;
   int Idx = 0;
   bool IsSP = false;
@@ -314,20 +285,14 @@ struct TTotalPickUpData {
   int MatchCount() const { return int(IsSP) + int(IsChart) + int(IsPerf); }
   bool IsLQDAndChart() const { return IsSP && IsChart; }
   std::string Key() const { return StockCode; }
-  void FromJA(const TJsonArray& ja);
-  void ToJA(TJsonArray& ja) const;
-  TJsonArray ToJA() const;
-  bool IsSame(const TTotalPickUpData& other) const {
-    return StockCode == other.StockCode && IsSP == other.IsSP && IsChart == other.IsChart &&
-           IsPerf == other.IsPerf;
-  }
+  // IsSame: StockCode and the three flags.
 };
 
 // ----- Tarveln signals -----
 
 // A stock signal: [StockCode, SignalTime, SignalPrice, SignalStdPrice, UnSignalTime], the times
 // as ISO 8601 UTC texts; needs 5 elements.
-struct TTarvelnData {
+struct TTarvelnData : TPositionalRecord<TTarvelnData> {
   std::string StockCode;
   TDateTime SignalTime = 0;
   int SignalPrice = 0;
@@ -345,17 +310,13 @@ struct TTarvelnData {
   bool IsValid() const { return !StockCode.empty() && SignalTime > 0; }
 
   std::string Key() const { return StockCode; }
-  void FromJA(const TJsonArray& ja);
-  void ToJA(TJsonArray& ja) const;
-  TJsonArray ToJA() const;
-  // The times equal to the millisecond.
-  bool IsSame(const TTarvelnData& other) const;
+  // IsSame: every field, the times to the millisecond.
 };
 
 enum class TQuamdarSignalType { qmSignaled = 0, qmUnsignaled = 1 };
 
 // [StockCode, SignalType, SignalTime (ISO 8601 UTC), SignalPrice, SignalStdPrice]; needs 5.
-struct TTarvelnHistroyData {
+struct TTarvelnHistroyData : TPositionalRecord<TTarvelnHistroyData> {
   std::string StockCode;
   TQuamdarSignalType SignalType = TQuamdarSignalType::qmSignaled;
   TDateTime SignalTime = 0;
@@ -370,14 +331,6 @@ struct TTarvelnHistroyData {
 
   // "stockCode|ordinal|".
   std::string Key() const;
-  void FromJA(const TJsonArray& ja);
-  void ToJA(TJsonArray& ja) const;
-  TJsonArray ToJA() const;
-  bool IsSame(const TTarvelnHistroyData& other) const {
-    return SignalType == other.SignalType && StockCode == other.StockCode &&
-           SignalTime == other.SignalTime && SignalPrice == other.SignalPrice &&
-           SignalStdPrice == other.SignalStdPrice;
-  }
 };
 
 // ----- Domestic investor flow -----
@@ -401,7 +354,7 @@ enum class TIndexSPMChartType {
 
 // One time point: [Time, fore, ant, gigwan], written with ten zeros after them (fourteen
 // elements, the places of the other series); needs 4 elements.
-struct TIndexSPMChartData {
+struct TIndexSPMChartData : TPositionalRecord<TIndexSPMChartData> {
   std::string Time;
   int fore = 0;    // foreigners
   int ant = 0;     // individuals
@@ -409,11 +362,7 @@ struct TIndexSPMChartData {
 
   void Clear() { *this = TIndexSPMChartData(); }
   std::string Key() const { return Time; }
-  void FromJA(const TJsonArray& ja);
-  void ToJA(TJsonArray& ja) const;
-  TJsonArray ToJA() const;
-  // Time ignoring letter case, and the three series.
-  bool IsSame(const TIndexSPMChartData& other) const;
+  // IsSame: Time ignoring letter case, and the three series.
 };
 
 enum class TIndexSPSimpleType {
@@ -436,7 +385,7 @@ struct TIndexSPSimpleTypeHelper {
 
 // One row of the index summary: [DataType, jisu, debi, rate, fore, gigwan, start, high, low,
 // stand]; needs 10 elements. The update times are not in the array (0 after reading).
-struct TIndexSPSimpleData {
+struct TIndexSPSimpleData : TPositionalRecord<TIndexSPSimpleData> {
   TIndexSPSimpleType DataType = TIndexSPSimpleType::issNone;
   double jisu = 0;  // index
   double debi = 0;  // change
@@ -455,18 +404,14 @@ struct TIndexSPSimpleData {
 
   void Clear() { *this = TIndexSPSimpleData(); }
   std::string Key() const;
-  void FromJA(const TJsonArray& ja);
-  void ToJA(TJsonArray& ja) const;
-  TJsonArray ToJA() const;
-  // The type and the nine values, exactly.
-  bool IsSame(const TIndexSPSimpleData& other) const;
+  // IsSame: the type and the nine values, exactly.
 };
 
 // ----- Condition-search filters, live broadcasts, one-minute charts -----
 
 // [ExpId, FilterId, FilterName, ApiUserId]; needs 3 elements, ApiUserId optional. LocalTS and
 // LocalSeq are not in the array.
-struct TKWFilterData {
+struct TKWFilterData : TPositionalRecord<TKWFilterData> {
   std::string ExpId;
   int FilterId = 0;
   std::string FilterName;
@@ -477,19 +422,12 @@ struct TKWFilterData {
   void Clear() { *this = TKWFilterData(); }
   // "expId|filterId|".
   std::string Key() const;
-  void FromJA(const TJsonArray& ja);
-  void ToJA(TJsonArray& ja) const;
-  TJsonArray ToJA() const;
-  bool IsSame(const TKWFilterData& other) const {
-    return ExpId == other.ExpId && FilterId == other.FilterId && FilterName == other.FilterName &&
-           ApiUserId == other.ApiUserId;
-  }
 };
 
 enum class TLiveStreamState { lsLive = 0, lsVOD = 1 };
 
 // [StreamId, ExpId, Url, Title, DateText, State, ExpName]; needs 6 elements, ExpName optional.
-struct TLiveStreamData {
+struct TLiveStreamData : TPositionalRecord<TLiveStreamData> {
   int StreamId = 0;
   std::string ExpId;
   std::string Url;
@@ -501,31 +439,22 @@ struct TLiveStreamData {
   void Clear() { *this = TLiveStreamData(); }
   // StreamId in decimal.
   std::string Key() const;
-  void FromJA(const TJsonArray& ja);
-  void ToJA(TJsonArray& ja) const;
-  TJsonArray ToJA() const;
-  bool IsSame(const TLiveStreamData& other) const {
-    return StreamId == other.StreamId && ExpId == other.ExpId && Url == other.Url &&
-           Title == other.Title && DateText == other.DateText && State == other.State;
-  }
+  // IsSame: every field but ExpName.
 };
 
 // One one-minute index point: [T, C], read only from exactly two elements. T is the minute as
 // four digits, hours then minutes.
-struct TMChartData {
+struct TMChartData : TPositionalRecord<TMChartData> {
   std::string T;
   double C = 0;
 
   void Clear() { *this = TMChartData(); }
   bool IsValid() const { return !T.empty() && C > 0; }
   std::string Key() const { return T; }
-  void FromJA(const TJsonArray& ja);
   // {"t", "c"}: "t" cut to its first four characters, or "0" and its first three when it has
   // five ("93000" and "093000" both give "0930"). Nothing for a value that is no object.
   void FromJO(const TJsonObject& jo);
-  void ToJA(TJsonArray& ja) const;
-  TJsonArray ToJA() const;
-  bool IsSame(const TMChartData& other) const;
+  // IsSame: T, and C within 1e-11.
 };
 
 // ----- The lists -----

@@ -359,13 +359,14 @@ LiveLists* Live(std::string& error) {
   }();
   (void)app;
   static std::string startError;
-  static LiveLists* live = [] {
-    auto* lists = new LiveLists;  // lives until the program ends
-    if (!lists->Start(startError)) return static_cast<LiveLists*>(nullptr);
+  // Ended at the program's end, so that the broker stops with it.
+  static std::unique_ptr<LiveLists> live = [] {
+    auto lists = std::make_unique<LiveLists>();
+    if (!lists->Start(startError)) lists.reset();
     return lists;
   }();
   error = startError;
-  return live;
+  return live.get();
 }
 
 // Per list: paints, and for each change the time to the end of its list's next paint.

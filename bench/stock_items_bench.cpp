@@ -246,6 +246,13 @@ double FloorMs(const std::filesystem::path& file) {
 void BM_LoadMaster(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   const auto file = MasterFile(count);
+  {
+    // A first load makes each stock's moving-average item (kept process-wide), as
+    // BM_MasterMemory does for the first 4 000: every size is then timed on a warm start.
+    TStockItems warmUp;
+    warmUp.SetFileName(file);
+    warmUp.Load();
+  }
   double loadMs = 0;
   for (auto _ : state) {
     state.PauseTiming();

@@ -1,5 +1,6 @@
 // Pushed changes into a large keyed collection and whole-list replacement, the two hot paths of
-// the server-fed lists.
+// the server-fed lists. The pushed changes run at 5 000 and 100 000 items: a change should cost
+// about the same at either size.
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
@@ -48,15 +49,16 @@ TJsonArray ItemJA(int i, int price) {
   return TJsonArray::array({CodeOf(i), "종목" + std::to_string(i), price});
 }
 
-TJsonArray WholeList(int price) {
+TJsonArray WholeList(int price, int count = kItemCount) {
   TJsonArray ja = TJsonArray::array();
-  for (int i = 0; i < kItemCount; ++i) ja.push_back(ItemJA(i, price + i));
+  for (int i = 0; i < count; ++i) ja.push_back(ItemJA(i, price + i));
   return ja;
 }
 
 void BM_ProcessItemChange(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
   TBenchItems list(kBenchDataId, "Bench", kNoItemLimit);
-  list.FromJA(WholeList(1000));
+  list.FromJA(WholeList(1000, count));
   int64_t received = 0;
   auto& manager = platform::TMessageManager::DefaultManager();
   const auto id =
@@ -66,7 +68,7 @@ void BM_ProcessItemChange(benchmark::State& state) {
   // Every change carries a new price, so each one is stored and announced.
   std::vector<TJsonArray> changes;
   std::vector<std::string> ids;
-  for (int i = 0; i < kItemCount; ++i) {
+  for (int i = 0; i < count; ++i) {
     changes.push_back(ItemJA(i, 2000 + i));
     changes.push_back(ItemJA(i, 3000 + i));
     ids.push_back(CodeOf(i));
@@ -79,8 +81,27 @@ void BM_ProcessItemChange(benchmark::State& state) {
   manager.Unsubscribe<TMsgCustomItemChange>(id);
   state.SetItemsProcessed(state.iterations());
   state.counters["announced"] = static_cast<double>(received);
+  state.counters["items"] = count;
 }
-BENCHMARK(BM_ProcessItemChange);
+BENCHMARK(BM_ProcessItemChange)->Arg(kItemCount)->Arg(100000);
+
+// The floor under a pushed change: reading the same arrays into records, in the same order.
+void BM_ReadItemChange(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  std::vector<TJsonArray> changes;
+  for (int i = 0; i < count; ++i) {
+    changes.push_back(ItemJA(i, 2000 + i));
+    changes.push_back(ItemJA(i, 3000 + i));
+  }
+  size_t next = 0;
+  for (auto _ : state) {
+    TBenchRec rec = TBenchTraits::FromJA(changes[next++ % changes.size()]);
+    benchmark::DoNotOptimize(rec);
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["items"] = count;
+}
+BENCHMARK(BM_ReadItemChange)->Arg(kItemCount)->Arg(100000);
 
 // Replacement of a held list by one whose every item has a new price.
 void BM_FromJA_Update(benchmark::State& state) {

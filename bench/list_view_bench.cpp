@@ -37,6 +37,7 @@
 #include "app/views/hoga_vst.h"
 #include "app/views/sp_logic_vst.h"
 #include "app/views/stock_list_vst.h"
+#include "bench/list_view_fixtures.h"
 #include "platform/date_time.h"
 #include "platform/format.h"
 #include "platform/qt/virtual_tree.h"
@@ -46,6 +47,9 @@
 namespace {
 
 using namespace std::chrono_literals;
+using list_view_bench::CodeOf;
+using list_view_bench::SPLogicJA;
+using list_view_bench::StockJA;
 
 constexpr int kRows = 3000;
 constexpr int kUpdatesPerSecond = 1000;
@@ -56,27 +60,6 @@ double ThreadCpuSeconds() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-std::string CodeOf(int i) { return platform::Format("%d", 100000 + i); }
-
-TJsonArray StockJA(int i) {
-  const double today = platform::Date() + 0.4;
-  const int base = 10000 + (i % 50) * 100;
-  const int close = base + (i % 13) * 50 - 300;
-  const std::string name = (i % 10 == 0 ? "전자" : "종목") + std::to_string(i);
-  TJsonArray ja = TJsonArray::array(
-      {CodeOf(i), name,
-       TJsonArray::array({today, base, close + 200, base - 400, close, 1000 + i, 0}), 1 + i % 2,
-       base, base, base * 13 / 10, base * 7 / 10, 0, 0, 0, 0, 0});
-  ja.push_back(TJsonArray::array({base + 1000, 0, base + 2000, 0, base - 2000, 0, base - 3000, 0}));
-  return ja;
-}
-
-TJsonArray SPLogicJA(int i, int variant) {
-  const double f = (i % 7) * 1000.0 + variant;
-  return TJsonArray::array({CodeOf(i), TJsonArray::array({CodeOf(i), 45000.0, f + 10, f, 10, 5, 0}),
-                            TJsonArray::array({1, 0, 0, 0, 1})});
 }
 
 // The window, the list and the prepared updates, made once for the program.

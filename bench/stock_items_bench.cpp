@@ -1,8 +1,11 @@
 // The stock master's hot paths: ticks with one listener of the candle message, and loading and
-// saving a master of 4 000 stocks. BM_MasterMemory counts the heap by replacing the global
+// saving a master of 4 000 stocks. The load runs at 4 000 and 40 000 stocks beside the bare SAX
+// pass over the same file (its floor): "load_cpu_ms", "floor_ms" and "x_floor" put the load's CPU
+// time, the floor's and their ratio in the load's row. BM_MasterMemory counts the heap by replacing the global
 // allocation functions (counting only while it runs): "live_heap_bytes" is what the loaded
 // master holds, "peak_heap_bytes" the most in use at once while the file was read (both above
-// what was in use before), "rss_delta_bytes" the growth of the resident set.
+// what was in use before), "rss_delta_bytes" the growth of the resident set,
+// "allocations_per_stock" the heap allocations of the load over the stocks.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -15,6 +18,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <new>
 #include <nlohmann/json.hpp>
@@ -35,9 +39,11 @@ namespace {
 std::atomic<bool> g_counting{false};
 std::atomic<int64_t> g_heapInUse{0};
 std::atomic<int64_t> g_heapPeak{0};
+std::atomic<int64_t> g_allocations{0};
 
 void CountAlloc(void* p) {
   if (p == nullptr || !g_counting.load(std::memory_order_relaxed)) return;
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
   const int64_t now =
       g_heapInUse.fetch_add(static_cast<int64_t>(malloc_usable_size(p))) +
       static_cast<int64_t>(malloc_usable_size(p));
@@ -139,10 +145,10 @@ TJsonArray FullElement(int i, platform::TDateTime today) {
   return ja;
 }
 
-TJsonArray Master() {
+TJsonArray Master(int count = kStockCount) {
   const platform::TDateTime today = platform::Now();
   TJsonArray ja = TJsonArray::array();
-  for (int i = 0; i < kStockCount; ++i) ja.push_back(FullElement(i, today));
+  for (int i = 0; i < count; ++i) ja.push_back(FullElement(i, today));
   return ja;
 }
 
@@ -185,41 +191,17 @@ void BM_TickWithOneListener(benchmark::State& state) {
   state.counters["messages"] = static_cast<double>(received);
 }
 
-std::filesystem::path MasterFile() {
-  static const std::filesystem::path file = [] {
-    const auto path = BenchFolder() / "master.json";
-    const TJsonArray master = Master();
+std::filesystem::path MasterFile(int count = kStockCount) {
+  const auto path = BenchFolder() / ("master_" + std::to_string(count) + ".json");
+  if (!std::filesystem::exists(path)) {
+    const TJsonArray master = Master(count);
     TJsonUtil::SaveToFile(&master, path, /*compact*/ true);
-    return path;
-  }();
-  return file;
+  }
+  return path;
 }
 
-void BM_LoadMaster(benchmark::State& state) {
-  const auto file = MasterFile();
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto items = std::make_unique<TStockItems>();
-    items->SetFileName(file);
-    state.ResumeTiming();
-    items->Load();
-    state.PauseTiming();
-    if (items->Count() != kStockCount) state.SkipWithError("not every stock was loaded");
-    items.reset();
-    state.ResumeTiming();
-  }
-  state.counters["stocks"] = kStockCount;
-  state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(file));
-}
-
-// The same file through RapidJSON's SAX reader alone, with a handler that only counts the values:
-// the floor under any load built on it.
-void BM_ParseMasterBare(benchmark::State& state) {
-  std::string text;
-  if (!platform::ReadTextFile(MasterFile(), text)) {
-    state.SkipWithError("the master file was not read");
-    return;
-  }
+// The bare SAX pass: a handler that only counts the values.
+bool ParseBare(const std::string& text, int64_t& values) {
   struct Counter : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Counter> {
     bool Default() {
       ++values;
@@ -227,12 +209,84 @@ void BM_ParseMasterBare(benchmark::State& state) {
     }
     int64_t values = 0;
   };
+  Counter counter;
+  rapidjson::Reader reader;
+  rapidjson::StringStream stream(text.c_str());
+  const bool ok = !reader.Parse(stream, counter).IsError();
+  values = counter.values;
+  return ok;
+}
+
+// The calling thread's CPU time in milliseconds: on a busy machine the wall time counts the
+// other programs too.
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The fastest of a few bare passes over the file, in CPU milliseconds.
+double FloorMs(const std::filesystem::path& file) {
+  std::string text;
+  if (!platform::ReadTextFile(file, text)) return 0;
+  double best = 0;
+  for (int i = 0; i < 5; ++i) {
+    int64_t values = 0;
+    const double start = ThreadCpuMs();
+    ParseBare(text, values);
+    benchmark::DoNotOptimize(values);
+    const double ms = ThreadCpuMs() - start;
+    if (i == 0 || ms < best) best = ms;
+  }
+  return best;
+}
+
+// The load's own CPU time is summed beside the benchmark's, so that its row can put the floor and
+// the ratio to it beside the time.
+void BM_LoadMaster(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const auto file = MasterFile(count);
+  {
+    // A first load makes each stock's moving-average item (kept process-wide), as
+    // BM_MasterMemory does for the first 4 000: every size is then timed on a warm start.
+    TStockItems warmUp;
+    warmUp.SetFileName(file);
+    warmUp.Load();
+  }
+  double loadMs = 0;
   for (auto _ : state) {
-    Counter counter;
-    rapidjson::Reader reader;
-    rapidjson::StringStream stream(text.c_str());
-    if (!reader.Parse(stream, counter)) state.SkipWithError("the master file did not parse");
-    benchmark::DoNotOptimize(counter.values);
+    state.PauseTiming();
+    auto items = std::make_unique<TStockItems>();
+    items->SetFileName(file);
+    state.ResumeTiming();
+    const double start = ThreadCpuMs();
+    items->Load();
+    loadMs += ThreadCpuMs() - start;
+    state.PauseTiming();
+    if (items->Count() != count) state.SkipWithError("not every stock was loaded");
+    items.reset();
+    state.ResumeTiming();
+  }
+  state.counters["stocks"] = count;
+  state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(file));
+  const double floor = FloorMs(file);
+  const double mean = loadMs / static_cast<double>(state.iterations());
+  state.counters["load_cpu_ms"] = mean;
+  state.counters["floor_ms"] = floor;
+  state.counters["x_floor"] = floor > 0 ? mean / floor : 0;
+}
+
+// The same file through RapidJSON's SAX reader alone: the floor under any load built on it.
+void BM_ParseMasterBare(benchmark::State& state) {
+  std::string text;
+  if (!platform::ReadTextFile(MasterFile(static_cast<int>(state.range(0))), text)) {
+    state.SkipWithError("the master file was not read");
+    return;
+  }
+  for (auto _ : state) {
+    int64_t values = 0;
+    if (!ParseBare(text, values)) state.SkipWithError("the master file did not parse");
+    benchmark::DoNotOptimize(values);
   }
   state.counters["file_bytes"] = static_cast<double>(text.size());
 }
@@ -249,6 +303,7 @@ void BM_MasterMemory(benchmark::State& state) {
       const int64_t rssBefore = ResidentBytes();
       g_heapInUse.store(0);
       g_heapPeak.store(0);
+      g_allocations.store(0);
       g_counting.store(true);
       items->Load();
       g_counting.store(false);
@@ -263,6 +318,8 @@ void BM_MasterMemory(benchmark::State& state) {
   state.counters["live_heap_bytes"] = static_cast<double>(live);
   state.counters["peak_heap_bytes"] = static_cast<double>(peak);
   state.counters["rss_delta_bytes"] = static_cast<double>(rss);
+  state.counters["allocations_per_stock"] =
+      static_cast<double>(g_allocations.load()) / kStockCount;
 }
 
 void BM_SaveMaster(benchmark::State& state) {
@@ -275,8 +332,11 @@ void BM_SaveMaster(benchmark::State& state) {
   state.counters["stocks"] = kStockCount;
 }
 BENCHMARK(BM_MasterMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadMaster)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseMasterBare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadMaster)->Arg(kStockCount)->Arg(10 * kStockCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseMasterBare)
+    ->Arg(kStockCount)
+    ->Arg(10 * kStockCount)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TickWithOneListener);
 BENCHMARK(BM_SaveMaster)->Unit(benchmark::kMillisecond);
 

@@ -35,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/foundation/data/flat_index.h"
 #include "app/foundation/data/login_push_types.h"  // TItemChangeType
 #include "app/foundation/json_types.h"
 #include "platform/date_time.h"
@@ -396,13 +397,13 @@ class TCustomItems : public TCustomItemsBase {
   }
   ItemPtr Item(const std::string& key) const {
     std::scoped_lock lock(FLock);
-    const auto it = FDic.find(key);
-    return it == FDic.end() ? nullptr : it->second;
+    const ItemPtr* item = FDic.Find(key);
+    return item ? *item : nullptr;
   }
   ItemPtr Item(const T& data) const { return Item(ItemKey(data)); }
   bool Exists(const std::string& key) const {
     std::scoped_lock lock(FLock);
-    return FDic.count(key) != 0;
+    return FDic.Contains(key);
   }
   bool Exists(const T& data) const { return Exists(ItemKey(data)); }
 
@@ -412,7 +413,7 @@ class TCustomItems : public TCustomItemsBase {
     if (!item) return false;
     std::scoped_lock lock(FLock);
     std::string key = ItemKey(item->Data());
-    if (FDic.count(key) != 0) return false;
+    if (FDic.Contains(key)) return false;
     InsertLocked(item, std::move(key), platform::Now());
     return true;
   }
@@ -429,15 +430,15 @@ class TCustomItems : public TCustomItemsBase {
     ItemPtr item;
     {
       std::scoped_lock lock(FLock);
-      const auto it = FDic.find(key);
-      if (it == FDic.end()) {
+      const ItemPtr* held = FDic.Find(key);
+      if (held == nullptr) {
         item = std::make_shared<TCustomItem<T>>(data, now);
         item->UpdateInternalTimeStamp(now);
         isChanged = true;
         InsertLocked(item, std::move(key), now);
         return item;
       }
-      item = it->second;
+      item = *held;
     }
     isChanged = !ItemIsSame(item->Data(), data);
     ProcessNewDataEx(item->Data(), data);
@@ -481,15 +482,15 @@ class TCustomItems : public TCustomItemsBase {
   // Unknown keys and null are ignored.
   void Remove(const std::string& key) {
     std::scoped_lock lock(FLock);
-    const auto it = FDic.find(key);
-    if (it == FDic.end()) return;
-    RemoveLocked(it->second, platform::Now());
+    const ItemPtr* held = FDic.Find(key);
+    if (held == nullptr) return;
+    RemoveLocked(*held, platform::Now());
   }
   void Remove(const ItemPtr& item) {
     if (!item) return;
     std::scoped_lock lock(FLock);
-    const auto it = FDic.find(ItemKey(item->Data()));
-    if (it == FDic.end() || it->second != item) return;
+    const ItemPtr* held = FDic.Find(ItemKey(item->Data()));
+    if (held == nullptr || *held != item) return;
     RemoveLocked(item, platform::Now());
   }
   void Remove(const T& data) { Remove(ItemKey(data)); }
@@ -700,14 +701,14 @@ class TCustomItems : public TCustomItemsBase {
     bool changed = false;
     {
       std::scoped_lock lock(FLock);
-      const auto it = FDic.find(key);
-      if (it == FDic.end()) {
+      const ItemPtr* held = FDic.Find(key);
+      if (held == nullptr) {
         item = std::make_shared<TCustomItem<T>>(std::move(data), stamp);
         item->UpdateInternalTimeStamp(stamp);
         InsertLocked(item, std::move(key), stamp);
         return;
       }
-      item = it->second;
+      item = *held;
       changed = !ItemIsSame(item->Data(), data);
       item->SetData(std::move(data));
       item->UpdateInternalTimeStamp(stamp);
@@ -718,7 +719,7 @@ class TCustomItems : public TCustomItemsBase {
   // Appends, announces the addition, then trims the oldest item beyond the maximum.
   void InsertLocked(const ItemPtr& item, std::string key, platform::TDateTime now) {
     FList.push_back(item);
-    FDic[std::move(key)] = item;
+    FDic.Assign(std::move(key), item);
     DoItemNotify(TItemChangeType::icAdd, item, now);
     if (MaxItemCount() > 0 && FList.size() > static_cast<size_t>(MaxItemCount())) {
       RemoveLocked(FList.front(), now);
@@ -737,14 +738,13 @@ class TCustomItems : public TCustomItemsBase {
   void RemoveAllLocked() {
     std::vector<ItemPtr> removed;
     removed.swap(FList);
-    FDic.clear();
+    FDic.Clear();
     const platform::TDateTime now = platform::Now();
     for (const ItemPtr& item : removed) DoItemNotify(TItemChangeType::icRemove, item, now);
   }
 
   void EraseKeyOf(const ItemPtr& item) {
-    const auto it = FDic.find(ItemKey(item->Data()));
-    if (it != FDic.end() && it->second == item) FDic.erase(it);
+    FDic.EraseIf(ItemKey(item->Data()), item);
   }
 
   std::vector<ItemPtr> SortedSnapshot(const TSortProc& sortProc) const {
@@ -774,7 +774,7 @@ class TCustomItems : public TCustomItemsBase {
 
   TCustomItemNotify<T> FNotifyProc;
   std::vector<ItemPtr> FList;                     // insertion order; guarded by FLock
-  std::unordered_map<std::string, ItemPtr> FDic;  // key -> item of FList; guarded by FLock
+  TFlatIndex<ItemPtr> FDic;    // key -> item of FList; guarded by FLock
 };
 
 // The collection that announces every change as TMsgCustomItemChange on the default message

@@ -37,7 +37,6 @@ constexpr int kMonthsForWeekTables = 3;
 constexpr int kMarketOpenMs = 9 * 3600 * 1000;
 constexpr int kMarketCloseMs = (15 * 3600 + 35 * 60) * 1000;  // 15:35:00, included
 
-
 bool IsWeekend(uint32_t dayU) {
   const int dayOfWeek = platform::DayOfWeek(UnixSecToDateTime(dayU));
   return dayOfWeek == 1 || dayOfWeek == 7;  // Sunday, Saturday
@@ -202,11 +201,6 @@ std::optional<TDayCandle> TDayCandles::LastDayCandle() const {
   return FList.back();
 }
 
-std::vector<TDayCandle> TDayCandles::List() const {
-  std::scoped_lock lock(FLock);
-  return FList;
-}
-
 bool TDayCandles::Add(const TDayCandle& dayCandle) {
   std::scoped_lock lock(FLock);
   if (FindLocked(dayCandle.T()) != FList.end()) return false;
@@ -339,45 +333,6 @@ void TDayCandles::CalcNewHighPriceData() {
     table = FNewHighPriceData;
   }
   if (newHighChanged) SendNewHigh(table);
-}
-
-TNewHighPriceData TDayCandles::NewHighPriceData() const {
-  std::scoped_lock lock(FLock);
-  return FNewHighPriceData;
-}
-
-std::vector<uint32_t> TDayCandles::TA() const {
-  std::scoped_lock lock(FLock);
-  return FTA;
-}
-std::vector<double> TDayCandles::HA() const {
-  std::scoped_lock lock(FLock);
-  return FHA;
-}
-std::vector<double> TDayCandles::OA() const {
-  std::scoped_lock lock(FLock);
-  return FOA;
-}
-std::vector<double> TDayCandles::LA() const {
-  std::scoped_lock lock(FLock);
-  return FLA;
-}
-std::vector<double> TDayCandles::CA() const {
-  std::scoped_lock lock(FLock);
-  return FCA;
-}
-std::vector<double> TDayCandles::VA() const {
-  std::scoped_lock lock(FLock);
-  return FVA;
-}
-std::vector<double> TDayCandles::MA() const {
-  std::scoped_lock lock(FLock);
-  return FMA;
-}
-
-bool TDayCandles::IsBatchUpdate() const {
-  std::scoped_lock lock(FLock);
-  return FIsBatchUpdate;
 }
 
 std::vector<TDayCandle>::iterator TDayCandles::FindLocked(uint32_t dateU) {

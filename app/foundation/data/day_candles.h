@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/foundation/data/data_types.h"
+#include "app/foundation/data/locked_field.h"
 #include "app/foundation/json_types.h"
 #include "platform/date_time.h"
 
@@ -91,7 +92,7 @@ class TDayCandles {
   std::optional<TDayCandle> GetItemByDateTime(platform::TDateTime dateTime) const;
   std::optional<TDayCandle> LastDayCandle() const;
   // A copy of the candles, oldest first.
-  std::vector<TDayCandle> List() const;
+  std::vector<TDayCandle> List() const { return LockedGet(FLock, FList); }
 
   // Inserts in day order (event ccAdd); false when a candle of that day is held.
   bool Add(const TDayCandle& dayCandle);
@@ -121,16 +122,18 @@ class TDayCandles {
   // The full recomputation of the new-high table.
   void CalcNewHighPriceData();
 
-  Data::Types::TNewHighPriceData NewHighPriceData() const;
+  Data::Types::TNewHighPriceData NewHighPriceData() const {
+    return LockedGet(FLock, FNewHighPriceData);
+  }
   // The candles' values in list order, for charting.
-  std::vector<uint32_t> TA() const;
-  std::vector<double> HA() const;
-  std::vector<double> OA() const;
-  std::vector<double> LA() const;
-  std::vector<double> CA() const;
-  std::vector<double> VA() const;
-  std::vector<double> MA() const;
-  bool IsBatchUpdate() const;
+  std::vector<uint32_t> TA() const { return LockedGet(FLock, FTA); }
+  std::vector<double> HA() const { return LockedGet(FLock, FHA); }
+  std::vector<double> OA() const { return LockedGet(FLock, FOA); }
+  std::vector<double> LA() const { return LockedGet(FLock, FLA); }
+  std::vector<double> CA() const { return LockedGet(FLock, FCA); }
+  std::vector<double> VA() const { return LockedGet(FLock, FVA); }
+  std::vector<double> MA() const { return LockedGet(FLock, FMA); }
+  bool IsBatchUpdate() const { return LockedGet(FLock, FIsBatchUpdate); }
 
   void Lock() const { FLock.lock(); }
   void Unlock() const { FLock.unlock(); }

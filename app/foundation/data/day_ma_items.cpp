@@ -393,8 +393,8 @@ TDayMAItems::~TDayMAItems() {
 
 TDayMAItems::TDayMAItemPtr TDayMAItems::Find(const std::string& stockCode) const {
   std::scoped_lock lock(FLock);
-  const auto it = FDic.find(stockCode);
-  return it == FDic.end() ? nullptr : it->second;
+  const TDayMAItemPtr* item = FDic.Find(stockCode);
+  return item ? *item : nullptr;
 }
 
 TDayMAItems::TDayMAItemPtr TDayMAItems::Item(const std::string& stockCode) {
@@ -413,7 +413,7 @@ TDayMAItems::TDayMAItemPtr TDayMAItems::Item(const std::string& stockCode) {
 bool TDayMAItems::Add(const TDayMAItemPtr& item) {
   if (!item) return false;
   std::scoped_lock lock(FLock);
-  if (FDic.count(item->StockCode()) != 0) return false;
+  if (FDic.Contains(item->StockCode())) return false;
   AddLocked(item);
   return true;
 }
@@ -421,21 +421,21 @@ bool TDayMAItems::Add(const TDayMAItemPtr& item) {
 void TDayMAItems::Remove(const TDayMAItemPtr& item) {
   if (!item) return;
   std::scoped_lock lock(FLock);
-  const auto it = FDic.find(item->StockCode());
-  if (it == FDic.end() || it->second != item) return;
+  const TDayMAItemPtr* held = FDic.Find(item->StockCode());
+  if (held == nullptr || *held != item) return;
   RemoveLocked(item);
 }
 
 void TDayMAItems::Remove(const std::string& stockCode) {
   std::scoped_lock lock(FLock);
-  const auto it = FDic.find(stockCode);
-  if (it == FDic.end()) return;
-  RemoveLocked(it->second);
+  const TDayMAItemPtr* held = FDic.Find(stockCode);
+  if (held == nullptr) return;
+  RemoveLocked(*held);
 }
 
 void TDayMAItems::AddLocked(const TDayMAItemPtr& item) {
   FList.push_back(item);
-  FDic[item->StockCode()] = item;
+  FDic.Assign(item->StockCode(), item);
   SendItemChange(TItemChangeType::icAdd, item);
 }
 
@@ -444,8 +444,7 @@ void TDayMAItems::RemoveLocked(const TDayMAItemPtr& item) {
   const auto it = std::find(FList.begin(), FList.end(), keep);
   if (it == FList.end()) return;
   FList.erase(it);
-  const auto dic = FDic.find(keep->StockCode());
-  if (dic != FDic.end() && dic->second == keep) FDic.erase(dic);
+  FDic.EraseIf(keep->StockCode(), keep);
   SendItemChange(TItemChangeType::icRemove, keep);
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/foundation/data/data_types.h"
+#include "app/foundation/data/flat_index.h"
 #include "app/foundation/data/login_push_types.h"  // TItemChangeType
 #include "app/foundation/json_types.h"
 #include "platform/date_time.h"
@@ -220,7 +221,7 @@ class TDayMAItems {
   std::vector<TDayMAItemPtr> Snapshot() const;
 
   mutable std::recursive_mutex FLock;  // guards FDic, FList, FIsChanged, FIsLoaded
-  std::unordered_map<std::string, TDayMAItemPtr> FDic;  // code -> item of FList
+  TFlatIndex<TDayMAItemPtr> FDic;    // code -> item of FList
   std::vector<TDayMAItemPtr> FList;                     // insertion order
   std::filesystem::path FFileName;
   bool FIsChanged = false;

@@ -3,6 +3,12 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <system_error>
+
 #include "app/foundation/json_util.h"
 
 namespace Data::Types {
@@ -41,6 +47,29 @@ class FlatElementHandler
     TFlatElement::Node node = Leaf(TFlatKind::Float);
     node.real = value;
     return Add(node);
+  }
+  // The reader hands numbers over as their text (kParseNumbersAsStringsFlag); they are read here
+  // as the reader reads them at full precision: an integer that fits 64 bits as one, anything
+  // else as the nearest double. std::from_chars is exact and far faster than the reader's own
+  // full-precision path.
+  bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+    const char* const end = text + length;
+    if (std::find_if(text, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end) {
+      if (*text == '-') {
+        int64_t value = 0;
+        if (std::from_chars(text, end, value).ec == std::errc()) return Int64(value);
+      } else {
+        uint64_t value = 0;
+        if (std::from_chars(text, end, value).ec == std::errc()) return Uint64(value);
+      }
+    }
+    double value = 0;
+    const std::from_chars_result read = std::from_chars(text, end, value);
+    if (read.ec == std::errc()) return Double(value);
+    // Out of range: what the reader makes of it (0 or a denormal below, an error above).
+    value = std::strtod(text, nullptr);
+    if (std::isinf(value)) return false;
+    return Double(value);
   }
   bool String(const char* text, rapidjson::SizeType length, bool) {
     TFlatElement::Node node = Leaf(TFlatKind::String);
@@ -150,8 +179,9 @@ bool ReadFlatElements(std::string& text, const std::function<void(const TFlatVal
   FlatElementHandler handler(sink);
   rapidjson::Reader reader;
   rapidjson::InsituStringStream stream(text.data());
-  constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag |
-                              rapidjson::kParseFullPrecisionFlag |
+  // The recursive reader: the handler ends the parse at kMaxJsonDepth (Nest), so its recursion
+  // stays shallow.
+  constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag |
                               rapidjson::kParseValidateEncodingFlag;
   const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, handler);
   isArray = handler.IsArray();

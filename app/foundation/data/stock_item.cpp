@@ -68,66 +68,6 @@ void TStockItem::IterLock(const TIterLock& iterLock) {
 
 // ----- Records -----
 
-Data::Types::TStockData TStockItem::StockData() const {
-  std::scoped_lock lock(FLock);
-  return FStockData;
-}
-void TStockItem::SetStockData(const Data::Types::TStockData& value) {
-  std::scoped_lock lock(FLock);
-  FStockData = value;
-}
-platform::TDateTime TStockItem::TimeStamp() const {
-  std::scoped_lock lock(FLock);
-  return FTimeStamp;
-}
-void TStockItem::SetTimeStamp(platform::TDateTime value) {
-  std::scoped_lock lock(FLock);
-  FTimeStamp = value;
-}
-std::shared_ptr<TDayMAItem> TStockItem::DayMAItem() const {
-  std::scoped_lock lock(FLock);
-  return FDayMAItem;
-}
-void TStockItem::SetDayMAItem(std::shared_ptr<TDayMAItem> value) {
-  std::scoped_lock lock(FLock);
-  FDayMAItem = std::move(value);
-}
-TDayCandle TStockItem::LastDayCandle() const {
-  std::scoped_lock lock(FLock);
-  return FLastDayCandle;
-}
-Data::Types::TNewHighPriceData TStockItem::NewHighPriceData() const {
-  std::scoped_lock lock(FLock);
-  return FNewHighPriceData;
-}
-void TStockItem::SetNewHighPriceData(const Data::Types::TNewHighPriceData& value) {
-  std::scoped_lock lock(FLock);
-  FNewHighPriceData = value;
-}
-TDayCandle TStockItem::PrevDayCandle() const {
-  std::scoped_lock lock(FLock);
-  return FPrevDayCandle;
-}
-void TStockItem::SetPrevDayCandle(const TDayCandle& value) {
-  std::scoped_lock lock(FLock);
-  FPrevDayCandle = value;
-}
-Data::Types::TStockExtra TStockItem::StockExtra() const {
-  std::scoped_lock lock(FLock);
-  return FStockExtra;
-}
-void TStockItem::SetStockExtra(const Data::Types::TStockExtra& value) {
-  std::scoped_lock lock(FLock);
-  FStockExtra = value;
-}
-int TStockItem::MarketCapTopRankIdx() const {
-  std::scoped_lock lock(FLock);
-  return FMarketCapTopRankIdx;
-}
-void TStockItem::SetMarketCapTopRankIdx(int value) {
-  std::scoped_lock lock(FLock);
-  FMarketCapTopRankIdx = value;
-}
 TFinanceData TStockItem::FinanceDataYear() const {
   std::scoped_lock lock(FLock);
   return FFinanceDataYear ? *FFinanceDataYear : TFinanceData();
@@ -136,64 +76,12 @@ TFinanceData TStockItem::FinanceDataQuarter() const {
   std::scoped_lock lock(FLock);
   return FFinanceDataQuarter ? *FFinanceDataQuarter : TFinanceData();
 }
-Data::Types::TSPData TStockItem::SPData() const {
-  std::scoped_lock lock(FLock);
-  return FSPData;
-}
-void TStockItem::SetSPData(const Data::Types::TSPData& value) {
-  std::scoped_lock lock(FLock);
-  FSPData = value;
-}
-Data::Types::TGoldenCrossData TStockItem::GoldenCrossData() const {
-  std::scoped_lock lock(FLock);
-  return FGoldenCrossData;
-}
-void TStockItem::SetGoldenCrossData(const Data::Types::TGoldenCrossData& value) {
-  std::scoped_lock lock(FLock);
-  FGoldenCrossData = value;
-}
-Data::Types::TDeadCrossData TStockItem::DeadCrossData() const {
-  std::scoped_lock lock(FLock);
-  return FDeadCrossData;
-}
-void TStockItem::SetDeadCrossData(const Data::Types::TDeadCrossData& value) {
-  std::scoped_lock lock(FLock);
-  FDeadCrossData = value;
-}
-Data::Types::TStockFinanceData TStockItem::StockFinanceData() const {
-  std::scoped_lock lock(FLock);
-  return FStockFinanceData;
-}
-void TStockItem::SetStockFinanceData(const Data::Types::TStockFinanceData& value) {
-  std::scoped_lock lock(FLock);
-  FStockFinanceData = value;
-}
-Data::Types::TStockScoreData TStockItem::StockScoreData() const {
-  std::scoped_lock lock(FLock);
-  return FStockScoreData;
-}
-void TStockItem::SetStockScoreData(const Data::Types::TStockScoreData& value) {
-  std::scoped_lock lock(FLock);
-  FStockScoreData = value;
-}
 
 // ----- Derived values -----
 
-std::string TStockItem::StockCode() const {
-  std::scoped_lock lock(FLock);
-  return FStockData.S;
-}
-std::string TStockItem::StockName() const {
-  std::scoped_lock lock(FLock);
-  return FStockData.N;
-}
 bool TStockItem::IsPlaceholder() const {
   std::scoped_lock lock(FLock);
   return FStockData.N.empty();
-}
-void TStockItem::SetStockName(const std::string& value) {
-  std::scoped_lock lock(FLock);
-  FStockData.N = value;
 }
 TCandle TStockItem::Candle() const {
   std::scoped_lock lock(FLock);
@@ -207,35 +95,7 @@ bool TStockItem::IsDataValid() const {
   std::scoped_lock lock(FLock);
   return FStockData.SP > 0;
 }
-bool TStockItem::IsETF() const {
-  std::scoped_lock lock(FLock);
-  return FStockData.IE;
-}
-void TStockItem::SetIsETF(bool value) {
-  std::scoped_lock lock(FLock);
-  FStockData.IE = value;
-}
-int TStockItem::ETPType() const {
-  std::scoped_lock lock(FLock);
-  return FStockExtra.ETPType;
-}
 bool TStockItem::IsETP() const { return ETPType() != 0; }
-bool TStockItem::IsSPAC() const {
-  std::scoped_lock lock(FLock);
-  return FStockData.IC;
-}
-bool TStockItem::IsPrior() const {
-  std::scoped_lock lock(FLock);
-  return FStockData.IP;
-}
-bool TStockItem::IsManaged() const {
-  std::scoped_lock lock(FLock);
-  return FStockData.IM;
-}
-bool TStockItem::IsSuspended() const {
-  std::scoped_lock lock(FLock);
-  return FStockData.IH;
-}
 bool TStockItem::IsKospi() const {
   std::scoped_lock lock(FLock);
   return FStockData.MT == Data::Types::TMarketType::mtKOSPI;

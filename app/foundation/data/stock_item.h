@@ -19,6 +19,7 @@
 #include "app/foundation/data/data_types.h"
 #include "app/foundation/data/day_candles.h"
 #include "app/foundation/data/day_ma_items.h"
+#include "app/foundation/data/locked_field.h"
 #include "app/foundation/json_types.h"
 #include "platform/date_time.h"
 
@@ -43,34 +44,56 @@ class TStockItem {
   void IterLock(const TIterLock& iterLock);
 
   // ----- Records -----
-  Data::Types::TStockData StockData() const;
-  void SetStockData(const Data::Types::TStockData& value);
+  Data::Types::TStockData StockData() const { return LockedGet(FLock, FStockData); }
+  void SetStockData(const Data::Types::TStockData& value) { LockedSet(FLock, FStockData, value); }
   // The last store of server data; 0 is the master's mark during a replacement.
-  platform::TDateTime TimeStamp() const;
-  void SetTimeStamp(platform::TDateTime value);
-  std::shared_ptr<TDayMAItem> DayMAItem() const;
-  void SetDayMAItem(std::shared_ptr<TDayMAItem> value);
-  Data::Types::TDayCandle LastDayCandle() const;
-  Data::Types::TNewHighPriceData NewHighPriceData() const;
-  void SetNewHighPriceData(const Data::Types::TNewHighPriceData& value);
-  Data::Types::TDayCandle PrevDayCandle() const;
-  void SetPrevDayCandle(const Data::Types::TDayCandle& value);
-  Data::Types::TStockExtra StockExtra() const;
-  void SetStockExtra(const Data::Types::TStockExtra& value);
-  int MarketCapTopRankIdx() const;
-  void SetMarketCapTopRankIdx(int value);
+  platform::TDateTime TimeStamp() const { return LockedGet(FLock, FTimeStamp); }
+  void SetTimeStamp(platform::TDateTime value) { LockedSet(FLock, FTimeStamp, value); }
+  std::shared_ptr<TDayMAItem> DayMAItem() const { return LockedGet(FLock, FDayMAItem); }
+  void SetDayMAItem(std::shared_ptr<TDayMAItem> value) {
+    LockedSet(FLock, FDayMAItem, std::move(value));
+  }
+  Data::Types::TDayCandle LastDayCandle() const { return LockedGet(FLock, FLastDayCandle); }
+  Data::Types::TNewHighPriceData NewHighPriceData() const {
+    return LockedGet(FLock, FNewHighPriceData);
+  }
+  void SetNewHighPriceData(const Data::Types::TNewHighPriceData& value) {
+    LockedSet(FLock, FNewHighPriceData, value);
+  }
+  Data::Types::TDayCandle PrevDayCandle() const { return LockedGet(FLock, FPrevDayCandle); }
+  void SetPrevDayCandle(const Data::Types::TDayCandle& value) {
+    LockedSet(FLock, FPrevDayCandle, value);
+  }
+  Data::Types::TStockExtra StockExtra() const { return LockedGet(FLock, FStockExtra); }
+  void SetStockExtra(const Data::Types::TStockExtra& value) {
+    LockedSet(FLock, FStockExtra, value);
+  }
+  int MarketCapTopRankIdx() const { return LockedGet(FLock, FMarketCapTopRankIdx); }
+  void SetMarketCapTopRankIdx(int value) { LockedSet(FLock, FMarketCapTopRankIdx, value); }
   Data::Types::TFinanceData FinanceDataYear() const;
   Data::Types::TFinanceData FinanceDataQuarter() const;
-  Data::Types::TSPData SPData() const;
-  void SetSPData(const Data::Types::TSPData& value);
-  Data::Types::TGoldenCrossData GoldenCrossData() const;
-  void SetGoldenCrossData(const Data::Types::TGoldenCrossData& value);
-  Data::Types::TDeadCrossData DeadCrossData() const;
-  void SetDeadCrossData(const Data::Types::TDeadCrossData& value);
-  Data::Types::TStockFinanceData StockFinanceData() const;
-  void SetStockFinanceData(const Data::Types::TStockFinanceData& value);
-  Data::Types::TStockScoreData StockScoreData() const;
-  void SetStockScoreData(const Data::Types::TStockScoreData& value);
+  Data::Types::TSPData SPData() const { return LockedGet(FLock, FSPData); }
+  void SetSPData(const Data::Types::TSPData& value) { LockedSet(FLock, FSPData, value); }
+  Data::Types::TGoldenCrossData GoldenCrossData() const {
+    return LockedGet(FLock, FGoldenCrossData);
+  }
+  void SetGoldenCrossData(const Data::Types::TGoldenCrossData& value) {
+    LockedSet(FLock, FGoldenCrossData, value);
+  }
+  Data::Types::TDeadCrossData DeadCrossData() const { return LockedGet(FLock, FDeadCrossData); }
+  void SetDeadCrossData(const Data::Types::TDeadCrossData& value) {
+    LockedSet(FLock, FDeadCrossData, value);
+  }
+  Data::Types::TStockFinanceData StockFinanceData() const {
+    return LockedGet(FLock, FStockFinanceData);
+  }
+  void SetStockFinanceData(const Data::Types::TStockFinanceData& value) {
+    LockedSet(FLock, FStockFinanceData, value);
+  }
+  Data::Types::TStockScoreData StockScoreData() const { return LockedGet(FLock, FStockScoreData); }
+  void SetStockScoreData(const Data::Types::TStockScoreData& value) {
+    LockedSet(FLock, FStockScoreData, value);
+  }
   // The stock's daily candles (locked by themselves).
   TStockDayCandles& DayCandles() { return FDayCandles; }
   const TStockDayCandles& DayCandles() const { return FDayCandles; }
@@ -78,21 +101,21 @@ class TStockItem {
   int StockCodeValue() const { return FStockCodeValue; }
 
   // ----- Derived values -----
-  std::string StockCode() const;
-  std::string StockName() const;
-  void SetStockName(const std::string& value);
+  std::string StockCode() const { return LockedGet(FLock, FStockData.S); }
+  std::string StockName() const { return LockedGet(FLock, FStockData.N); }
+  void SetStockName(const std::string& value) { LockedSet(FLock, FStockData.N, value); }
   bool IsPlaceholder() const;
   Data::Types::TCandle Candle() const;
   void SetCandle(const Data::Types::TCandle& value);
   bool IsDataValid() const;  // base price > 0
-  bool IsETF() const;
-  void SetIsETF(bool value);
-  int ETPType() const;
+  bool IsETF() const { return LockedGet(FLock, FStockData.IE); }
+  void SetIsETF(bool value) { LockedSet(FLock, FStockData.IE, value); }
+  int ETPType() const { return LockedGet(FLock, FStockExtra.ETPType); }
   bool IsETP() const;
-  bool IsSPAC() const;
-  bool IsPrior() const;
-  bool IsManaged() const;
-  bool IsSuspended() const;
+  bool IsSPAC() const { return LockedGet(FLock, FStockData.IC); }
+  bool IsPrior() const { return LockedGet(FLock, FStockData.IP); }
+  bool IsManaged() const { return LockedGet(FLock, FStockData.IM); }
+  bool IsSuspended() const { return LockedGet(FLock, FStockData.IH); }
   bool IsKospi() const;
   bool IsKosdaq() const;
   Data::Types::TStockState StockState() const;

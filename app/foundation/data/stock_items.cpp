@@ -114,8 +114,8 @@ TStockItems::~TStockItems() {
   Unsubscribe();
   std::scoped_lock lock(FLock);
   FDisableEvent = true;
-  FNameDic.clear();
-  FDic.clear();
+  FNameDic.Clear();
+  FDic.Clear();
   FSortedList.clear();
   FList.clear();
 }
@@ -180,10 +180,8 @@ bool TStockItems::Replace(const Source& source, TForm form, const char* failureF
       std::erase_if(FList, [&](const TStockItemPtr& item) { return gone.count(item) != 0; });
       std::erase_if(FSortedList, [&](const TStockItemPtr& item) { return gone.count(item) != 0; });
       for (const TStockItemPtr& item : swept) {
-        const auto code = FDic.find(item->StockCode());
-        if (code != FDic.end() && code->second == item) FDic.erase(code);
-        const auto name = FNameDic.find(item->FNameKey);
-        if (name != FNameDic.end() && name->second == item) FNameDic.erase(name);
+        FDic.EraseIf(item->StockCode(), item);
+        FNameDic.EraseIf(item->FNameKey, item);
       }
       for (const TStockItemPtr& item : swept) DoStockItemChange(TItemChangeType::icRemove, item);
     }
@@ -275,7 +273,6 @@ TStockItemPtr TStockItems::ReadInto(const std::string& stockCode, const Element&
   }
   auto item = std::make_shared<TStockItem>(stockCode, this);
   read(*item);
-  item->SetTimeStamp(platform::Now());
   AddLocked(item);
   return item;
 }
@@ -284,13 +281,13 @@ TStockItemPtr TStockItems::ReadInto(const std::string& stockCode, const Element&
 
 TStockItemPtr TStockItems::FindAny(const std::string& stockCode) const {
   std::scoped_lock lock(FLock);
-  const auto it = FDic.find(stockCode);
-  return it == FDic.end() ? nullptr : it->second;
+  const TStockItemPtr* item = FDic.Find(stockCode);
+  return item ? *item : nullptr;
 }
 
 bool TStockItems::Exists(const std::string& stockCode) const {
   std::scoped_lock lock(FLock);
-  return FDic.count(stockCode) != 0;
+  return FDic.Contains(stockCode);
 }
 
 TStockItemPtr TStockItems::Find(const std::string& stockCode) const {
@@ -328,9 +325,9 @@ std::string TStockItems::StockName(const std::string& stockCode) const {
 
 std::string TStockItems::StockCode(const std::string& stockName) const {
   std::scoped_lock lock(FLock);
-  const auto it = FNameDic.find(platform::UpperCase(stockName));
-  if (it == FNameDic.end() || it->second->IsPlaceholder()) return {};
-  return it->second->StockCode();
+  const TStockItemPtr* item = FNameDic.Find(platform::UpperCase(stockName));
+  if (item == nullptr || (*item)->IsPlaceholder()) return {};
+  return (*item)->StockCode();
 }
 
 std::string TStockItems::TryGetStockCode(const std::string& text) const {
@@ -418,7 +415,7 @@ bool TStockItems::IsIgnoreConsecutiveLossStock(const std::string& stockCode) con
 bool TStockItems::Add(const TStockItemPtr& stockItem) {
   if (!stockItem) return false;
   std::scoped_lock lock(FLock);
-  if (FDic.count(stockItem->StockCode()) != 0) return false;
+  if (FDic.Contains(stockItem->StockCode())) return false;
   AddLocked(stockItem);
   return true;
 }
@@ -438,8 +435,8 @@ void TStockItems::Clear() {
   std::scoped_lock lock(FLock);
   std::vector<TStockItemPtr> removed;
   removed.swap(FList);
-  FDic.clear();
-  FNameDic.clear();
+  FDic.Clear();
+  FNameDic.Clear();
   FSortedList.clear();
   FIsChanged = true;
   for (const TStockItemPtr& item : removed) DoStockItemChange(TItemChangeType::icRemove, item);
@@ -498,7 +495,7 @@ void TStockItems::SortByStockAmtDesc() {
 
 void TStockItems::AddLocked(const TStockItemPtr& item) {
   FList.push_back(item);
-  FDic[item->StockCode()] = item;
+  FDic.Assign(item->StockCode(), item);
   RegisterNameLocked(item);
   FSortedList.push_back(item);
   FIsChanged = true;
@@ -510,10 +507,8 @@ void TStockItems::RemoveLocked(const TStockItemPtr& item) {
   const auto it = std::find(FList.begin(), FList.end(), keep);
   if (it == FList.end()) return;
   FList.erase(it);
-  const auto code = FDic.find(keep->StockCode());
-  if (code != FDic.end() && code->second == keep) FDic.erase(code);
-  const auto name = FNameDic.find(keep->FNameKey);
-  if (name != FNameDic.end() && name->second == keep) FNameDic.erase(name);
+  FDic.EraseIf(keep->StockCode(), keep);
+  FNameDic.EraseIf(keep->FNameKey, keep);
   std::erase(FSortedList, keep);
   FIsChanged = true;
   DoStockItemChange(TItemChangeType::icRemove, keep);
@@ -522,10 +517,9 @@ void TStockItems::RemoveLocked(const TStockItemPtr& item) {
 void TStockItems::RegisterNameLocked(const TStockItemPtr& item) {
   const std::string name = item->StockName();
   if (name.empty()) return;
-  const auto held = FNameDic.find(item->FNameKey);
-  if (held != FNameDic.end() && held->second == item) FNameDic.erase(held);
+  FNameDic.EraseIf(item->FNameKey, item);
   item->FNameKey = platform::UpperCase(name);
-  FNameDic[item->FNameKey] = item;
+  FNameDic.Assign(item->FNameKey, item);
 }
 
 void TStockItems::DoStockItemChange(TItemChangeType changeType, const TStockItemPtr& item) {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/foundation/data/data_types.h"
+#include "app/foundation/data/flat_index.h"
 #include "app/foundation/data/login_push_types.h"  // TItemChangeType
 #include "app/foundation/data/stock_item.h"
 #include "app/foundation/json_types.h"
@@ -179,7 +180,8 @@ class TStockItems {
   void ApplyElement(const TJsonArray& element, TForm form, platform::TDateTime stamp);
   // A full element streamed from the file.
   void ApplyElement(const Data::Types::TFlatValue& element, TForm form, platform::TDateTime stamp);
-  // The element read into the held item of its code (naming a placeholder) or a new one.
+  // The element read into the held item of its code (naming a placeholder) or a new one; the
+  // caller stamps it.
   template <class Element>
   TStockItemPtr ReadInto(const std::string& stockCode, const Element& element, TForm form);
   void AddLocked(const TStockItemPtr& item);
@@ -196,8 +198,8 @@ class TStockItems {
   mutable std::recursive_mutex FLock;  // guards the fields below up to FLastCheTimeStamp
   std::vector<TStockItemPtr> FList;    // insertion order
   std::vector<TStockItemPtr> FSortedList;  // by market cap after each replacement
-  std::unordered_map<std::string, TStockItemPtr> FDic;      // code -> item
-  std::unordered_map<std::string, TStockItemPtr> FNameDic;  // upper-cased name -> item
+  TFlatIndex<TStockItemPtr> FDic;      // code -> item
+  TFlatIndex<TStockItemPtr> FNameDic;  // upper-cased name -> item
   std::filesystem::path FFileName;
   bool FIsChanged = false;
   bool FDisableEvent = false;

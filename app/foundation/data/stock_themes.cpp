@@ -26,7 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 // Trunc of the run-time library, without undefined behaviour: NaN is 0 and values beyond the
 // 64-bit range are clamped.
 int64_t Trunc(double value) {
@@ -222,44 +221,6 @@ void TStockThemeItem::UpdateChanged() {
 TStockTheme::TStockTheme(const TStockThemesPtr& themes, const std::string& id)
     : FId(id), FTimeStamp(platform::Now()), FThemes(themes) {}
 
-std::string TStockTheme::Id() const {
-  std::scoped_lock lock(FLock);
-  return FId;
-}
-
-int TStockTheme::Rank() const {
-  std::scoped_lock lock(FLock);
-  return FRank;
-}
-void TStockTheme::SetRank(int value) {
-  std::scoped_lock lock(FLock);
-  FRank = value;
-}
-double TStockTheme::ChangeRatePercnt() const {
-  std::scoped_lock lock(FLock);
-  return FChangeRatePercnt;
-}
-void TStockTheme::SetChangeRatePercnt(double value) {
-  std::scoped_lock lock(FLock);
-  FChangeRatePercnt = value;
-}
-uint64_t TStockTheme::MarketCaps() const {
-  std::scoped_lock lock(FLock);
-  return FMarketCaps;
-}
-void TStockTheme::SetMarketCaps(uint64_t value) {
-  std::scoped_lock lock(FLock);
-  FMarketCaps = value;
-}
-double TStockTheme::VolumeAvg() const {
-  std::scoped_lock lock(FLock);
-  return FVolumeAvg;
-}
-void TStockTheme::SetVolumeAvg(double value) {
-  std::scoped_lock lock(FLock);
-  FVolumeAvg = value;
-}
-
 TStockThemesCore* TStockTheme::ThemesCore() const {
   std::scoped_lock lock(FLock);
   const TStockThemesPtr themes = Themes();
@@ -353,11 +314,6 @@ void TStockTheme::Clear() {
   FMarketCaps = 0;
   FVolumeAvg = 0;
   if (hadItems) UpdateChanged();
-}
-
-std::vector<TStockThemeItemPtr> TStockTheme::Snapshot() const {
-  std::scoped_lock lock(FLock);
-  return FList;
 }
 
 void TStockTheme::Iterate(const TIterator& iter) const {
@@ -466,39 +422,6 @@ TStockThemes::TStockThemes(TStockThemesCore* themesCore, const std::string& id,
       FTimeStamp(platform::Now()),
       FThemesCore(themesCore) {}
 
-std::string TStockThemes::Id() const {
-  std::scoped_lock lock(FLock);
-  return FId;
-}
-TStockThemesType TStockThemes::ThemesType() const {
-  std::scoped_lock lock(FLock);
-  return FThemesType;
-}
-void TStockThemes::SetThemesType(TStockThemesType value) {
-  std::scoped_lock lock(FLock);
-  FThemesType = value;
-}
-std::string TStockThemes::Name() const {
-  std::scoped_lock lock(FLock);
-  return FName;
-}
-void TStockThemes::SetName(const std::string& value) {
-  std::scoped_lock lock(FLock);
-  FName = value;
-}
-uint64_t TStockThemes::MarketCaps() const {
-  std::scoped_lock lock(FLock);
-  return FMarketCaps;
-}
-double TStockThemes::MinChangeRatePercnt() const {
-  std::scoped_lock lock(FLock);
-  return FMinChangeRatePercnt;
-}
-double TStockThemes::MaxChangeRatePercnt() const {
-  std::scoped_lock lock(FLock);
-  return FMaxChangeRatePercnt;
-}
-
 int TStockThemes::Count() const {
   std::scoped_lock lock(FLock);
   return static_cast<int>(FList.size());
@@ -547,11 +470,6 @@ void TStockThemes::Clear() {
   FList.clear();
   FDic.clear();
   if (hadThemes) UpdateChanged();
-}
-
-std::vector<TStockThemePtr> TStockThemes::Snapshot() const {
-  std::scoped_lock lock(FLock);
-  return FList;
 }
 
 void TStockThemes::Iterate(const TIterator& iter) const {
@@ -765,11 +683,6 @@ void TStockThemesCore::Clear() {
   FList.clear();
   FDic.clear();
   if (hadGroups) UpdateChanged();
-}
-
-std::vector<TStockThemesPtr> TStockThemesCore::Snapshot() const {
-  std::scoped_lock lock(FLock);
-  return FList;
 }
 
 void TStockThemesCore::Iterate(const TIterator& iter) const {

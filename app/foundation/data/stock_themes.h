@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/foundation/data/locked_field.h"
 #include "app/foundation/json_types.h"
 #include "platform/date_time.h"
 #include "platform/message_manager.h"
@@ -103,20 +104,20 @@ class TStockTheme : public std::enable_shared_from_this<TStockTheme> {
   TStockTheme(const TStockTheme&) = delete;
   TStockTheme& operator=(const TStockTheme&) = delete;
 
-  std::string Id() const;
+  std::string Id() const { return LockedGet(FLock, FId); }
   platform::TDateTime TimeStamp() const { return FTimeStamp; }
   void SetTimeStamp(platform::TDateTime value) { FTimeStamp = value; }
   TStockThemesPtr Themes() const { return FThemes.lock(); }
 
   // ----- Statistics (ExecuteCalc) -----
-  int Rank() const;  // 1 is the best of the group
-  void SetRank(int value);
-  double ChangeRatePercnt() const;
-  void SetChangeRatePercnt(double value);
-  uint64_t MarketCaps() const;
-  void SetMarketCaps(uint64_t value);
-  double VolumeAvg() const;
-  void SetVolumeAvg(double value);
+  int Rank() const { return LockedGet(FLock, FRank); }  // 1 is the best of the group
+  void SetRank(int value) { LockedSet(FLock, FRank, value); }
+  double ChangeRatePercnt() const { return LockedGet(FLock, FChangeRatePercnt); }
+  void SetChangeRatePercnt(double value) { LockedSet(FLock, FChangeRatePercnt, value); }
+  uint64_t MarketCaps() const { return LockedGet(FLock, FMarketCaps); }
+  void SetMarketCaps(uint64_t value) { LockedSet(FLock, FMarketCaps, value); }
+  double VolumeAvg() const { return LockedGet(FLock, FVolumeAvg); }
+  void SetVolumeAvg(double value) { LockedSet(FLock, FVolumeAvg, value); }
 
   TStockThemesCore* ThemesCore() const;
   // The group's id; '' without a group.
@@ -159,7 +160,7 @@ class TStockTheme : public std::enable_shared_from_this<TStockTheme> {
   // FromJA; raises on a form it cannot read.
   void ReadJA(const TJsonArray& ja);
   void RemoveLocked(const TStockThemeItemPtr& item);
-  std::vector<TStockThemeItemPtr> Snapshot() const;
+  std::vector<TStockThemeItemPtr> Snapshot() const { return LockedGet(FLock, FList); }
 
   mutable std::recursive_mutex FLock;     // guards the fields below up to FVolumeAvg
   std::vector<TStockThemeItemPtr> FList;  // insertion order
@@ -187,20 +188,20 @@ class TStockThemes : public std::enable_shared_from_this<TStockThemes> {
   TStockThemes(const TStockThemes&) = delete;
   TStockThemes& operator=(const TStockThemes&) = delete;
 
-  std::string Id() const;
+  std::string Id() const { return LockedGet(FLock, FId); }
   platform::TDateTime TimeStamp() const { return FTimeStamp; }
   void SetTimeStamp(platform::TDateTime value) { FTimeStamp = value; }
   TStockThemesCore* ThemesCore() const { return FThemesCore; }
-  TStockThemesType ThemesType() const;
-  void SetThemesType(TStockThemesType value);
-  std::string Name() const;
-  void SetName(const std::string& value);
+  TStockThemesType ThemesType() const { return LockedGet(FLock, FThemesType); }
+  void SetThemesType(TStockThemesType value) { LockedSet(FLock, FThemesType, value); }
+  std::string Name() const { return LockedGet(FLock, FName); }
+  void SetName(const std::string& value) { LockedSet(FLock, FName, value); }
 
   // ----- Statistics (ExecuteCalc) -----
-  uint64_t MarketCaps() const;
+  uint64_t MarketCaps() const { return LockedGet(FLock, FMarketCaps); }
   // 2147483647 and -2147483647 for a group calculated without themes.
-  double MinChangeRatePercnt() const;
-  double MaxChangeRatePercnt() const;
+  double MinChangeRatePercnt() const { return LockedGet(FLock, FMinChangeRatePercnt); }
+  double MaxChangeRatePercnt() const { return LockedGet(FLock, FMaxChangeRatePercnt); }
 
   // ----- Themes -----
   int Count() const;
@@ -232,7 +233,7 @@ class TStockThemes : public std::enable_shared_from_this<TStockThemes> {
   friend class TStockThemesCore;
   void ReadJA(const TJsonArray& ja);
   void RemoveLocked(const TStockThemePtr& theme);
-  std::vector<TStockThemePtr> Snapshot() const;
+  std::vector<TStockThemePtr> Snapshot() const { return LockedGet(FLock, FList); }
   void DetachCore() { FThemesCore = nullptr; }
 
   mutable std::recursive_mutex FLock;  // guards the fields below up to FMaxChangeRatePercnt
@@ -310,7 +311,7 @@ class TStockThemesCore {
 
  private:
   void RemoveLocked(const TStockThemesPtr& themes);
-  std::vector<TStockThemesPtr> Snapshot() const;
+  std::vector<TStockThemesPtr> Snapshot() const { return LockedGet(FLock, FList); }
   void DoMsgStockItemChange(const TMsgStockItemChange& message);
   // The group of the id with a new name and type, or a new group; stamped now either way.
   TStockThemesPtr RefreshGroup(const std::string& themesId, const std::string& themesName,

@@ -1,0 +1,57 @@
+#include "app/foundation/data/flat_index.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace {
+
+// Random additions, replacements and removals over few keys, so that runs of neighbouring slots
+// form, move back and wrap round the table; after every step the index answers as a map does.
+TEST(FlatIndexTest, AnswersAsAMapThroughAdditionsAndRemovals) {
+  TFlatIndex<std::shared_ptr<int>> index;
+  std::map<std::string, std::shared_ptr<int>> expected;
+  std::mt19937 random(7);
+  for (int step = 0; step < 20000; ++step) {
+    const std::string key = "K" + std::to_string(random() % 300);
+    if (random() % 3 == 0) {
+      EXPECT_EQ(index.Erase(key), expected.erase(key) == 1) << key;
+    } else {
+      auto value = std::make_shared<int>(step);
+      index.Assign(key, value);
+      expected[key] = value;
+    }
+    ASSERT_EQ(index.Size(), expected.size());
+    if (step % 97 != 0) continue;
+    for (int k = 0; k < 300; ++k) {
+      const std::string probe = "K" + std::to_string(k);
+      const auto held = expected.find(probe);
+      const auto* found = index.Find(probe);
+      ASSERT_EQ(found != nullptr, held != expected.end()) << probe << " at step " << step;
+      if (found != nullptr) {
+        EXPECT_EQ(*found, held->second) << probe;
+      }
+    }
+  }
+}
+
+TEST(FlatIndexTest, EraseIfKeepsAnotherValueAndClearEmpties) {
+  TFlatIndex<std::shared_ptr<int>> index;
+  const auto held = std::make_shared<int>(1);
+  index.Assign("005930", held);
+  EXPECT_FALSE(index.EraseIf("005930", std::make_shared<int>(1)));
+  EXPECT_TRUE(index.Contains("005930"));
+  EXPECT_FALSE(index.Contains(""));
+  EXPECT_TRUE(index.EraseIf("005930", held));
+  EXPECT_TRUE(index.Empty());
+  index.Assign("", held);
+  EXPECT_EQ(*index.Find(""), held);
+  index.Clear();
+  EXPECT_EQ(index.Find(""), nullptr);
+  EXPECT_FALSE(index.Erase(""));
+}
+
+}  // namespace

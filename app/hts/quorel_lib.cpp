@@ -19,6 +19,7 @@
 #include "platform/message_loop.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
+#include "platform/thread_check.h"
 #include "platform/timer.h"
 
 namespace Hts::Quorel {
@@ -153,6 +154,7 @@ TQuorelLib::TQuorelLib()
 }
 
 void TQuorelLib::SetProgramTradeGeneralStatus(const TJsonObject& Value) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   *FProgramTradeGeneralStatus = Value;
 }
 
@@ -214,12 +216,14 @@ void TQuorelLib::ApiWndProc(platform::WindowMessage& AMessage) {
 // ---- initialisation and login ---------------------------------------------------------------
 
 void TQuorelLib::Init(const std::string& AHtsServerUrl, const std::string& ADllPath) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   FInitInfo.HtsServerUrl = AHtsServerUrl;
   FInitInfo.DllPath = ADllPath;
   Init();
 }
 
 void TQuorelLib::Init() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (FIsInitialized) return;
   QuorelApi().SetDllPath(FInitInfo.DllPath);
   const int result = QuorelApi().Initial(FInitInfo.HtsServerUrl, FHandle, FInitInfo.DllPath,
@@ -229,6 +233,7 @@ void TQuorelLib::Init() {
 }
 
 bool TQuorelLib::CheckInit(bool AForce) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (AForce || !FIsInitialized) {
     QuorelApi().SetDllPath(FInitInfo.DllPath);
     if (QuorelApi().CheckLoadLib()) {
@@ -241,6 +246,7 @@ bool TQuorelLib::CheckInit(bool AForce) {
 }
 
 void TQuorelLib::UnloadLib() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   TQuorelApi& api = QuorelApi();
   if (api.IsLibLoaded()) {
     api.Logout(FHandle);
@@ -254,6 +260,7 @@ void TQuorelLib::UnloadLib() {
 
 bool TQuorelLib::Login(const std::string& AUserId, const std::string& AUserPwd,
                        const std::string& ACertiPwd, bool AIsSimul, bool AIsCertLogin) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   const THtsSettings& settings = HtsSettings();
   // Without a certificate password only the simulation server can be reached.
   const bool isSimul = AIsCertLogin ? false : (ACertiPwd.empty() ? true : AIsSimul);
@@ -290,12 +297,14 @@ bool TQuorelLib::Login(const std::string& AUserId, const std::string& AUserPwd,
 }
 
 bool TQuorelLib::LoginByCert() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   const THtsSettings& settings = HtsSettings();
   return Login(settings.CertLoginUserId, settings.CertLoginUserPwd, settings.CertLoginCertPwd,
                false, true);
 }
 
 void TQuorelLib::ExecRelogin() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   const TUserInfo info = FUserInfo;
   UnloadLib();
   CheckInit(false);
@@ -495,6 +504,7 @@ void TQuorelLib::ProcessApiMsgReceiveError(platform::WindowMessage& AMessage) {
 
 bool TQuorelLib::SendRequest(TRequest* ARequest, bool AReleaseData, int ANextReqId,
                              TSendErrType& ASendErrorType) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   ASendErrorType = TSendErrType::setUnknown;
   if (!ARequest) return false;
   const std::string dsoId = ARequest->DSOId();
@@ -527,6 +537,7 @@ std::string TQuorelLib::LastErrMsg() { return QuorelApi().GetErrorMessage(); }
 bool TQuorelLib::IsConnected() { return QuorelApi().IsConnected(); }
 
 void TQuorelLib::SetIsHtsConnected(bool Value) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (Value == FIsHtsConnected) return;
   FIsHtsConnected = Value;
   if (!Value && OnDisconnected) OnDisconnected();
@@ -535,6 +546,7 @@ void TQuorelLib::SetIsHtsConnected(bool Value) {
 // ---- real-time registrations ----------------------------------------------------------------
 
 bool TQuorelLib::RegisterAuto(const std::string& AAutoId, const std::string& AStockCode) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (FRegAutoTime == 0) FRegAutoTime = platform::Now();
   const std::string key = platform::Format("%s|%s", AAutoId, AStockCode);
   const auto registered = [this, &key] {
@@ -559,6 +571,7 @@ bool TQuorelLib::RegisterAuto(const std::string& AAutoId, const std::string& ASt
 }
 
 void TQuorelLib::RegisterAuto19() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   RegisterAuto19("0001");
   RegisterAuto19("1001");
 }
@@ -580,47 +593,56 @@ void TQuorelLib::OnAutoRegTimer() {
 std::string TQuorelLib::GetTRFieldStringEx(const std::string& ADSOId, const std::string& ABlockName,
                                            const std::string& AFieldName, int ABufferSize,
                                            int AIndex) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return QuorelApi().GetTRFieldStringEx(ADSOId, ABlockName, AFieldName, ABufferSize, AIndex);
 }
 
 std::string TQuorelLib::GetTRFieldStringEx2(const std::string& ADSOId,
                                             const std::string& ABlockName,
                                             const std::string& AFieldName, int AIndex) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return GetTRFieldStringEx(ADSOId, ABlockName, AFieldName, 1024, AIndex);
 }
 
 int32_t TQuorelLib::GetTRFieldLongEx(const std::string& ADSOId, const std::string& ABlockName,
                                      const std::string& AFieldName, int AIndex) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return QuorelApi().GetTRFieldLongEx(ADSOId, ABlockName, AFieldName, AIndex);
 }
 
 int64_t TQuorelLib::GetTRFieldLong64Ex(const std::string& ADSOId, const std::string& ABlockName,
                                        const std::string& AFieldName, int AIndex) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return QuorelApi().GetTRFieldLong64Ex(ADSOId, ABlockName, AFieldName, AIndex);
 }
 
 double TQuorelLib::GetTRFieldDoubleEx(const std::string& ADSOId, const std::string& ABlockName,
                                       const std::string& AFieldName, int AIndex) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return QuorelApi().GetTRFieldDoubleEx(ADSOId, ABlockName, AFieldName, AIndex);
 }
 
 float TQuorelLib::GetTRFieldFloatEx(const std::string& ADSOId, const std::string& ABlockName,
                                     const std::string& AFieldName, int AIndex) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return QuorelApi().GetTRFieldFloatEx(ADSOId, ABlockName, AFieldName, AIndex);
 }
 
 uint16_t TQuorelLib::GetTRFieldWordEx(const std::string& ADSOId, const std::string& ABlockName,
                                       const std::string& AFieldName, int AIndex) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return QuorelApi().GetTRFieldWordEx(ADSOId, ABlockName, AFieldName, AIndex);
 }
 
 uint8_t TQuorelLib::GetTRFieldByteEx(const std::string& ADSOId, const std::string& ABlockName,
                                      const std::string& AFieldName, int AIndex) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return QuorelApi().GetTRFieldByteEx(ADSOId, ABlockName, AFieldName, AIndex);
 }
 
 uint8_t TQuorelLib::GetTRFieldAttrEx(const std::string& ADSOId, const std::string& ABlockName,
                                      const std::string& AFieldName, int AIndex) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   uint8_t value = 0;
   if (QuorelApi().GetTRFieldAttr(ADSOId, ABlockName, AFieldName, value, AIndex) != kApiOk) {
     return 0;
@@ -631,6 +653,7 @@ uint8_t TQuorelLib::GetTRFieldAttrEx(const std::string& ADSOId, const std::strin
 // ---- stock questions ------------------------------------------------------------------------
 
 bool TQuorelLib::IsETF(const std::string& AStockCode) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   std::string answer;
   QuorelApi().GetCodeInfo(kMarketAll, 5, AStockCode, answer, kEtfInfoSize);
   // Without an answer of the library the master file decides too.
@@ -639,18 +662,22 @@ bool TQuorelLib::IsETF(const std::string& AStockCode) {
 }
 
 bool TQuorelLib::IsETN(const std::string& AStockCode) const {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return MasterFile::QuoralMaster().IsETN(AStockCode);
 }
 
 bool TQuorelLib::IsETP(const std::string& AStockCode) const {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return MasterFile::QuoralMaster().IsETP(AStockCode);
 }
 
 bool TQuorelLib::IsPriorStock(const std::string& AStockCode) const {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return MasterFile::QuoralMaster().IsPriorStock(AStockCode);
 }
 
 bool TQuorelLib::IsExcludedStock(const std::string& AStockCode, const std::string& AStockName) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (IsETF(AStockCode)) return true;
   for (std::string_view prefix : kExcludedNamePrefixes) {
     if (std::string_view(AStockName).starts_with(prefix)) return true;
@@ -659,21 +686,25 @@ bool TQuorelLib::IsExcludedStock(const std::string& AStockCode, const std::strin
 }
 
 std::string TQuorelLib::GetJang(const std::string& AStockCode) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   std::string text;
   QuorelApi().GetCodeInfo(kMarketAll, 4, AStockCode, text, kJangInfoSize);
   return text;
 }
 
 uint8_t TQuorelLib::GetJangCode(const std::string& AStockCode) const {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   auto it = FJangGubunCodeDic.find(AStockCode);
   return it == FJangGubunCodeDic.end() ? 1 : it->second;
 }
 
 std::string TQuorelLib::GetStockCode(const std::string& AStkName) const {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return TQuorelApi::MyStkNameToStocCode(AStkName);
 }
 
 bool TQuorelLib::IsValidAccount(const std::string& AAccId, const std::string& AAccPwd) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   std::string info;
   return QuorelApi().GetAccountInfo2(0, AAccId, AAccPwd, info, kAccountInfoSize) == kApiOk;
 }
@@ -706,6 +737,7 @@ platform::TDateTime TQuorelLib::GetIndexChartTime(const std::string& ATimeText) 
 // ---- state ----------------------------------------------------------------------------------
 
 bool TQuorelLib::IsTradeTime() const {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (RunParams::RunParams().IsExptLogic()) {
     return FMarketStatus == TMarketStatus::msOpened && !FTradeDisabled;
   }
@@ -713,6 +745,7 @@ bool TQuorelLib::IsTradeTime() const {
 }
 
 bool TQuorelLib::IsHtsRealServer() const {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return FInitInfo.HtsServerUrl == HtsSettings().RealServerUrl;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/format.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
+#include "platform/thread_check.h"
 #include "platform/timer.h"
 
 namespace Hts::Quorel::Requests {
@@ -339,6 +340,7 @@ bool TRequests::CanRequestJisuSPTR() {
 }
 
 bool TRequests::IsGateOpen(TRequestGate AGate) const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   switch (AGate) {
     case TRequestGate::rgNone: return true;
     case TRequestGate::rgAccount: return Accounts::MyAccounts().AccPwdChecked();
@@ -348,6 +350,7 @@ bool TRequests::IsGateOpen(TRequestGate AGate) const {
 }
 
 void TRequests::Request(TRequestPtr ARequest) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (!ARequest) return;
   FWaitingList.Insert(0, ARequest);
   platform::PostMessage(FHandle, WMU_PROCESS_REQUESTS);
@@ -355,12 +358,14 @@ void TRequests::Request(TRequestPtr ARequest) {
 }
 
 bool TRequests::Request(TRequestPtr ARequest, TRequestGate AGate) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (!ARequest || !IsGateOpen(AGate)) return false;
   Request(std::move(ARequest));
   return true;
 }
 
 void TRequests::CheckProcessRequests() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   // Oldest first; a callback of an earlier request may take a later one out of the list.
   const std::vector<TRequestPtr> waiting(FWaitingList.Items().rbegin(),
                                          FWaitingList.Items().rend());
@@ -408,6 +413,7 @@ bool TRequests::SendWaitingRequest(const TRequestPtr& ARequest) {
 }
 
 void TRequests::ProcessResponse(int AReqId) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   const TRequestPtr request = FActiveList.Find(AReqId);
   if (!request) return;
   try {
@@ -424,6 +430,7 @@ void TRequests::ProcessResponse(int AReqId) {
 }
 
 void TRequests::ProcessError(int AReqId, int AErrorType, const std::string& AMsg) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   const TRequestPtr request = FActiveList.Find(AReqId);
   if (!request) return;
   try {
@@ -437,6 +444,7 @@ void TRequests::ProcessError(int AReqId, int AErrorType, const std::string& AMsg
 }
 
 void TRequests::CheckProcessStaleRequests() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   const int waitingCount = FWaitingList.Count();
   const int activeCount = FActiveList.Count();
   if (waitingCount >= kReportListSize || activeCount >= kReportListSize) {
@@ -485,15 +493,18 @@ void TRequests::CheckProcessStaleRequests() {
 }
 
 void TRequests::RemoveRequest(TRequest* ARequest) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   FWaitingList.Remove(ARequest);
   FActiveList.Remove(ARequest);
 }
 
 std::string TRequests::FirstActiveDSOId() const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   return FActiveList.Items().empty() ? std::string() : FActiveList.Items().front()->DSOId();
 }
 
 int64_t TRequests::FirstActiveSeconds() const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (FActiveList.Items().empty()) return 0;
   return platform::SecondsBetween(platform::Now(), FActiveList.Items().front()->ActiveTimeStamp());
 }

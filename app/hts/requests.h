@@ -20,6 +20,7 @@
 #include "app/hts/hts_types.h"
 #include "platform/date_time.h"
 #include "platform/message_windows.h"
+#include "platform/thread_check.h"
 
 namespace platform {
 class Timer;
@@ -447,6 +448,7 @@ class TRequests {
   static bool IsServiceHours();
 
  private:
+  [[no_unique_address]] platform::ThreadChecker FThreadChecker;  // the user-interface thread
   void RequestsWndProc(platform::WindowMessage& AMessage);
   bool SendWaitingRequest(const TRequestPtr& ARequest);
   // Ends a request that leaves the queue without its reply.

@@ -13,6 +13,7 @@
 #include "platform/format.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
+#include "platform/thread_check.h"
 
 namespace OpenApi::Libs::Quorel::Requests {
 
@@ -357,6 +358,7 @@ void TRequests::CaptureInputs(TRequest& ARequest) {
 }
 
 void TRequests::AddRequest(TRequestPtr ARequest) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (!ARequest) return;
   CaptureInputs(*ARequest);
   // Orders are never dropped; a waiting query gives way only to a newer one that asks the same.
@@ -376,11 +378,13 @@ void TRequests::AddRequest(TRequestPtr ARequest) {
 }
 
 void TRequests::Request(TRequestPtr ARequest) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   AddRequest(ARequest);
   CheckProcessRequests();
 }
 
 void TRequests::CheckProcessRequests() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   // Oldest first; a request may leave the list through a callback of an earlier one.
   const std::vector<TRequestPtr> waiting(FWaitingList.Items().rbegin(),
                                          FWaitingList.Items().rend());
@@ -416,6 +420,7 @@ bool TRequests::SendWaitingRequest(const TRequestPtr& ARequest) {
 }
 
 void TRequests::ProcessResponse(int AReqId) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   const TRequestPtr request = FActiveList.FindPtr(AReqId);
   if (!request) return;
   // A reader that throws still leaves the queue and the library's data is still released.
@@ -425,6 +430,7 @@ void TRequests::ProcessResponse(int AReqId) {
 }
 
 void TRequests::ProcessError(int AReqId, int AErrorType, const std::string& AMsg) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   const TRequestPtr request = FActiveList.FindPtr(AReqId);
   if (!request) return;
   if (AMsg.find(kMarketClosedText) != std::string::npos) {
@@ -435,6 +441,7 @@ void TRequests::ProcessError(int AReqId, int AErrorType, const std::string& AMsg
 }
 
 void TRequests::CheckProcessStaleRequests() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   const platform::TDateTime now = platform::Now();
   const int total = FActiveList.Count();
   std::vector<TRequestPtr> stale;
@@ -473,17 +480,20 @@ void TRequests::CheckProcessStaleRequests() {
 }
 
 void TRequests::UpdateStaledState() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   FLastStaleTimeStamp = platform::Now();
   if (OnStaleRequests) OnStaleRequests(FIsStaled);
 }
 
 void TRequests::ClearStaleRequests() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   FLastStaleTimeStamp = 0;
   FLastStaleCount = 0;
   FIsStaled = false;
 }
 
 void TRequests::Clear() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   FWaitingList.ClearEx();
   FActiveList.ClearEx();
   FDoneList.ClearEx();
@@ -491,6 +501,7 @@ void TRequests::Clear() {
 }
 
 void TRequests::ClearWithError(int AErrorCode, const std::string& AMsg) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   std::vector<TRequestPtr> ended(FActiveList.Items().begin(), FActiveList.Items().end());
   ended.insert(ended.end(), FWaitingList.Items().rbegin(), FWaitingList.Items().rend());
   Clear();
@@ -512,6 +523,7 @@ std::string ItemCodeOf(const TJsonObject* AReqJO) {
 
 TRequestPtr TRequests::Request202021(const std::string& AAccId, const std::string& AAccPwd,
                                      bool AIncludeFree, TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequest202021>(AAccId, AAccPwd, AIncludeFree,
                                                         std::move(AResponseEvent));
   Request(request);
@@ -521,6 +533,7 @@ TRequestPtr TRequests::Request202021(const std::string& AAccId, const std::strin
 TRequestPtr TRequests::Request201001(const std::string& AAccId, const std::string& AAccPwd,
                                      const TJsonObject* AReqJO,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequest201001>(AAccId, AAccPwd, platform::Date(), 0, 0,
                                                         "", AReqJO, 0, std::move(AResponseEvent));
   Request(request);
@@ -530,6 +543,7 @@ TRequestPtr TRequests::Request201001(const std::string& AAccId, const std::strin
 TRequestPtr TRequests::Request201001(const std::string& AAccId, const std::string& AAccPwd,
                                      const std::string& AItemCode, int AOrderNo,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequest201001>(AAccId, AAccPwd, platform::Date(), 0, 0,
                                                         AItemCode, nullptr, AOrderNo,
                                                         std::move(AResponseEvent));
@@ -540,6 +554,7 @@ TRequestPtr TRequests::Request201001(const std::string& AAccId, const std::strin
 TRequestPtr TRequests::Request201007(const std::string& AAccId, platform::TDateTime ADestDate,
                                      const std::string& AQryTp, const std::string& AStockCode,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequest201007>(AAccId, ADestDate, AQryTp, AStockCode,
                                                         std::move(AResponseEvent));
   Request(request);
@@ -549,6 +564,7 @@ TRequestPtr TRequests::Request201007(const std::string& AAccId, platform::TDateT
 TRequestPtr TRequests::Request205020(const std::string& AAccId, const std::string& AAccPwd,
                                      platform::TDateTime AStartDate, platform::TDateTime AEndDate,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequest205020>(AAccId, AAccPwd, AStartDate, AEndDate,
                                                         std::move(AResponseEvent));
   Request(request);
@@ -557,6 +573,7 @@ TRequestPtr TRequests::Request205020(const std::string& AAccId, const std::strin
 
 TRequestPtr TRequests::Request210006(const std::string& AAccId, const std::string& AAccPwd,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request =
       std::make_shared<DSO::TRequest210006>(AAccId, AAccPwd, std::move(AResponseEvent));
   Request(request);
@@ -568,6 +585,7 @@ TRequestPtr TRequests::Request210016(const std::string& AAccId, const std::strin
                                      const std::string& AStockCode, platform::TDateTime AQDate,
                                      int ATargetOrderNo, const TJsonObject* AReqJO,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequest210016>(AAccId, AAccPwd, AOrderGubun,
                                                         ASearchGubun, AStockCode, AQDate,
                                                         ATargetOrderNo, AReqJO,
@@ -579,6 +597,7 @@ TRequestPtr TRequests::Request210016(const std::string& AAccId, const std::strin
 TRequestPtr TRequests::Request210016(const std::string& AAccId, const std::string& AAccPwd,
                                      platform::TDateTime AQDate, const TJsonObject* AReqJO,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   return Request210016(AAccId, AAccPwd, 0, 0, ItemCodeOf(AReqJO), AQDate, 0, AReqJO,
                        std::move(AResponseEvent));
 }
@@ -586,12 +605,14 @@ TRequestPtr TRequests::Request210016(const std::string& AAccId, const std::strin
 TRequestPtr TRequests::Request210016(const std::string& AAccId, const std::string& AAccPwd,
                                      const TJsonObject* AReqJO,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   return Request210016(AAccId, AAccPwd, platform::Date(), AReqJO, std::move(AResponseEvent));
 }
 
 TRequestPtr TRequests::Request215001(const std::string& AAcnt_aid, const std::string& APasswd,
                                      bool AIsCredit, const std::string& AJong_code,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   const auto jang = static_cast<uint8_t>(DSO::MarketCode(AJong_code, 0));
   auto request = std::make_shared<DSO::TRequest215001>(AAcnt_aid, APasswd, AJong_code,
                                                         AIsCredit ? "01" : "00", jang, 0,
@@ -603,6 +624,7 @@ TRequestPtr TRequests::Request215001(const std::string& AAcnt_aid, const std::st
 TRequestPtr TRequests::Request300002(const std::string& AStockCode, const std::string& AOutFlag,
                                      const std::string& ATSFlag,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequest300002>(AStockCode, AOutFlag, ATSFlag,
                                                         std::move(AResponseEvent));
   Request(request);
@@ -611,6 +633,7 @@ TRequestPtr TRequests::Request300002(const std::string& AStockCode, const std::s
 
 TRequestPtr TRequests::Request300008(const std::string& AStockCode, bool AIsFirstCall,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request =
       std::make_shared<DSO::TRequest300008>(AStockCode, AIsFirstCall, std::move(AResponseEvent));
   Request(request);
@@ -619,6 +642,7 @@ TRequestPtr TRequests::Request300008(const std::string& AStockCode, bool AIsFirs
 
 TRequestPtr TRequests::Request309002(const std::string& AJongcodelist,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request =
       std::make_shared<DSO::TRequest309002>(AJongcodelist, std::move(AResponseEvent));
   Request(request);
@@ -627,6 +651,7 @@ TRequestPtr TRequests::Request309002(const std::string& AJongcodelist,
 
 TRequestPtr TRequests::Request401001(const std::string& AStockCode, platform::TDateTime AEndDate,
                                      int AReadCount, TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequest401001>(AStockCode, AEndDate, AReadCount,
                                                         std::move(AResponseEvent));
   Request(request);
@@ -639,6 +664,7 @@ TRequestPtr TRequests::RequestOrder(const std::string& AAccId, const std::string
                                     OpenApi::Types::TMoneyType AMoneyType,
                                     const std::string& ALoanDateText,
                                     TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   using Lib::Types::TOrderReqType;
   using OpenApi::Types::TMoneyType;
   TRequestPtr request;
@@ -664,6 +690,7 @@ TRequestPtr TRequests::RequestModifyOrder(const std::string& AAccId, const std::
                                           const std::string& AMemeGubun, int AOrgOrderNo,
                                           int AOrderPrice, int AOrderQty,
                                           TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequestModifyOrder>(AStockCode, AAccId, AAccPwd,
                                                              AMemeGubun, AOrgOrderNo, AOrderPrice,
                                                              AOrderQty, std::move(AResponseEvent));
@@ -674,6 +701,7 @@ TRequestPtr TRequests::RequestModifyOrder(const std::string& AAccId, const std::
 TRequestPtr TRequests::RequestCancelOrder(const std::string& AAccId, const std::string& AAccPwd,
                                           const std::string& AStockCode, int AOrgOrderNo,
                                           TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequestCancelOrder>(AStockCode, AAccId, AAccPwd,
                                                              AOrgOrderNo, std::move(AResponseEvent));
   Request(request);
@@ -683,6 +711,7 @@ TRequestPtr TRequests::RequestCancelOrder(const std::string& AAccId, const std::
 TRequestPtr TRequests::Request300001(const std::string& AStockCode, const std::string& AOutFlag,
                                      const std::string& ATSFlag,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequest300001>(AStockCode, AOutFlag, ATSFlag,
                                                         std::move(AResponseEvent));
   Request(request);
@@ -691,6 +720,7 @@ TRequestPtr TRequests::Request300001(const std::string& AStockCode, const std::s
 
 TRequestPtr TRequests::Request301004(const std::string& AStockCode, platform::TDateTime ADestDate,
                                      int AReadCount, TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequest301004>(AStockCode, ADestDate, AReadCount,
                                                         std::move(AResponseEvent));
   Request(request);
@@ -698,6 +728,7 @@ TRequestPtr TRequests::Request301004(const std::string& AStockCode, platform::TD
 }
 
 TRequestPtr TRequests::Request306107(TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequest306107>(std::move(AResponseEvent));
   Request(request);
   return request;
@@ -705,6 +736,7 @@ TRequestPtr TRequests::Request306107(TRequestResponseEvent AResponseEvent) {
 
 TRequestPtr TRequests::Request308005(int ASignalType, const std::string& AStockCode,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequest308005>(ASignalType, AStockCode,
                                                         std::move(AResponseEvent));
   Request(request);
@@ -712,6 +744,7 @@ TRequestPtr TRequests::Request308005(int ASignalType, const std::string& AStockC
 }
 
 void TRequests::Request311003(TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   using Lib::Types::TStockMarketType;
   Request(std::make_shared<DSO::TRequest311003>(TStockMarketType::smKospi, AResponseEvent));
   Request(std::make_shared<DSO::TRequest311003>(TStockMarketType::smKosdaq,
@@ -720,6 +753,7 @@ void TRequests::Request311003(TRequestResponseEvent AResponseEvent) {
 
 TRequestPtr TRequests::Request313001(const std::string& AStockCode,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequest313001>(AStockCode, std::move(AResponseEvent));
   Request(request);
   return request;
@@ -727,6 +761,7 @@ TRequestPtr TRequests::Request313001(const std::string& AStockCode,
 
 TRequestPtr TRequests::Request325001(Lib::Types::TStockMarketType AStockMarketType,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request =
       std::make_shared<DSO::TRequest325001>(AStockMarketType, std::move(AResponseEvent));
   Request(request);
@@ -736,6 +771,7 @@ TRequestPtr TRequests::Request325001(Lib::Types::TStockMarketType AStockMarketTy
 TRequestPtr TRequests::Request336200(int ATradeLogicIndex, int ASignalVolume,
                                      const TJsonObject& AReqJO,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequest336200>(ATradeLogicIndex, ASignalVolume, AReqJO,
                                                         std::move(AResponseEvent));
   Request(request);
@@ -745,6 +781,7 @@ TRequestPtr TRequests::Request336200(int ATradeLogicIndex, int ASignalVolume,
 TRequestPtr TRequests::Request336203(int ATradeLogicIndex, int ASignalVolume,
                                      const TJsonObject& AReqJO,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequest336203>(ATradeLogicIndex, ASignalVolume, AReqJO,
                                                         std::move(AResponseEvent));
   Request(request);
@@ -752,12 +789,14 @@ TRequestPtr TRequests::Request336203(int ATradeLogicIndex, int ASignalVolume,
 }
 
 TRequestPtr TRequests::Request701001(TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequest701001>(std::move(AResponseEvent));
   Request(request);
   return request;
 }
 
 void TRequests::RemoveRequest(TRequest* ARequest) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   FWaitingList.Remove(ARequest);
   FActiveList.Remove(ARequest);
 }

@@ -23,6 +23,7 @@
 #include "app/foundation/json_types.h"
 #include "platform/date_time.h"
 #include "platform/message_windows.h"
+#include "platform/thread_check.h"
 #include "platform/timer.h"
 
 namespace OpenApi::Libs::Quorel::Requests {
@@ -339,6 +340,7 @@ class TRequests {
   TStaleRequestEvent OnStaleRequests;
 
  private:
+  [[no_unique_address]] platform::ThreadChecker FThreadChecker;  // the user-interface thread
   void RequestsWndProc(platform::WindowMessage& AMessage);
   // Sending is limited only by the library's own count refusals.
   bool CanSendRequest(TReqType AReqType) const { return true; }

@@ -29,6 +29,7 @@
 #include "app/foundation/sys_utils.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
+#include "platform/thread_check.h"
 
 namespace {
 
@@ -268,6 +269,7 @@ void TClientCore::UnsubscribeMessages() {
 // ----- Properties -----
 
 void TClientCore::SetActive(bool value) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (value == FActive) return;
   FActive = value;
   if (value) {
@@ -282,6 +284,7 @@ void TClientCore::SetActive(bool value) {
 }
 
 bool TClientCore::IsAllServerConnnected() const {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return FProtoClient.IsConnected() && FMQTTClient.IsConnected();
 }
 
@@ -293,6 +296,7 @@ void TClientCore::Terminate() {
 
 void TClientCore::SendLoginReq(const std::string& loginId, const std::string& loginPwd,
                                bool forceLogin) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   SendLoginReq(TLoginReqWS::Create(loginId, loginPwd, forceLogin, FClientGuid, kClientVersion,
                                    kLoginDeviceType));
 }
@@ -300,6 +304,7 @@ void TClientCore::SendLoginReq(const std::string& loginId, const std::string& lo
 void TClientCore::SendLoginReq(const TLoginReqWS& loginReq) { FProtoClient.SendLoginReq(loginReq); }
 
 void TClientCore::SendForceLoginReq() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   FLoginReq.ForceLogin = true;
   FLoginReq.ClientGuid = FClientGuid;
   FLoginReq.ClientVer = kClientVersion;
@@ -308,6 +313,7 @@ void TClientCore::SendForceLoginReq() {
 }
 
 void TClientCore::SendReLoginReq() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   FLoginReq.ForceLogin = true;
   FLoginReq.ClientGuid = FClientGuid;
   FLoginReq.ClientVer = kClientVersion;
@@ -315,6 +321,7 @@ void TClientCore::SendReLoginReq() {
 }
 
 void TClientCore::SendReqTime(platform::TDateTime localDT) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   try {
     TJsonArray dataJA = TJsonArray::array();
     dataJA.push_back(FrameDateTimeText(localDT));
@@ -328,6 +335,7 @@ void TClientCore::SendReqTime(platform::TDateTime localDT) {
 void TClientCore::LoadStockItems() { FProtoClient.SendReqStockItemsSimple(); }
 
 void TClientCore::RegNormalStockRealtimeAll() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (SimpleRealtimeMode) return;
   StockItems().Iterate([](const TStockItemPtr& item) {
     if (item->IsNormalStockEx()) RealtimeCore().CheckAdd(item->StockCode());
@@ -337,6 +345,7 @@ void TClientCore::RegNormalStockRealtimeAll() {
 void TClientCore::ReconnectMQTTClient(int delayMs) { FMQTTClient.Reconnect(delayMs); }
 
 void TClientCore::BeginUserSession() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   JOClientCore().SendLoginInfoSavePC();
   if (!FLoginResp.IsLoginSuccess()) return;
   LoadStockItems();
@@ -345,11 +354,13 @@ void TClientCore::BeginUserSession() {
 }
 
 void TClientCore::StartReqSequence() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   FReqSequence = 0;
   FReqSequenceTimer.SetEnabled(true);
 }
 
 void TClientCore::RequestPcAdData() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   ExtDataCore().Request(TExtDataType::dtPcAds,
                         [alive = std::weak_ptr<const int>(FAlive), this](TExtDataType) {
                           if (alive.expired()) return;
@@ -476,6 +487,7 @@ void TClientCore::SendConnectionState() {
 // ----- The transports' events -----
 
 void TClientCore::DoWSConnect() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   Log(kLogWSConnected);
   FTerminateTimer.SetEnabled(false);
   if (FLoop != nullptr) {
@@ -494,6 +506,7 @@ void TClientCore::DoWSConnect() {
 }
 
 void TClientCore::DoWSDisconnect() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   Log(kLogWSDisconnected);
   // A countdown under way goes on: the program ends 300 s after the first loss.
   FTerminateTimer.SetEnabled(true);
@@ -503,10 +516,12 @@ void TClientCore::DoWSDisconnect() {
 void TClientCore::DoWSError(const std::string& error) { LogFmt(kLogWSError, {error}, kTagWSError); }
 
 void TClientCore::DoWSException(const std::string& message) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   LogFmt(kLogWSException, {message}, kTagException);
 }
 
 void TClientCore::DoMQTTConnect() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   TMQTTClient& mqtt = FMQTTClient;
   LogFmt(kLogMQTTConnected, {mqtt.Name(), mqtt.ServerHost(), mqtt.ServerPort()}, kTagMQ);
   const std::string& userId = ExtraDataCore().UserInfoData().UserId;
@@ -532,6 +547,7 @@ void TClientCore::DoMQTTConnect() {
 }
 
 void TClientCore::DoMQTTDisconnect() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   RealtimeCore().Clear();
   SendConnectionState();
   platform::TMessageManager::DefaultManager().SendMessage(this, TMsgPubSubClientDisconnected());

@@ -52,6 +52,7 @@
 #include "app/foundation/ui/form_size_pos_qt.h"
 #include "app/foundation/ui/ui_utils.h"
 #include "platform/files.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/singletons.h"
 #include "platform/format.h"
 #include "platform/text.h"
@@ -360,6 +361,7 @@ void TMainForm::InitUI() {
 }
 
 void TMainForm::ApplyStayOnTop() {
+  TAVU_DCHECK_GUI_THREAD();
   const bool onTop = MySettings().MenubarStayOnTopEnabled();
   if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop) return;
   const bool wasVisible = isVisible();
@@ -500,6 +502,7 @@ void TMainForm::Destroy() {
 QWidget* TMainForm::ExpertsButton() const { return FExpertsButton; }
 
 void TMainForm::UpdateExpertsButton() {
+  TAVU_DCHECK_GUI_THREAD();
   const bool visible = ExtraDataCore().UserInfoData().ExistsExpId();
   FExpertsButton->setVisible(visible);
   const int hiddenWidth = FExpertsButton->width() + 2 * kButtonMargin;
@@ -508,6 +511,7 @@ void TMainForm::UpdateExpertsButton() {
 }
 
 void TMainForm::ApplyProductUI() {
+  TAVU_DCHECK_GUI_THREAD();
   if (const QPixmap* image = ProdDM().GetImage(TProdType::ptTavu, 1)) {
     FLogoImage->setPixmap(image->scaled(FLogoImage->size(), Qt::KeepAspectRatio,
                                         Qt::SmoothTransformation));
@@ -591,6 +595,7 @@ void TMainForm::PlayMessengerSound() { MySettings().PlaySound(kMessengerSoundFil
 // ----- The partner-expert menu -----
 
 void TMainForm::CheckKivoHTSPartnerMenuUI() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FIsKivoHTSPartnetMenusProcessed) return;
   const bool expertsLoaded = SDI::ExpertExItems().IsLoaded();
   const bool filtersLoaded = SDI::KWFilterItems().IsLoaded();
@@ -660,6 +665,7 @@ void TMainForm::CheckKivoHTSPartnerMenuUI() {
 }
 
 bool TMainForm::CheckExpId(const std::string& expId) {
+  TAVU_DCHECK_GUI_THREAD();
   if (!expId.empty()) return true;
   client_detail::ShowInformation(platform::Format(
       kExpertNotRegisteredFormat, SDI::ExpertExItems().ExpName(expId), kExpertWord));
@@ -743,6 +749,7 @@ void TMainForm::DoMsgCheDataRemote(const std::string& stockCode) {
 // ----- The stock box -----
 
 void TMainForm::AddStockCodeMRU(const std::string& stockCode) {
+  TAVU_DCHECK_GUI_THREAD();
   const bool disableBefore = FDisableEvent;
   FDisableEvent = true;
   FStockComboBox->setToolTip(QString());
@@ -762,6 +769,7 @@ void TMainForm::AddStockCodeMRU(const std::string& stockCode) {
 void TMainForm::SaveStockCodeMRU() { FStockCodeMRU.Save(); }
 
 void TMainForm::LoadStockCodeMRU() {
+  TAVU_DCHECK_GUI_THREAD();
   const bool disableBefore = FDisableEvent;
   FDisableEvent = true;
   FStockCodeMRU.Load();
@@ -775,6 +783,7 @@ void TMainForm::LoadStockCodeMRU() {
 }
 
 void TMainForm::SetStockCode(const std::string& stockCode) {
+  TAVU_DCHECK_GUI_THREAD();
   if (stockCode == FStockCode) return;
   FStockCode = stockCode;
   if (!StockItems().Exists(stockCode)) return;
@@ -797,6 +806,7 @@ void TMainForm::FreeStockListForm() { FStockListForm->Free(); }
 void TMainForm::MoveStockComboCaretToEnd() { FStockComboBox->lineEdit()->end(false); }
 
 void TMainForm::ShowStockList(bool clearText) {
+  TAVU_DCHECK_GUI_THREAD();
   const std::string text = clearText ? std::string() : FStockComboBox->currentText().toStdString();
   if (IsStockListFormShowing()) {
     FStockListForm->Form()->Filter(text);

@@ -4,8 +4,10 @@
 
 #include "app/foundation/my_log.h"
 #include "platform/exceptions.h"
+#include "platform/qt/gui_thread_check.h"
 
 void TMessageSubscriptions::Clear() {
+  TAVU_DCHECK_GUI_THREAD();
   auto& manager = platform::TMessageManager::DefaultManager();
   for (const auto& [type, id] : entries_) manager.Unsubscribe(type, id);
   entries_.clear();

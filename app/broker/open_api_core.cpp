@@ -13,6 +13,7 @@
 #include "platform/exceptions.h"
 #include "platform/format.h"
 #include "platform/text.h"
+#include "platform/thread_check.h"
 
 namespace OpenApi::Core {
 
@@ -246,6 +247,7 @@ TOpenApiCore::~TOpenApiCore() {
 // ----- state -----
 
 void TOpenApiCore::SetActive(bool value) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (value == FActive) return;
   if (value) {
     DoActivate();
@@ -275,10 +277,12 @@ void TOpenApiCore::DoDeactivate() {
 }
 
 void TOpenApiCore::SetOpenApiServerType(TOpenApiServerType value) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (value != FOpenApiServerType) FOpenApiServerType = value;
 }
 
 void TOpenApiCore::SetMarketStatus(TMarketStatusEx value) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (value == FMarketStatus) return;
   const TMarketStatusEx old = FMarketStatus;
   FMarketStatus = value;
@@ -289,28 +293,33 @@ void TOpenApiCore::SetMarketStatus(TMarketStatusEx value) {
 }
 
 void TOpenApiCore::PostEventMarketStatusEx() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   OpenApiEvents().Post<TMarketStatusEx>(this, TOpenApiEventType::etUpdate, FMarketStatus);
 }
 
 void TOpenApiCore::SetStaleRequestsInterval(int value) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (value == FStaleRequestsInterval) return;
   FStaleRequestsInterval = value;
   InternalSetStaleRequestsInterval(value);
 }
 
 void TOpenApiCore::SetIsTrTradeHistoryEnabled(bool value) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (value == FIsTrTradeHistoryEnabled) return;
   RequestTodayOrderItems(nullptr);
   FIsTrTradeHistoryEnabled = value;
 }
 
 void TOpenApiCore::SetIsTrMicheEnabled(bool value) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (value == FIsTrMicheEnabled) return;
   RequestMiche(nullptr);
   FIsTrMicheEnabled = value;
 }
 
 bool TOpenApiCore::IsDefaultAcctPwdVerified() const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   return FAccounts->IsDefaultAcctPwdVerified();
 }
 
@@ -338,6 +347,7 @@ void TOpenApiCore::OnLocalMarketStatus(TMarketStatusEx status) {
 }
 
 void TOpenApiCore::ProcessServerMarketStatus(TMarketStatusEx status) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   Log(platform::Format("장상태|서버|%s|%d", MarketStatusExText(status), static_cast<int>(status)),
       kTagMarketStatus);
   SetMarketStatus(status);
@@ -346,10 +356,12 @@ void TOpenApiCore::ProcessServerMarketStatus(TMarketStatusEx status) {
 // ----- core operations -----
 
 std::string TOpenApiCore::DateText(platform::TDateTime date) const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   return platform::FormatDateTime("yyyymmdd", date);
 }
 
 void TOpenApiCore::SetRealTimeDataRegistered(TRealTimeDataType type, bool value) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   FRealTimeDic[type] = value;
 }
 
@@ -362,12 +374,14 @@ std::string TOpenApiCore::KiwoomKOAFunctions(const std::string&, const std::stri
 void TOpenApiCore::InitForQuorel(int libCompCode) { FQuorelLibCompCode = libCompCode; }
 
 void TOpenApiCore::CheckTryToLoadLibs() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (!FIsLibLoaded) LoadLibs();
 }
 
 void TOpenApiCore::ClearRequests() { InternalClearRequests(); }
 
 void TOpenApiCore::AddBuyingAmt(int64_t value) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   FBuyingAmt += value;
   if (FBuyingAmt < 0) FBuyingAmt = 0;
 }
@@ -389,6 +403,7 @@ void TOpenApiCore::LogDroppedRequest(std::string_view request, std::string_view 
 // ----- login -----
 
 void TOpenApiCore::RequestLogin(const TLoginInfo& loginInfo, TOpenApiSimpleEvent doneEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   FLoginInfo = loginInfo;
   FLoginResultEvent = [this, doneEvent = std::move(doneEvent)](TOpenApiCore* sender,
                                                                const TLoginResult& result,
@@ -411,6 +426,7 @@ void TOpenApiCore::RequestLogin(const TLoginInfo& loginInfo, TOpenApiSimpleEvent
 
 void TOpenApiCore::DoLoginResult(TOpenApiCore* sender, const TLoginResult& result,
                                  const THTSLoginInfo& htsLoginInfo) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (!FLoginResultEvent) return;
   // The handler may start the next login, which replaces it.
   const TOpenApiCoreLoginResultEvent handler = FLoginResultEvent;
@@ -418,6 +434,7 @@ void TOpenApiCore::DoLoginResult(TOpenApiCore* sender, const TLoginResult& resul
 }
 
 void TOpenApiCore::ProcessLoginSuccess(const THTSLoginInfo& htsLoginInfo) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   FHTSLoginInfo = htsLoginInfo;
   Events::Types::TLoginRespHTS resp;
   resp.LoginReq = {FLoginInfo.UserId, FLoginInfo.UserPwd, FLoginInfo.CertPwd, FOpenApiType};
@@ -430,6 +447,7 @@ void TOpenApiCore::ProcessLoginSuccess(const THTSLoginInfo& htsLoginInfo) {
 }
 
 void TOpenApiCore::ProcessLoginFail(int errCode, const std::string& errMsg) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   Events::Types::TLoginRespHTS resp;
   resp.LoginReq = {FLoginInfo.UserId, FLoginInfo.UserPwd, FLoginInfo.CertPwd, FOpenApiType};
   resp.IsSuccess = false;
@@ -441,6 +459,7 @@ void TOpenApiCore::ProcessLoginFail(int errCode, const std::string& errMsg) {
 // ----- account password -----
 
 void TOpenApiCore::VerifyAcctPwd(const TAcctPwdInParams& paramsIn) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   InternalVerifyAcctPwd(paramsIn,
                         Guarded([this](TOpenApiCore* sender, const TAcctPwdOutParams& outParams) {
                           ProcessAcctPwdVerified(sender, outParams);
@@ -448,6 +467,7 @@ void TOpenApiCore::VerifyAcctPwd(const TAcctPwdInParams& paramsIn) {
 }
 
 void TOpenApiCore::ProcessAcctPwdVerified(TOpenApiCore*, const TAcctPwdOutParams& outParams) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   const std::string& acctNo = outParams.InParams.AcctNo;
   FAccounts->SetDefaultAcctNo(acctNo);
   FAccounts->UpdateAcctPwd(acctNo, outParams.InParams.AcctPwd, outParams.IsVerified);
@@ -461,6 +481,7 @@ void TOpenApiCore::ProcessAcctPwdVerified(TOpenApiCore*, const TAcctPwdOutParams
 }
 
 void TOpenApiCore::ProcessIncorrectPassword(const std::string& msg) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   FAccounts->SetIsDefaultAcctPwdVerified(false);
   SetActive(false);
   TJsonObject jo = TJsonObject::object();
@@ -471,6 +492,7 @@ void TOpenApiCore::ProcessIncorrectPassword(const std::string& msg) {
 // ----- refreshes -----
 
 void TOpenApiCore::RequestAccountTrs() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (!PassesAcctPwdGate("RequestAccountTrs", kTagAccount)) return;
   FJangoMicheTimerLong.SetEnabled(true);
   RequestTodaySummary(nullptr);
@@ -481,6 +503,7 @@ void TOpenApiCore::RequestAccountTrs() {
 }
 
 void TOpenApiCore::StartJangoMicheTimer() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (FJangoMicheTimer.Enabled()) return;
   FLastJangoMicheCheckTime = platform::Now();
   FJangoMicheTimer.SetInterval(JangoMicheIntervalMs(FOpenApiType));
@@ -496,6 +519,7 @@ void TOpenApiCore::RefreshJangoMiche() {
 }
 
 void TOpenApiCore::UpdateUserValues() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   FUserValues.FullUserId = FullUserId();
   FUserValues.AcctNo = FAccounts->DefaultAcctNo();
   FUserValues.TotalAssetAmt = FJangoItems->Summary.TotalAssetAmt;
@@ -503,6 +527,7 @@ void TOpenApiCore::UpdateUserValues() {
 }
 
 void TOpenApiCore::RequestCloseCheItems() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   FCloseCheItemsIdx = 0;
   FCloseCheItemsDoneCount = 0;
   FCloseCheItemsTimer.SetEnabled(true);
@@ -511,6 +536,7 @@ void TOpenApiCore::RequestCloseCheItems() {
 // ----- requests -----
 
 void TOpenApiCore::LoadAccounts(TOpenApiSimpleEvent doneEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   InternalLoadAccounts(Guarded([this, doneEvent = std::move(doneEvent)](TOpenApiCore* sender) {
     PostSimpleEvent(Events::kSimpleEventAccountsLoaded, true);
     if (doneEvent) doneEvent(sender);
@@ -518,6 +544,7 @@ void TOpenApiCore::LoadAccounts(TOpenApiSimpleEvent doneEvent) {
 }
 
 void TOpenApiCore::LoadTradeItems(TOpenApiSimpleEvent doneEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   InternalLoadTradeItems(Guarded([this, doneEvent = std::move(doneEvent)](TOpenApiCore* sender) {
     PostSimpleEvent(Events::kSimpleEventTradeItemsLoaded, true);
     if (doneEvent) doneEvent(sender);
@@ -525,12 +552,14 @@ void TOpenApiCore::LoadTradeItems(TOpenApiSimpleEvent doneEvent) {
 }
 
 void TOpenApiCore::RequestSise(const std::string& itemCode, TOpenApiSimpleEvent doneEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   InternalRequestSise(itemCode, Guarded([doneEvent = std::move(doneEvent)](TOpenApiCore* sender) {
                         if (doneEvent) doneEvent(sender);
                       }));
 }
 
 void TOpenApiCore::RequestMiche(TOpenApiSimpleEvent doneEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (!PassesAcctPwdGate("RequestMiche", kTagAccount)) return;
   if (FBuyingAmtClearTimer.Enabled()) FBuyingAmtClearTimer.SetEnabled(false);
   InternalRequestMiche(Guarded([this, doneEvent = std::move(doneEvent)](TOpenApiCore* sender) {
@@ -547,6 +576,7 @@ void TOpenApiCore::OnMicheLoaded(TOpenApiCore* sender, const TOpenApiSimpleEvent
 }
 
 void TOpenApiCore::RequestJango(TOpenApiSimpleEvent doneEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (!PassesAcctPwdGate("RequestJango", kTagAccount)) return;
   InternalRequestJango(Guarded([this, doneEvent = std::move(doneEvent)](TOpenApiCore* sender) {
     OnJangoLoaded(sender, doneEvent);
@@ -574,6 +604,7 @@ void TOpenApiCore::OnJangoLoaded(TOpenApiCore* sender, const TOpenApiSimpleEvent
 }
 
 void TOpenApiCore::RequestTodaySummary(TOpenApiSimpleEvent doneEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (!PassesAcctPwdGate("RequestTodaySummary", kTagAccount)) return;
   InternalRequestTodaySummary(Guarded([this,
                                        doneEvent = std::move(doneEvent)](TOpenApiCore* sender) {
@@ -587,6 +618,7 @@ void TOpenApiCore::RequestTodaySummary(TOpenApiSimpleEvent doneEvent) {
 }
 
 void TOpenApiCore::RequestDepositInfo(TOpenApiSimpleEvent doneEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (!PassesAcctPwdGate("RequestDepositInfo", kTagAccount)) return;
   InternalRequestDepositInfo(Guarded([doneEvent = std::move(doneEvent)](TOpenApiCore* sender) {
     if (doneEvent) doneEvent(sender);
@@ -595,6 +627,7 @@ void TOpenApiCore::RequestDepositInfo(TOpenApiSimpleEvent doneEvent) {
 
 void TOpenApiCore::RequestItemBuyAvailAmt(const std::string& itemCode, int64_t cashNeed,
                                           int64_t creditNeed, TOpenApiItemBuyAvailAmtEvent event) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (!PassesAcctPwdGate("RequestItemBuyAvailAmt", kTagAccount)) return;
   InternalRequestItemBuyAvailAmt(
       itemCode, cashNeed, creditNeed,
@@ -607,6 +640,7 @@ void TOpenApiCore::RequestItemBuyAvailAmt(const std::string& itemCode, int64_t c
 void TOpenApiCore::RequestChartData(const std::string& itemCode, TChartDataType chartDataType,
                                     int chartDuration, int reqCount,
                                     TOpenApiChartDataEvent doneEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   InternalRequestChartData(
       itemCode, chartDataType, chartDuration, reqCount,
       Guarded([doneEvent = std::move(doneEvent)](TOpenApiCore* sender,
@@ -619,6 +653,7 @@ void TOpenApiCore::RequestTick(const std::string&, int) {}
 
 void TOpenApiCore::RequestUserPLRate(const TUserPLRateReq& userPLRateReq,
                                      TOpenApiSimpleEvent doneEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (!PassesAcctPwdGate("RequestUserPLRate", kTagAccount)) return;
   InternalRequestUserPLRate(userPLRateReq,
                             Guarded([doneEvent = std::move(doneEvent)](TOpenApiCore* sender) {
@@ -627,6 +662,7 @@ void TOpenApiCore::RequestUserPLRate(const TUserPLRateReq& userPLRateReq,
 }
 
 void TOpenApiCore::RequestTodayOrderItems(TOpenApiSimpleEvent doneEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   InternalRequestTodayOrderItems(Guarded([doneEvent = std::move(doneEvent)](TOpenApiCore* sender) {
     if (doneEvent) doneEvent(sender);
   }));
@@ -636,6 +672,7 @@ void TOpenApiCore::RequestTodayOrderItems(TOpenApiSimpleEvent doneEvent) {
 
 void TOpenApiCore::RequestOrder(const TOrderParams& orderParams,
                                 TOpenApiRequestOrderEvent doneEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (!IsDefaultAcctPwdVerified()) {
     LogDroppedRequest("RequestOrder", kTagOrder,
                       platform::Format("종목=%s|구분=%s|수량=%d", orderParams.ItemCode,
@@ -669,6 +706,7 @@ void TOpenApiCore::OnOrderAnswered(const TOrderParams& orderParams, TOpenApiCore
 void TOpenApiCore::RequestOrderBuy(const std::string& itemCode, int64_t orderQty,
                                    int64_t orderPrice, TOrderContractType orderContractType,
                                    TMoneyType moneyType, TOpenApiRequestOrderEvent doneEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   RequestOrder(
       TOrderParams::Create(itemCode, TradeItemName(itemCode), TOrderType::otBuy, orderContractType,
                            orderPrice, orderQty, TOrderType::otNone, 0, moneyType, 0, "", false),
@@ -679,6 +717,7 @@ void TOpenApiCore::RequestOrderSell(const std::string& itemCode, int64_t orderQt
                                     int64_t orderPrice, TOrderContractType orderContractType,
                                     TMoneyType moneyType, platform::TDateTime loanDate,
                                     TOpenApiRequestOrderEvent doneEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   RequestOrder(TOrderParams::Create(itemCode, TradeItemName(itemCode), TOrderType::otSell,
                                     orderContractType, orderPrice, orderQty, TOrderType::otNone, 0,
                                     moneyType, loanDate, "", false),
@@ -687,6 +726,7 @@ void TOpenApiCore::RequestOrderSell(const std::string& itemCode, int64_t orderQt
 
 void TOpenApiCore::RequestCancelOrder(const TMicheItemPtr& micheItem,
                                       TOpenApiRequestOrderEvent doneEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (!micheItem) return;
   RequestOrder(
       TOrderParams::Create(micheItem->ItemCode(), micheItem->ItemName(), TOrderType::otCancel,
@@ -699,6 +739,7 @@ void TOpenApiCore::RequestCancelOrder(const TMicheItemPtr& micheItem,
 void TOpenApiCore::RequestModifyOrder(const TMicheItemPtr& micheItem, int64_t modPrice,
                                       TOrderContractType modOrderContractType,
                                       TOpenApiRequestOrderEvent doneEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (!micheItem) return;
   RequestOrder(TOrderParams::Create(micheItem->ItemCode(), micheItem->ItemName(),
                                     TOrderType::otModify, modOrderContractType, modPrice,
@@ -710,6 +751,7 @@ void TOpenApiCore::RequestModifyOrder(const TMicheItemPtr& micheItem, int64_t mo
 void TOpenApiCore::RequestCancelOrders(const std::string& itemCode,
                                        TOpenApiRequestOrderEvent orderEvent,
                                        TOpenApiSimpleEvent doneEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   FMicheItems->Iterate([&](auto*, const TMicheItems::ItemPtr& item, bool&, int, int) {
     if (item->ItemCode() == itemCode) RequestCancelOrder(item, orderEvent);
   });
@@ -719,6 +761,7 @@ void TOpenApiCore::RequestCancelOrders(const std::string& itemCode,
 void TOpenApiCore::RequestCancelOrders(const std::string& itemCode, TOrderType orderType,
                                        TOpenApiRequestOrderEvent orderEvent,
                                        TOpenApiSimpleEvent doneEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   FMicheItems->Iterate([&](auto*, const TMicheItems::ItemPtr& item, bool&, int, int) {
     if (item->ItemCode() == itemCode && item->OrderType() == orderType) {
       RequestCancelOrder(item, orderEvent);
@@ -735,6 +778,7 @@ std::string TOpenApiCore::RealTimeItemKey(TRealTimeItemDataType type, const std:
 
 void TOpenApiCore::RegisterRealTimeItem(TRealTimeItemDataType type, const std::string& itemCode,
                                         bool regWithOverTime) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   const std::string key = RealTimeItemKey(type, itemCode);
   if (FRealTimeItemDic.count(key) != 0) return;
   FRealTimeItemDic[key] = true;
@@ -742,21 +786,25 @@ void TOpenApiCore::RegisterRealTimeItem(TRealTimeItemDataType type, const std::s
 }
 
 void TOpenApiCore::UnregisterRealTimeItem(TRealTimeItemDataType type, const std::string& itemCode) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (FRealTimeItemDic.erase(RealTimeItemKey(type, itemCode)) == 0) return;
   InternalUnregisterRealTimeItem(type, itemCode);
 }
 
 bool TOpenApiCore::IsRegisteredRealTiemData(TRealTimeDataType type) const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto it = FRealTimeDic.find(type);
   return it != FRealTimeDic.end() && it->second;
 }
 
 bool TOpenApiCore::IsRegisteredRealTimeItemData(TRealTimeItemDataType type,
                                                 const std::string& itemCode) const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   return FRealTimeItemDic.count(RealTimeItemKey(type, itemCode)) != 0;
 }
 
 void TOpenApiCore::IterateRealtimeItemData(const TOpenApiRealtimeItemDataIterator& iter) const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (!iter) return;
   const std::map<std::string, bool> pairs = FRealTimeItemDic;  // the iterator may register more
   for (const auto& [key, registered] : pairs) {
@@ -770,17 +818,20 @@ void TOpenApiCore::IterateRealtimeItemData(const TOpenApiRealtimeItemDataIterato
 // ----- broker data from the back ends -----
 
 void TOpenApiCore::ProcessRTOrderData(const TRTOrderData& orderData) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (orderData.OrderStatus != OpenApi::Types::TRTOrderStatus::rosChekeyol) return;
   OpenApiEvents().Post<TRTOrderData>(this, orderData);
 }
 
 void TOpenApiCore::ProcessRealtimeCheItem(TCheItem& cheItem) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   cheItem.SetMarketStatus(FMarketStatus);
   cheItem.CheckUpdateDayClosePrice();
   OpenApiEvents().Post<TCheItem>(this, cheItem);
 }
 
 void TOpenApiCore::ProcessRealtimeHogaLines(const THogaLinesPtr& hogaLines) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (!hogaLines) return;
   hogaLines->Data.MarketStatus = static_cast<int64_t>(FMarketStatus);
   if (Data::TradeItems::TTradeItemPtr item = FTradeItems->Find(hogaLines->ItemCode())) {
@@ -799,44 +850,53 @@ std::string TOpenApiCore::GetFullUserIdEx(const std::string& userId, TOpenApiTyp
 bool TOpenApiCore::IsSuperAdminId(const std::string& userId) { return userId.ends_with("@system"); }
 
 std::string TOpenApiCore::TradeItemName(const std::string& itemCode) const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   return FTradeItems->GetItemName(itemCode);
 }
 
 int TOpenApiCore::TradeItemStdPrice(const std::string& itemCode) const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   return static_cast<int>(FTradeItems->GetStdPrice(itemCode));
 }
 
 int64_t TOpenApiCore::HogaUnit(int64_t price) const { return PriceHelper::HogaUnit(price); }
 
 int64_t TOpenApiCore::GetNormalizedPrice(int64_t price, bool alignUpper) const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   return PriceHelper::GetNormalizedPrice(price, alignUpper);
 }
 
 int64_t TOpenApiCore::GetNormalizedPrice(const std::string& itemCode, int64_t price,
                                          bool alignUpper) const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   return PriceHelper::GetNormalizedPrice(itemCode, price, alignUpper);
 }
 
 int64_t TOpenApiCore::GetNormalizedPrice(const TTradeItem* tradeItem, int64_t price,
                                          bool alignUpper) const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   return PriceHelper::GetNormalizedPrice(tradeItem, price, alignUpper);
 }
 
 int64_t TOpenApiCore::GetPriceByHogaOffset(int64_t price, int hogaOffset) const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   return PriceHelper::GetPriceByHogaOffset(price, hogaOffset);
 }
 
 int64_t TOpenApiCore::GetPriceByHogaOffset(const std::string& itemCode, int64_t price,
                                            int hogaOffset) const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   return PriceHelper::GetPriceByHogaOffset(itemCode, price, hogaOffset);
 }
 
 int64_t TOpenApiCore::GetPriceByHogaOffset(const TTradeItem* tradeItem, int64_t price,
                                            int hogaOffset) const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   return PriceHelper::GetPriceByHogaOffset(tradeItem, price, hogaOffset);
 }
 
 int64_t TOpenApiCore::GetStockHoldAmt(const std::string& itemCode) const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   int64_t amount = 0;
   if (Data::JangoItems::TJangoItemPtr position = FJangoItems->FindCash(itemCode)) {
     amount = position->MesuAmt;
@@ -849,16 +909,19 @@ int64_t TOpenApiCore::GetStockHoldAmt(const std::string& itemCode) const {
 }
 
 int64_t TOpenApiCore::CashAmtForOrder() const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   const TDepositInfo info = DepositInfo();
   return info.WasUpdated() ? info.CashAmt : 0;
 }
 
 int64_t TOpenApiCore::MaxCashAmtForOrder() const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   const TDepositInfo info = DepositInfo();
   return info.WasUpdated() ? info.MaxCashAmt : 0;
 }
 
 void TOpenApiCore::UpdateCheItemOfJangoItem(TJangoItem& jangoItem) const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   const TCheItem che = FTradeItems->GetCheItem(jangoItem.ItemCode);
   if (che.CurrPrice <= 0) return;
   jangoItem.ApplyCheItem(che);
@@ -867,20 +930,24 @@ void TOpenApiCore::UpdateCheItemOfJangoItem(TJangoItem& jangoItem) const {
 
 void TOpenApiCore::PostDisplayMainLog(const std::string& text, bool isError,
                                       const std::string& errorText) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   Types::TDisplayLog::Create(text, isError, errorText).Post();
 }
 
 void TOpenApiCore::PostSimpleEvent(int eventId, bool value) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   OpenApiEvents().PostSimpleDataEvent(this, eventId, value, 0);
 }
 
 void TOpenApiCore::PostSendUserSettings() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   PostSimpleEvent(Events::kSimpleEventSendUserSettings, true);
 }
 
 // ----- handlers on the broker event bus -----
 
 void TOpenApiCore::OnConnOpenApiStatusEvent(const TOpenApiEvent<TConnOpenApiStatus>& event) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   FConnStatus = event.Data();
   FIsHtsConnected = FConnStatus == TConnOpenApiStatus::oasConnected;
   Log(platform::Format("%s|연결상태|OpenApi|%s", ClassName(),
@@ -889,12 +956,14 @@ void TOpenApiCore::OnConnOpenApiStatusEvent(const TOpenApiEvent<TConnOpenApiStat
 }
 
 void TOpenApiCore::OnDepositInfoEvent(const TOpenApiEvent<TDepositInfo>& event) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   Log(platform::Format("주문가능|주문현금=%.0n|최대주문가능=%.0n", event.Data().CashAmt,
                        event.Data().MaxCashAmt),
       kTagOrder);
 }
 
 void TOpenApiCore::OnJangoItemEvent(const TOpenApiEvent<TJangoItem>& event) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   const Data::JangoItems::TJangoItemPtr& position = event.Data();
   if (!position) return;
   if (event.EventType() == TOpenApiEventType::etAdd) {
@@ -910,12 +979,14 @@ void TOpenApiCore::OnJangoItemEvent(const TOpenApiEvent<TJangoItem>& event) {
 }
 
 void TOpenApiCore::OnMicheItemEvent(const TOpenApiEvent<TMicheItem>& event) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (event.EventType() != TOpenApiEventType::etAdd || !event.Data()) return;
   RegisterRealTimeItem(TRealTimeItemDataType::rtiChekyeol, event.Data()->ItemCode(), true);
 }
 
 void TOpenApiCore::OnRegRealtimeItemCode(
     const TOpenApiEvent<Events::TLocalEvent<Events::Types::TCoreApiRegRealtimeItemCode>>& event) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   const Events::Types::TCoreApiRegRealtimeItemCode& reg = event.Data().Data;
   if (reg.IsRegister) {
     RegisterRealTimeItem(TRealTimeItemDataType::rtiChekyeol, reg.ItemCode, true);
@@ -927,6 +998,7 @@ void TOpenApiCore::OnRegRealtimeItemCode(
 }
 
 void TOpenApiCore::OnSimpleEvent(const TOpenApiEvent<Events::TSimpleEventData>& event) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   switch (event.Data().EventID) {
     case Events::kSimpleEventCloseCheItemsDone:
       FCloseCheItemsTimer.SetEnabled(false);

@@ -35,6 +35,7 @@
 #include "app/broker/trade_items.h"
 #include "app/broker/user_pl_rate_items.h"
 #include "platform/date_time.h"
+#include "platform/thread_check.h"
 #include "platform/timer.h"
 #include "platform/weak_ptr.h"
 
@@ -89,6 +90,7 @@ using TOpenApiCorePtr = std::unique_ptr<T, TOpenApiCoreDeleter>;
 
 class TOpenApiCore {
  protected:
+  [[no_unique_address]] platform::ThreadChecker FThreadChecker;  // the user-interface thread
   // Only Create can make one, so every core goes through AfterConstruction.
   class TCreateKey {
     TCreateKey() = default;

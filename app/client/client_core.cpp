@@ -29,6 +29,7 @@
 #include "app/foundation/sys_utils.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
+#include "platform/thread_check.h"
 
 namespace {
 
@@ -261,6 +262,7 @@ void TClientCore::SubscribeMessages() {
 // ----- Properties -----
 
 void TClientCore::SetActive(bool value) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (value == FActive) return;
   FActive = value;
   if (value) {
@@ -275,6 +277,7 @@ void TClientCore::SetActive(bool value) {
 }
 
 bool TClientCore::IsAllServerConnnected() const {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return FProtoClient.IsConnected() && FMQTTClient.IsConnected();
 }
 
@@ -286,6 +289,7 @@ void TClientCore::Terminate() {
 
 void TClientCore::SendLoginReq(const std::string& loginId, const std::string& loginPwd,
                                bool forceLogin) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   SendLoginReq(TLoginReqWS::Create(loginId, loginPwd, forceLogin, FClientGuid, kClientVersion,
                                    kLoginDeviceType));
 }
@@ -293,6 +297,7 @@ void TClientCore::SendLoginReq(const std::string& loginId, const std::string& lo
 void TClientCore::SendLoginReq(const TLoginReqWS& loginReq) { FProtoClient.SendLoginReq(loginReq); }
 
 void TClientCore::SendForceLoginReq() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   FLoginReq.ForceLogin = true;
   FLoginReq.ClientGuid = FClientGuid;
   FLoginReq.ClientVer = kClientVersion;
@@ -301,6 +306,7 @@ void TClientCore::SendForceLoginReq() {
 }
 
 void TClientCore::SendReLoginReq() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   FLoginReq.ForceLogin = true;
   FLoginReq.ClientGuid = FClientGuid;
   FLoginReq.ClientVer = kClientVersion;
@@ -308,6 +314,7 @@ void TClientCore::SendReLoginReq() {
 }
 
 void TClientCore::SendReqTime(platform::TDateTime localDT) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   try {
     TJsonArray dataJA = TJsonArray::array();
     dataJA.push_back(FrameDateTimeText(localDT));
@@ -321,6 +328,7 @@ void TClientCore::SendReqTime(platform::TDateTime localDT) {
 void TClientCore::LoadStockItems() { FProtoClient.SendReqStockItemsSimple(); }
 
 void TClientCore::RegNormalStockRealtimeAll() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (SimpleRealtimeMode) return;
   StockItems().Iterate([](const TStockItemPtr& item) {
     if (item->IsNormalStockEx()) RealtimeCore().CheckAdd(item->StockCode());
@@ -330,6 +338,7 @@ void TClientCore::RegNormalStockRealtimeAll() {
 void TClientCore::ReconnectMQTTClient(int delayMs) { FMQTTClient.Reconnect(delayMs); }
 
 void TClientCore::BeginUserSession() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   JOClientCore().SendLoginInfoSavePC();
   if (!FLoginResp.IsLoginSuccess()) return;
   LoadStockItems();
@@ -338,11 +347,13 @@ void TClientCore::BeginUserSession() {
 }
 
 void TClientCore::StartReqSequence() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   FReqSequence = 0;
   FReqSequenceTimer.SetEnabled(true);
 }
 
 void TClientCore::RequestPcAdData() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   ExtDataCore().Request(TExtDataType::dtPcAds,
                         FWeak.Bind([this](TExtDataType) {
                           platform::TMessageManager::DefaultManager().SendMessage(
@@ -468,6 +479,7 @@ void TClientCore::SendConnectionState() {
 // ----- The transports' events -----
 
 void TClientCore::DoWSConnect() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   Log(kLogWSConnected);
   FTerminateTimer.SetEnabled(false);
   if (FLoop != nullptr) {
@@ -485,6 +497,7 @@ void TClientCore::DoWSConnect() {
 }
 
 void TClientCore::DoWSDisconnect() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   Log(kLogWSDisconnected);
   // A countdown under way goes on: the program ends 300 s after the first loss.
   FTerminateTimer.SetEnabled(true);
@@ -494,10 +507,12 @@ void TClientCore::DoWSDisconnect() {
 void TClientCore::DoWSError(const std::string& error) { LogFmt(kLogWSError, {error}, kTagWSError); }
 
 void TClientCore::DoWSException(const std::string& message) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   LogFmt(kLogWSException, {message}, kTagException);
 }
 
 void TClientCore::DoMQTTConnect() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   TMQTTClient& mqtt = FMQTTClient;
   LogFmt(kLogMQTTConnected, {mqtt.Name(), mqtt.ServerHost(), mqtt.ServerPort()}, kTagMQ);
   const std::string& userId = ExtraDataCore().UserInfoData().UserId;
@@ -523,6 +538,7 @@ void TClientCore::DoMQTTConnect() {
 }
 
 void TClientCore::DoMQTTDisconnect() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   RealtimeCore().Clear();
   SendConnectionState();
   platform::TMessageManager::DefaultManager().SendMessage(this, TMsgPubSubClientDisconnected());

@@ -35,6 +35,7 @@
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/text.h"
+#include "platform/thread_check.h"
 
 namespace {
 
@@ -664,12 +665,14 @@ struct TClientCore::Dispatch {
 };
 
 void TClientCore::ProcessCmd(int cmd, const TJsonArray& dataJA) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (!dataJA.is_array()) return;
   const Dispatch::TEntry* entry = Dispatch::Find(cmd);
   if (entry != nullptr && entry->AsCmd) entry->Handler(*this, dataJA);
 }
 
 void TClientCore::ProcessChannelPublish(const std::string&, int dataCmd, const TJsonArray& dataJA) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (!dataJA.is_array()) return;
   const Dispatch::TEntry* entry = Dispatch::Find(dataCmd);
   if (entry != nullptr && entry->AsPub) entry->Handler(*this, dataJA);

@@ -9,6 +9,7 @@
 #include "app/client/ws_link.h"
 #include "app/foundation/json_util.h"
 #include "app/foundation/my_log.h"
+#include "platform/thread_check.h"
 
 namespace Protocols {
 
@@ -68,6 +69,7 @@ TMyWebSocketClient::~TMyWebSocketClient() {
 }
 
 void TMyWebSocketClient::SetActive(bool value) {
+  TAVU_DCHECK_LOOP_THREAD(Loop());
   if (value == FActive) return;
   if (value) {
     DoActivate();
@@ -301,10 +303,12 @@ void TMyWebSocketClient::DoOnCmdChannel(const TWSConnection& connection, const T
 // ----- Sending -----
 
 bool TMyWebSocketClient::IsConnnected() const {
+  TAVU_DCHECK_LOOP_THREAD(Loop());
   return FActive && FIsConnected && HasLinkConnection();
 }
 
 void TMyWebSocketClient::SendText(std::string_view text) {
+  TAVU_DCHECK_LOOP_THREAD(Loop());
   if (!IsConnnected()) return;
   try {
     SendOnLink(std::string(text));
@@ -315,6 +319,7 @@ void TMyWebSocketClient::SendText(std::string_view text) {
 }
 
 void TMyWebSocketClient::SendCmd(TJsonObject* protocolJO) {
+  TAVU_DCHECK_LOOP_THREAD(Loop());
   if (!IsConnnected() || protocolJO == nullptr) return;
   (*protocolJO)["u"] = FUserId;
   (*protocolJO)["g"] = "";
@@ -322,11 +327,13 @@ void TMyWebSocketClient::SendCmd(TJsonObject* protocolJO) {
 }
 
 void TMyWebSocketClient::SendCmd(int mainCmd, int subCmd, const TJsonObject* dataJO) {
+  TAVU_DCHECK_LOOP_THREAD(Loop());
   SendCmd(mainCmd, subCmd, 0, 0, {}, dataJO);
 }
 
 void TMyWebSocketClient::SendCmd(int mainCmd, int subCmd, int cmdWParam, int cmdLParam,
                                  std::string_view cmdParamText, const TJsonObject* dataJO) {
+  TAVU_DCHECK_LOOP_THREAD(Loop());
   if (!IsConnnected()) return;
   TJsonObject frame = TMyProtocols::Instance().NewCmdJO(mainCmd, subCmd, cmdWParam, cmdLParam,
                                                         cmdParamText, dataJO);
@@ -334,15 +341,18 @@ void TMyWebSocketClient::SendCmd(int mainCmd, int subCmd, int cmdWParam, int cmd
 }
 
 void TMyWebSocketClient::SendChannelSubscribe(std::string_view channelId) {
+  TAVU_DCHECK_LOOP_THREAD(Loop());
   SendCmd(MemberCmd::kChannelSubscribe, 0, 0, 0, channelId, nullptr);
 }
 
 void TMyWebSocketClient::SendChannelUnsubscribe(std::string_view channelId) {
+  TAVU_DCHECK_LOOP_THREAD(Loop());
   SendCmd(MemberCmd::kChannelUnsubscribe, 0, 0, 0, channelId, nullptr);
 }
 
 void TMyWebSocketClient::SendChannelPublish(std::string_view channelId, int subCmd, int cmdWParam,
                                             int cmdLParam, const TJsonObject* dataJO) {
+  TAVU_DCHECK_LOOP_THREAD(Loop());
   if (!IsConnnected()) return;
   TJsonObject frame =
       TMyProtocols::Instance().NewCmdChannelJO(channelId, subCmd, cmdWParam, cmdLParam, dataJO);
@@ -354,6 +364,7 @@ void TMyWebSocketClient::SendPing() { SendCmd(MemberCmd::kPing, 0, nullptr); }
 void TMyWebSocketClient::AddCmdProc(int cmd, TCmdProc proc) { FCmdProcDic[cmd] = std::move(proc); }
 
 void TMyWebSocketClient::AddCmdJAProc(int cmd, TCmdJAProc proc) {
+  TAVU_DCHECK_LOOP_THREAD(Loop());
   FCmdJAProcDic[cmd] = std::move(proc);
 }
 

@@ -12,6 +12,7 @@
 #include "app/foundation/sys_utils.h"
 #include "platform/loop_bridge.h"
 #include "platform/text.h"
+#include "platform/thread_check.h"
 
 namespace {
 
@@ -147,6 +148,7 @@ void TMQTTClientBase::SetMaxWaitingBytes(size_t bytes) { FBridge->SetMaxWaitingB
 size_t TMQTTClientBase::WaitingBytes() const { return FBridge->WaitingBytes(); }
 
 uint64_t TMQTTClientBase::MessagesReceived() const {
+  TAVU_DCHECK_LOOP_THREAD(Loop());
   return FLink != nullptr ? FLink->MessagesReceived() : 0;
 }
 
@@ -157,6 +159,7 @@ void TMQTTClientBase::KillTimer(platform::TimerId& id) {
 }
 
 void TMQTTClientBase::ApplyAccount(const TMQTTAccountSettings& account) {
+  TAVU_DCHECK_LOOP_THREAD(Loop());
   FServerHost = account.ServerHost;
   FServerPort = account.ServerPort;
   FUserName = account.UserName;
@@ -177,6 +180,7 @@ std::string TMQTTClientBase::NewClientId() {
 }
 
 void TMQTTClientBase::SetActive(bool value) {
+  TAVU_DCHECK_LOOP_THREAD(Loop());
   if (value == FActive) return;
   if (value) {
     Start();
@@ -226,6 +230,7 @@ void TMQTTClientBase::DeactivateConnection() {
 }
 
 void TMQTTClientBase::Reconnect(int delayMs) {
+  TAVU_DCHECK_LOOP_THREAD(Loop());
   MyDebug().DebugOutput(kLogReconnectBefore, {ClassName(), FName, FServerHost, FServerPort}, false,
                         true, kLogTag);
   if (FActive) Stop();
@@ -243,6 +248,7 @@ void TMQTTClientBase::Reconnect(int delayMs) {
 // ----- Requests -----
 
 void TMQTTClientBase::Publish(const std::string& topic, const std::string& text) {
+  TAVU_DCHECK_LOOP_THREAD(Loop());
   std::scoped_lock lock(FLock);
   if (FIsDestroying || !FIsConnected || topic.empty()) return;
   FLink->Publish(FConnectionId, topic, text);
@@ -251,6 +257,7 @@ void TMQTTClientBase::Publish(const std::string& topic, const std::string& text)
 }
 
 void TMQTTClientBase::Subscribe(const std::string& topic, bool force) {
+  TAVU_DCHECK_LOOP_THREAD(Loop());
   std::scoped_lock lock(FLock);
   if (!FIsConnected) return;
   if (!force && FSubDic.count(topic) != 0) return;
@@ -259,18 +266,21 @@ void TMQTTClientBase::Subscribe(const std::string& topic, bool force) {
 }
 
 void TMQTTClientBase::UnSubscribe(const std::string& topic) {
+  TAVU_DCHECK_LOOP_THREAD(Loop());
   std::scoped_lock lock(FLock);
   if (!FIsConnected || FSubDic.erase(topic) == 0) return;
   FLink->Unsubscribe(FConnectionId, topic);
 }
 
 void TMQTTClientBase::AddChannelRefCount(const std::string& channelId) {
+  TAVU_DCHECK_LOOP_THREAD(Loop());
   std::scoped_lock lock(FLock);
   ++FChannelIdRefCountDic[channelId];
   if (FIsConnected) Subscribe(channelId, false);
 }
 
 void TMQTTClientBase::RemoveChannelRefCount(const std::string& channelId) {
+  TAVU_DCHECK_LOOP_THREAD(Loop());
   std::scoped_lock lock(FLock);
   int& count = FChannelIdRefCountDic[channelId];
   count = std::max(0, count - 1);
@@ -285,11 +295,13 @@ void TMQTTClientBase::RemoveChannelRefCount(const std::string& channelId) {
 }
 
 bool TMQTTClientBase::IsSubscribed(const std::string& topic) const {
+  TAVU_DCHECK_LOOP_THREAD(Loop());
   std::scoped_lock lock(FLock);
   return FSubDic.count(topic) != 0;
 }
 
 std::vector<std::string> TMQTTClientBase::SubscribedTopics() const {
+  TAVU_DCHECK_LOOP_THREAD(Loop());
   std::scoped_lock lock(FLock);
   std::vector<std::string> topics;
   topics.reserve(FSubDic.size());
@@ -298,6 +310,7 @@ std::vector<std::string> TMQTTClientBase::SubscribedTopics() const {
 }
 
 int TMQTTClientBase::ChannelRefCount(const std::string& channelId) const {
+  TAVU_DCHECK_LOOP_THREAD(Loop());
   std::scoped_lock lock(FLock);
   const auto it = FChannelIdRefCountDic.find(channelId);
   return it != FChannelIdRefCountDic.end() ? it->second : 0;

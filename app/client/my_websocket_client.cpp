@@ -12,6 +12,7 @@
 #include "app/client/ws_link.h"
 #include "app/foundation/my_log.h"
 #include "platform/loop_bridge.h"
+#include "platform/thread_check.h"
 
 namespace {
 
@@ -106,6 +107,7 @@ TMyWebSocketClient::~TMyWebSocketClient() {
 }
 
 void TMyWebSocketClient::SetActive(bool value) {
+  TAVU_DCHECK_LOOP_THREAD(Loop());
   if (value == FActive) return;
   if (value) {
     DoActivate();
@@ -346,10 +348,12 @@ void TMyWebSocketClient::DoOnCmdChannelPublish(const TWSConnection& connection,
 // ----- Sending -----
 
 bool TMyWebSocketClient::IsConnnected() const {
+  TAVU_DCHECK_LOOP_THREAD(Loop());
   return FActive && FIsConnected && HasLinkConnection();
 }
 
 void TMyWebSocketClient::SendText(std::string_view text) {
+  TAVU_DCHECK_LOOP_THREAD(Loop());
   if (!IsConnnected()) return;
   try {
     SendOnLink(std::string(text));
@@ -392,23 +396,27 @@ void TMyWebSocketClient::OnWriteTimer() {
 }
 
 void TMyWebSocketClient::SendCmd(const TJsonArray& protocolJA) {
+  TAVU_DCHECK_LOOP_THREAD(Loop());
   if (!IsConnnected() || protocolJA.is_null()) return;
   SendText(TMyProtocols::ToText(protocolJA));
 }
 
 void TMyWebSocketClient::SendCmd(int cmd, const TJsonArray* dataJA) {
+  TAVU_DCHECK_LOOP_THREAD(Loop());
   if (!IsConnnected()) return;
   SendCmd(TMyProtocols::NewCmdJA(cmd, dataJA));
 }
 
 void TMyWebSocketClient::SendChannelCmd(int mainCmd, std::string_view channelId, int dataCmd,
                                         const TJsonArray* dataJA) {
+  TAVU_DCHECK_LOOP_THREAD(Loop());
   if (!IsConnnected()) return;
   SendCmd(TMyProtocols::NewCmdChannelJA(mainCmd, channelId, dataCmd, dataJA));
 }
 
 void TMyWebSocketClient::SendChannelSubscribe(const std::string& channelId, int dataCmd,
                                               const TJsonArray* dataJA) {
+  TAVU_DCHECK_LOOP_THREAD(Loop());
   FClientChannel.Add(channelId);
   if (!IsConnnected()) return;
   SendCmd(TMyProtocols::NewCmdChannelSubscribeJA(channelId, dataCmd, dataJA));
@@ -416,6 +424,7 @@ void TMyWebSocketClient::SendChannelSubscribe(const std::string& channelId, int 
 
 void TMyWebSocketClient::SendChannelUnsubscribe(const std::string& channelId, int dataCmd,
                                                 const TJsonArray* dataJA) {
+  TAVU_DCHECK_LOOP_THREAD(Loop());
   FClientChannel.Remove(channelId);
   if (!IsConnnected()) return;
   SendCmd(TMyProtocols::NewCmdChannelUnsubscribeJA(channelId, dataCmd, dataJA));
@@ -423,6 +432,7 @@ void TMyWebSocketClient::SendChannelUnsubscribe(const std::string& channelId, in
 
 void TMyWebSocketClient::SendChannelPublish(std::string_view channelId, int dataCmd,
                                             const TJsonArray* dataJA) {
+  TAVU_DCHECK_LOOP_THREAD(Loop());
   if (!IsConnnected()) return;
   SendCmd(TMyProtocols::NewCmdChannelPublishJA(channelId, dataCmd, dataJA));
 }

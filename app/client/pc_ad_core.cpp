@@ -5,6 +5,7 @@
 #include "app/foundation/data/server_lists.h"
 #include "app/foundation/sys_utils.h"
 #include "platform/singletons.h"
+#include "platform/thread_check.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ TPcAdCore::TPcAdCore(platform::MessageLoop* loop)
 TPcAdCore::~TPcAdCore() = default;
 
 void TPcAdCore::Execute() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (FLoop == nullptr) return;
   FLoop->Post(FWeak.Bind([sender = this] {
     platform::TMessageManager::DefaultManager().SendMessage(sender, TMsgPcAdImagesLoaded());
@@ -42,6 +44,7 @@ void TPcAdCore::Execute() {
 }
 
 void TPcAdCore::Start() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (FActive) return;
   FActive = true;
   FTimer.SetEnabled(true);
@@ -49,12 +52,14 @@ void TPcAdCore::Start() {
 }
 
 void TPcAdCore::Stop() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (!FActive) return;
   FActive = false;
   FTimer.SetEnabled(false);
 }
 
 void TPcAdCore::SetActive(bool value) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (value == FActive) return;
   if (value) {
     Start();
@@ -64,16 +69,19 @@ void TPcAdCore::SetActive(bool value) {
 }
 
 std::string TPcAdCore::GetImgURL(const std::string& id) const {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   const auto item = PcAdItems().Item(id);
   return item ? item->Data().ImageURL : std::string();
 }
 
 std::string TPcAdCore::GetLink(const std::string& id) const {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   const auto item = PcAdItems().Item(id);
   return item ? item->Data().Link : std::string();
 }
 
 void TPcAdCore::OpenAdUrl(const std::string& id) const {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   const std::string link = GetLink(id);
   if (!link.empty()) RunProgram(link);
 }

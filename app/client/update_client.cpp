@@ -15,6 +15,7 @@
 #include "app/net/http_utils.h"
 #include "platform/date_time.h"
 #include "platform/singletons.h"
+#include "platform/thread_check.h"
 
 namespace {
 
@@ -127,6 +128,7 @@ bool TUpdateClient::Execute(const std::string& serverHost, int serverPort,
                             const std::string& modelRootName, const std::string& projectTitle,
                             const std::string& clientName, const std::string& clientVersion,
                             const std::string& serviceContract) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   FServerHost = serverHost;
   FServerPort = serverPort;
   FProjectTitle = projectTitle;

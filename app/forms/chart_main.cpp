@@ -33,6 +33,7 @@
 #include "platform/date_time.h"
 #include "platform/files.h"
 #include "platform/format.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/web_view.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
@@ -107,6 +108,7 @@ TChartCore::~TChartCore() {
 }
 
 std::vector<TChartForm*> TChartCore::Forms() const {
+  TAVU_DCHECK_GUI_THREAD();
   std::vector<TChartForm*> forms;
   for (const QPointer<TChartForm>& form : FList) {
     if (form) forms.push_back(form.data());
@@ -121,6 +123,7 @@ int TChartCore::ShowingCount() const {
 }
 
 TChartForm* TChartCore::GetLastActivatedChartForm() const {
+  TAVU_DCHECK_GUI_THREAD();
   std::vector<TChartForm*> forms = Forms();
   std::stable_sort(forms.begin(), forms.end(), [](const TChartForm* a, const TChartForm* b) {
     return a->LastActivateTime() > b->LastActivateTime();
@@ -132,6 +135,7 @@ TChartForm* TChartCore::GetLastActivatedChartForm() const {
 }
 
 void TChartCore::ShowForm(const std::string& stockCode, const ChartPage::TChartMarkerData* marker) {
+  TAVU_DCHECK_GUI_THREAD();
   TChartForm* chosen = nullptr;
   if (ShowingCount() > 0) {
     chosen = GetLastActivatedChartForm();
@@ -147,6 +151,7 @@ void TChartCore::ShowForm(const std::string& stockCode, const ChartPage::TChartM
 }
 
 void TChartCore::ShowNewForm(const std::string& stockCode) {
+  TAVU_DCHECK_GUI_THREAD();
   if (!IsNewChartFormAvailable()) {
     client_detail::ShowInformation(kNoMoreChartText);
     return;
@@ -162,6 +167,7 @@ void TChartCore::ShowNewForm(const std::string& stockCode) {
 bool TChartCore::IsNewChartFormAvailable() const { return ShowingCount() < FMaxChartFormCount; }
 
 void TChartCore::CheckRequests(const std::string& reqStockCode) {
+  TAVU_DCHECK_GUI_THREAD();
   if (FIsDestroying) return;
   if (!reqStockCode.empty()) {
     const auto it = std::find_if(FReqDic.begin(), FReqDic.end(),
@@ -193,21 +199,25 @@ void TChartCore::InternalCheckRequests() {
 }
 
 void TChartCore::RemoveForm(TChartForm* form) {
+  TAVU_DCHECK_GUI_THREAD();
   if (FIsDestroying) return;
   std::erase_if(FList, [form](const QPointer<TChartForm>& f) { return f.isNull() || f == form; });
 }
 
 void TChartCore::Iterate(const TChartFormIter& iter) const {
+  TAVU_DCHECK_GUI_THREAD();
   for (TChartForm* form : Forms()) iter(*form);
 }
 
 void TChartCore::CheckCloseStockListForm() {
+  TAVU_DCHECK_GUI_THREAD();
   for (TChartForm* form : Forms()) {
     if (form->isVisible()) form->CheckCloseStockListForm();
   }
 }
 
 void TChartCore::CloseForms() {
+  TAVU_DCHECK_GUI_THREAD();
   for (TChartForm* form : Forms()) form->close();
 }
 
@@ -476,6 +486,7 @@ void TChartForm::App2Web(int cmd, const std::string& paramText) {
 void TChartForm::App2Web(int cmd, const TJsonObject& paramJO) { App2Web(cmd, paramJO.dump()); }
 
 void TChartForm::DoWebMessage(const std::string& messageText) {
+  TAVU_DCHECK_GUI_THREAD();
   TJsonArray ui;
   switch (ChartPage::ReadWebMessageArray(messageText, "UI", ui)) {
     case ChartPage::TWebMessageRead::wmRead:
@@ -495,6 +506,7 @@ void TChartForm::DoWebMessage(const std::string& messageText) {
 // ----- Payloads -----
 
 void TChartForm::LoadChart() {
+  TAVU_DCHECK_GUI_THREAD();
   if (!IsPageReady()) {
     if (FWebView2Enabled) FDeferLoadJATimer->SetEnabled(true);
     return;
@@ -511,6 +523,7 @@ void TChartForm::LoadChart() {
 
 void TChartForm::UpdateChartJA(const std::string& stockCode, const std::string& stockName,
                                const TJsonArray* dayCandlesJA) {
+  TAVU_DCHECK_GUI_THREAD();
   if (stockCode != FStockCode) return;
   setWindowOpacity(1);
   if (!isVisible()) show();
@@ -543,6 +556,7 @@ void TChartForm::UpdateChartJA(const std::string& stockCode, const std::string& 
 
 void TChartForm::CheckRealtimeChartJA(const std::string& stockCode, const std::string&,
                                       const TJsonArray& dayCandleJA) {
+  TAVU_DCHECK_GUI_THREAD();
   if (stockCode != FStockCode || !IsPageReady()) return;
   const TJsonObject payload = ChartPage::StockRealtimeJO(stockCode, dayCandleJA);
   if (payload.is_null()) return;
@@ -550,6 +564,7 @@ void TChartForm::CheckRealtimeChartJA(const std::string& stockCode, const std::s
 }
 
 void TChartForm::SendNewHighPriceData(const std::string& stockCode) {
+  TAVU_DCHECK_GUI_THREAD();
   const TStockItemPtr item = StockItems().Find(stockCode);
   SendNewHighPriceData(stockCode,
                        item ? item->NewHighPriceData() : Data::Types::TNewHighPriceData());
@@ -557,11 +572,13 @@ void TChartForm::SendNewHighPriceData(const std::string& stockCode) {
 
 void TChartForm::SendNewHighPriceData(const std::string& stockCode,
                                       const Data::Types::TNewHighPriceData& newHighPriceData) {
+  TAVU_DCHECK_GUI_THREAD();
   if (!IsPageReady()) return;
   App2Web(ChartPage::kCmdNewHighPrice, ChartPage::NewHighPriceJO(stockCode, newHighPriceData));
 }
 
 void TChartForm::UpdateNewHighPriceDataJO(TJsonObject& baseJO, const std::string& stockCode) const {
+  TAVU_DCHECK_GUI_THREAD();
   const TStockItemPtr item = StockItems().Find(stockCode);
   UpdateNewHighPriceDataJO(baseJO,
                            item ? item->NewHighPriceData() : Data::Types::TNewHighPriceData());
@@ -569,6 +586,7 @@ void TChartForm::UpdateNewHighPriceDataJO(TJsonObject& baseJO, const std::string
 
 void TChartForm::UpdateNewHighPriceDataJO(TJsonObject& baseJO,
                                           const Data::Types::TNewHighPriceData& newHighPriceData) {
+  TAVU_DCHECK_GUI_THREAD();
   ChartPage::UpdateNewHighPriceDataJO(baseJO, newHighPriceData);
 }
 
@@ -577,10 +595,12 @@ void TChartForm::UpdateUiSettingsDataJO(TJsonObject& baseJO, const TJsonArray& u
 }
 
 void TChartForm::CheckChartMarketData() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FChartMarkerData.IsValid()) RunScript(ChartPage::AddMarkerScript(FChartMarkerData));
 }
 
 bool TChartForm::IsRealtimeDataVisible(const std::string& stockCode) const {
+  TAVU_DCHECK_GUI_THREAD();
   return isVisible() && stockCode == FStockCode && !FChartJsonText.empty();
 }
 
@@ -595,6 +615,7 @@ void TChartForm::DoMsgCheDataRemote(const Data::Types::TNetCheData& cheData) {
 
 void TChartForm::ShowForm(const std::string& stockCode, bool disableEvent,
                           const ChartPage::TChartMarkerData* marker) {
+  TAVU_DCHECK_GUI_THREAD();
   std::string code = stockCode;
   if (!StockItems().Exists(code)) code = StockItems().StockCode(stockCode);
   if (code.empty()) return;
@@ -614,6 +635,7 @@ void TChartForm::ShowForm(const std::string& stockCode, bool disableEvent,
 }
 
 void TChartForm::SetStockCode(const std::string& stockCode) {
+  TAVU_DCHECK_GUI_THREAD();
   if (stockCode != FStockCode || !isVisible()) InternalSetStockCode(stockCode, false);
 }
 
@@ -733,6 +755,7 @@ void TChartForm::ShowStockListForm(bool clearFilter) {
 }
 
 void TChartForm::CheckCloseStockListForm() {
+  TAVU_DCHECK_GUI_THREAD();
   if (IsStockListFormShowing()) FStockListForm->Form()->CheckFormClose();
 }
 
@@ -807,6 +830,7 @@ bool TChartForm::eventFilter(QObject* watched, QEvent* event) {
 // ----- Show, activation, close -----
 
 void TChartForm::Prepare() {
+  TAVU_DCHECK_GUI_THREAD();
   setWindowOpacity(0);
   show();
 }

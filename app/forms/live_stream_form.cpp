@@ -27,6 +27,7 @@
 #include "platform/date_time.h"
 #include "platform/files.h"
 #include "platform/format.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/web_view.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
@@ -83,6 +84,7 @@ TLiveStreamFormCore::~TLiveStreamFormCore() {
 }
 
 TLiveStreamForm* TLiveStreamFormCore::ShowForm(const std::string& expId) {
+  TAVU_DCHECK_GUI_THREAD();
   TLiveStreamForm* form = GetForm(expId);
   if (form == nullptr) {
     form = new TLiveStreamForm();
@@ -94,16 +96,19 @@ TLiveStreamForm* TLiveStreamFormCore::ShowForm(const std::string& expId) {
 }
 
 TLiveStreamForm* TLiveStreamFormCore::GetForm(const std::string& expId) const {
+  TAVU_DCHECK_GUI_THREAD();
   const auto it = FExpIdDic.find(expId);
   return it != FExpIdDic.end() ? it->second : nullptr;
 }
 
 bool TLiveStreamFormCore::IsShowing(const std::string& expId) const {
+  TAVU_DCHECK_GUI_THREAD();
   const TLiveStreamForm* form = GetForm(expId);
   return form != nullptr && form->isVisible();
 }
 
 void TLiveStreamFormCore::RemoveForm(const TLiveStreamForm* form) {
+  TAVU_DCHECK_GUI_THREAD();
   if (form == nullptr) return;
   const auto it = FExpIdDic.find(form->ExpId());
   if (it != FExpIdDic.end() && it->second == form) FExpIdDic.erase(it);
@@ -239,11 +244,13 @@ void TLiveStreamForm::BuildUI() {
 }
 
 bool TLiveStreamForm::IsListOpen() const {
+  TAVU_DCHECK_GUI_THREAD();
   const QList<int> sizes = FSplitView->sizes();
   return !sizes.isEmpty() && sizes.front() > 0;
 }
 
 void TLiveStreamForm::SetListOpen(bool open) {
+  TAVU_DCHECK_GUI_THREAD();
   const int total = std::max(FSplitView->width(), kClientWidth);
   FSplitView->setSizes(open ? QList<int>{kListWidth, total - kListWidth} : QList<int>{0, total});
   FSplitViewButton->setIcon(
@@ -252,6 +259,7 @@ void TLiveStreamForm::SetListOpen(bool open) {
 }
 
 void TLiveStreamForm::ShowForm(const std::string& expId) {
+  TAVU_DCHECK_GUI_THREAD();
   FExpId = expId;
   setWindowTitle(QString::fromStdString(
       platform::Trim(platform::Format(kCaptionFormat, SDI::ExpertExItems().ExpName(expId)))));
@@ -321,6 +329,7 @@ void TLiveStreamForm::DoMsgCustomItemChange(const TMsgCustomItemChange& msg) {
 }
 
 void TLiveStreamForm::DoListWebMessage(const std::string& messageText) {
+  TAVU_DCHECK_GUI_THREAD();
   LogLiveStream(kWebMessageLog, messageText);
   const TJsonObject message = TJsonObject::parse(messageText, nullptr, false);
   if (!message.is_object()) {

@@ -37,6 +37,7 @@
 #include "app/foundation/sys_utils.h"
 #include "app/foundation/ui/ui_utils.h"
 #include "platform/format.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/web_view.h"
 
 namespace {
@@ -277,6 +278,7 @@ TClickLabel* TLoginFormEx::AddLink(QWidget* parent, const char* name, const char
 }
 
 TClickLabel* TLoginFormEx::Link(const QString& name) const {
+  TAVU_DCHECK_GUI_THREAD();
   for (TClickLabel* link : FLinks) {
     if (link->objectName() == name) return link;
   }
@@ -481,6 +483,7 @@ void TLoginFormEx::Subscribe() {
 // ----- Operations -----
 
 void TLoginFormEx::DisplayMsg(const std::string& text, bool isError) {
+  TAVU_DCHECK_GUI_THREAD();
   std::string shown;
   shown.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
@@ -496,6 +499,7 @@ void TLoginFormEx::DisplayMsg(const std::string& text, bool isError) {
 }
 
 void TLoginFormEx::SelectOpenApi(int openApiType) {
+  TAVU_DCHECK_GUI_THREAD();
   MySettings().SetOpenApiType(openApiType);
   MySettings().SaveToFile();
   TOpenApiCoreMan& man = TOpenApiCoreMan::Instance();
@@ -527,6 +531,7 @@ void TLoginFormEx::SelectOpenApi(int openApiType) {
 }
 
 int TLoginFormEx::GetSelectedOpenApiType() const {
+  TAVU_DCHECK_GUI_THREAD();
   const int index = FSecCompComboBox->currentIndex();
   return index < 0 ? 0 : index + 1;
 }
@@ -541,6 +546,7 @@ void TLoginFormEx::PaintModeTab(QWidget* panel, QLabel* label, bool selected) {
 }
 
 void TLoginFormEx::SelectQuorelLoginMode(bool isUserIdLogin) {
+  TAVU_DCHECK_GUI_THREAD();
   PaintModeTab(FUserIdLoginPanel, FUserIdLoginLabel, isUserIdLogin);
   PaintModeTab(FCertLoginPanel, FCertLoginLabel, !isUserIdLogin);
   FQuorelPageControl->setCurrentIndex(isUserIdLogin ? 1 : 0);
@@ -550,6 +556,7 @@ void TLoginFormEx::SelectQuorelLoginMode(bool isUserIdLogin) {
 }
 
 void TLoginFormEx::LoadUserInfo() {
+  TAVU_DCHECK_GUI_THREAD();
   const TMySettings& settings = MySettings();
   FAutoSaveCheckBox->setChecked(settings.AutoSaveUserInfo());
   if (settings.AutoSaveUserInfo()) {
@@ -564,6 +571,7 @@ void TLoginFormEx::LoadUserInfo() {
 }
 
 void TLoginFormEx::SaveUserInfo() {
+  TAVU_DCHECK_GUI_THREAD();
   TMySettings& settings = MySettings();
   if (FAutoSaveCheckBox->isChecked()) {
     settings.SetQuorelUserId(FUserIdEdit->text().toStdString());
@@ -577,6 +585,7 @@ void TLoginFormEx::SaveUserInfo() {
 }
 
 void TLoginFormEx::DisableLoginActions() {
+  TAVU_DCHECK_GUI_THREAD();
   FLoginActionsEnabled = false;
   FCertLoginButton->setEnabled(false);
   FUserIdLoginButton->setEnabled(false);
@@ -584,6 +593,7 @@ void TLoginFormEx::DisableLoginActions() {
 }
 
 void TLoginFormEx::PostLoginReq(const std::string& userId, bool forceLogin, int openApiType) {
+  TAVU_DCHECK_GUI_THREAD();
   TEventBusEx<>::Post(this, Protocols::TLoginReq::Create(userId, MySettings().MemberLoginPwd(),
                                                           forceLogin,
                                                           static_cast<TOpenApiType>(openApiType)));
@@ -591,10 +601,12 @@ void TLoginFormEx::PostLoginReq(const std::string& userId, bool forceLogin, int 
 
 void TLoginFormEx::SendClientLoginReq(const std::string& loginId, const std::string& loginPwd,
                                       bool forceLogin) {
+  TAVU_DCHECK_GUI_THREAD();
   ClientCore().SendLoginReq(loginId, loginPwd, forceLogin);
 }
 
 void TLoginFormEx::CompleteLogin() {
+  TAVU_DCHECK_GUI_THREAD();
   DisplayMsg(kLoggedInText, false);
   FTerminateTimer.SetEnabled(false);
   ClientCore().BeginUserSession();
@@ -615,6 +627,7 @@ TOpenApiCore* TLoginFormEx::LoginCore() {
 }
 
 void TLoginFormEx::LoginByUserId() {
+  TAVU_DCHECK_GUI_THREAD();
   if (!FLoginActionsEnabled) return;
   const std::string userId = FUserIdEdit->text().toStdString();
   const std::string userPwd = FUserPwdEdit->text().toStdString();
@@ -630,6 +643,7 @@ void TLoginFormEx::LoginByUserId() {
 }
 
 void TLoginFormEx::LoginByCert() {
+  TAVU_DCHECK_GUI_THREAD();
   if (!FLoginActionsEnabled) return;
   QuorelLogin(true);
 }
@@ -652,6 +666,7 @@ void TLoginFormEx::ControlLogin(TOpenApiCore& core) {
 }
 
 void TLoginFormEx::KiwoomLogin() {
+  TAVU_DCHECK_GUI_THREAD();
   TOpenApiCore* core = LoginCore();
   if (core == nullptr) return;
   if (core->IsLibLoaded()) {
@@ -663,6 +678,7 @@ void TLoginFormEx::KiwoomLogin() {
 }
 
 void TLoginFormEx::KyoboLogin() {
+  TAVU_DCHECK_GUI_THREAD();
   if (IsUACEnabled() && !IsProcessElevated()) {
     client_detail::ShowInformation(kKyoboNeedsAdminText);
     return;

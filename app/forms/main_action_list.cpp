@@ -5,6 +5,7 @@
 
 #include "app/forms/form_registry.h"
 #include "app/forms/screen_table.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/singletons.h"
 
 TMainActionList::TMainActionList(QObject* parent) : QObject(parent) {
@@ -26,6 +27,7 @@ TMainActionList::TMainActionList(QObject* parent) : QObject(parent) {
 TMainActionList::~TMainActionList() = default;
 
 QAction* TMainActionList::Action(std::string_view name) const {
+  TAVU_DCHECK_GUI_THREAD();
   for (QAction* action : FActions) {
     if (action->objectName().toStdString() == name) return action;
   }
@@ -33,10 +35,12 @@ QAction* TMainActionList::Action(std::string_view name) const {
 }
 
 void TMainActionList::SetHandler(std::string_view name, std::function<void()> handler) {
+  TAVU_DCHECK_GUI_THREAD();
   FHandlers.insert_or_assign(std::string(name), std::move(handler));
 }
 
 bool TMainActionList::Execute(std::string_view name) {
+  TAVU_DCHECK_GUI_THREAD();
   QAction* action = Action(name);
   if (action == nullptr || !action->isEnabled()) return false;
   action->trigger();
@@ -44,6 +48,7 @@ bool TMainActionList::Execute(std::string_view name) {
 }
 
 bool TMainActionList::ExecuteShortcut(const QKeySequence& keys) {
+  TAVU_DCHECK_GUI_THREAD();
   if (keys.isEmpty()) return false;
   for (QAction* action : FActions) {
     if (action->isEnabled() && action->shortcut() == keys) {
@@ -55,6 +60,7 @@ bool TMainActionList::ExecuteShortcut(const QKeySequence& keys) {
 }
 
 void TMainActionList::UpdateScreenActions() {
+  TAVU_DCHECK_GUI_THREAD();
   const TFormRegistry& registry = FormRegistry();
   for (QAction* action : FActions) {
     const TMainActionInfo* info = FindMainActionInfo(action->objectName().toStdString());

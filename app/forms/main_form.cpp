@@ -52,6 +52,7 @@
 #include "app/foundation/ui/form_size_pos_qt.h"
 #include "app/foundation/ui/ui_utils.h"
 #include "platform/files.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/singletons.h"
 #include "platform/format.h"
 #include "platform/text.h"
@@ -353,6 +354,7 @@ void TMainForm::InitUI() {
 }
 
 void TMainForm::ApplyStayOnTop() {
+  TAVU_DCHECK_GUI_THREAD();
   const bool onTop = MySettings().MenubarStayOnTopEnabled();
   if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop) return;
   const bool wasVisible = isVisible();
@@ -487,6 +489,7 @@ void TMainForm::Destroy() {
 QWidget* TMainForm::ExpertsButton() const { return FExpertsButton; }
 
 void TMainForm::UpdateExpertsButton() {
+  TAVU_DCHECK_GUI_THREAD();
   const bool visible = ExtraDataCore().UserInfoData().ExistsExpId();
   FExpertsButton->setVisible(visible);
   const int hiddenWidth = FExpertsButton->width() + 2 * kButtonMargin;
@@ -495,6 +498,7 @@ void TMainForm::UpdateExpertsButton() {
 }
 
 void TMainForm::ApplyProductUI() {
+  TAVU_DCHECK_GUI_THREAD();
   if (const QPixmap* image = ProdDM().GetImage(TProdType::ptTavu, 1)) {
     FLogoImage->setPixmap(image->scaled(FLogoImage->size(), Qt::KeepAspectRatio,
                                         Qt::SmoothTransformation));
@@ -578,6 +582,7 @@ void TMainForm::PlayMessengerSound() { MySettings().PlaySound(kMessengerSoundFil
 // ----- The partner-expert menu -----
 
 void TMainForm::CheckKivoHTSPartnerMenuUI() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FIsKivoHTSPartnetMenusProcessed) return;
   const bool expertsLoaded = SDI::ExpertExItems().IsLoaded();
   const bool filtersLoaded = SDI::KWFilterItems().IsLoaded();
@@ -647,6 +652,7 @@ void TMainForm::CheckKivoHTSPartnerMenuUI() {
 }
 
 bool TMainForm::CheckExpId(const std::string& expId) {
+  TAVU_DCHECK_GUI_THREAD();
   if (!expId.empty()) return true;
   client_detail::ShowInformation(platform::Format(
       kExpertNotRegisteredFormat, SDI::ExpertExItems().ExpName(expId), kExpertWord));
@@ -730,6 +736,7 @@ void TMainForm::DoMsgCheDataRemote(const std::string& stockCode) {
 // ----- The stock box -----
 
 void TMainForm::AddStockCodeMRU(const std::string& stockCode) {
+  TAVU_DCHECK_GUI_THREAD();
   const bool disableBefore = FDisableEvent;
   FDisableEvent = true;
   FStockComboBox->setToolTip(QString());
@@ -749,6 +756,7 @@ void TMainForm::AddStockCodeMRU(const std::string& stockCode) {
 void TMainForm::SaveStockCodeMRU() { FStockCodeMRU.Save(); }
 
 void TMainForm::LoadStockCodeMRU() {
+  TAVU_DCHECK_GUI_THREAD();
   const bool disableBefore = FDisableEvent;
   FDisableEvent = true;
   FStockCodeMRU.Load();
@@ -762,6 +770,7 @@ void TMainForm::LoadStockCodeMRU() {
 }
 
 void TMainForm::SetStockCode(const std::string& stockCode) {
+  TAVU_DCHECK_GUI_THREAD();
   if (stockCode == FStockCode) return;
   FStockCode = stockCode;
   if (!StockItems().Exists(stockCode)) return;
@@ -784,6 +793,7 @@ void TMainForm::FreeStockListForm() { FStockListForm->Free(); }
 void TMainForm::MoveStockComboCaretToEnd() { FStockComboBox->lineEdit()->end(false); }
 
 void TMainForm::ShowStockList(bool clearText) {
+  TAVU_DCHECK_GUI_THREAD();
   const std::string text = clearText ? std::string() : FStockComboBox->currentText().toStdString();
   if (IsStockListFormShowing()) {
     FStockListForm->Form()->Filter(text);

@@ -15,6 +15,7 @@
 #include "app/foundation/data/user_info.h"
 #include "app/foundation/my_settings.h"
 #include "app/foundation/ui/form_size_pos_qt.h"
+#include "platform/qt/gui_thread_check.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ TMenusForm::~TMenusForm() {
 }
 
 void TMenusForm::ShowForm() {
+  TAVU_DCHECK_GUI_THREAD();
   if (isVisible()) {
     raise();
     activateWindow();
@@ -123,6 +125,7 @@ void TMenusForm::ShowForm() {
 }
 
 QToolButton* TMenusForm::Button(std::string_view actionName) const {
+  TAVU_DCHECK_GUI_THREAD();
   for (QToolButton* button : FButtons) {
     QAction* action = button->defaultAction();
     if (action != nullptr && action->objectName().toStdString() == actionName) return button;

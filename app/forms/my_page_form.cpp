@@ -22,6 +22,7 @@
 #include "app/foundation/sys_utils.h"
 #include "app/foundation/ui/form_size_pos_qt.h"
 #include "platform/format.h"
+#include "platform/qt/gui_thread_check.h"
 
 namespace {
 
@@ -179,6 +180,7 @@ QWidget* TMyPageForm::AddButtonPanel(const char* panelName, const char* buttonNa
 }
 
 void TMyPageForm::ShowForm() {
+  TAVU_DCHECK_GUI_THREAD();
   if (isVisible()) {
     raise();
     activateWindow();
@@ -205,6 +207,7 @@ void TMyPageForm::showEvent(QShowEvent* event) {
 }
 
 void TMyPageForm::FillUserInfo() {
+  TAVU_DCHECK_GUI_THREAD();
   const TUserInfoData& user = ExtraDataCore().UserInfoData();
   FMyIdLabel->setText(QString::fromStdString(user.UserId));
   FMyIdLabel->setToolTip(QString::fromStdString(user.UserName));
@@ -213,16 +216,19 @@ void TMyPageForm::FillUserInfo() {
 }
 
 void TMyPageForm::RequestUserInfo() {
+  TAVU_DCHECK_GUI_THREAD();
   TEventBusEx<void>::Post(Protocols::TSelectUserInfoReq{ClientCore().UserId()});
 }
 
 void TMyPageForm::ApplyStayOnTopCheck() {
+  TAVU_DCHECK_GUI_THREAD();
   FStayOnTopChecked = MySettings().MenubarStayOnTopEnabled();
   FStayOnTopCheckImage->setPixmap(FCheckImages[FStayOnTopChecked ? 1 : 0]);
   if (TMainForm* main = ExistingMainForm()) main->ApplyStayOnTop();
 }
 
 void TMyPageForm::ToggleStayOnTop() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FDisableEvent) return;
   MySettings().SetMenubarStayOnTopEnabled(!MySettings().MenubarStayOnTopEnabled());
   MySettings().SaveToFile();

@@ -12,6 +12,7 @@
 #include "platform/date_time.h"
 #include "platform/format.h"
 #include "platform/message_manager.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/singletons.h"
 
 namespace {
@@ -151,16 +152,19 @@ TNotiPushStack::TNotiPushStack() : TToastStackBase(kAnimationId, true) {}
 TNotiPushStack::~TNotiPushStack() { BeginDestroy(); }
 
 TNotiPushForm* TNotiPushStack::New(const TPushMsgInfo& pushMsgInfo, bool isCloseAllMode) {
+  TAVU_DCHECK_GUI_THREAD();
   auto* window = new TNotiPushForm(isCloseAllMode, pushMsgInfo);
   Add(window);
   return window;
 }
 
 TNotiPushForm* TNotiPushStack::New(const TPushMsgInfo& pushMsgInfo) {
+  TAVU_DCHECK_GUI_THREAD();
   return New(pushMsgInfo, false);
 }
 
 TNotiPushForm* TNotiPushStack::New(bool isCloseAllMode) {
+  TAVU_DCHECK_GUI_THREAD();
   return New(TPushMsgInfo(), isCloseAllMode);
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/foundation/ui/ui_utils.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/singletons.h"
 #include "platform/timer.h"
 
@@ -144,6 +145,7 @@ TNotificationStack::~TNotificationStack() {
 }
 
 TNotificationWindow* TNotificationStack::New(const TNotiData& notiData, bool isCloseAllMode) {
+  TAVU_DCHECK_GUI_THREAD();
   auto* window = new TNotificationWindow(isCloseAllMode, notiData);
   Add(window);
   return window;
@@ -152,6 +154,7 @@ TNotificationWindow* TNotificationStack::New(const TNotiData& notiData, bool isC
 void TNotificationStack::New(const TNotiData& notiData) { New(notiData, false); }
 
 TNotificationWindow* TNotificationStack::New(bool isCloseAllMode) {
+  TAVU_DCHECK_GUI_THREAD();
   return New(TNotiData(), isCloseAllMode);
 }
 
@@ -160,6 +163,7 @@ TToastWindowBase* TNotificationStack::CreateCloseAllWindow() {
 }
 
 bool TNotificationStack::ProgressTimerRunning() const {
+  TAVU_DCHECK_GUI_THREAD();
   return FTimeoutProgressTimer && FTimeoutProgressTimer->Enabled();
 }
 
@@ -171,6 +175,7 @@ void TNotificationStack::OnWindowsChanged() {
 }
 
 void TNotificationStack::UpdateTimeoutBars() {
+  TAVU_DCHECK_GUI_THREAD();
   for (TToastWindowBase* window : Windows()) {
     if (window->IsCloseAllMode()) continue;
     auto* noti = static_cast<TNotificationWindow*>(window);

@@ -20,6 +20,7 @@
 #include "app/foundation/ui/form_size_pos_qt.h"
 #include "app/views/designs/member_list_designs.h"
 #include "app/views/push_list_vst.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/virtual_tree.h"
 #include "platform/text.h"
 
@@ -117,6 +118,7 @@ TPushListForm::~TPushListForm() {
 }
 
 void TPushListForm::ShowForm() {
+  TAVU_DCHECK_GUI_THREAD();
   if (isVisible()) {
     raise();
     activateWindow();
@@ -127,6 +129,7 @@ void TPushListForm::ShowForm() {
 }
 
 void TPushListForm::RequestPushList() {
+  TAVU_DCHECK_GUI_THREAD();
   // The signed-in user; the saved broker id only when the data server has none.
   std::string userId = platform::Trim(ClientCore().UserId());
   if (userId.empty()) userId = platform::Trim(MySettings().QuorelUserId());
@@ -134,11 +137,13 @@ void TPushListForm::RequestPushList() {
 }
 
 void TPushListForm::UpdateServerStatus() {
+  TAVU_DCHECK_GUI_THREAD();
   FStatusBar->showMessage(
       QString::fromUtf8(ProtoClient().IsConnected() ? kConnectedText : kDisconnectedText));
 }
 
 void TPushListForm::ShowPushItem(const TPushListRec& row) {
+  TAVU_DCHECK_GUI_THREAD();
   FTitleLabel->setText(QString::fromStdString(row.Title));
   FSenderLabel->setText(QString::fromStdString(PushGroupText(row.GroupName)));
   FDTLabel->setText(QString::fromStdString(PushTimeText(row.DT)));
@@ -151,6 +156,7 @@ void TPushListForm::ShowPushItem(const TPushListRec& row) {
 }
 
 void TPushListForm::OpenPushItem(const TPushListRec& row) {
+  TAVU_DCHECK_GUI_THREAD();
   PushNoticeForm().ShowForm(row.GroupName, row.Title, row.DT, row.BodyText);
 }
 

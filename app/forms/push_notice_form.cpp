@@ -21,6 +21,7 @@
 #include "app/foundation/sys_utils.h"
 #include "app/foundation/ui/form_size_pos_qt.h"
 #include "platform/format.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/text.h"
 
 namespace {
@@ -167,6 +168,7 @@ TPushNoticeForm::~TPushNoticeForm() {
 
 void TPushNoticeForm::ShowForm(const std::string& groupName, const std::string& title,
                                platform::TDateTime pushTime, const std::string& bodyText) {
+  TAVU_DCHECK_GUI_THREAD();
   FTitleText = QString::fromStdString(platform::Trim(title));
   FTitleLabel->setToolTip(FTitleText);
   FTitleLabel->setText(

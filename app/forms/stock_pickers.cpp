@@ -15,6 +15,7 @@
 #include "app/views/designs/picker_designs.h"
 #include "app/views/stock_list_vst.h"
 #include "app/views/upjong_list_vst.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/virtual_tree.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
@@ -100,6 +101,7 @@ void TDropDownListForm::PlaceAndShow(const QPoint& pos, bool showFilterUI) {
 void TDropDownListForm::CheckFormClose() { CheckFormClose(QCursor::pos()); }
 
 void TDropDownListForm::CheckFormClose(const QPoint& globalPos) {
+  TAVU_DCHECK_GUI_THREAD();
   if (!isVisible()) return;
   const QRect screenRect(mapToGlobal(QPoint(0, 0)), size());
   if (!screenRect.contains(globalPos)) close();
@@ -122,12 +124,14 @@ TStockListForm::~TStockListForm() {
 
 void TStockListForm::ShowForm(const std::string& filterText, const QPoint& pos,
                               bool showFilterUI) {
+  TAVU_DCHECK_GUI_THREAD();
   if (IsShowing()) return;
   FStockListVST->Filter(filterText);
   PlaceAndShow(pos, showFilterUI);
 }
 
 void TStockListForm::Filter(const std::string& filterText) {
+  TAVU_DCHECK_GUI_THREAD();
   if (IsShowing()) FStockListVST->Filter(filterText);
 }
 
@@ -139,6 +143,7 @@ void TStockListForm::MoveHome() { FStockListVST->MoveHome(); }
 void TStockListForm::MoveEnd() { FStockListVST->MoveEnd(); }
 
 void TStockListForm::SelectAndClose() {
+  TAVU_DCHECK_GUI_THREAD();
   // Copied first: the handler may close the owner, and with it this list.
   const TStockSelectEvent select = OnStockSelect;
   const TStockItemPtr stock = FStockListVST->FocusedStock();
@@ -153,6 +158,7 @@ TStockBoxList::TStockBoxList(TStockListForm::TStockSelectEvent onStockSelect)
     : FOnStockSelect(std::move(onStockSelect)) {}
 
 TStockListForm& TStockBoxList::Get() {
+  TAVU_DCHECK_GUI_THREAD();
   if (!FForm) {
     FForm = new TStockListForm();
     FForm->OnStockSelect = FOnStockSelect;
@@ -162,6 +168,7 @@ TStockListForm& TStockBoxList::Get() {
 }
 
 void TStockBoxList::Free() {
+  TAVU_DCHECK_GUI_THREAD();
   if (!FForm) return;
   TStockListForm* list = FForm.data();
   FForm = nullptr;
@@ -225,6 +232,7 @@ TUpjongListForm::~TUpjongListForm() {
 
 void TUpjongListForm::ShowForm(TMarketType marketType, const std::string& filterText,
                                const QPoint& pos, bool showFilterUI) {
+  TAVU_DCHECK_GUI_THREAD();
   if (IsShowing()) return;
   FUpjongListVST->LoadData(marketType);
   FUpjongListVST->Filter(filterText);
@@ -233,6 +241,7 @@ void TUpjongListForm::ShowForm(TMarketType marketType, const std::string& filter
 }
 
 void TUpjongListForm::Filter(const std::string& filterText) {
+  TAVU_DCHECK_GUI_THREAD();
   if (IsShowing()) FUpjongListVST->Filter(filterText);
 }
 
@@ -240,6 +249,7 @@ void TUpjongListForm::MoveUp() { FUpjongListVST->MoveUp(); }
 void TUpjongListForm::MoveDown() { FUpjongListVST->MoveDown(); }
 
 void TUpjongListForm::SelectAndClose() {
+  TAVU_DCHECK_GUI_THREAD();
   const TUpjongSelectEvent select = OnUpjongSelect;
   const TUpjongItemPtr item = FUpjongListVST->FocusedUpjong();
   QPointer<TUpjongListForm> self(this);
@@ -291,6 +301,7 @@ TStockSelectForm::~TStockSelectForm() {
 
 void TStockSelectForm::ShowForm(TStockSelectEditsMode editMode, const QPoint& pt,
                                 const std::string& stockCode, TStockSelectCallback callback) {
+  TAVU_DCHECK_GUI_THREAD();
   FEditMode = editMode;
   FPtOrg = pt;
   FStockCodeOrg = stockCode;
@@ -307,6 +318,7 @@ void TStockSelectForm::ShowForm(TStockSelectEditsMode editMode, const QPoint& pt
 }
 
 int TStockSelectForm::FormHeight() const {
+  TAVU_DCHECK_GUI_THREAD();
   return (FStockListForm ? FStockListForm->height() : kListHeight) + height();
 }
 
@@ -445,6 +457,7 @@ TSearchUpjongForm::~TSearchUpjongForm() { FUpjongListVST.reset(); }
 
 void TSearchUpjongForm::ShowForm(TMarketType marketType, TUpjongListFormUpjongSelect selectEvent,
                                  QWidget* parentForm) {
+  TAVU_DCHECK_GUI_THREAD();
   if (isVisible()) {
     raise();
     activateWindow();
@@ -476,6 +489,7 @@ TSearchUpjongFormCore::~TSearchUpjongFormCore() {
 TSearchUpjongForm* TSearchUpjongFormCore::ShowForm(
     TMarketType marketType, TSearchUpjongForm::TUpjongListFormUpjongSelect selectEvent,
     QWidget* parentForm) {
+  TAVU_DCHECK_GUI_THREAD();
   QPointer<TSearchUpjongForm>& form = FDic[marketType];
   if (!form) form = new TSearchUpjongForm();
   form->ShowForm(marketType, std::move(selectEvent), parentForm);

@@ -10,6 +10,7 @@
 #include "app/client/client_messages.h"
 #include "app/foundation/my_log.h"
 #include "platform/message_manager.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/qt_graphics.h"
 
 namespace {
@@ -41,6 +42,7 @@ TTavuApplication* TTavuApplication::Instance() {
 }
 
 bool TTavuApplication::notify(QObject* receiver, QEvent* event) {
+  TAVU_DCHECK_GUI_THREAD();
   try {
     return NotifyGuarded(receiver, event);
   } catch (const std::exception& e) {
@@ -82,6 +84,7 @@ __attribute__((no_sanitize("vptr"))) bool TTavuApplication::NotifyGuarded(QObjec
 }
 
 int TTavuApplication::AddLeftPressHook(TLeftPressHook hook) {
+  TAVU_DCHECK_GUI_THREAD();
   const int id = FNextHookId++;
   FLeftPressHooks.emplace(id, std::move(hook));
   return id;
@@ -90,6 +93,7 @@ int TTavuApplication::AddLeftPressHook(TLeftPressHook hook) {
 void TTavuApplication::RemoveLeftPressHook(int id) { FLeftPressHooks.erase(id); }
 
 std::vector<QWidget*> TTavuApplication::Forms() const {
+  TAVU_DCHECK_GUI_THREAD();
   std::vector<QWidget*> forms;
   for (const QPointer<QWidget>& form : FForms) {
     if (form && IsProgramWindow(*form)) forms.push_back(form.data());

@@ -19,6 +19,7 @@
 #include "platform/message_loop.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
+#include "platform/thread_check.h"
 #include "platform/timer.h"
 
 namespace Hts::Quorel {
@@ -154,6 +155,7 @@ TQuorelLib::TQuorelLib()
 }
 
 void TQuorelLib::SetProgramTradeGeneralStatus(const TJsonObject& Value) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   *FProgramTradeGeneralStatus = Value;
 }
 
@@ -215,12 +217,14 @@ void TQuorelLib::ApiWndProc(platform::WindowMessage& AMessage) {
 // ---- initialisation and login ---------------------------------------------------------------
 
 void TQuorelLib::Init(const std::string& AHtsServerUrl, const std::string& ADllPath) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   FInitInfo.HtsServerUrl = AHtsServerUrl;
   FInitInfo.DllPath = ADllPath;
   Init();
 }
 
 void TQuorelLib::Init() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (FIsInitialized) return;
   QuorelApi().SetDllPath(FInitInfo.DllPath);
   const int result = QuorelApi().Initial(FInitInfo.HtsServerUrl, FHandle, FInitInfo.DllPath,
@@ -230,6 +234,7 @@ void TQuorelLib::Init() {
 }
 
 bool TQuorelLib::CheckInit(bool AForce) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (AForce || !FIsInitialized) {
     QuorelApi().SetDllPath(FInitInfo.DllPath);
     if (QuorelApi().CheckLoadLib()) {
@@ -242,6 +247,7 @@ bool TQuorelLib::CheckInit(bool AForce) {
 }
 
 void TQuorelLib::UnloadLib() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   TQuorelApi& api = QuorelApi();
   if (api.IsLibLoaded()) {
     api.Logout(FHandle);
@@ -255,6 +261,7 @@ void TQuorelLib::UnloadLib() {
 
 bool TQuorelLib::Login(const std::string& AUserId, const std::string& AUserPwd,
                        const std::string& ACertiPwd, bool AIsSimul, bool AIsCertLogin) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   const THtsSettings& settings = HtsSettings();
   // Without a certificate password only the simulation server can be reached.
   const bool isSimul = AIsCertLogin ? false : (ACertiPwd.empty() ? true : AIsSimul);
@@ -291,12 +298,14 @@ bool TQuorelLib::Login(const std::string& AUserId, const std::string& AUserPwd,
 }
 
 bool TQuorelLib::LoginByCert() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   const THtsSettings& settings = HtsSettings();
   return Login(settings.CertLoginUserId, settings.CertLoginUserPwd, settings.CertLoginCertPwd,
                false, true);
 }
 
 void TQuorelLib::ExecRelogin() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   const TUserInfo info = FUserInfo;
   UnloadLib();
   CheckInit(false);
@@ -496,6 +505,7 @@ void TQuorelLib::ProcessApiMsgReceiveError(platform::WindowMessage& AMessage) {
 
 bool TQuorelLib::SendRequest(TRequest* ARequest, bool AReleaseData, int ANextReqId,
                              TSendErrType& ASendErrorType) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   ASendErrorType = TSendErrType::setUnknown;
   if (!ARequest) return false;
   const std::string dsoId = ARequest->DSOId();
@@ -528,6 +538,7 @@ std::string TQuorelLib::LastErrMsg() { return QuorelApi().GetErrorMessage(); }
 bool TQuorelLib::IsConnected() { return QuorelApi().IsConnected(); }
 
 void TQuorelLib::SetIsHtsConnected(bool Value) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (Value == FIsHtsConnected) return;
   FIsHtsConnected = Value;
   if (!Value && OnDisconnected) OnDisconnected();
@@ -536,6 +547,7 @@ void TQuorelLib::SetIsHtsConnected(bool Value) {
 // ---- real-time registrations ----------------------------------------------------------------
 
 bool TQuorelLib::RegisterAuto(const std::string& AAutoId, const std::string& AStockCode) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (FRegAutoTime == 0) FRegAutoTime = platform::Now();
   const std::string key = platform::Format("%s|%s", AAutoId, AStockCode);
   const auto registered = [this, &key] {
@@ -560,6 +572,7 @@ bool TQuorelLib::RegisterAuto(const std::string& AAutoId, const std::string& ASt
 }
 
 void TQuorelLib::RegisterAuto19() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   RegisterAuto19("0001");
   RegisterAuto19("1001");
 }
@@ -579,6 +592,7 @@ void TQuorelLib::OnAutoRegTimer() {
 // ---- stock questions ------------------------------------------------------------------------
 
 bool TQuorelLib::IsETF(const std::string& AStockCode) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   std::string answer;
   QuorelApi().GetCodeInfo(kMarketAll, 5, AStockCode, answer, kEtfInfoSize);
   // Without an answer of the library the master file decides too.
@@ -587,18 +601,22 @@ bool TQuorelLib::IsETF(const std::string& AStockCode) {
 }
 
 bool TQuorelLib::IsETN(const std::string& AStockCode) const {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return MasterFile::QuoralMaster().IsETN(AStockCode);
 }
 
 bool TQuorelLib::IsETP(const std::string& AStockCode) const {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return MasterFile::QuoralMaster().IsETP(AStockCode);
 }
 
 bool TQuorelLib::IsPriorStock(const std::string& AStockCode) const {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return MasterFile::QuoralMaster().IsPriorStock(AStockCode);
 }
 
 bool TQuorelLib::IsExcludedStock(const std::string& AStockCode, const std::string& AStockName) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (IsETF(AStockCode)) return true;
   for (std::string_view prefix : kExcludedNamePrefixes) {
     if (std::string_view(AStockName).starts_with(prefix)) return true;
@@ -607,21 +625,25 @@ bool TQuorelLib::IsExcludedStock(const std::string& AStockCode, const std::strin
 }
 
 std::string TQuorelLib::GetJang(const std::string& AStockCode) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   std::string text;
   QuorelApi().GetCodeInfo(kMarketAll, 4, AStockCode, text, kJangInfoSize);
   return text;
 }
 
 uint8_t TQuorelLib::GetJangCode(const std::string& AStockCode) const {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   auto it = FJangGubunCodeDic.find(AStockCode);
   return it == FJangGubunCodeDic.end() ? 1 : it->second;
 }
 
 std::string TQuorelLib::GetStockCode(const std::string& AStkName) const {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return TQuorelApi::MyStkNameToStocCode(AStkName);
 }
 
 bool TQuorelLib::IsValidAccount(const std::string& AAccId, const std::string& AAccPwd) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   std::string info;
   return QuorelApi().GetAccountInfo2(0, AAccId, AAccPwd, info, kAccountInfoSize) == kApiOk;
 }
@@ -654,6 +676,7 @@ platform::TDateTime TQuorelLib::GetIndexChartTime(const std::string& ATimeText) 
 // ---- state ----------------------------------------------------------------------------------
 
 bool TQuorelLib::IsTradeTime() const {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (RunParams::RunParams().IsExptLogic()) {
     return FMarketStatus == TMarketStatus::msOpened && !FTradeDisabled;
   }
@@ -661,6 +684,7 @@ bool TQuorelLib::IsTradeTime() const {
 }
 
 bool TQuorelLib::IsHtsRealServer() const {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return FInitInfo.HtsServerUrl == HtsSettings().RealServerUrl;
 }
 

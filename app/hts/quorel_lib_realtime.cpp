@@ -25,6 +25,7 @@
 #include "platform/format.h"
 #include "platform/message_loop.h"
 #include "platform/text.h"
+#include "platform/thread_check.h"
 #include "platform/timer.h"
 
 namespace Hts::Quorel::Lib {
@@ -117,6 +118,7 @@ void TQuorelLib::CreateRealtimeTimers() {
 }
 
 void TQuorelLib::SetStaleRealtimeCheckEnabled(bool Value) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   FStaleRealtimeCheckTimer->SetEnabled(Value);
 }
 
@@ -128,14 +130,17 @@ void TQuorelLib::AfterDelay(int ADelayMs, std::function<void()> AStep) {
 // ---- registrations --------------------------------------------------------------------------
 
 void TQuorelLib::RegisterAuto11All() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   Stocks::Stocks().Iterate([this](Stocks::TStock& stock) { RegisterAuto11(stock.StockCode()); });
 }
 
 void TQuorelLib::RegisterAuto12All() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   Stocks::Stocks().Iterate([this](Stocks::TStock& stock) { RegisterAuto12(stock.StockCode()); });
 }
 
 void TQuorelLib::UnRegisterAuto(const std::string& AAutoId, const std::string& AStockCode) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   const std::string key = platform::Format("%s|%s", AAutoId, AStockCode);
   std::erase(FAutoList, key);
   if (QuorelApi().UnregistAutoWithKey(FHandle, AAutoId, AStockCode) == kFeedApiOk) {
@@ -148,6 +153,7 @@ void TQuorelLib::UnRegisterAuto(const std::string& AAutoId, const std::string& A
 }
 
 void TQuorelLib::UnRegisterAuto19() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   UnRegisterAuto19("0001");
   UnRegisterAuto19("1001");
 }
@@ -522,6 +528,7 @@ void TQuorelLib::OnStaleRealtimeCheckTimer() {
 // ---- replays --------------------------------------------------------------------------------
 
 void TQuorelLib::TestAuto11(const std::string& AStockCode, int32_t APrice) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   FeedDebug("=========> 실시간 체결 테스트 <===========");
   FTest.Auto11 = true;
   FTest.Auto11_JongCode = AStockCode;
@@ -531,6 +538,7 @@ void TQuorelLib::TestAuto11(const std::string& AStockCode, int32_t APrice) {
 }
 
 void TQuorelLib::TestAuto74() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   ProcessRealData("74");
   AfterDelay(100, [this] {
     ProcessRealData("74");
@@ -561,6 +569,7 @@ void TQuorelLib::InjectAuto1B(const std::string& AJongCode, const std::string& A
 }
 
 void TQuorelLib::TestAuto1B_Future60() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   FeedDebug("=========> 60분봉 테스트(1) <===========");
   InjectAuto1B("F000101P3000", "2", 75, 0);
   FeedDebug("=========> 60분봉 테스트(2) <===========");
@@ -568,11 +577,13 @@ void TQuorelLib::TestAuto1B_Future60() {
 }
 
 void TQuorelLib::TestAuto1B_Lumvik_Buy(const std::string& AStockCode, int32_t APrice) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   FeedDebug("=========> Lumvik 매수 신호 <===========");
   InjectAuto1B("000000" + AStockCode, "D", 0, APrice);
 }
 
 void TQuorelLib::TestAuto1B_Kelmit_Buy(const std::string& AStockCode, int32_t APrice) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   FeedDebug("=========> 켈밋 매수 신호 <===========");
   InjectAuto1B("000000" + AStockCode, "B", 0, APrice);
 }

@@ -18,6 +18,7 @@
 #include "platform/format.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
+#include "platform/thread_check.h"
 #include "platform/timer.h"
 
 namespace Hts::Quorel::Requests {
@@ -163,6 +164,7 @@ bool TRequests::CanRequestJisuSPTR() {
 }
 
 bool TRequests::IsGateOpen(TRequestGate AGate) const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   switch (AGate) {
     case TRequestGate::rgNone: return true;
     case TRequestGate::rgAccount: return Accounts::MyAccounts().AccPwdChecked();
@@ -172,6 +174,7 @@ bool TRequests::IsGateOpen(TRequestGate AGate) const {
 }
 
 void TRequests::Request(TRequestPtr ARequest) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (!ARequest) return;
   FWaitingList.Insert(0, ARequest);
   FQueue.PostSendPass();
@@ -179,12 +182,14 @@ void TRequests::Request(TRequestPtr ARequest) {
 }
 
 bool TRequests::Request(TRequestPtr ARequest, TRequestGate AGate) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (!ARequest || !IsGateOpen(AGate)) return false;
   Request(std::move(ARequest));
   return true;
 }
 
 void TRequests::CheckProcessRequests() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   FQueue.SendWaiting(FWaitingList,
                      [this](const TRequestPtr& request) { return SendWaitingRequest(request); });
 }
@@ -227,6 +232,7 @@ bool TRequests::SendWaitingRequest(const TRequestPtr& ARequest) {
 }
 
 void TRequests::ProcessResponse(int AReqId) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   const TRequestPtr request = FActiveList.Find(AReqId);
   if (!request) return;
   try {
@@ -243,6 +249,7 @@ void TRequests::ProcessResponse(int AReqId) {
 }
 
 void TRequests::ProcessError(int AReqId, int AErrorType, const std::string& AMsg) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   const TRequestPtr request = FActiveList.Find(AReqId);
   if (!request) return;
   try {
@@ -256,6 +263,7 @@ void TRequests::ProcessError(int AReqId, int AErrorType, const std::string& AMsg
 }
 
 void TRequests::CheckProcessStaleRequests() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   const int waitingCount = FWaitingList.Count();
   const int activeCount = FActiveList.Count();
   if (waitingCount >= kReportListSize || activeCount >= kReportListSize) {
@@ -304,15 +312,18 @@ void TRequests::CheckProcessStaleRequests() {
 }
 
 void TRequests::RemoveRequest(TRequest* ARequest) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   FWaitingList.Remove(ARequest);
   FActiveList.Remove(ARequest);
 }
 
 std::string TRequests::FirstActiveDSOId() const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   return FActiveList.Items().empty() ? std::string() : FActiveList.Items().front()->DSOId();
 }
 
 int64_t TRequests::FirstActiveSeconds() const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (FActiveList.Items().empty()) return 0;
   return platform::SecondsBetween(platform::Now(), FActiveList.Items().front()->ActiveTimeStamp());
 }

@@ -24,6 +24,7 @@
 #include "platform/date_time.h"
 #include "platform/message_windows.h"
 #include "platform/weak_ptr.h"
+#include "platform/thread_check.h"
 
 namespace platform {
 class Timer;
@@ -367,6 +368,7 @@ class TRequests {
   static bool IsServiceHours();
 
  private:
+  [[no_unique_address]] platform::ThreadChecker FThreadChecker;  // the user-interface thread
   bool SendWaitingRequest(const TRequestPtr& ARequest);
   // Ends a request that leaves the queue without its reply.
   static void Fail(const TRequestPtr& ARequest, int AErrorCode, const std::string& AMsg);

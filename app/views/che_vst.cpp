@@ -3,6 +3,7 @@
 #include "app/broker/open_api_events.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/virtual_tree.h"
 
 TCheVST::TCheVST(TVirtualStringTree* vst, int maxCount) : TVSTBase(vst), FMaxCount(maxCount) {
@@ -18,17 +19,20 @@ TCheVST::~TCheVST() {
 }
 
 TCheVST::TCheItem* TCheVST::Row(PVirtualNode node) const {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr || node == nullptr) return nullptr;
   return FVST->GetNodeData<TCheItem>(node);
 }
 
 void TCheVST::SetItemCode(const std::string& value) {
+  TAVU_DCHECK_GUI_THREAD();
   if (value == FItemCode) return;
   Clear();
   FItemCode = value;
 }
 
 void TCheVST::AddItem(const TCheItem& item) {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr || FMaxCount <= 0) return;
   BeginUpdate();
   while (static_cast<int>(FVST->RootNodeCount()) >= FMaxCount) FVST->DeleteNode(FVST->GetLast());
@@ -41,6 +45,7 @@ void TCheVST::AddItem(const TCheItem& item) {
 }
 
 void TCheVST::IterSelectedNodes(const TIterSelected& iter) {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr || !iter) return;
   bool stop = false;
   for (PVirtualNode node = FVST->GetFirstSelected(); node && !stop;
@@ -50,11 +55,13 @@ void TCheVST::IterSelectedNodes(const TIterSelected& iter) {
 }
 
 void TCheVST::OnCheItemEvent(const OpenApi::Events::TOpenApiEvent<TCheItem>& event) {
+  TAVU_DCHECK_GUI_THREAD();
   if (!FItemCode.empty() && event.Data().ItemCode == FItemCode) AddItem(event.Data());
 }
 
 void TCheVST::OnCheItemsDataEvent(
     const OpenApi::Events::TOpenApiEvent<OpenApi::Data::CheItems::TCheItemsData>& event) {
+  TAVU_DCHECK_GUI_THREAD();
   const auto& data = event.Data();
   if (FVST == nullptr || FItemCode.empty() || data.StockCode != FItemCode) return;
   BeginUpdate();

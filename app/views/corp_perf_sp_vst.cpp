@@ -1,6 +1,7 @@
 #include "app/views/corp_perf_sp_vst.h"
 
 #include "app/client/client_messages.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/text.h"
 
 namespace Client::VST {
@@ -41,6 +42,7 @@ std::string TCorpPerfSPVST::KeyOf(const TNodeData& row) const {
 
 void TCorpPerfSPVST::AddOrUpdate(TFinanceDataPeriodType dataType, const TFinanceDataDetail& data,
                                  bool isBatch) {
+  TAVU_DCHECK_GUI_THREAD();
   if (!data.IsValid()) return;
   AddOrUpdateRow(KeyText(dataType, data.DateText), isBatch, true, [&](TNodeData& row) {
     row.Data = data;
@@ -49,6 +51,7 @@ void TCorpPerfSPVST::AddOrUpdate(TFinanceDataPeriodType dataType, const TFinance
 }
 
 void TCorpPerfSPVST::AddOrUpdate(const Data::Items::TCorpPerfData& data, bool isBatch) {
+  TAVU_DCHECK_GUI_THREAD();
   const TFinanceData& finance = data.FFinanceData;
   int count = 0;
   if (finance.PeriodType == TFinanceDataPeriodType::fdQurter) count = kQuarterRowCount;
@@ -58,6 +61,7 @@ void TCorpPerfSPVST::AddOrUpdate(const Data::Items::TCorpPerfData& data, bool is
 }
 
 void TCorpPerfSPVST::Remove(TFinanceDataPeriodType dataType, const std::string& dateText) {
+  TAVU_DCHECK_GUI_THREAD();
   RemoveKey(KeyText(dataType, dateText));
 }
 

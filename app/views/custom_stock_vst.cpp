@@ -1,5 +1,7 @@
 #include "app/views/custom_stock_vst.h"
 
+#include "platform/qt/gui_thread_check.h"
+
 namespace Client::VST::CustomStock {
 
 TCustomStockVST::TCustomStockVST(TVirtualStringTree* vst, int dataId, TColumnIndex sortColumnIdx,
@@ -16,10 +18,12 @@ void TCustomStockVST::ClearClickEvents() {
 }
 
 void TCustomStockVST::AddOrUpdate(const TStockItemPtr& item, bool updateHighlightTimeStamp) {
+  TAVU_DCHECK_GUI_THREAD();
   if (item) AddOrUpdate(item->StockCode(), updateHighlightTimeStamp);
 }
 
 void TCustomStockVST::AddOrUpdate(const std::string& stockCode, bool updateHighlightTimeStamp) {
+  TAVU_DCHECK_GUI_THREAD();
   bool isNew = false;
   TNodeData* row = AddOrUpdateRow(stockCode, [](TNodeData&) {}, isNew);
   if (row == nullptr) return;

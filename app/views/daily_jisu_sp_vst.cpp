@@ -8,6 +8,7 @@
 #include "app/foundation/app_messages.h"
 #include "app/foundation/data/custom_items.h"
 #include "app/foundation/sys_utils.h"
+#include "platform/qt/gui_thread_check.h"
 
 namespace Client::VST {
 
@@ -41,6 +42,7 @@ TDailyJisuSPVST::~TDailyJisuSPVST() {
 }
 
 void TDailyJisuSPVST::SetUpjongCode(const std::string& value) {
+  TAVU_DCHECK_GUI_THREAD();
   if (value == FUpjongCode) return;
   ClearRows();
   FUpjongCode.clear();
@@ -52,17 +54,20 @@ void TDailyJisuSPVST::SetUpjongCode(const std::string& value) {
 }
 
 void TDailyJisuSPVST::ClearEx() {
+  TAVU_DCHECK_GUI_THREAD();
   ClearRows();
   SetUpjongCode("");
 }
 
 void TDailyJisuSPVST::AddOrUpdate(const TJisuSPData& data, bool isBatch, bool isAddMode) {
+  TAVU_DCHECK_GUI_THREAD();
   if (!data.IsValid()) return;
   AddOrUpdateRow(platform::DateOf(data.T), isBatch, isAddMode,
                  [&](TNodeData& row) { row.Data = data; });
 }
 
 void TDailyJisuSPVST::AddOrUpdate(const TDailyJisuSPItemPtr& item, bool isBatch) {
+  TAVU_DCHECK_GUI_THREAD();
   if (!item) return;
   std::vector<TJisuSPData> days = item->Data().FDataArray;
   std::stable_sort(days.begin(), days.end(), [](const TJisuSPData& a, const TJisuSPData& b) {

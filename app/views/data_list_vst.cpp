@@ -2,6 +2,7 @@
 
 #include "app/views/header_sort_cycle.h"
 #include "platform/exceptions.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/virtual_tree.h"
 #include "platform/text.h"
 #include "platform/timer.h"
@@ -42,19 +43,23 @@ void TDataListVST::BeginDestroy() {
 }
 
 void TDataListVST::Filter(const std::string& filterText) {
+  TAVU_DCHECK_GUI_THREAD();
   FFilterText = platform::UpperCase(filterText);
   Filter();
 }
 
 void TDataListVST::SetFilterText(const std::string& value) {
+  TAVU_DCHECK_GUI_THREAD();
   if (value != FFilterText) Filter(value);
 }
 
 void TDataListVST::FilterDelayed() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FFilterTimer) FFilterTimer->SetEnabled(true);
 }
 
 void TDataListVST::ToggleShowFilteredNodes() {
+  TAVU_DCHECK_GUI_THREAD();
   FShowFilteredNodes = !FShowFilteredNodes;
   if (FVST != nullptr) {
     platform::qt::TVTPaintOptions options = FVST->PaintOptions();

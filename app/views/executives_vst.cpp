@@ -1,5 +1,7 @@
 #include "app/views/executives_vst.h"
 
+#include "platform/qt/gui_thread_check.h"
+
 namespace Client::VST {
 
 TExecutivesVST::TExecutivesVST(TVirtualStringTree* vst)
@@ -13,6 +15,7 @@ TExecutivesVST::~TExecutivesVST() {
 }
 
 void TExecutivesVST::ExecAutoFitColumns() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr) return;
   FVST->Header().AutoFitColumns(false, platform::qt::TSmartAutoFitType::smaUseColumnOption,
                                 kAutoFitColumn, kAutoFitColumn);

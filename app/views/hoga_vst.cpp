@@ -9,6 +9,7 @@
 #include "app/broker/trade_items.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/virtual_tree.h"
 
 namespace {
@@ -72,6 +73,7 @@ THogaVST::~THogaVST() {
 }
 
 THogaNodeData* THogaVST::Row(PVirtualNode node) const {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr || node == nullptr) return nullptr;
   return FVST->GetNodeData<THogaNodeData>(node);
 }
@@ -79,6 +81,7 @@ THogaNodeData* THogaVST::Row(PVirtualNode node) const {
 // ----- Properties -----
 
 void THogaVST::SetItemCode(const std::string& value) {
+  TAVU_DCHECK_GUI_THREAD();
   if (value == FItemCode && !value.empty()) return;
   OpenApi::Core::TOpenApiCore* core = Core();
   std::shared_ptr<TTradeItem> tradeItem =
@@ -105,29 +108,34 @@ void THogaVST::SetItemCode(const std::string& value) {
 }
 
 void THogaVST::SetMaxHogaLines(int value) {
+  TAVU_DCHECK_GUI_THREAD();
   if (value == FMaxHogaLines) return;
   FMaxHogaLines = value;
   RebuildNodes();
 }
 
 void THogaVST::SetShowChangeRate(bool value) {
+  TAVU_DCHECK_GUI_THREAD();
   if (value == FShowChangeRate) return;
   FShowChangeRate = value;
   if (FOnShowChangeRateChange) FOnShowChangeRateChange(FVST);
 }
 
 void THogaVST::SetShowMiche(bool value) {
+  TAVU_DCHECK_GUI_THREAD();
   if (value == FShowMiche) return;
   FShowMiche = value;
   if (FVST != nullptr) FVST->Invalidate();
 }
 
 void THogaVST::OnHogaLinesEvent(const OpenApi::Events::TOpenApiEvent<THogaLines>&) {
+  TAVU_DCHECK_GUI_THREAD();
   if (!FAutoRefreshDisabled) FHogaUpdated = true;
 }
 
 void THogaVST::OnCheItemEvent(
     const OpenApi::Events::TOpenApiEvent<OpenApi::Data::CheItems::TCheItem>&) {
+  TAVU_DCHECK_GUI_THREAD();
   if (!FAutoRefreshDisabled) FHogaUpdated = true;
 }
 

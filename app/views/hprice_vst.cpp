@@ -5,6 +5,7 @@
 #include "app/client/proto_client.h"
 #include "app/foundation/data/login_push_types.h"
 #include "platform/format.h"
+#include "platform/qt/gui_thread_check.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ void THPriceVST::RequestItems() const {
 
 void THPriceVST::AddOrUpdate(THPriceType priceType, const std::string& stockCode,
                              bool updateHighlightTimeStamp) {
+  TAVU_DCHECK_GUI_THREAD();
   if (FIsDestroying || FVST == nullptr || stockCode.empty()) return;
   const TStockItemPtr stock = StockItems().Find(stockCode);
   if (!stock) return;
@@ -118,6 +120,7 @@ void THPriceVST::AddOrUpdate(THPriceType priceType, const std::string& stockCode
 }
 
 void THPriceVST::Remove(const TStockItemPtr& stockItem) {
+  TAVU_DCHECK_GUI_THREAD();
   if (FIsDestroying || FVST == nullptr || !stockItem) return;
   BeginUpdate();
   std::vector<PVirtualNode> rows;
@@ -131,6 +134,7 @@ void THPriceVST::Remove(const TStockItemPtr& stockItem) {
 }
 
 void THPriceVST::ClearAll() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr) return;
   BeginUpdate();
   Clear();
@@ -139,6 +143,7 @@ void THPriceVST::ClearAll() {
 }
 
 void THPriceVST::LoadData() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr) return;
   BeginUpdate();
   try {
@@ -177,6 +182,7 @@ bool THPriceVST::IsDuplicate(const THPriceRow& row) const {
 }
 
 void THPriceVST::Filter() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr) return;
   BeginUpdate();
   int filtered = 0;
@@ -198,6 +204,7 @@ void THPriceVST::Filter() {
 }
 
 void THPriceVST::SetFilterDup(bool value) {
+  TAVU_DCHECK_GUI_THREAD();
   if (value == FFilterDup) return;
   FFilterDup = value;
   Filter();

@@ -8,6 +8,7 @@
 #include "platform/exceptions.h"
 #include "platform/format.h"
 #include "platform/geometry.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/virtual_tree.h"
 
 namespace Client::VST {
@@ -73,6 +74,7 @@ std::string TIndexSummaryVST::KeyText(TMarketType marketType, TIndexSPSimpleType
 }
 
 TVSTBase::PVirtualNode TIndexSummaryVST::NodeOf(const std::string& key) const {
+  TAVU_DCHECK_GUI_THREAD();
   const auto it = FDic.find(key);
   return it == FDic.end() ? nullptr : it->second;
 }

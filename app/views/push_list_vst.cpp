@@ -7,6 +7,7 @@
 #include "app/foundation/event_bus_ex.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/virtual_tree.h"
 
 namespace {
@@ -48,11 +49,13 @@ TPushListVST::~TPushListVST() {
 }
 
 TPushListRec* TPushListVST::Row(PVirtualNode node) const {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr || node == nullptr) return nullptr;
   return FVST->GetNodeData<TPushListRec>(node);
 }
 
 void TPushListVST::OnRecvPushListResp(const TEventBusEx<Protocols::TRecvPushListResp>&) {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr) return;
   BeginUpdate();
   try {

@@ -1,5 +1,7 @@
 #include "app/views/realtime_vi_vst.h"
 
+#include "platform/qt/gui_thread_check.h"
+
 #include <vector>
 
 namespace {
@@ -48,29 +50,34 @@ std::string TRealtimeVIVST::KeyOf(const TRealtimeVIRow& row) const {
 }
 
 void TRealtimeVIVST::AddOrUpdate(const TItemPtr& item, bool updateHighlightTimeStamp) {
+  TAVU_DCHECK_GUI_THREAD();
   if (!item) return;
   Upsert(TRealtimeVIItems::ItemKeyEx(item), StockItems().Find(item->Data().StockCode),
          updateHighlightTimeStamp, [&item](TRealtimeVIRow& row) { row.Item = item; });
 }
 
 void TRealtimeVIVST::Remove(const TItemPtr& item) {
+  TAVU_DCHECK_GUI_THREAD();
   if (item) Remove(TRealtimeVIItems::ItemKeyEx(item));
 }
 
 void TRealtimeVIVST::LoadData() { LoadData(Data::Items::Shared::RealtimeVIItems()); }
 
 void TRealtimeVIVST::LoadData(const TRealtimeVIItems& items) {
+  TAVU_DCHECK_GUI_THREAD();
   Reload([this, &items] {
     items.Iterate([this](const TItemPtr& item, bool&) { AddOrUpdate(item, false); });
   });
 }
 
 TRealtimeVIVST::TItemPtr TRealtimeVIVST::FocusedItem() const {
+  TAVU_DCHECK_GUI_THREAD();
   const TRealtimeVIRow* row = Row(FocusedNode());
   return row ? row->Item : nullptr;
 }
 
 void TRealtimeVIVST::DebugLogs(const std::string& tag) {
+  TAVU_DCHECK_GUI_THREAD();
   DebugLogRows(tag, [](const TRealtimeVIRow& row, std::string& code, std::string& json) {
     if (!row.Item) return false;
     code = row.Item->Data().StockCode;

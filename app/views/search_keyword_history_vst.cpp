@@ -4,6 +4,7 @@
 #include "app/foundation/my_settings.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/virtual_tree.h"
 #include "platform/text.h"
 
@@ -50,6 +51,7 @@ void TSearchKeywordHistoryVST::Subscribe() {
 // ----- Rows -----
 
 TSearchKeywordHistoryNodeData* TSearchKeywordHistoryVST::Row(PVirtualNode node) const {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr || node == nullptr) return nullptr;
   return FVST->GetNodeData<TSearchKeywordHistoryNodeData>(node);
 }
@@ -61,6 +63,7 @@ const TSearchKeywordHistoryVST::TSearchKeywordHistoryData* TSearchKeywordHistory
 }
 
 TVSTBase::PVirtualNode TSearchKeywordHistoryVST::NodeOf(const std::string& key) const {
+  TAVU_DCHECK_GUI_THREAD();
   const auto it = FDic.find(key);
   return it == FDic.end() ? nullptr : it->second;
 }
@@ -90,6 +93,7 @@ void TSearchKeywordHistoryVST::Remove(const std::string& key) {
 }
 
 void TSearchKeywordHistoryVST::LoadData() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr) return;
   BeginUpdate();
   try {
@@ -104,19 +108,23 @@ void TSearchKeywordHistoryVST::LoadData() {
 }
 
 TSearchKeywordHistoryVST::TSearchKeywordHistoryData TSearchKeywordHistoryVST::FocusedData() const {
+  TAVU_DCHECK_GUI_THREAD();
   const TSearchKeywordHistoryData* data = DataOf(FocusedNode());
   return data != nullptr ? *data : TSearchKeywordHistoryData();
 }
 
 void TSearchKeywordHistoryVST::Filter(const std::string& filterText) {
+  TAVU_DCHECK_GUI_THREAD();
   FFilterText = platform::UpperCase(filterText);
 }
 
 void TSearchKeywordHistoryVST::SetFilterText(const std::string& value) {
+  TAVU_DCHECK_GUI_THREAD();
   if (value != FFilterText) Filter(value);
 }
 
 void TSearchKeywordHistoryVST::ToggleUserIdColumn() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr || !MySettings().IsAdmin()) return;
   TVirtualTreeColumns& columns = FVST->Header().Columns();
   if (kUserIdColumn >= columns.Count()) return;

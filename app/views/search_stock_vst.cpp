@@ -1,6 +1,7 @@
 #include "app/views/search_stock_vst.h"
 
 #include "app/foundation/my_log.h"
+#include "platform/qt/gui_thread_check.h"
 
 namespace Client::VST {
 
@@ -21,6 +22,7 @@ void TSearchStockVST::ClearClickEvents() {
 }
 
 void TSearchStockVST::AddOrUpdate(const std::string& stockCode, bool updateHighlightTimeStamp) {
+  TAVU_DCHECK_GUI_THREAD();
   if (FIsDestroying || stockCode.empty()) return;
   bool isNew = false;
   TSearchStockNodeData* row = AddOrUpdateRow(stockCode, [](TSearchStockNodeData&) {}, isNew);
@@ -30,6 +32,7 @@ void TSearchStockVST::AddOrUpdate(const std::string& stockCode, bool updateHighl
 }
 
 void TSearchStockVST::LoadData(const std::vector<std::string>& stockCodes) {
+  TAVU_DCHECK_GUI_THREAD();
   FLoadCodes = &stockCodes;
   TCallerFilledVST::LoadData();
   FLoadCodes = nullptr;
@@ -41,6 +44,7 @@ void TSearchStockVST::RunLoadProc() {
 }
 
 void TSearchStockVST::DebugLogs(const std::string& tag) {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr) return;
   int number = 0;
   for (PVirtualNode node = FVST->GetFirst(); node != nullptr;

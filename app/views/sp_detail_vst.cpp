@@ -4,6 +4,7 @@
 
 #include "app/foundation/data/custom_items.h"
 #include "platform/format.h"
+#include "platform/qt/gui_thread_check.h"
 
 namespace Client::VST {
 
@@ -37,6 +38,7 @@ TSPDetailVST::~TSPDetailVST() {
 }
 
 void TSPDetailVST::AddOrUpdate(const TSPDetail& spDetail, bool isBatch) {
+  TAVU_DCHECK_GUI_THREAD();
   TSPDetail data = spDetail;
   if (data.T == 0) data.T = StockItems().GetLastTradeTime(FStockCode);
   AddOrUpdateRow(platform::DateOf(data.T), isBatch, true,
@@ -44,6 +46,7 @@ void TSPDetailVST::AddOrUpdate(const TSPDetail& spDetail, bool isBatch) {
 }
 
 void TSPDetailVST::AddOrUpdate(const TSPDetailItemPtr& item, bool isBatch) {
+  TAVU_DCHECK_GUI_THREAD();
   if (!item) return;
   for (const TSPDetail& entry : item->Data().Arrays) AddOrUpdate(entry, isBatch);
 }
@@ -55,6 +58,7 @@ void TSPDetailVST::LoadRows() {
 }
 
 void TSPDetailVST::ExecSpringColumnsFull() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr) return;
   TVirtualTreeColumns& columns = FVST->Header().Columns();
   const std::vector<TColumnIndex> visible = columns.GetVisibleColumns();

@@ -7,6 +7,7 @@
 #include "app/foundation/data/logic_types.h"
 #include "app/foundation/my_log.h"
 #include "platform/exceptions.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/virtual_tree.h"
 #include "platform/text.h"
 #include "platform/timer.h"
@@ -93,6 +94,7 @@ void TSPLogicVST::Subscribe() {
 // ----- Rows -----
 
 TSPLogicRow* TSPLogicVST::Row(PVirtualNode node) const {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr || node == nullptr) return nullptr;
   return FVST->GetNodeData<TSPLogicRow>(node);
 }
@@ -103,6 +105,7 @@ const TSPLogicRow* TSPLogicVST::FullRow(PVirtualNode node) const {
 }
 
 TVSTBase::PVirtualNode TSPLogicVST::NodeOf(const std::string& stockCode) const {
+  TAVU_DCHECK_GUI_THREAD();
   const auto it = FDic.find(stockCode);
   return it == FDic.end() ? nullptr : it->second;
 }
@@ -120,6 +123,7 @@ TStockListRow TSPLogicVST::ViewOf(PVirtualNode node, const TSPLogicRow& row) con
 bool TSPLogicVST::Exists(const std::string& stockCode) const { return FDic.count(stockCode) != 0; }
 
 void TSPLogicVST::AddOrUpdate(const TSPLogicItemPtr& item, bool updateHighlightTimeStamp) {
+  TAVU_DCHECK_GUI_THREAD();
   if (FIsDestroying || !item || FVST == nullptr) return;
   const std::string key = item->Data().FStockCode;
   const TStockItemPtr stock = StockItems().Find(key);
@@ -149,6 +153,7 @@ void TSPLogicVST::AddOrUpdate(const TSPLogicItemPtr& item, bool updateHighlightT
 }
 
 void TSPLogicVST::Remove(const std::string& stockCode) {
+  TAVU_DCHECK_GUI_THREAD();
   if (FIsDestroying || FVST == nullptr) return;
   const PVirtualNode node = NodeOf(stockCode);
   if (node == nullptr) return;
@@ -157,12 +162,14 @@ void TSPLogicVST::Remove(const std::string& stockCode) {
 }
 
 void TSPLogicVST::Remove(const TSPLogicItemPtr& item) {
+  TAVU_DCHECK_GUI_THREAD();
   if (item) Remove(item->Data().FStockCode);
 }
 
 void TSPLogicVST::LoadData() { LoadData(Data::Items::SPLogicItems()); }
 
 void TSPLogicVST::LoadData(const TSPLogicItems& spLogics) {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr) return;
   BeginUpdate();
   try {
@@ -188,20 +195,24 @@ void TSPLogicVST::LoadData(const TSPLogicItems& spLogics) {
 // ----- Filter -----
 
 void TSPLogicVST::FilterDelayed() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FFilterTimer) FFilterTimer->SetEnabled(true);
 }
 
 void TSPLogicVST::Filter(const std::string& filterText) {
+  TAVU_DCHECK_GUI_THREAD();
   FFilterText = platform::UpperCase(filterText);
   Filter();
 }
 
 void TSPLogicVST::SetFilterText(const std::string& value) {
+  TAVU_DCHECK_GUI_THREAD();
   if (value == FFilterText) return;
   Filter(value);
 }
 
 void TSPLogicVST::Filter() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr) return;
   BeginUpdate();
   int filtered = 0;
@@ -233,17 +244,20 @@ void TSPLogicVST::ApplyDebugHeaderVisible() {
 }
 
 void TSPLogicVST::ToggleDebugHeaderVisible() {
+  TAVU_DCHECK_GUI_THREAD();
   FDebugHeaderVisible = !FDebugHeaderVisible;
   ApplyDebugHeaderVisible();
 }
 
 void TSPLogicVST::ToggleShowFilteredNodes() {
+  TAVU_DCHECK_GUI_THREAD();
   FShowFilteredNodes = !FShowFilteredNodes;
   ChangeColumnVisible(kExcludeFilterColumn, FShowFilteredNodes);
   Filter();
 }
 
 void TSPLogicVST::DebugLogs(const std::string& tag) {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr) return;
   int number = 0;
   for (PVirtualNode node = FVST->GetFirst(); node != nullptr;
@@ -261,16 +275,19 @@ void TSPLogicVST::DebugLogs(const std::string& tag) {
 // ----- Properties -----
 
 TVSTBase::TColumnIndex TSPLogicVST::SortColumn() const {
+  TAVU_DCHECK_GUI_THREAD();
   return FVST ? FVST->Header().SortColumn() : platform::qt::NoColumn;
 }
 
 void TSPLogicVST::SetSortColumn(TColumnIndex column) {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr) return;
   FVST->Header().SetSortColumn(column);
   SortVST(false);
 }
 
 TSPLogicVST::TSPLogicItemPtr TSPLogicVST::FocusedItem() const {
+  TAVU_DCHECK_GUI_THREAD();
   const TSPLogicRow* row = Row(FocusedNode());
   return row ? row->Data : nullptr;
 }

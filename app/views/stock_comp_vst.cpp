@@ -7,6 +7,7 @@
 #include "app/views/caller_filled_vst.h"
 #include "app/views/header_sort_cycle.h"
 #include "platform/exceptions.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/virtual_tree.h"
 #include "platform/text.h"
 #include "platform/timer.h"
@@ -102,6 +103,7 @@ void TStockCompVST::Subscribe() {
 // ----- Rows -----
 
 TNodeData* TStockCompVST::Row(PVirtualNode node) const {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr || node == nullptr) return nullptr;
   return FVST->GetNodeData<TNodeData>(node);
 }
@@ -112,11 +114,13 @@ const TNodeData* TStockCompVST::StockRow(PVirtualNode node) const {
 }
 
 TVSTBase::PVirtualNode TStockCompVST::NodeOfStock(const std::string& stockId) const {
+  TAVU_DCHECK_GUI_THREAD();
   const auto it = FDic.find(stockId);
   return it == FDic.end() ? nullptr : it->second;
 }
 
 TVSTBase::PVirtualNode TStockCompVST::NodeOfTitle(const std::string& titleId) const {
+  TAVU_DCHECK_GUI_THREAD();
   const auto it = FTitleDic.find(titleId);
   return it == FTitleDic.end() ? nullptr : it->second;
 }
@@ -132,6 +136,7 @@ TStockListRow TStockCompVST::ViewOf(PVirtualNode node, const TNodeData& row) con
 void TStockCompVST::AddOrUpdate(const std::string& titleId, const std::string& stockId,
                                 const TStockCompExData& data, const TStockItemPtr& item,
                                 bool updateHighlightTimeStamp) {
+  TAVU_DCHECK_GUI_THREAD();
   if (FIsDestroying || !item || FVST == nullptr) return;
   PVirtualNode title = NodeOfTitle(titleId);
   if (title == nullptr) title = FVST->AddChild(nullptr);
@@ -161,6 +166,7 @@ void TStockCompVST::AddOrUpdate(const std::string& titleId, const std::string& s
 void TStockCompVST::AddOrUpdate(const std::string& titleId, const std::string& stockId,
                                 const TStockCompExData& data, const std::string& stockCode,
                                 bool updateHighlightTimeStamp) {
+  TAVU_DCHECK_GUI_THREAD();
   const TStockItemPtr item = StockItems().Find(stockCode);
   if (item && !item->StockName().empty())
     AddOrUpdate(titleId, stockId, data, item, updateHighlightTimeStamp);
@@ -168,14 +174,17 @@ void TStockCompVST::AddOrUpdate(const std::string& titleId, const std::string& s
 
 void TStockCompVST::AddOrUpdate(const std::string& titleId, const std::string& stockId,
                                 const TStockCompExData& data, bool updateHighlightTimeStamp) {
+  TAVU_DCHECK_GUI_THREAD();
   AddOrUpdate(titleId, stockId, data, data.StockCode, updateHighlightTimeStamp);
 }
 
 void TStockCompVST::AddOrUpdate(const TStockCompExData& data, bool updateHighlightTimeStamp) {
+  TAVU_DCHECK_GUI_THREAD();
   AddOrUpdate(data.TitleId(), data.StockId(), data, updateHighlightTimeStamp);
 }
 
 void TStockCompVST::Remove(const TStockCompExData& data) {
+  TAVU_DCHECK_GUI_THREAD();
   if (FIsDestroying || FVST == nullptr) return;
   const PVirtualNode node = NodeOfStock(data.StockId());
   if (node == nullptr) return;
@@ -184,6 +193,7 @@ void TStockCompVST::Remove(const TStockCompExData& data) {
 }
 
 void TStockCompVST::Remove(const TStockItemPtr& item) {
+  TAVU_DCHECK_GUI_THREAD();
   if (FIsDestroying || !item || FVST == nullptr) return;
   BeginUpdate();
   std::vector<PVirtualNode> doomed;
@@ -196,11 +206,13 @@ void TStockCompVST::Remove(const TStockItemPtr& item) {
 }
 
 void TStockCompVST::LoadData(const std::string& expId) {
+  TAVU_DCHECK_GUI_THREAD();
   FExpId = expId;
   LoadData();
 }
 
 void TStockCompVST::LoadData() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr) return;
   BeginUpdate();
   try {
@@ -224,19 +236,23 @@ void TStockCompVST::LoadData() {
 // ----- Filter and switches -----
 
 void TStockCompVST::Filter(const std::string& filterText) {
+  TAVU_DCHECK_GUI_THREAD();
   FFilterText = platform::UpperCase(filterText);
   Filter();
 }
 
 void TStockCompVST::SetFilterText(const std::string& value) {
+  TAVU_DCHECK_GUI_THREAD();
   if (value != FFilterText) Filter(value);
 }
 
 void TStockCompVST::FilterDelayed() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FFilterTimer) FFilterTimer->SetEnabled(true);
 }
 
 void TStockCompVST::Filter() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr) return;
   BeginUpdate();
   // Title rows are never hidden nor counted.
@@ -256,17 +272,20 @@ void TStockCompVST::ApplyDebugHeaderVisible() {
 }
 
 void TStockCompVST::ToggleDebugHeaderVisible() {
+  TAVU_DCHECK_GUI_THREAD();
   FDebugHeaderVisible = !FDebugHeaderVisible;
   ApplyDebugHeaderVisible();
 }
 
 void TStockCompVST::ToggleShowFilteredNodes() {
+  TAVU_DCHECK_GUI_THREAD();
   FShowFilteredNodes = !FShowFilteredNodes;
   ChangeColumnVisible(kExcludeFilterColumn, FShowFilteredNodes);
   Filter();
 }
 
 TStockItemPtr TStockCompVST::FocusedItem() const {
+  TAVU_DCHECK_GUI_THREAD();
   const TNodeData* row = StockRow(FocusedNode());
   return row ? row->StockItem : nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include "app/foundation/data/custom_items.h"
 #include "platform/format.h"
+#include "platform/qt/gui_thread_check.h"
 
 namespace Client::VST {
 
@@ -24,12 +25,14 @@ TStockDailySPVST::~TStockDailySPVST() {
 }
 
 void TStockDailySPVST::AddOrUpdate(const TSPSimple& spSimple, bool isBatch) {
+  TAVU_DCHECK_GUI_THREAD();
   if (!spSimple.IsValid()) return;
   AddOrUpdateRow(platform::DateOf(spSimple.T), isBatch, true,
                  [&](TNodeData& row) { row.Data = spSimple; });
 }
 
 void TStockDailySPVST::AddOrUpdate(const TDailySPItemPtr& item, bool isBatch) {
+  TAVU_DCHECK_GUI_THREAD();
   if (!item) return;
   for (const TSPSimple& entry : item->Data().FSPArray) AddOrUpdate(entry, isBatch);
 }

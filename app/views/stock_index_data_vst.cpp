@@ -3,6 +3,7 @@
 #include "app/client/client_messages.h"
 #include "app/foundation/data/custom_items.h"
 #include "platform/format.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/text.h"
 
 namespace Client::VST {
@@ -61,12 +62,14 @@ int TStockIndexDataVST::MarketDataId() const {
 }
 
 void TStockIndexDataVST::AddOrUpdate(const TStockIndexData& data, bool isBatch, bool isAddMode) {
+  TAVU_DCHECK_GUI_THREAD();
   if (!data.IsValid()) return;
   AddOrUpdateRow(data.Key(), isBatch, isAddMode, [&](TNodeData& row) { row.Data = data; });
 }
 
 void TStockIndexDataVST::AddOrUpdate(const TStockIndexDataItemPtr& item, bool isBatch,
                                      bool isAddMode) {
+  TAVU_DCHECK_GUI_THREAD();
   if (item) AddOrUpdate(item->Data(), isBatch, isAddMode);
 }
 

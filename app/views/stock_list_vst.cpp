@@ -3,6 +3,7 @@
 #include "app/foundation/app_messages.h"
 #include "app/foundation/data/data_types.h"
 #include "platform/exceptions.h"
+#include "platform/qt/gui_thread_check.h"
 
 namespace Client::VST {
 
@@ -30,6 +31,7 @@ bool TStockListVST::IsListed(const TStockItem& stock) {
 }
 
 void TStockListVST::LoadData() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr) return;
   BeginUpdate();
   try {
@@ -55,6 +57,7 @@ void TStockListVST::AddStock(const TStockItemPtr& stock) {
 }
 
 TStockItemPtr TStockListVST::FocusedStock() const {
+  TAVU_DCHECK_GUI_THREAD();
   const TStockListNodeData* row = Row(FocusedNode());
   return row ? row->StockItem : nullptr;
 }

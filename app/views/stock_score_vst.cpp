@@ -1,5 +1,7 @@
 #include "app/views/stock_score_vst.h"
 
+#include "platform/qt/gui_thread_check.h"
+
 namespace {
 
 using Data::Types::TStockScoreType;
@@ -48,6 +50,7 @@ Data::Items::TStockScoreListItems& TStockScoreVST::ItemsOf(TStockScoreType stock
 }
 
 double TStockScoreVST::ScoreOf(const TStockItem& stock) const {
+  TAVU_DCHECK_GUI_THREAD();
   const Data::Types::TStockScoreData scores = stock.StockScoreData();
   switch (FStockScoreType) {
     case TStockScoreType::ssChart: return scores.ChartScore;
@@ -61,19 +64,23 @@ std::string TStockScoreVST::KeyOf(const TStockScoreRow& row) const {
 }
 
 void TStockScoreVST::AddOrUpdate(const TStockItemPtr& item, bool updateHighlightTimeStamp) {
+  TAVU_DCHECK_GUI_THREAD();
   if (!item) return;
   Upsert(item->StockCode(), item, updateHighlightTimeStamp, [](TStockScoreRow&) {});
 }
 
 void TStockScoreVST::AddOrUpdate(const std::string& stockCode, bool updateHighlightTimeStamp) {
+  TAVU_DCHECK_GUI_THREAD();
   AddOrUpdate(StockItems().Find(stockCode), updateHighlightTimeStamp);
 }
 
 void TStockScoreVST::Remove(const TStockItemPtr& item) {
+  TAVU_DCHECK_GUI_THREAD();
   if (item) Remove(item->StockCode());
 }
 
 void TStockScoreVST::LoadData() {
+  TAVU_DCHECK_GUI_THREAD();
   Reload([this] {
     ItemsOf(FStockScoreType).Iterate([this](const auto& item, bool&) {
       AddOrUpdate(item->Data().StockCode, false);

@@ -9,6 +9,7 @@
 #include "app/views/caller_filled_vst.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/virtual_tree.h"
 #include "platform/text.h"
 
@@ -67,6 +68,7 @@ void TStockThemeVST::Subscribe() {
 // ----- Rows -----
 
 TNodeData* TStockThemeVST::Row(PVirtualNode node) const {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr || node == nullptr) return nullptr;
   return FVST->GetNodeData<TNodeData>(node);
 }
@@ -77,11 +79,13 @@ const TNodeData* TStockThemeVST::StockRow(PVirtualNode node) const {
 }
 
 TVSTBase::PVirtualNode TStockThemeVST::ThemeNodeOf(const std::string& themeId) const {
+  TAVU_DCHECK_GUI_THREAD();
   const auto it = FThemeDic.find(themeId);
   return it == FThemeDic.end() ? nullptr : it->second;
 }
 
 TVSTBase::PVirtualNode TStockThemeVST::StockNodeOf(const std::string& themeItemId) const {
+  TAVU_DCHECK_GUI_THREAD();
   const auto it = FDic.find(themeItemId);
   return it == FDic.end() ? nullptr : it->second;
 }
@@ -95,6 +99,7 @@ TStockListRow TStockThemeVST::ViewOf(PVirtualNode node, const TNodeData& row) co
 }
 
 void TStockThemeVST::AddOrUpdate(const TStockThemeItemPtr& item, bool updateHighlightTimeStamp) {
+  TAVU_DCHECK_GUI_THREAD();
   if (FIsDestroying || FVST == nullptr || !item) return;
   const TStockThemePtr theme = item->Theme();
   if (!theme || !item->Themes() || item->ThemesCore() == nullptr) return;
@@ -135,6 +140,7 @@ void TStockThemeVST::AddOrUpdate(const TStockThemeItemPtr& item, bool updateHigh
 }
 
 void TStockThemeVST::Remove(const TStockItemPtr& stockItem) {
+  TAVU_DCHECK_GUI_THREAD();
   if (FIsDestroying || FVST == nullptr || !stockItem) return;
   BeginUpdate();
   std::vector<PVirtualNode> doomed;
@@ -148,6 +154,7 @@ void TStockThemeVST::Remove(const TStockItemPtr& stockItem) {
 }
 
 void TStockThemeVST::RemoveThemeItem(const std::string& themeItemId) {
+  TAVU_DCHECK_GUI_THREAD();
   if (FIsDestroying || FVST == nullptr) return;
   const PVirtualNode node = StockNodeOf(themeItemId);
   if (node == nullptr) return;
@@ -156,6 +163,7 @@ void TStockThemeVST::RemoveThemeItem(const std::string& themeItemId) {
 }
 
 void TStockThemeVST::ClearAll() {
+  TAVU_DCHECK_GUI_THREAD();
   BeginUpdate();
   FDic.clear();
   FThemeDic.clear();
@@ -164,6 +172,7 @@ void TStockThemeVST::ClearAll() {
 }
 
 void TStockThemeVST::LoadData() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr) return;
   BeginUpdate();
   FIsLoading = true;
@@ -190,15 +199,18 @@ void TStockThemeVST::LoadData() {
 // ----- Filter and switches -----
 
 void TStockThemeVST::Filter(const std::string& filterText) {
+  TAVU_DCHECK_GUI_THREAD();
   FFilterText = platform::UpperCase(filterText);
   Filter();
 }
 
 void TStockThemeVST::SetFilterText(const std::string& value) {
+  TAVU_DCHECK_GUI_THREAD();
   if (value != FFilterText) Filter(value);
 }
 
 void TStockThemeVST::Filter() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr) return;
   BeginUpdate();
   // Theme rows have no stock: never hidden, never counted.
@@ -218,11 +230,13 @@ void TStockThemeVST::ApplyDebugHeaderVisible() {
 }
 
 void TStockThemeVST::ToggleDebugHeaderVisible() {
+  TAVU_DCHECK_GUI_THREAD();
   FDebugHeaderVisible = !FDebugHeaderVisible;
   ApplyDebugHeaderVisible();
 }
 
 void TStockThemeVST::ToggleShowFilteredNodes() {
+  TAVU_DCHECK_GUI_THREAD();
   FShowFilteredNodes = !FShowFilteredNodes;
   ChangeColumnVisible(kExcludeFilterColumn, FShowFilteredNodes);
   Filter();
@@ -231,15 +245,18 @@ void TStockThemeVST::ToggleShowFilteredNodes() {
 // ----- Properties -----
 
 TStockItemPtr TStockThemeVST::FocusedItem() const {
+  TAVU_DCHECK_GUI_THREAD();
   const TNodeData* row = StockRow(FocusedNode());
   return row ? row->StockItem : nullptr;
 }
 
 TStockThemesType TStockThemeVST::StockThemesType() const {
+  TAVU_DCHECK_GUI_THREAD();
   return FStockThemes ? FStockThemes->ThemesType() : TStockThemesType::stNone;
 }
 
 void TStockThemeVST::SetFocusThemeName(const std::string& value) {
+  TAVU_DCHECK_GUI_THREAD();
   FFocusThemeName = value;
   ApplyFocusThemeName();
 }
@@ -258,6 +275,7 @@ void TStockThemeVST::ApplyFocusThemeName() {
 
 void TStockThemeVST::ThemeLine(const TStockTheme& theme, std::string& text,
                                std::string& staticText) const {
+  TAVU_DCHECK_GUI_THREAD();
   const TStockThemesType type = StockThemesType();
   const std::string typeText = TStockThemesTypeHelper::ToText(type);
   const int rank = theme.Rank();

@@ -1,5 +1,7 @@
 #include "app/views/top_market_cap_vst.h"
 
+#include "platform/qt/gui_thread_check.h"
+
 namespace {
 
 TRankListConfig TopMarketCapConfig() {
@@ -40,6 +42,7 @@ TTopMarketCapVST::TTopMarketCapVST(TVirtualStringTree* vst, TTopMarketCapType to
 TTopMarketCapVST::~TTopMarketCapVST() { Teardown(); }
 
 void TTopMarketCapVST::LoadData() {
+  TAVU_DCHECK_GUI_THREAD();
   if (const auto* items = Shared::Data::Items::TopMarketCapItemsByType(FTopMarketCapType))
     LoadData(*items);
 }

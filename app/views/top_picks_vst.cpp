@@ -1,5 +1,7 @@
 #include "app/views/top_picks_vst.h"
 
+#include "platform/qt/gui_thread_check.h"
+
 #include <algorithm>
 
 namespace Client::VST::TopPicks {
@@ -45,6 +47,7 @@ int TTopPicksVST::NextNo() const {
 }
 
 void TTopPicksVST::AddOrUpate(const TTopPicksExData& data, bool updateHighlightTimeStamp) {
+  TAVU_DCHECK_GUI_THREAD();
   if (FIsDestroying || FVST == nullptr) return;
   const int no = NextNo();
   bool isNew = false;
@@ -59,6 +62,7 @@ void TTopPicksVST::AddOrUpate(const TTopPicksExData& data, bool updateHighlightT
 }
 
 void TTopPicksVST::LoadData(const std::string& expId) {
+  TAVU_DCHECK_GUI_THREAD();
   FExpId = expId;
   LoadData();
 }

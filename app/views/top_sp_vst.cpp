@@ -1,5 +1,7 @@
 #include "app/views/top_sp_vst.h"
 
+#include "platform/qt/gui_thread_check.h"
+
 namespace {
 
 using Data::Types::TTopSPType;
@@ -60,15 +62,18 @@ std::string TTopSPVST::KeyOf(const TTopSPRow& row) const {
 }
 
 void TTopSPVST::AddOrUpdate(const TStockItemPtr& stockItem, bool updateHighlightTimeStamp) {
+  TAVU_DCHECK_GUI_THREAD();
   if (!stockItem) return;
   Upsert(stockItem->StockCode(), stockItem, updateHighlightTimeStamp, [](TTopSPRow&) {});
 }
 
 void TTopSPVST::AddOrUpdate(const std::string& stockCode, bool updateHighlightTimeStamp) {
+  TAVU_DCHECK_GUI_THREAD();
   AddOrUpdate(StockItems().Find(stockCode), updateHighlightTimeStamp);
 }
 
 void TTopSPVST::LoadData() {
+  TAVU_DCHECK_GUI_THREAD();
   // Added with highlight; the sweep ends every highlight, so a reload shows none.
   Reload([this] {
     ItemsOf(FTopSPType).Iterate([this](const auto& item, bool&) {

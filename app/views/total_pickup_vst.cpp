@@ -1,5 +1,7 @@
 #include "app/views/total_pickup_vst.h"
 
+#include "platform/qt/gui_thread_check.h"
+
 #include <QPainter>
 #include <QPixmap>
 
@@ -68,11 +70,13 @@ TTotalPickUpVST::~TTotalPickUpVST() { Teardown(); }
 void TTotalPickUpVST::LoadData() { LoadData(Shared::Data::Items::TotalPickUpItems()); }
 
 TTotalPickUpVST::TTotalPickUpData TTotalPickUpVST::FocusedData() const {
+  TAVU_DCHECK_GUI_THREAD();
   const TRow* row = Row(FocusedNode());
   return row ? row->Data : TTotalPickUpData();
 }
 
 void TTotalPickUpVST::DebugLogs(const std::string& tag) {
+  TAVU_DCHECK_GUI_THREAD();
   DebugLogRows(tag, [](const TRow& row, std::string& code, std::string& json) {
     code = row.Data.StockCode;
     json = Shared::Data::Items::TTotalPickUpItems::ItemToJson(row.Data);

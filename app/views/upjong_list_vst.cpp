@@ -2,6 +2,7 @@
 
 #include "app/foundation/data/data_types.h"
 #include "platform/exceptions.h"
+#include "platform/qt/gui_thread_check.h"
 
 namespace Client::VST {
 
@@ -22,6 +23,7 @@ TUpjongListVST::~TUpjongListVST() {
 }
 
 void TUpjongListVST::LoadData(TMarketType marketType) {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr) return;
   BeginUpdate();
   try {
@@ -48,6 +50,7 @@ void TUpjongListVST::LoadData(TMarketType marketType) {
 }
 
 TUpjongListVST::TUpjongItemPtr TUpjongListVST::FocusedUpjong() const {
+  TAVU_DCHECK_GUI_THREAD();
   const TUpjongListNodeData* row = Row(FocusedNode());
   return row ? row->UpjongItem : nullptr;
 }

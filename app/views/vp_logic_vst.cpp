@@ -1,5 +1,7 @@
 #include "app/views/vp_logic_vst.h"
 
+#include "platform/qt/gui_thread_check.h"
+
 namespace {
 
 TRankListConfig VPLogicConfig() {
@@ -37,6 +39,7 @@ TStockListRow TVPLogicVST::ViewOf(PVirtualNode node, const TRow& row) const {
 }
 
 void TVPLogicVST::DebugLogs(const std::string& tag) {
+  TAVU_DCHECK_GUI_THREAD();
   DebugLogRows(tag, [](const TRow& row, std::string& code, std::string& json) {
     if (!row.Data) return false;
     code = row.Data->Data().FStockCode;

@@ -14,6 +14,7 @@
 #include "app/foundation/my_log.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/virtual_tree.h"
 #include "platform/timer.h"
 
@@ -70,6 +71,7 @@ TVSTBase::~TVSTBase() {
 }
 
 void TVSTBase::SetVST(TVirtualStringTree* value) {
+  TAVU_DCHECK_GUI_THREAD();
   TVirtualStringTree* tree = value != nullptr ? value : FVST;
   if (tree == nullptr) return;
   if (value == nullptr) {
@@ -150,16 +152,19 @@ void TVSTBase::SetVST(TVirtualStringTree* value) {
 // ----- Properties -----
 
 void TVSTBase::SetRefreshType(TVSTRefreshType value) {
+  TAVU_DCHECK_GUI_THREAD();
   FRefreshType = value;
   RefreshTreeview();
 }
 
 void TVSTBase::SetAutoSortEnabled(bool value) {
+  TAVU_DCHECK_GUI_THREAD();
   FAutoSortEnabled = value;
   if (value) SortVST(false);
 }
 
 platform::Timer& TVSTBase::AutoRefreshTimer() {
+  TAVU_DCHECK_GUI_THREAD();
   if (!FAutoRefreshTimer) {
     FAutoRefreshTimer = std::make_unique<platform::Timer>();
     FAutoRefreshTimer->SetEnabled(false);
@@ -170,6 +175,7 @@ platform::Timer& TVSTBase::AutoRefreshTimer() {
 }
 
 void TVSTBase::SetAutoRefreshEnabled(bool value) {
+  TAVU_DCHECK_GUI_THREAD();
   if (value == FAutoRefreshEnabled) return;
   FAutoRefreshEnabled = value;
   platform::Timer& timer = AutoRefreshTimer();
@@ -178,16 +184,19 @@ void TVSTBase::SetAutoRefreshEnabled(bool value) {
 }
 
 void TVSTBase::SetAutoRefreshInterval(int value) {
+  TAVU_DCHECK_GUI_THREAD();
   FAutoRefreshInterval = value;
   if (FAutoRefreshTimer) FAutoRefreshTimer->SetInterval(value);
 }
 
 void TVSTBase::SetAutoRefreshNodes(bool value) {
+  TAVU_DCHECK_GUI_THREAD();
   FAutoRefreshNodes = value;
   FRefreshNodeDic.clear();
 }
 
 TVSTBase::PVirtualNode TVSTBase::FocusedNode() const {
+  TAVU_DCHECK_GUI_THREAD();
   return FVST ? FVST->FocusedNode() : nullptr;
 }
 
@@ -196,10 +205,12 @@ uint32_t TVSTBase::NodeCount() const { return FVST ? FVST->RootNodeCount() : 0; 
 // ----- The tree -----
 
 void TVSTBase::BeginUpdate() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST) FVST->BeginUpdate();
 }
 
 void TVSTBase::EndUpdate() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr) return;
   if (FSortPending && FVST->UpdateCount() == 1) {
     FSortPending = false;
@@ -209,10 +220,12 @@ void TVSTBase::EndUpdate() {
 }
 
 void TVSTBase::Clear() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST) FVST->Clear();
 }
 
 void TVSTBase::RefreshTreeview() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr) return;
   if (FRefreshType == TVSTRefreshType::vrtRefresh) {
     FVST->Repaint();
@@ -222,14 +235,17 @@ void TVSTBase::RefreshTreeview() {
 }
 
 void TVSTBase::RefreshNode(PVirtualNode node) {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST != nullptr && node != nullptr) FVST->InvalidateNode(node);
 }
 
 bool TVSTBase::IsFiltered(PVirtualNode node) const {
+  TAVU_DCHECK_GUI_THREAD();
   return FVST != nullptr && FVST->IsFiltered(node);
 }
 
 uint32_t TVSTBase::GetVisibleChildCount(PVirtualNode parent) const {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr) return 0;
   uint32_t count = 0;
   for (PVirtualNode child = FVST->GetFirstChild(parent); child != nullptr;
@@ -240,17 +256,20 @@ uint32_t TVSTBase::GetVisibleChildCount(PVirtualNode parent) const {
 }
 
 TVSTBase::TColumnIndex TVSTBase::GetHitHeaderColumnIndex(TPoint screenPoint) const {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr) return platform::qt::NoColumn;
   const QPoint p = FVST->header()->viewport()->mapFromGlobal(QPoint(screenPoint.X, screenPoint.Y));
   return FVST->Header().Columns().ColumnFromPosition(TPoint{p.x(), p.y()});
 }
 
 void TVSTBase::UpdateLastPopupHeaderColumnIndexByMousePos() {
+  TAVU_DCHECK_GUI_THREAD();
   const QPoint cursor = QCursor::pos();
   FLastPopupColumnIndex = GetHitHeaderColumnIndex(TPoint{cursor.x(), cursor.y()});
 }
 
 void TVSTBase::ChangeColumnVisible(TColumnIndex colIdx, bool visible) {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr) return;
   TVirtualTreeColumn* column = FVST->Header().Columns().Items(colIdx);
   if (column == nullptr) return;
@@ -259,6 +278,7 @@ void TVSTBase::ChangeColumnVisible(TColumnIndex colIdx, bool visible) {
 }
 
 void TVSTBase::ClearColumnsChecked() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr) return;
   TVirtualTreeColumns& columns = FVST->Header().Columns();
   for (TColumnIndex i = 0; i < columns.Count(); ++i)
@@ -266,16 +286,19 @@ void TVSTBase::ClearColumnsChecked() {
 }
 
 void TVSTBase::ExpandAll() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST) FVST->FullExpand();
 }
 
 void TVSTBase::CollapseAll() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST) FVST->FullCollapse();
 }
 
 // ----- Check boxes -----
 
 void TVSTBase::SetNodeChecked(PVirtualNode node, bool isChecked) {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr || node == nullptr) return;
   FVST->SetCheckState(node,
                       isChecked ? TCheckState::csCheckedNormal : TCheckState::csUncheckedNormal);
@@ -284,11 +307,13 @@ void TVSTBase::SetNodeChecked(PVirtualNode node, bool isChecked) {
 void TVSTBase::ClearNodeChecked(PVirtualNode node) { SetNodeChecked(node, false); }
 
 bool TVSTBase::IsNodeChecked(PVirtualNode node) const {
+  TAVU_DCHECK_GUI_THREAD();
   return FVST != nullptr && node != nullptr &&
          FVST->CheckState(node) == TCheckState::csCheckedNormal;
 }
 
 int TVSTBase::CompareNodeCheckState(PVirtualNode node1, PVirtualNode node2) const {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr) return 0;
   const int a = static_cast<int>(FVST->CheckState(node1));
   const int b = static_cast<int>(FVST->CheckState(node2));
@@ -296,6 +321,7 @@ int TVSTBase::CompareNodeCheckState(PVirtualNode node1, PVirtualNode node2) cons
 }
 
 void TVSTBase::CheckAllNodes(bool isAllChecked) {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr) return;
   BeginUpdate();
   FIsCheckingAll = true;
@@ -324,6 +350,7 @@ void TVSTBase::DoCheckAllNodes(bool checked) {
 // ----- Iteration -----
 
 void TVSTBase::IterateBase(bool isDescending, bool beginEndUpdate, const TVSTBaseIterate& iter) {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr || !iter) return;
   if (beginEndUpdate) BeginUpdate();
   try {
@@ -343,6 +370,7 @@ void TVSTBase::IterateBase(bool isDescending, bool beginEndUpdate, const TVSTBas
 }
 
 void TVSTBase::IterateCheckedBase(bool beginEndUpdate, const TVSTBaseIterate& iter) {
+  TAVU_DCHECK_GUI_THREAD();
   IterateBase(false, beginEndUpdate, [&](TBaseVirtualTree* sender, PVirtualNode node, bool& stop) {
     if (sender->CheckState(node) == TCheckState::csCheckedNormal) iter(sender, node, stop);
   });
@@ -351,6 +379,7 @@ void TVSTBase::IterateCheckedBase(bool beginEndUpdate, const TVSTBaseIterate& it
 // ----- Keys -----
 
 void TVSTBase::ProcessKeyboardDown(TBaseVirtualTree*, uint16_t& key, TShiftState) {
+  TAVU_DCHECK_GUI_THREAD();
   switch (key) {
     case platform::qt::VK_PRIOR: MovePageUp(); break;
     case platform::qt::VK_NEXT: MovePageDown(); break;
@@ -363,18 +392,22 @@ void TVSTBase::ProcessKeyboardDown(TBaseVirtualTree*, uint16_t& key, TShiftState
 void TVSTBase::ProcessKeyboardUp(TBaseVirtualTree*, uint16_t&, TShiftState) {}
 
 void TVSTBase::MovePageUp() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST) FVST->PostKeyStroke(platform::qt::VK_PRIOR);
 }
 
 void TVSTBase::MovePageDown() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST) FVST->PostKeyStroke(platform::qt::VK_NEXT);
 }
 
 void TVSTBase::MoveUp() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST) FVST->PostKeyStroke(platform::qt::VK_UP);
 }
 
 void TVSTBase::MoveDown() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST) FVST->PostKeyStroke(platform::qt::VK_DOWN);
 }
 
@@ -415,6 +448,7 @@ void TVSTBase::LogException(std::string_view where, std::string_view what) {
 // ----- Timed repaint and re-sort -----
 
 void TVSTBase::AddToRefreshNodeList(PVirtualNode node) {
+  TAVU_DCHECK_GUI_THREAD();
   if (!FAutoRefreshNodes || node == nullptr) return;
   FRefreshNodeDic[node] = platform::Now();
 }
@@ -441,6 +475,7 @@ void TVSTBase::AutoRefreshTimerTimer() {
 }
 
 void TVSTBase::SortVST(bool) {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr) return;
   if (FVST->UpdateCount() > 0) {
     FSortPending = true;
@@ -460,6 +495,7 @@ void TVSTBase::DoSortVST() {
 // ----- Fonts and layout -----
 
 void TVSTBase::ChangeFont(const std::string& fontName, int fontSize) {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr || FDefaultFontSize <= 0) return;
   platform::qt::TFont font = FVST->Font();
   const int currentSize = font.Size();
@@ -482,6 +518,7 @@ void TVSTBase::ChangeFont(const std::string& fontName, int fontSize) {
 }
 
 void TVSTBase::SaveColumns(TJsonObject& jo) {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr) return;
   if (!jo.is_object()) jo = TJsonObject::object();
   const TVirtualTreeColumns& columns = FVST->Header().Columns();
@@ -490,6 +527,7 @@ void TVSTBase::SaveColumns(TJsonObject& jo) {
 }
 
 bool TVSTBase::LoadColumns(const TJsonObject& jo, bool ignoreColWidth) {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr) return false;
   BeginUpdate();
   FDisableEvents = true;
@@ -524,6 +562,7 @@ bool TVSTBase::LoadColumns(const TJsonObject& jo, bool ignoreColWidth) {
 }
 
 bool TVSTBase::LoadColumns(std::string_view jsonText, bool ignoreColWidth) {
+  TAVU_DCHECK_GUI_THREAD();
   const TJsonObject jo = TJsonObject::parse(jsonText.begin(), jsonText.end(), nullptr, false);
   if (jo.is_discarded()) return false;
   return LoadColumns(jo, ignoreColWidth);

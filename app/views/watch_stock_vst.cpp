@@ -10,6 +10,7 @@
 #include "app/foundation/sys_utils.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/virtual_tree.h"
 #include "platform/text.h"
 #include "platform/timer.h"
@@ -124,6 +125,7 @@ void TWatchStockVST::Subscribe() {
 // ----- Rows -----
 
 TWatchStockRow* TWatchStockVST::Row(PVirtualNode node) const {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr || node == nullptr) return nullptr;
   return FVST->GetNodeData<TWatchStockRow>(node);
 }
@@ -134,11 +136,13 @@ const TWatchStockRow* TWatchStockVST::FullRow(PVirtualNode node) const {
 }
 
 TVSTBase::PVirtualNode TWatchStockVST::NodeOf(const std::string& key) const {
+  TAVU_DCHECK_GUI_THREAD();
   const auto it = FDic.find(key);
   return it == FDic.end() ? nullptr : it->second;
 }
 
 TVSTBase::PVirtualNode TWatchStockVST::NodeOfIdx(int idx) const {
+  TAVU_DCHECK_GUI_THREAD();
   return NodeOf(TWatchStockItems::Key(idx));
 }
 
@@ -150,6 +154,7 @@ TStockListRow TWatchStockVST::ViewOf(PVirtualNode node, const TWatchStockRow& ro
 }
 
 void TWatchStockVST::AddOrUpdate(const TWatchStockItemPtr& item, bool updateHighlightTimeStamp) {
+  TAVU_DCHECK_GUI_THREAD();
   if (!item || FVST == nullptr) return;
   const TWatchStockData& data = item->Data();
   const std::string key = TWatchStockItems::Key(data);
@@ -180,6 +185,7 @@ void TWatchStockVST::AddOrUpdate(const TWatchStockItemPtr& item, bool updateHigh
 }
 
 void TWatchStockVST::Remove(const std::string& key) {
+  TAVU_DCHECK_GUI_THREAD();
   const PVirtualNode node = NodeOf(key);
   if (node == nullptr) return;
   FDic.erase(key);
@@ -189,10 +195,12 @@ void TWatchStockVST::Remove(const std::string& key) {
 void TWatchStockVST::Remove(const TWatchStockData& data) { Remove(TWatchStockItems::Key(data)); }
 
 void TWatchStockVST::Remove(const TWatchStockItemPtr& item) {
+  TAVU_DCHECK_GUI_THREAD();
   if (item) Remove(item->Data());
 }
 
 void TWatchStockVST::LoadData() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr) return;
   BeginUpdate();
   try {
@@ -213,19 +221,23 @@ void TWatchStockVST::LoadData() {
 // ----- Filter -----
 
 void TWatchStockVST::FilterDelayed() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FFilterTimer) FFilterTimer->SetEnabled(true);
 }
 
 void TWatchStockVST::Filter(const std::string& filterText) {
+  TAVU_DCHECK_GUI_THREAD();
   FFilterText = platform::UpperCase(filterText);
   Filter();
 }
 
 void TWatchStockVST::SetFilterText(const std::string& value) {
+  TAVU_DCHECK_GUI_THREAD();
   if (value != FFilterText) Filter(value);
 }
 
 void TWatchStockVST::Filter() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr) return;
   BeginUpdate();
   int filtered = 0;
@@ -251,18 +263,21 @@ void TWatchStockVST::Filter() {
 }
 
 void TWatchStockVST::ToggleDebugHeaderVisible() {
+  TAVU_DCHECK_GUI_THREAD();
   FDebugHeaderVisible = !FDebugHeaderVisible;
   for (TColumnIndex column = kFirstDebugColumn; column <= kLastDebugColumn; ++column)
     ChangeColumnVisible(column, FDebugHeaderVisible);
 }
 
 void TWatchStockVST::ToggleShowFilteredNodes() {
+  TAVU_DCHECK_GUI_THREAD();
   FShowFilteredNodes = !FShowFilteredNodes;
   ChangeColumnVisible(kExcludeFilterColumn, FShowFilteredNodes);
   Filter();
 }
 
 bool TWatchStockVST::GetPt(TPoint& pt) const {
+  TAVU_DCHECK_GUI_THREAD();
   const PVirtualNode node = FocusedNode();
   if (node == nullptr || FVST == nullptr) return false;
   const TRect rect = FVST->GetDisplayRect(node, platform::qt::NoColumn);
@@ -271,6 +286,7 @@ bool TWatchStockVST::GetPt(TPoint& pt) const {
 }
 
 void TWatchStockVST::DebugLogs(const std::string& tag) {
+  TAVU_DCHECK_GUI_THREAD();
   if (FVST == nullptr) return;
   int number = 0;
   for (PVirtualNode node = FVST->GetFirst(); node != nullptr;
@@ -288,6 +304,7 @@ void TWatchStockVST::DebugLogs(const std::string& tag) {
 }
 
 TWatchStockVST::TWatchStockItemPtr TWatchStockVST::FocusedItem() const {
+  TAVU_DCHECK_GUI_THREAD();
   const TWatchStockRow* row = Row(FocusedNode());
   return row != nullptr ? row->Item : nullptr;
 }

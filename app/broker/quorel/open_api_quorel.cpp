@@ -18,6 +18,7 @@
 #include "platform/format.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
+#include "platform/thread_check.h"
 
 namespace OpenApi::Core::Libs::Quorel {
 
@@ -125,6 +126,7 @@ TOpenApiQuorel::TOpenApiQuorel(TCreateKey key, TOpenApiServerType openApiServerT
 TOpenApiQuorel::~TOpenApiQuorel() { DetachHandlers(); }
 
 void TOpenApiQuorel::InitForQuorel(int libCompCode) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   TOpenApiCore::InitForQuorel(libCompCode);
   QuorelLib().InitLibCompCode(libCompCode);
 }
@@ -274,11 +276,13 @@ THTSLoginInfo TOpenApiQuorel::GetHTSLoginInfo() {
 }
 
 void TOpenApiQuorel::ProcessLoginSuccess(const THTSLoginInfo& htsLoginInfo) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   TOpenApiCore::ProcessLoginSuccess(htsLoginInfo);
   Debug("TOpenApiQuorel.ProcessLoginSuccess");
 }
 
 void TOpenApiQuorel::ProcessLoginFail(int errCode, const std::string& errMsg) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   TOpenApiCore::ProcessLoginFail(errCode, errMsg);
   Debug(platform::Format("TOpenApiQuorel.ProcessLoginFail|%d|%s", errCode, errMsg));
 }
@@ -286,6 +290,7 @@ void TOpenApiQuorel::ProcessLoginFail(int errCode, const std::string& errMsg) {
 // ----- accounts and tradable stocks -----
 
 std::string TOpenApiQuorel::GetAcctNoForDisp(const std::string& acctNo) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (acctNo.size() <= kAcctNoPlainMaxLength) return acctNo;
   return acctNo.substr(0, 4) + "-" + acctNo.substr(4, 4) + "-" + acctNo.substr(8, 4);
 }
@@ -341,6 +346,7 @@ void TOpenApiQuorel::InternalLoadTradeItems(TOpenApiSimpleEvent done) {
 }
 
 bool TOpenApiQuorel::IsETF(const std::string& itemCode) const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   return QuorelLib().IsETF(itemCode);
 }
 
@@ -400,6 +406,7 @@ void TOpenApiQuorel::InternalUnregisterRealTimeItem(TRealTimeItemDataType type,
 void TOpenApiQuorel::RegisterRealTimeItemSimple(TRealTimeItemDataType type,
                                                 const std::string& itemCode,
                                                 bool regWithOverTime) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (type == TRealTimeItemDataType::rtiChekyeol) {
     QuorelLib().RegisterAuto11(itemCode);
     if (regWithOverTime) QuorelLib().RegisterAuto31(itemCode);
@@ -531,6 +538,7 @@ void TOpenApiQuorel::InternalProcessRTOrderData(const TJsonObject& jo, TOrderTyp
 
 void TOpenApiQuorel::Request210016(int orderNo, const std::string& itemCode,
                                    TOpenApiSimpleJOEvent doneEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   Rq::Requests().Request210016(
       DefaultAcctNo(), DefaultAcctPwd(), 0, 0, itemCode, platform::Date(), orderNo, nullptr,
       Guarded([this, doneEvent = std::move(doneEvent)](TRequest* request) {
@@ -541,15 +549,18 @@ void TOpenApiQuorel::Request210016(int orderNo, const std::string& itemCode,
 }
 
 void TOpenApiQuorel::Request201001(TOpenApiSimpleJOEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   Rq::Requests().Request201001(DefaultAcctNo(), DefaultAcctPwd(), nullptr, nullptr);
 }
 
 void TOpenApiQuorel::Request201001(const std::string& itemCode, int orderNo,
                                    TOpenApiSimpleJOEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   Rq::Requests().Request201001(DefaultAcctNo(), DefaultAcctPwd(), itemCode, orderNo, nullptr);
 }
 
 void TOpenApiQuorel::Request201007(TOpenApiSimpleJOEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   Rq::Requests().Request201007(DefaultAcctNo(), platform::Date(), "", "", nullptr);
 }
 

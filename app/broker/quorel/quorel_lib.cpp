@@ -13,6 +13,7 @@
 #include "platform/format.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
+#include "platform/thread_check.h"
 
 namespace OpenApi::Libs::Quorel::Lib {
 
@@ -98,6 +99,7 @@ TQuorelLib::~TQuorelLib() {
 }
 
 void TQuorelLib::SetCertLogin(std::string AUserId, std::string AUserPwd, std::string ACertPwd) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   FCertLoginUserId = std::move(AUserId);
   FCertLoginUserPwd = std::move(AUserPwd);
   FCertLoginCertPwd = std::move(ACertPwd);
@@ -147,6 +149,7 @@ void TQuorelLib::Terminate() {
 // ---- initialisation and login ---------------------------------------------------------------
 
 bool TQuorelLib::CheckInit(bool AForce) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (AForce || !FIsInitialized) {
     QuorelApi().SetDllPath(FInitInfo.DllPath);
     if (QuorelApi().CheckLoadLib()) Init();
@@ -155,6 +158,7 @@ bool TQuorelLib::CheckInit(bool AForce) {
 }
 
 void TQuorelLib::Init() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   QuorelApi().SetDllPath(FInitInfo.DllPath);
   const int result = QuorelApi().Initial(FInitInfo.HtsServerUrl, FHandle, FInitInfo.DllPath,
                                          static_cast<int>(WMU_API_BASE), kUnicode);
@@ -164,6 +168,7 @@ void TQuorelLib::Init() {
 
 bool TQuorelLib::Login(const std::string& AUserId, const std::string& AUserPwd,
                        const std::string& ACertiPwd, bool AIsSimul, bool ACertLoginEnabled) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   // Without a certificate password only the simulation server can be reached.
   bool realServer = true;
   if (!ACertLoginEnabled) realServer = ACertiPwd.empty() ? false : !AIsSimul;
@@ -194,6 +199,7 @@ bool TQuorelLib::Login(const std::string& AUserId, const std::string& AUserPwd,
 }
 
 void TQuorelLib::UnloadLib() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   TQuorelApi& api = QuorelApi();
   if (api.IsLibLoaded()) {
     api.QZA_Logout(FHandle);
@@ -319,6 +325,7 @@ void TQuorelLib::ProcessApiMsgReceiveError(platform::WindowMessage& AMessage) {
 }
 
 bool TQuorelLib::SendRequest(TRequest* ARequest, int ANextReqId, TSendErrType& ASendErrorType) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   ASendErrorType = TSendErrType::setUnknown;
   if (!ARequest) return false;
   const std::string dsoId = ARequest->DSOId();
@@ -348,6 +355,7 @@ std::string TQuorelLib::LastErrMsg() { return QuorelApi().GetErrorMessage(); }
 // ---- real-time registrations ----------------------------------------------------------------
 
 bool TQuorelLib::RegisterAuto(const std::string& AAutoId, const std::string& AStockCode) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   const std::string key = AAutoId + "|" + AStockCode;
   if (!Contains(FAutoList, key)) {
     TQuorelApi& api = QuorelApi();
@@ -380,6 +388,7 @@ void TQuorelLib::OnAutoRegTimer() {
 }
 
 void TQuorelLib::UnRegisterAuto(const std::string& AAutoId, const std::string& AStockCode) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   const std::string key = AAutoId + "|" + AStockCode;
   std::erase(FAutoList, key);
   FAutoRegDic.erase(key);
@@ -390,6 +399,7 @@ void TQuorelLib::UnRegisterAuto(const std::string& AAutoId, const std::string& A
 // ---- accounts and stocks --------------------------------------------------------------------
 
 void TQuorelLib::LoadAccounts(const TQuorelLibIterateAccounts& AIter) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (!AIter) return;
   TQuorelApi& api = QuorelApi();
   const int count = api.GetAccountCount();
@@ -403,6 +413,7 @@ void TQuorelLib::LoadAccounts(const TQuorelLibIterateAccounts& AIter) {
 }
 
 void TQuorelLib::LoadStocks(const TQuorelLibIterateStocks& AIter) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (!AIter) return;
   TQuorelApi& api = QuorelApi();
   for (int market : {kMarketKospi, kMarketKosdaq}) {
@@ -427,24 +438,29 @@ void TQuorelLib::LoadStocks(const TQuorelLibIterateStocks& AIter) {
 }
 
 bool TQuorelLib::IsValidAccount(const std::string& AAccId, const std::string& AAccPwd) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   std::string info;
   return QuorelApi().GetAccountInfo2(0, AAccId, AAccPwd, info, kAccountInfoSize) == kApiOk;
 }
 
 bool TQuorelLib::IsETF(const std::string& AItemCode) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return QuorelApi().GetCodeInfo(3, 5, AItemCode) == "1";
 }
 
 std::string TQuorelLib::GetStockCode(const std::string& AStkName) const {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return TQuorelApi::MyStkNameToStocCode(AStkName);
 }
 
 std::string TQuorelLib::GetStockName(const std::string& AStockCode) const {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   auto it = FStockNameDic.find(AStockCode);
   return it == FStockNameDic.end() ? std::string() : it->second;
 }
 
 std::string TQuorelLib::GetJang(const std::string& AStockCode) const {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   auto it = FJangGubunDic.find(AStockCode);
   return it == FJangGubunDic.end() ? std::string() : it->second;
 }
@@ -452,10 +468,12 @@ std::string TQuorelLib::GetJang(const std::string& AStockCode) const {
 // ---- state ----------------------------------------------------------------------------------
 
 void TQuorelLib::ExecHogaLinesChange(const LibTypes::THogaLinesPtr& AHogaLines) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (OnHogaLinesChange) OnHogaLinesChange(AHogaLines);
 }
 
 void TQuorelLib::SetMarketStatus(TMarketStatus Value) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (Value == FMarketStatus) return;
   const TMarketStatus old = FMarketStatus;
   FMarketStatus = Value;
@@ -463,6 +481,7 @@ void TQuorelLib::SetMarketStatus(TMarketStatus Value) {
 }
 
 void TQuorelLib::SetIsHtsConnected(bool Value) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (Value == FIsHtsConnected) return;
   FIsHtsConnected = Value;
   if (Value) {

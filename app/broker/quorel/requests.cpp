@@ -13,6 +13,7 @@
 #include "platform/format.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
+#include "platform/thread_check.h"
 
 namespace OpenApi::Libs::Quorel::Requests {
 
@@ -135,6 +136,7 @@ void TRequests::CaptureInputs(TRequest& ARequest) {
 }
 
 void TRequests::AddRequest(TRequestPtr ARequest) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (!ARequest) return;
   CaptureInputs(*ARequest);
   // Orders are never dropped; a waiting query gives way only to a newer one that asks the same.
@@ -154,11 +156,13 @@ void TRequests::AddRequest(TRequestPtr ARequest) {
 }
 
 void TRequests::Request(TRequestPtr ARequest) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   AddRequest(ARequest);
   CheckProcessRequests();
 }
 
 void TRequests::CheckProcessRequests() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   FQueue.SendWaiting(FWaitingList, [this](const TRequestPtr& request) {
     return CanSendRequest(request->ReqType()) && SendWaitingRequest(request);
   });
@@ -189,6 +193,7 @@ bool TRequests::SendWaitingRequest(const TRequestPtr& ARequest) {
 }
 
 void TRequests::ProcessResponse(int AReqId) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   const TRequestPtr request = FActiveList.FindPtr(AReqId);
   if (!request) return;
   // A reader that throws still leaves the queue and the library's data is still released.
@@ -198,6 +203,7 @@ void TRequests::ProcessResponse(int AReqId) {
 }
 
 void TRequests::ProcessError(int AReqId, int AErrorType, const std::string& AMsg) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   const TRequestPtr request = FActiveList.FindPtr(AReqId);
   if (!request) return;
   if (AMsg.find(kMarketClosedText) != std::string::npos) {
@@ -208,6 +214,7 @@ void TRequests::ProcessError(int AReqId, int AErrorType, const std::string& AMsg
 }
 
 void TRequests::CheckProcessStaleRequests() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   const platform::TDateTime now = platform::Now();
   const int total = FActiveList.Count();
   std::vector<TRequestPtr> stale;
@@ -246,17 +253,20 @@ void TRequests::CheckProcessStaleRequests() {
 }
 
 void TRequests::UpdateStaledState() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   FLastStaleTimeStamp = platform::Now();
   if (OnStaleRequests) OnStaleRequests(FIsStaled);
 }
 
 void TRequests::ClearStaleRequests() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   FLastStaleTimeStamp = 0;
   FLastStaleCount = 0;
   FIsStaled = false;
 }
 
 void TRequests::Clear() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   FWaitingList.ClearEx();
   FActiveList.ClearEx();
   FDoneList.ClearEx();
@@ -264,6 +274,7 @@ void TRequests::Clear() {
 }
 
 void TRequests::ClearWithError(int AErrorCode, const std::string& AMsg) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   std::vector<TRequestPtr> ended(FActiveList.Items().begin(), FActiveList.Items().end());
   ended.insert(ended.end(), FWaitingList.Items().rbegin(), FWaitingList.Items().rend());
   Clear();
@@ -285,6 +296,7 @@ std::string ItemCodeOf(const TJsonObject* AReqJO) {
 
 TRequestPtr TRequests::Request202021(const std::string& AAccId, const std::string& AAccPwd,
                                      bool AIncludeFree, TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequest202021>(AAccId, AAccPwd, AIncludeFree,
                                                         std::move(AResponseEvent));
   Request(request);
@@ -294,6 +306,7 @@ TRequestPtr TRequests::Request202021(const std::string& AAccId, const std::strin
 TRequestPtr TRequests::Request201001(const std::string& AAccId, const std::string& AAccPwd,
                                      const TJsonObject* AReqJO,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequest201001>(AAccId, AAccPwd, platform::Date(), 0, 0,
                                                         "", AReqJO, 0, std::move(AResponseEvent));
   Request(request);
@@ -303,6 +316,7 @@ TRequestPtr TRequests::Request201001(const std::string& AAccId, const std::strin
 TRequestPtr TRequests::Request201001(const std::string& AAccId, const std::string& AAccPwd,
                                      const std::string& AItemCode, int AOrderNo,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequest201001>(AAccId, AAccPwd, platform::Date(), 0, 0,
                                                         AItemCode, nullptr, AOrderNo,
                                                         std::move(AResponseEvent));
@@ -313,6 +327,7 @@ TRequestPtr TRequests::Request201001(const std::string& AAccId, const std::strin
 TRequestPtr TRequests::Request201007(const std::string& AAccId, platform::TDateTime ADestDate,
                                      const std::string& AQryTp, const std::string& AStockCode,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequest201007>(AAccId, ADestDate, AQryTp, AStockCode,
                                                         std::move(AResponseEvent));
   Request(request);
@@ -322,6 +337,7 @@ TRequestPtr TRequests::Request201007(const std::string& AAccId, platform::TDateT
 TRequestPtr TRequests::Request205020(const std::string& AAccId, const std::string& AAccPwd,
                                      platform::TDateTime AStartDate, platform::TDateTime AEndDate,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequest205020>(AAccId, AAccPwd, AStartDate, AEndDate,
                                                         std::move(AResponseEvent));
   Request(request);
@@ -330,6 +346,7 @@ TRequestPtr TRequests::Request205020(const std::string& AAccId, const std::strin
 
 TRequestPtr TRequests::Request210006(const std::string& AAccId, const std::string& AAccPwd,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request =
       std::make_shared<DSO::TRequest210006>(AAccId, AAccPwd, std::move(AResponseEvent));
   Request(request);
@@ -341,6 +358,7 @@ TRequestPtr TRequests::Request210016(const std::string& AAccId, const std::strin
                                      const std::string& AStockCode, platform::TDateTime AQDate,
                                      int ATargetOrderNo, const TJsonObject* AReqJO,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequest210016>(AAccId, AAccPwd, AOrderGubun,
                                                         ASearchGubun, AStockCode, AQDate,
                                                         ATargetOrderNo, AReqJO,
@@ -352,6 +370,7 @@ TRequestPtr TRequests::Request210016(const std::string& AAccId, const std::strin
 TRequestPtr TRequests::Request210016(const std::string& AAccId, const std::string& AAccPwd,
                                      platform::TDateTime AQDate, const TJsonObject* AReqJO,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   return Request210016(AAccId, AAccPwd, 0, 0, ItemCodeOf(AReqJO), AQDate, 0, AReqJO,
                        std::move(AResponseEvent));
 }
@@ -359,12 +378,14 @@ TRequestPtr TRequests::Request210016(const std::string& AAccId, const std::strin
 TRequestPtr TRequests::Request210016(const std::string& AAccId, const std::string& AAccPwd,
                                      const TJsonObject* AReqJO,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   return Request210016(AAccId, AAccPwd, platform::Date(), AReqJO, std::move(AResponseEvent));
 }
 
 TRequestPtr TRequests::Request215001(const std::string& AAcnt_aid, const std::string& APasswd,
                                      bool AIsCredit, const std::string& AJong_code,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   const auto jang = static_cast<uint8_t>(DSO::MarketCode(AJong_code, 0));
   auto request = std::make_shared<DSO::TRequest215001>(AAcnt_aid, APasswd, AJong_code,
                                                         AIsCredit ? "01" : "00", jang, 0,
@@ -376,6 +397,7 @@ TRequestPtr TRequests::Request215001(const std::string& AAcnt_aid, const std::st
 TRequestPtr TRequests::Request300002(const std::string& AStockCode, const std::string& AOutFlag,
                                      const std::string& ATSFlag,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequest300002>(AStockCode, AOutFlag, ATSFlag,
                                                         std::move(AResponseEvent));
   Request(request);
@@ -384,6 +406,7 @@ TRequestPtr TRequests::Request300002(const std::string& AStockCode, const std::s
 
 TRequestPtr TRequests::Request300008(const std::string& AStockCode, bool AIsFirstCall,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request =
       std::make_shared<DSO::TRequest300008>(AStockCode, AIsFirstCall, std::move(AResponseEvent));
   Request(request);
@@ -392,6 +415,7 @@ TRequestPtr TRequests::Request300008(const std::string& AStockCode, bool AIsFirs
 
 TRequestPtr TRequests::Request309002(const std::string& AJongcodelist,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request =
       std::make_shared<DSO::TRequest309002>(AJongcodelist, std::move(AResponseEvent));
   Request(request);
@@ -400,6 +424,7 @@ TRequestPtr TRequests::Request309002(const std::string& AJongcodelist,
 
 TRequestPtr TRequests::Request401001(const std::string& AStockCode, platform::TDateTime AEndDate,
                                      int AReadCount, TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequest401001>(AStockCode, AEndDate, AReadCount,
                                                         std::move(AResponseEvent));
   Request(request);
@@ -412,6 +437,7 @@ TRequestPtr TRequests::RequestOrder(const std::string& AAccId, const std::string
                                     OpenApi::Types::TMoneyType AMoneyType,
                                     const std::string& ALoanDateText,
                                     TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   using Lib::Types::TOrderReqType;
   using OpenApi::Types::TMoneyType;
   TRequestPtr request;
@@ -437,6 +463,7 @@ TRequestPtr TRequests::RequestModifyOrder(const std::string& AAccId, const std::
                                           const std::string& AMemeGubun, int AOrgOrderNo,
                                           int AOrderPrice, int AOrderQty,
                                           TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequestModifyOrder>(AStockCode, AAccId, AAccPwd,
                                                              AMemeGubun, AOrgOrderNo, AOrderPrice,
                                                              AOrderQty, std::move(AResponseEvent));
@@ -447,6 +474,7 @@ TRequestPtr TRequests::RequestModifyOrder(const std::string& AAccId, const std::
 TRequestPtr TRequests::RequestCancelOrder(const std::string& AAccId, const std::string& AAccPwd,
                                           const std::string& AStockCode, int AOrgOrderNo,
                                           TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequestCancelOrder>(AStockCode, AAccId, AAccPwd,
                                                              AOrgOrderNo, std::move(AResponseEvent));
   Request(request);
@@ -456,6 +484,7 @@ TRequestPtr TRequests::RequestCancelOrder(const std::string& AAccId, const std::
 TRequestPtr TRequests::Request300001(const std::string& AStockCode, const std::string& AOutFlag,
                                      const std::string& ATSFlag,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequest300001>(AStockCode, AOutFlag, ATSFlag,
                                                         std::move(AResponseEvent));
   Request(request);
@@ -464,6 +493,7 @@ TRequestPtr TRequests::Request300001(const std::string& AStockCode, const std::s
 
 TRequestPtr TRequests::Request301004(const std::string& AStockCode, platform::TDateTime ADestDate,
                                      int AReadCount, TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequest301004>(AStockCode, ADestDate, AReadCount,
                                                         std::move(AResponseEvent));
   Request(request);
@@ -471,6 +501,7 @@ TRequestPtr TRequests::Request301004(const std::string& AStockCode, platform::TD
 }
 
 TRequestPtr TRequests::Request306107(TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequest306107>(std::move(AResponseEvent));
   Request(request);
   return request;
@@ -478,6 +509,7 @@ TRequestPtr TRequests::Request306107(TRequestResponseEvent AResponseEvent) {
 
 TRequestPtr TRequests::Request308005(int ASignalType, const std::string& AStockCode,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequest308005>(ASignalType, AStockCode,
                                                         std::move(AResponseEvent));
   Request(request);
@@ -485,6 +517,7 @@ TRequestPtr TRequests::Request308005(int ASignalType, const std::string& AStockC
 }
 
 void TRequests::Request311003(TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   using Lib::Types::TStockMarketType;
   Request(std::make_shared<DSO::TRequest311003>(TStockMarketType::smKospi, AResponseEvent));
   Request(std::make_shared<DSO::TRequest311003>(TStockMarketType::smKosdaq,
@@ -493,6 +526,7 @@ void TRequests::Request311003(TRequestResponseEvent AResponseEvent) {
 
 TRequestPtr TRequests::Request313001(const std::string& AStockCode,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequest313001>(AStockCode, std::move(AResponseEvent));
   Request(request);
   return request;
@@ -500,6 +534,7 @@ TRequestPtr TRequests::Request313001(const std::string& AStockCode,
 
 TRequestPtr TRequests::Request325001(Lib::Types::TStockMarketType AStockMarketType,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request =
       std::make_shared<DSO::TRequest325001>(AStockMarketType, std::move(AResponseEvent));
   Request(request);
@@ -509,6 +544,7 @@ TRequestPtr TRequests::Request325001(Lib::Types::TStockMarketType AStockMarketTy
 TRequestPtr TRequests::Request336200(int ATradeLogicIndex, int ASignalVolume,
                                      const TJsonObject& AReqJO,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequest336200>(ATradeLogicIndex, ASignalVolume, AReqJO,
                                                         std::move(AResponseEvent));
   Request(request);
@@ -518,6 +554,7 @@ TRequestPtr TRequests::Request336200(int ATradeLogicIndex, int ASignalVolume,
 TRequestPtr TRequests::Request336203(int ATradeLogicIndex, int ASignalVolume,
                                      const TJsonObject& AReqJO,
                                      TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequest336203>(ATradeLogicIndex, ASignalVolume, AReqJO,
                                                         std::move(AResponseEvent));
   Request(request);
@@ -525,12 +562,14 @@ TRequestPtr TRequests::Request336203(int ATradeLogicIndex, int ASignalVolume,
 }
 
 TRequestPtr TRequests::Request701001(TRequestResponseEvent AResponseEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   auto request = std::make_shared<DSO::TRequest701001>(std::move(AResponseEvent));
   Request(request);
   return request;
 }
 
 void TRequests::RemoveRequest(TRequest* ARequest) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   FWaitingList.Remove(ARequest);
   FActiveList.Remove(ARequest);
 }

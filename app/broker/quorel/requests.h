@@ -24,6 +24,8 @@
 #include "app/foundation/json_types.h"
 #include "platform/date_time.h"
 #include "platform/message_windows.h"
+#include "platform/thread_check.h"
+#include "platform/timer.h"
 
 namespace OpenApi::Libs::Quorel::Requests {
 
@@ -251,6 +253,7 @@ class TRequests {
   TStaleRequestEvent OnStaleRequests;
 
  private:
+  [[no_unique_address]] platform::ThreadChecker FThreadChecker;  // the user-interface thread
   // Sending is limited only by the library's own count refusals.
   bool CanSendRequest(TReqType AReqType) const { return true; }
   bool SendWaitingRequest(const TRequestPtr& ARequest);

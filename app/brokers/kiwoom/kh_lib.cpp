@@ -11,6 +11,7 @@
 #include "platform/format.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
+#include "platform/thread_check.h"
 
 namespace OpenApi::Libs::KH::Lib {
 
@@ -256,6 +257,7 @@ void TKHOpenApiLib::SetControlFolder(std::filesystem::path folder) {
 }
 
 bool TKHOpenApiLib::LoadControl() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   FLoadFailed = false;
   return GetKHOpenApi() != nullptr;
 }
@@ -274,6 +276,7 @@ TKHOpenAPI* TKHOpenApiLib::GetKHOpenApi() {
 }
 
 void TKHOpenApiLib::ClearHooks() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   FOnConnected = nullptr;
   FOnDisconnected = nullptr;
   FOnReceiveChejanData = nullptr;
@@ -299,6 +302,7 @@ void TKHOpenApiLib::DoReceiveTrData(const std::string& sScrNo, const std::string
                                     const std::string& sPrevNext, int nDataLength,
                                     const std::string& sErrorCode, const std::string& sMessage,
                                     const std::string& sSplmMsg) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   Requests::TRequests::Instance().ProcessResponse(sScrNo, sRQName, sTrCode, sRecordName, sPrevNext,
                                                   nDataLength, sErrorCode, sMessage, sSplmMsg);
   if (FOnReceiveTrData) {
@@ -309,6 +313,7 @@ void TKHOpenApiLib::DoReceiveTrData(const std::string& sScrNo, const std::string
 
 void TKHOpenApiLib::DoReceiveRealData(const std::string& sRealKey, const std::string& sRealType,
                                       const std::string& sRealData) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (platform::SameText(sRealType, kRealTypeChekyeol)) {
     if (FOnRealtimeChekyeol) FOnRealtimeChekyeol(sRealKey);
     return;
@@ -326,6 +331,7 @@ void TKHOpenApiLib::DoReceiveRealData(const std::string& sRealKey, const std::st
 
 void TKHOpenApiLib::DoReceiveMsg(const std::string& sScrNo, const std::string& sRQName,
                                  const std::string& sTrCode, const std::string& sMsg) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   LogUntagged(platform::Format("DoReceiveMsg|sScrNo=%s|sRQName=%s|sTrCode=%s|sMsg=%s", sScrNo,
                                sRQName, sTrCode, sMsg));
   if (FOnReceiveMsg) FOnReceiveMsg(sScrNo, sRQName, sTrCode, sMsg);
@@ -333,6 +339,7 @@ void TKHOpenApiLib::DoReceiveMsg(const std::string& sScrNo, const std::string& s
 
 void TKHOpenApiLib::DoReceiveChejanData(const std::string& sGubun, int nItemCnt,
                                         const std::string& sFIdList) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   TJsonObject jo = TJsonObject::object();
   jo["gb"] = sGubun;
   for (const TChejanField& field : ChejanFields(sGubun)) {
@@ -350,6 +357,7 @@ void TKHOpenApiLib::DoReceiveChejanData(const std::string& sGubun, int nItemCnt,
 }
 
 void TKHOpenApiLib::DoEventConnect(int nErrCode) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   LogUntagged(platform::Format("DoEventConnect|nErrCode=%d", nErrCode));
   if (nErrCode == 0) {
     FreeCheckOpenApiUpdateThread();
@@ -366,6 +374,7 @@ void TKHOpenApiLib::DoEventConnect(int nErrCode) {
 }
 
 void TKHOpenApiLib::DoReceiveInvestRealData(const std::string& sRealKey) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   LogUntagged(platform::Format("DoReceiveInvestRealData|sRealKey=%s", sRealKey));
   if (FOnReceiveInvestRealData) FOnReceiveInvestRealData(sRealKey);
 }
@@ -373,6 +382,7 @@ void TKHOpenApiLib::DoReceiveInvestRealData(const std::string& sRealKey) {
 void TKHOpenApiLib::DoReceiveRealCondition(const std::string& sTrCode, const std::string& strType,
                                            const std::string& strConditionName,
                                            const std::string& strConditionIndex) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (FOnReceiveRealCondition) {
     FOnReceiveRealCondition(sTrCode, strType, strConditionName, strConditionIndex);
   }
@@ -381,11 +391,13 @@ void TKHOpenApiLib::DoReceiveRealCondition(const std::string& sTrCode, const std
 void TKHOpenApiLib::DoReceiveTrCondition(const std::string& sScrNo, const std::string& strCodeList,
                                          const std::string& strConditionName, int nIndex,
                                          int nNext) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (FOnReceiveTrCondition)
     FOnReceiveTrCondition(sScrNo, strCodeList, strConditionName, nIndex, nNext);
 }
 
 void TKHOpenApiLib::DoReceiveConditionVer(int lRet, const std::string& sMsg) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   LogUntagged(platform::Format("DoReceiveConditionVer|lRet=%d|sMsg=%s", lRet, sMsg));
   if (FOnReceiveConditionVer) FOnReceiveConditionVer(lRet, sMsg);
 }
@@ -411,11 +423,13 @@ void TKHOpenApiLib::NotifyIncorrectPassword(const std::string& msg) {
 // ----- login information and lists -----
 
 int TKHOpenApiLib::Login() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   TKHOpenAPI* api = GetKHOpenApi();
   return api ? api->CommConnect() : -10;
 }
 
 void TKHOpenApiLib::LoadLoginInfo() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   TKHOpenAPI* api = GetKHOpenApi();
   if (!api) return;
   Debug(platform::Format("ACCLIST=%s", api->GetLoginInfo("ACCLIST")));
@@ -435,6 +449,7 @@ void TKHOpenApiLib::LoadLoginInfo() {
 }
 
 void TKHOpenApiLib::LoadAccounts(const TKHOpenApiLibAccounts& iter) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   TKHOpenAPI* api = GetKHOpenApi();
   if (!iter || !api) return;
   const std::string userName = api->GetLoginInfo("USER_NAME");
@@ -443,6 +458,7 @@ void TKHOpenApiLib::LoadAccounts(const TKHOpenApiLibAccounts& iter) {
 }
 
 void TKHOpenApiLib::LoadStocks(const TKHOpenApiLibStocks& iter) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   TKHOpenAPI* api = GetKHOpenApi();
   if (!iter || !api) return;
   for (const char* market : {"0", "10"}) {
@@ -453,6 +469,7 @@ void TKHOpenApiLib::LoadStocks(const TKHOpenApiLibStocks& iter) {
 }
 
 void TKHOpenApiLib::LoadCodeItems() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   TKHOpenAPI* api = GetKHOpenApi();
   ItemCodes::TCodeItems& items = ItemCodes::TCodeItems::Instance();
   items.Clear();
@@ -470,16 +487,19 @@ void TKHOpenApiLib::LoadCodeItems() {
 
 int TKHOpenApiLib::CommRqData(const std::string& rqName, const std::string& trCode, int prevNext,
                               const std::string& screenNo) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   TKHOpenAPI* api = GetKHOpenApi();
   return api ? api->CommRqData(rqName, trCode, prevNext, screenNo) : -10;
 }
 
 void TKHOpenApiLib::SetInputValue(const std::string& id, const std::string& value) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (TKHOpenAPI* api = GetKHOpenApi()) api->SetInputValue(id, value);
 }
 
 std::string TKHOpenApiLib::GetCommData(const std::string& trCode, const std::string& recordName,
                                        int index, const std::string& itemName) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   TKHOpenAPI* api = GetKHOpenApi();
   return api ? platform::Trim(api->GetCommData(trCode, recordName, index, itemName))
              : std::string();
@@ -487,38 +507,46 @@ std::string TKHOpenApiLib::GetCommData(const std::string& trCode, const std::str
 
 int TKHOpenApiLib::GetCommDataI(const std::string& trCode, const std::string& recordName, int index,
                                 const std::string& itemName) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return platform::StrToIntDef(GetCommData(trCode, recordName, index, itemName), 0);
 }
 
 int64_t TKHOpenApiLib::GetCommDataL(const std::string& trCode, const std::string& recordName,
                                     int index, const std::string& itemName) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return platform::StrToInt64Def(GetCommData(trCode, recordName, index, itemName), 0);
 }
 
 double TKHOpenApiLib::GetCommDataF(const std::string& trCode, const std::string& recordName,
                                    int index, const std::string& itemName) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return platform::StrToFloatDef(GetCommData(trCode, recordName, index, itemName), 0);
 }
 
 int TKHOpenApiLib::GetRepeatCnt(const std::string& trCode, const std::string& recordName) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   TKHOpenAPI* api = GetKHOpenApi();
   return api ? api->GetRepeatCnt(trCode, recordName) : 0;
 }
 
 std::string TKHOpenApiLib::GetCommRealData(const std::string& itemCode, int fid) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   TKHOpenAPI* api = GetKHOpenApi();
   return api ? platform::Trim(api->GetCommRealData(itemCode, fid)) : std::string();
 }
 
 int64_t TKHOpenApiLib::GetCommRealDataI(const std::string& itemCode, int fid) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return platform::StrToInt64Def(GetCommRealData(itemCode, fid), 0);
 }
 
 double TKHOpenApiLib::GetCommRealDataF(const std::string& itemCode, int fid) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return platform::StrToFloatDef(GetCommRealData(itemCode, fid), 0);
 }
 
 std::string TKHOpenApiLib::GetChejanData(int fid) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   TKHOpenAPI* api = GetKHOpenApi();
   return api ? platform::Trim(api->GetChejanData(fid)) : std::string();
 }
@@ -526,32 +554,38 @@ std::string TKHOpenApiLib::GetChejanData(int fid) {
 int TKHOpenApiLib::GetChejanDataI(int fid) { return platform::StrToIntDef(GetChejanData(fid), 0); }
 
 int64_t TKHOpenApiLib::GetChejanDataL(int fid) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return platform::StrToInt64Def(GetChejanData(fid), 0);
 }
 
 double TKHOpenApiLib::GetChejanDataF(int fid) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return platform::StrToFloatDef(GetChejanData(fid), 0);
 }
 
 std::string TKHOpenApiLib::SetChejanData(TJsonObject& jo, int fid) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   std::string value = GetChejanData(fid);
   jo[std::to_string(fid)] = value;
   return value;
 }
 
 int TKHOpenApiLib::SetChejanDataI(TJsonObject& jo, int fid) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   const int value = GetChejanDataI(fid);
   jo[std::to_string(fid)] = value;
   return value;
 }
 
 int64_t TKHOpenApiLib::SetChejanDataL(TJsonObject& jo, int fid) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   const int64_t value = GetChejanDataL(fid);
   jo[std::to_string(fid)] = value;
   return value;
 }
 
 double TKHOpenApiLib::SetChejanDataF(TJsonObject& jo, int fid) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   const double value = GetChejanDataF(fid);
   jo[std::to_string(fid)] = value;
   return value;
@@ -561,6 +595,7 @@ int TKHOpenApiLib::SendOrder(const std::string& sRQName, const std::string& sScr
                              const std::string& sAccNo, int nOrderType, const std::string& sCode,
                              int nQty, int nPrice, const std::string& sHogaGB,
                              const std::string& sOrgOrderNo) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   TKHOpenAPI* api = GetKHOpenApi();
   return api ? api->SendOrder(sRQName, sScreenNo, sAccNo, nOrderType, sCode, nQty, nPrice, sHogaGB,
                               sOrgOrderNo)
@@ -572,6 +607,7 @@ int TKHOpenApiLib::SendOrderCredit(const std::string& sRQName, const std::string
                                    const std::string& sCode, int nQty, int nPrice,
                                    const std::string& sHogaGB, const std::string& sCreditGb,
                                    const std::string& sLoanDate, const std::string& sOrgOrderNo) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   TKHOpenAPI* api = GetKHOpenApi();
   return api ? api->SendOrderCredit(sRQName, sScreenNo, sAccNo, nOrderType, sCode, nQty, nPrice,
                                     sHogaGB, sCreditGb, sLoanDate, sOrgOrderNo)
@@ -580,11 +616,13 @@ int TKHOpenApiLib::SendOrderCredit(const std::string& sRQName, const std::string
 
 int TKHOpenApiLib::SetRealRegItemCode(const std::string& itemCodeListText,
                                       const std::string& screenNo, const std::string& fidListText) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   TKHOpenAPI* api = GetKHOpenApi();
   return api ? api->SetRealReg(screenNo, itemCodeListText, fidListText, "1") : -10;
 }
 
 std::string TKHOpenApiLib::KOAFunctions(const std::string& funcName, const std::string& param) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   TKHOpenAPI* api = GetKHOpenApi();
   return api ? api->KOA_Functions(funcName, param) : std::string();
 }
@@ -592,16 +630,19 @@ std::string TKHOpenApiLib::KOAFunctions(const std::string& funcName, const std::
 bool TKHOpenApiLib::IsMockServer() { return KOAFunctions("GetServerGubun", "") == "1"; }
 
 std::string TKHOpenApiLib::GetItemName(const std::string& itemCode) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   TKHOpenAPI* api = GetKHOpenApi();
   return api ? api->GetMasterCodeName(itemCode) : std::string();
 }
 
 int TKHOpenApiLib::GetMasterLastPrice(const std::string& itemCode) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   TKHOpenAPI* api = GetKHOpenApi();
   return api ? platform::StrToIntDef(platform::Trim(api->GetMasterLastPrice(itemCode)), 0) : 0;
 }
 
 TMarketType TKHOpenApiLib::GetMarketType(const std::string& itemCode) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   TKHOpenAPI* api = GetKHOpenApi();
   switch (api ? api->GetMarketType(itemCode) : -1) {
     case 0: return TMarketType::mtKospi;
@@ -613,6 +654,7 @@ TMarketType TKHOpenApiLib::GetMarketType(const std::string& itemCode) {
 }
 
 bool TKHOpenApiLib::GetIsConnected() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   TKHOpenAPI* api = GetKHOpenApi();
   return api && api->GetConnectState() == 1;
 }
@@ -659,6 +701,7 @@ std::string TKHOpenApiLib::GetErrorText(int errCode) {
 }
 
 void TKHOpenApiLib::LoadFOBasisAssetList() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   TKHOpenAPI* api = GetKHOpenApi();
   if (!api) return;
   for (const std::string& entry : Parts(api->GetSFutureList(""), "|")) {
@@ -677,6 +720,7 @@ void TKHOpenApiLib::LoadFOBasisAssetList() {
 void TKHOpenApiLib::AutoLoginByUI(const std::string& userId, const std::string& userPwd,
                                   const std::string& certPwd, bool autoLogin,
                                   bool forceRealServer) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   StopAutoFillThread();
   if (!FLoop) return;
   std::vector<std::u16string> texts = {platform::Utf8ToUtf16(userId),
@@ -688,24 +732,29 @@ void TKHOpenApiLib::AutoLoginByUI(const std::string& userId, const std::string& 
 }
 
 void TKHOpenApiLib::StopAutoFillThread() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (!FAutoFillThread) return;
   FAutoFillThread->Stop();
   FAutoFillThread.reset();
 }
 
 bool TKHOpenApiLib::IsAutoFillRunning() const {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return FAutoFillThread && FAutoFillThread->Running();
 }
 
 void TKHOpenApiLib::CheckHiddenForm() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (FHiddenForm && platform::IsWindow(FHiddenForm)) ++FHiddenFormTag;
 }
 
 void TKHOpenApiLib::CreateCheckOpenApiUpdateThread() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (FLoop) FUpdateWatcher.SetEnabled(true);
 }
 
 bool TKHOpenApiLib::CheckOpenApiUpdate() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   platform::HWND dialog = platform::FindWindow(kUpdateDialogClass, kUpdateDialogCaption);
   if (!dialog) return false;
   if (!platform::FindWindowEx(dialog, nullptr, "", kUpdateNotice)) return false;

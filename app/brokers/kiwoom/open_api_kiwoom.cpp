@@ -23,6 +23,7 @@
 #include "platform/ini_file.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
+#include "platform/thread_check.h"
 
 namespace OpenApi::Core::Libs::Kiwoom {
 
@@ -363,6 +364,7 @@ THTSLoginInfo TOpenApiKiwoom::GetHTSLoginInfo() {
 }
 
 void TOpenApiKiwoom::ProcessLoginSuccess(const THTSLoginInfo& htsLoginInfo) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   TOpenApiCore::ProcessLoginSuccess(htsLoginInfo);
   UpdateServerType();
   KH::Log(platform::Format("키움|로그인|성공|접속서버=%s",
@@ -371,6 +373,7 @@ void TOpenApiKiwoom::ProcessLoginSuccess(const THTSLoginInfo& htsLoginInfo) {
 }
 
 void TOpenApiKiwoom::ProcessLoginFail(int errCode, const std::string& errMsg) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   TOpenApiCore::ProcessLoginFail(errCode, errMsg);
   UpdateServerType();
   KH::Log(platform::Format("키움|로그인|실패|접속서버=%s|ErrCode=%d|ErrMsg=%s",
@@ -380,12 +383,14 @@ void TOpenApiKiwoom::ProcessLoginFail(int errCode, const std::string& errMsg) {
 }
 
 void TOpenApiKiwoom::UpdateServerType() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   SetOpenApiServerType(IsMockServer() ? TOpenApiServerType::stMock : TOpenApiServerType::stProd);
 }
 
 bool TOpenApiKiwoom::IsMockServer() { return IsLibLoaded() && Lib().IsMockServer(); }
 
 bool TOpenApiKiwoom::KiwoomIsAutoLoginEnabled() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   const std::filesystem::path file = TKHOpenApiLib::ControlFolder() / kAutoLoginFile;
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) return false;
@@ -396,10 +401,12 @@ void TOpenApiKiwoom::KiwoomShowAccountWindow() { KiwoomKOAFunctions("ShowAccount
 
 std::string TOpenApiKiwoom::KiwoomKOAFunctions(const std::string& funcName,
                                                const std::string& param) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   return IsLibLoaded() ? Lib().KOAFunctions(funcName, param) : std::string();
 }
 
 void TOpenApiKiwoom::KiwoomCheckHiddenForm() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (IsLibLoaded()) Lib().CheckHiddenForm();
 }
 
@@ -987,6 +994,7 @@ void TOpenApiKiwoom::InternalRegisterRealTimeItem(TRealTimeItemDataType type,
 
 void TOpenApiKiwoom::RegisterRealTimeItemSimple(TRealTimeItemDataType type,
                                                 const std::string& itemCode, bool) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (type == TRealTimeItemDataType::rtiChekyeol || type == TRealTimeItemDataType::rtiHoga) {
     KH::RTMan::TRTMan::Instance().Add(itemCode, true);
   }

@@ -15,6 +15,7 @@
 #include "platform/format.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
+#include "platform/thread_check.h"
 
 namespace OpenApi::Libs::KH::Data::MyData {
 
@@ -600,6 +601,7 @@ TRequests::~TRequests() {
 }
 
 std::string TRequests::NewScrNo() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   ++FScrNoSeq;
   if (FScrNoSeq >= kScrNoWrap) FScrNoSeq = 0;
   return std::to_string(FScrNoSeq);
@@ -617,6 +619,7 @@ TRequest* TRequests::Add(std::unique_ptr<TRequest> request) {
 }
 
 bool TRequests::IsPumpTimerArmed() const {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return FPumpTimer != 0 && FLoop && FLoop->IsTimerActive(FPumpTimer);
 }
 
@@ -694,6 +697,7 @@ void TRequests::ProcessResponse(const std::string& sScrNo, const std::string& sR
                                 const std::string& sPrevNext, int nDataLength,
                                 const std::string& sErrorCode, const std::string& sMessage,
                                 const std::string& sSplmMsg) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   auto found = FActiveDic.find(platform::Trim(sRQName));
   if (found == FActiveDic.end()) return;
   TRequest* target = found->second;
@@ -711,6 +715,7 @@ void TRequests::ProcessResponse(const std::string& sScrNo, const std::string& sR
 }
 
 void TRequests::ClearRequests() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   FCondSearchDic.clear();
   FLastTimeStampDic.clear();
   FActiveDic.clear();
@@ -728,24 +733,29 @@ void TRequests::ClearRequests() {
 // ----- the request operations -----
 
 TRequest* TRequests::RequestOPT10001(const std::string& itemCode, TRequestEvent cb) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return Add(std::make_unique<TRequestOPT10001>(NewScrNo(), itemCode, std::move(cb)));
 }
 
 TRequest* TRequests::RequestOPT10004(const std::string& itemCode, TRequestEvent cb) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return Add(std::make_unique<TRequestOPT10004>(NewScrNo(), itemCode, std::move(cb)));
 }
 
 TRequest* TRequests::RequesttOPT10074(const std::string& acctNo, platform::TDateTime beginDate,
                                       platform::TDateTime endDate, TRequestEvent cb) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return Add(
       std::make_unique<TRequestOPT10074>(NewScrNo(), acctNo, beginDate, endDate, std::move(cb)));
 }
 
 TRequest* TRequests::RequestOPT10075_Miche(const std::string& acctNo, TRequestEvent cb) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return Add(std::make_unique<TRequestOPT10075>(NewScrNo(), acctNo, std::move(cb)));
 }
 
 TRequest* TRequests::RequestOPW00001(const std::string& acctNo, TRequestEvent cb) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   std::vector<TRequest::TField> fields = LongFields({"예수금",
                                                      "주식증거금현금",
                                                      "수익증권증거금현금",
@@ -813,6 +823,7 @@ TRequest* TRequests::RequestOPW00001(const std::string& acctNo, TRequestEvent cb
 }
 
 TRequest* TRequests::RequestOPW00003(const std::string& acctNo, TRequestEvent cb) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return Add(std::make_unique<TRequestSingleFields>(
       "OPW00003", NewScrNo(), acctNo,
       std::vector<TRequestSingleFields::TInput>{
@@ -821,10 +832,12 @@ TRequest* TRequests::RequestOPW00003(const std::string& acctNo, TRequestEvent cb
 }
 
 TRequest* TRequests::RequestOPW00004(const std::string& acctNo, TRequestEvent cb) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return Add(std::make_unique<TRequestOPW00004>(NewScrNo(), acctNo, std::move(cb)));
 }
 
 TRequest* TRequests::RequestOPW00005(const std::string& acctNo, TRequestEvent cb) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   std::vector<TRequest::TField> fields = LongFields(
       {"예수금", "예수금D+1", "예수금D+2", "출금가능금액", "미수확보금", "대용금", "권리대용금",
        "주문가능현금", "현금미수금", "신용이자미납금", "기타대여금", "미상환융자금", "증거금현금",
@@ -848,10 +861,12 @@ TRequest* TRequests::RequestOPW00005(const std::string& acctNo, TRequestEvent cb
 }
 
 TRequest* TRequests::RequestOPW00007(const std::string& acctNo, TRequestEvent cb) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return Add(std::make_unique<TRequestOPW00007>(NewScrNo(), acctNo, std::move(cb)));
 }
 
 TRequest* TRequests::RequestOPW00017(const std::string& acctNo, TRequestEvent cb) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return Add(std::make_unique<TRequestSingleFields>(
       "OPW00017", NewScrNo(), acctNo,
       std::vector<TRequestSingleFields::TInput>{
@@ -887,6 +902,7 @@ TRequest* TRequests::RequestOPW00017(const std::string& acctNo, TRequestEvent cb
 
 TRequest* TRequests::RequestOPW00018(const std::string& acctNo, const std::string& queryGubun,
                                      TRequestEvent cb) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return Add(std::make_unique<TRequestOPW00018>(NewScrNo(), acctNo, queryGubun, std::move(cb)));
 }
 
@@ -894,6 +910,7 @@ TRequest* TRequests::RequestOrder(const std::string& sAccNo, int nOrderType,
                                   const std::string& sCode, int nQty, int nPrice,
                                   const std::string& sHogaGB, const std::string& sOrgOrderNo,
                                   TRequestEvent cb) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   std::string rqName = NewRQName();
   std::string scrNo = NewScrNo();
   TJsonObject inputs = {{"an", sAccNo}, {"ot", nOrderType}, {"ic", sCode},       {"oq", nQty},
@@ -907,6 +924,7 @@ TRequest* TRequests::RequestOrderCredit(const std::string& sAccNo, int nOrderTyp
                                         const std::string& sHogaGB, const std::string& sCreditGB,
                                         const std::string& sLoanDate,
                                         const std::string& sOrgOrderNo, TRequestEvent cb) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   std::string rqName = NewRQName();
   std::string scrNo = NewScrNo();
   TJsonObject inputs = {{"an", sAccNo},    {"ot", nOrderType}, {"ic", sCode},

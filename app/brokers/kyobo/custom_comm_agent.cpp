@@ -13,6 +13,7 @@
 #include "platform/modules.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
+#include "platform/thread_check.h"
 
 namespace OpenApi::Libs::Kyobo::CustomCommAgent {
 
@@ -469,6 +470,7 @@ void TCustomCommAgent::StopWatchers() {
 }
 
 TKyoboCommAgent* TCustomCommAgent::CommAgent() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (FCommAgent || FIsDestroying || !FLoop) return FCommAgent.get();
   const std::filesystem::path path = ControlFolder() / kControlLibraryName;
   std::string error;
@@ -500,6 +502,7 @@ TKyoboCommAgent* TCustomCommAgent::CommAgent() {
 }
 
 void TCustomCommAgent::FreeCommAgent() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (FLoop && FCheckConnTimer) FLoop->KillTimer(FCheckConnTimer);
   FCheckConnTimer = 0;
   FCommAgent.reset();
@@ -508,6 +511,7 @@ void TCustomCommAgent::FreeCommAgent() {
 }
 
 int TCustomCommAgent::Login() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   auto* control = CommAgent();
   const int result = control ? control->ConnectLogin() : 0;
   Log(platform::Format("Login|result:%d", result));
@@ -517,6 +521,7 @@ int TCustomCommAgent::Login() {
 int TCustomCommAgent::CommRqData(const std::string& trCode, std::string_view inputData,
                                  int length, int encrypt, int isPublic, int prevNext,
                                  const std::string& destination, const std::string& screenNo) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   auto* control = CommAgent();
   if (!control) return 0;
   return control->CommRqData(trCode, inputData, length, encrypt, isPublic, prevNext, destination,
@@ -525,18 +530,21 @@ int TCustomCommAgent::CommRqData(const std::string& trCode, std::string_view inp
 
 int TCustomCommAgent::CommFidData(const std::string& inputData, int length,
                                   const std::string& screenNo) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   auto* control = CommAgent();
   return control ? control->CommFidData(inputData, length, screenNo) : 0;
 }
 
 std::string TCustomCommAgent::FidQueryKeyPart(const std::string& fidNum,
                                               const std::string& value) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   auto* control = CommAgent();
   return control ? control->FidQueryKeyPartMake(fidNum, value) : std::string();
 }
 
 int TCustomCommAgent::FidSimpleQueryMake(std::string& query, const std::string& keyString,
                                          const std::vector<std::string>& fidList) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   auto* control = CommAgent();
   return control ? control->FidSimpleQueryMake(query, keyString, fidList) : 0;
 }
@@ -545,6 +553,7 @@ int TCustomCommAgent::FidArrayQueryMake(std::string& query, const std::string& k
                                         int requestCount, int preNext,
                                         const std::string& preNextString,
                                         const std::vector<std::string>& fidList) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   auto* control = CommAgent();
   return control ? control->FidArrayQueryMake(query, keyString, fidList, preNextString, preNext,
                                               requestCount)
@@ -552,6 +561,7 @@ int TCustomCommAgent::FidArrayQueryMake(std::string& query, const std::string& k
 }
 
 int TCustomCommAgent::SetBroad(const std::string& stockCode, int realType) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   auto* control = CommAgent();
   const int result = control ? control->CommSetBroad(stockCode, realType, control->Window()) : 0;
   if (result != 1) {
@@ -562,6 +572,7 @@ int TCustomCommAgent::SetBroad(const std::string& stockCode, int realType) {
 }
 
 int TCustomCommAgent::RemoveBroad(const std::string& stockCode, int realType) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   auto* control = CommAgent();
   return control ? control->CommRemoveBroad(stockCode, realType, 0) : 0;
 }
@@ -583,13 +594,16 @@ void TCustomCommAgent::RegisterS40(bool isRegister) { Broad(*this, isRegister, F
 void TCustomCommAgent::RegisterS42(bool isRegister) { Broad(*this, isRegister, FUserId, 162); }
 void TCustomCommAgent::RegisterS43(bool isRegister) { Broad(*this, isRegister, FUserId, 163); }
 void TCustomCommAgent::RegisterStockS00_Chekyeol(const std::string& itemCode) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   SetBroad(itemCode, 20);
 }
 void TCustomCommAgent::RegisterStockS01_Hoga(const std::string& itemCode) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   SetBroad(itemCode, 21);
 }
 
 void TCustomCommAgent::GetAccountList(std::vector<std::string>& accountList) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   accountList.clear();
   auto* control = CommAgent();
   if (!control) return;
@@ -598,16 +612,19 @@ void TCustomCommAgent::GetAccountList(std::vector<std::string>& accountList) {
 }
 
 std::string TCustomCommAgent::GetAccInfo(const std::string& acctNo, int infoType) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   auto* control = CommAgent();
   return control ? control->GetAccInfo(acctNo, infoType) : std::string();
 }
 
 std::string TCustomCommAgent::GetLoginInfo(const std::string& key) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   auto* control = CommAgent();
   return control ? control->GetLoginInfo(key) : std::string();
 }
 
 std::string TCustomCommAgent::GetMarketGB(const std::string& stockCode) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   auto* control = CommAgent();
   return control ? control->GetMarketGb(stockCode) : std::string();
 }
@@ -621,6 +638,7 @@ std::string TCustomCommAgent::GetShortCode(const std::string& fullCode) {
 }
 
 bool TCustomCommAgent::IsCommAgentConnected() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return FCommAgent && FCommAgent->CommGetConnectState() > 0;
 }
 
@@ -644,12 +662,14 @@ bool TCustomCommAgent::CheckOpenApiUpdate() {
 }
 
 void TCustomCommAgent::CreateCheckOpenApiUpdateThread() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (!FLoop || FUpdateWatchTimer) return;
   FUpdateWatchTimer = FLoop->StartTimer(std::chrono::milliseconds(kUpdateWatchIntervalMs),
                                         [this] { CheckUpdateWindow(); });
 }
 
 void TCustomCommAgent::FreeCheckOpenApiUpdateThread() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (FLoop && FUpdateWatchTimer) FLoop->KillTimer(FUpdateWatchTimer);
   FUpdateWatchTimer = 0;
 }
@@ -669,6 +689,7 @@ void TCustomCommAgent::CheckUpdateWindow() {
 }
 
 void TCustomCommAgent::CloseOpenApiNoticeWindow() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (!FLoop) return;
   const platform::Duration start = FLoop->GetClock().Monotonic();
   auto timer = std::make_shared<platform::TimerId>(0);
@@ -687,6 +708,7 @@ void TCustomCommAgent::CloseOpenApiNoticeWindow() {
 
 void TCustomCommAgent::AutoLoginByUI(const std::string& userId, const std::string& userPwd,
                                      const std::string& certPwd) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (!FLoop || FIsDestroying) return;
   std::erase_if(FFillers, [](const auto& filler) { return filler->Done(); });
   FFillers.push_back(std::make_unique<TLoginDialogFiller>(*FLoop, userId, userPwd, certPwd));
@@ -696,6 +718,7 @@ void TCustomCommAgent::AutoLoginByUI(const std::string& userId, const std::strin
 // ----- events of the control -----
 
 void TCustomCommAgent::DoReceiveLogInYN(int logInYN) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   FIsLoggedIn = logInYN != 0;
   FUserId = GetLoginInfo("USER_ID");
   FUserName = GetLoginInfo("USER_NAME");
@@ -711,6 +734,7 @@ void TCustomCommAgent::DoReceiveFidData(int rqId, const std::string& trCode,
                                         const TFidRows* rows, const std::string& preNext,
                                         const std::string& preNextString,
                                         const std::string& errorCode, const std::string& msg) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   Request::RequestMan().ProcessFIDResponse(rqId, trCode, rows, preNext, preNextString, errorCode,
                                            msg);
   if (FOnReceiveFidData) FOnReceiveFidData(rqId, trCode, rows, preNext, preNextString, errorCode, msg);
@@ -720,6 +744,7 @@ void TCustomCommAgent::DoReceiveTrData(int rqId, const std::string& trCode,
                                        const std::string& data, int dataLength,
                                        const std::string& preNext, const std::string& errorCode,
                                        const std::string& message, const std::string& splmMsg) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   Request::RequestMan().ProcessTRResponse(rqId, trCode, data, dataLength, preNext, errorCode,
                                           message, splmMsg);
   if (FOnReceiveTrData) {
@@ -729,6 +754,7 @@ void TCustomCommAgent::DoReceiveTrData(int rqId, const std::string& trCode,
 
 void TCustomCommAgent::DoReceiveRealData(const std::string& jongmokCode, int realType,
                                          std::u16string_view realData) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   // The record's offsets are those of its code page 949 bytes.
   const std::string bytes = RecordBytes(realData);
   RealData::Man::RealDataMan().ProcessResponse(jongmokCode, realType, bytes);

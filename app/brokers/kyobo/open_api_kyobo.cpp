@@ -26,6 +26,7 @@
 #include "platform/format.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
+#include "platform/thread_check.h"
 
 namespace OpenApi::Core::Libs::Kyobo {
 
@@ -233,6 +234,7 @@ TOpenApiKyobo::~TOpenApiKyobo() { DetachLibEvents(); }
 
 TOrderContractType TOpenApiKyobo::OrderContractTypeOf(int jangTimeGb, std::string_view bidPriceCode,
                                                       int condType) const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   const auto found = FOrderContractTypeDic.find(OrderElementsKey(jangTimeGb, bidPriceCode, condType));
   return found == FOrderContractTypeDic.end() ? TOrderContractType::ctLimit : found->second;
 }
@@ -737,6 +739,7 @@ void TOpenApiKyobo::InternalRegisterRealTimeItem(TRealTimeItemDataType type,
 
 void TOpenApiKyobo::RegisterRealTimeItemSimple(TRealTimeItemDataType type,
                                                const std::string& itemCode, bool) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (type == TRealTimeItemDataType::rtiChekyeol) Agent().RegisterStockS00_Chekyeol(itemCode);
   if (type == TRealTimeItemDataType::rtiHoga) Agent().RegisterStockS01_Hoga(itemCode);
 }

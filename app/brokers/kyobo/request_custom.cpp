@@ -10,6 +10,7 @@
 #include "platform/format.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
+#include "platform/thread_check.h"
 
 namespace OpenApi::Libs::Kyobo::Request::Custom {
 
@@ -181,11 +182,13 @@ TCustomRequestMan::~TCustomRequestMan() {
 }
 
 void TCustomRequestMan::Add(std::unique_ptr<TCustomRequest> request) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (!request || !request->FIsValid) return;
   AddIdleList(std::move(request));
 }
 
 void TCustomRequestMan::AddIdleList(std::unique_ptr<TCustomRequest> request) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (!request) return;
   FIdleList.push_back(std::move(request));
   if (!FIsDestroying) PostMessageCheckSendRequest();
@@ -196,6 +199,7 @@ void TCustomRequestMan::PostMessageCheckSendRequest() {
 }
 
 void TCustomRequestMan::CheckSendRequest() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (FIdleList.empty()) return;
   if (FIdleList.size() == 1) {
     SendIdleRequests();
@@ -235,16 +239,19 @@ void TCustomRequestMan::CompleteUnsent(std::unique_ptr<TCustomRequest> request) 
 }
 
 void TCustomRequestMan::Clear() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   while (!FIdleList.empty()) FIdleList.pop_back();
   FActiveDics.clear();
 }
 
 TCustomRequest* TCustomRequestMan::GetItems(int index) const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (index < 0 || index >= Count()) return nullptr;
   return FIdleList[static_cast<size_t>(index)].get();
 }
 
 TCustomRequest* TCustomRequestMan::GetItemsByReqId(int reqId) const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   const auto found = FActiveDics.find(reqId);
   return found == FActiveDics.end() ? nullptr : found->second.get();
 }
@@ -261,6 +268,7 @@ void TCustomRequestMan::ProcessFIDResponse(int rqId, const std::string& trCode,
                                            const TFidRows* rows, const std::string& preNext,
                                            const std::string& preNextString,
                                            const std::string& errorCode, const std::string& msg) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (std::unique_ptr<TCustomRequest> request = TakeActive(rqId)) {
     auto* fid = dynamic_cast<TCustomFIDRequest*>(request.get());
     try {
@@ -283,6 +291,7 @@ void TCustomRequestMan::ProcessTRResponse(int rqId, const std::string& trCode,
                                           const std::string& errorCode,
                                           const std::string& message,
                                           const std::string& splmMsg) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (std::unique_ptr<TCustomRequest> request = TakeActive(rqId)) {
     try {
       if (auto* tr = dynamic_cast<TCustomTRRequest*>(request.get())) {

@@ -20,6 +20,7 @@
 #include "app/brokers/kyobo/data_common.h"
 #include "platform/date_time.h"
 #include "platform/message_windows.h"
+#include "platform/thread_check.h"
 
 namespace OpenApi::Libs::Kyobo::Request::Custom {
 
@@ -187,6 +188,7 @@ class TCustomRequestMan {
                          const std::string& splmMsg);
 
  private:
+  [[no_unique_address]] platform::ThreadChecker FThreadChecker;  // the user-interface thread
   void SendIdleRequests();
   void PostMessageCheckSendRequest();
   // A request the control did not take completes as a failed send, then goes.

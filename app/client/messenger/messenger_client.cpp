@@ -20,6 +20,7 @@
 #include "platform/loop_bridge.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
+#include "platform/thread_check.h"
 
 using namespace Protocols;
 namespace Items = Shared::Data::Items;
@@ -89,6 +90,7 @@ TMessengerClientBase::~TMessengerClientBase() {
 }
 
 void TMessengerClientBase::SetActive(bool value) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (value == FActive) return;
   FActive = value;
   if (value) {
@@ -124,25 +126,30 @@ void TMessengerClientBase::DoSendLogin(const TLoginReq& req) {
 }
 
 void TMessengerClientBase::SendLogin(const TLoginReq& req) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   FLoginReq = req;
   DoSendLogin(req);
 }
 
 void TMessengerClientBase::SendReqExpertList(const std::string& cpId) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   FWebSocketClient->SendCmd(MemberCmd::kReqExpertList, 0, 0, 0, cpId, nullptr);
 }
 
 void TMessengerClientBase::SendReqCompanyList() {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   FWebSocketClient->SendCmd(MemberCmd::kReqCompanyList, 0, 0, 0, "", nullptr);
 }
 
 void TMessengerClientBase::SendReqMsgList(const TMessengerMsgListReq& req) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   TJsonObject data = TJsonObject::object();
   data["+"] = req.ToJA();
   FWebSocketClient->SendCmd(MemberCmd::kReqMsgList, 0, &data);
 }
 
 void TMessengerClientBase::SendReqMsgList(const std::string& cpId, const std::string& chId) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   TMessengerMsgListReq req;
   req.CpId = cpId;
   req.ChId = chId;
@@ -152,6 +159,7 @@ void TMessengerClientBase::SendReqMsgList(const std::string& cpId, const std::st
 
 void TMessengerClientBase::SendReqMsgDelete(const std::string& cpId, const std::string& chId,
                                             int64_t msgId) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   TMessengerMsgDeleteReq req;
   req.CpId = cpId;
   req.ChId = chId;
@@ -184,21 +192,26 @@ std::string TMessengerClientBase::GetMarketConditionsIconLink() {
 }
 
 std::string TMessengerClientBase::GetCpIconLinkFinal(const std::string& cpId) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return GetCpIconLinkNormalized(GetCpIconLink(cpId));
 }
 std::string TMessengerClientBase::GetExpertIconLinkFinal(const std::string& expId) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return GetExpertIconLinkNormalized(GetExpertIconLink(expId));
 }
 std::string TMessengerClientBase::GetExpertIconLinkFinal(const std::string& cpId,
                                                          const std::string& expId) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return GetExpertIconLinkNormalized(GetExpertIconLink(cpId, expId));
 }
 
 std::string TMessengerClientBase::GetExpertIconLinkNormalized(const std::string& url) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return NormalizedIconLink(FIconLinkDic, url, GetExpertIconLink());
 }
 
 std::string TMessengerClientBase::GetCpIconLinkNormalized(const std::string& url) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   return NormalizedIconLink(FCpLinkDic, url.empty() ? GetCpIconLink() : url, GetCpIconLink());
 }
 
@@ -230,6 +243,7 @@ void TMessengerClientBase::IconChecked(bool forCompany, const std::string& url,
 TCPExpertData TMessengerClientBase::GetCPExperData(const std::string& cpId,
                                                    const std::string& chId,
                                                    TMessengerMsgType msgType) const {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   TCPExpertData data;
   if (msgType == TMessengerMsgType::mtMarketConditions) {
     if (const auto company = Items::CompanyItems().Item(cpId)) {
@@ -248,6 +262,7 @@ TCPExpertData TMessengerClientBase::GetCPExperData(const std::string& cpId,
 }
 
 bool TMessengerClientBase::IsSubscribedExpId(const std::string& expId) const {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   if (expId.empty()) return false;
   for (const std::string& id : FLoginResp.ExpIdArray()) {
     if (id == expId) return true;
@@ -258,6 +273,7 @@ bool TMessengerClientBase::IsSubscribedExpId(const std::string& expId) const {
 void TMessengerClientBase::AddCmdProc(int cmd, TCmdProc proc) { FCmdProcDic[cmd] = std::move(proc); }
 
 void TMessengerClientBase::AddCmdJAProc(int cmd, TCmdJAProc proc) {
+  TAVU_DCHECK_LOOP_THREAD(FLoop);
   FCmdJAProcDic[cmd] = std::move(proc);
 }
 

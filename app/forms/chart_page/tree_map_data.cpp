@@ -10,6 +10,7 @@
 #include "app/foundation/data/data_types.h"
 #include "app/foundation/data/stock_item.h"
 #include "app/foundation/sys_utils.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/text.h"
 
 namespace {
@@ -63,6 +64,7 @@ bool AllSizesZero(const TJsonArray& leaves) {
 // ----- TTreeMapChartData -----
 
 void TTreeMapChartData::Clear() {
+  TAVU_DCHECK_GUI_THREAD();
   FDic.clear();
   FMinValue = kInitialMinValue;
   FMaxValue = kInitialMaxValue;
@@ -82,6 +84,7 @@ void TTreeMapChartData::Widen(double measure) {
 
 void TTreeMapChartData::AddStockData(const std::string& key,
                                      const std::shared_ptr<TStockItem>& stockItem) {
+  TAVU_DCHECK_GUI_THREAD();
   TTreeMapChartItemData item;
   item.ChartType = TTreeMapChartType::ctStocks;
   item.Id = item.Name = key;
@@ -92,6 +95,7 @@ void TTreeMapChartData::AddStockData(const std::string& key,
 
 void TTreeMapChartData::AddVolumeData(const std::string& key,
                                       const std::shared_ptr<TStockItem>& stockItem) {
+  TAVU_DCHECK_GUI_THREAD();
   TTreeMapChartItemData item;
   item.ChartType = TTreeMapChartType::ctVolume;
   item.Id = item.Name = key;
@@ -103,6 +107,7 @@ void TTreeMapChartData::AddVolumeData(const std::string& key,
 void TTreeMapChartData::AddMarketCapData(const std::string& key,
                                          const std::shared_ptr<TStockItem>& stockItem,
                                          uint64_t size) {
+  TAVU_DCHECK_GUI_THREAD();
   TTreeMapChartItemData item;
   item.ChartType = TTreeMapChartType::ctMarketCap;
   item.Id = item.Name = key;
@@ -116,6 +121,7 @@ void TTreeMapChartData::AddMarketCapData(const std::string& key,
 void TTreeMapChartData::AddThemeData(const std::string& key, const std::string& themeItemId,
                                      int rank, uint64_t size, double value,
                                      const std::string& themeNameForDisp) {
+  TAVU_DCHECK_GUI_THREAD();
   TTreeMapChartItemData item;
   item.ChartType = TTreeMapChartType::ctTheme;
   item.Id = key;
@@ -130,10 +136,12 @@ void TTreeMapChartData::AddThemeData(const std::string& key, const std::string& 
 }
 
 void TTreeMapChartData::Iterate(const TIter& iter) const {
+  TAVU_DCHECK_GUI_THREAD();
   for (const auto& [key, items] : FDic) iter(key, items);
 }
 
 int TTreeMapChartData::Count() const {
+  TAVU_DCHECK_GUI_THREAD();
   size_t count = 0;
   for (const auto& group : FDic) count += group.second.size();
   return static_cast<int>(count);

@@ -34,6 +34,7 @@
 #include "app/views/score_band_color.h"
 #include "app/views/sp_detail_vst.h"
 #include "app/views/stock_daily_sp_vst.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/qt_graphics.h"
 #include "platform/qt/virtual_tree.h"
 #include "platform/qt/web_view.h"
@@ -115,6 +116,7 @@ TScoreCellLabel::TScoreCellLabel(QWidget* parent) : QLabel(parent) {
 }
 
 void TScoreCellLabel::SetCell(const ChartPanels::TScoreCell& cell) {
+  TAVU_DCHECK_GUI_THREAD();
   if (cell.Blank == FCell.Blank && cell.Text == FCell.Text && cell.Score == FCell.Score) return;
   FCell = cell;
   setText(FCell.Blank ? QString() : QString::fromStdString(FCell.Text));
@@ -372,6 +374,7 @@ void TChartStockPanels::BuildBottom(QWidget* bottom) {
 // ----- Stock -----
 
 void TChartStockPanels::SetStock(const std::string& stockCode, const TStockItemPtr& stockItem) {
+  TAVU_DCHECK_GUI_THREAD();
   FStockCode = stockCode;
   FStockItem = stockItem;
   FApplyingStock = true;
@@ -386,6 +389,7 @@ void TChartStockPanels::SetStock(const std::string& stockCode, const TStockItemP
 }
 
 void TChartStockPanels::UpdateStockItemUI() {
+  TAVU_DCHECK_GUI_THREAD();
   const ChartPanels::THeaderValues header = ChartPanels::BuildHeaderValues(FStockItem.get());
   for (int label = 0; label < ChartPanels::kFirstScoreLabel; ++label) {
     QLabel* target = FValueLabels[label];
@@ -399,6 +403,7 @@ void TChartStockPanels::UpdateStockItemUI() {
 }
 
 void TChartStockPanels::UpdateScoreUI(bool reset) {
+  TAVU_DCHECK_GUI_THREAD();
   const ChartPanels::THeaderValues header = reset || FApplyingStock
                                                 ? ChartPanels::THeaderValues()
                                                 : ChartPanels::BuildHeaderValues(FStockItem.get());
@@ -406,6 +411,7 @@ void TChartStockPanels::UpdateScoreUI(bool reset) {
 }
 
 void TChartStockPanels::UpdateWatchStockUI() {
+  TAVU_DCHECK_GUI_THREAD();
   const TPngImageList& images = MainDM().WatchStockImageList();
   if (images.Count() <= 1) return;
   const bool exists = WatchStocks::IsWatchedStock(kWatchStockDataId, FStockCode);
@@ -417,23 +423,27 @@ void TChartStockPanels::UpdateWatchStockUI() {
 }
 
 void TChartStockPanels::WatchStarClick() {
+  TAVU_DCHECK_GUI_THREAD();
   WatchStocks::ToggleWatchStock(kWatchStockDataId, FStockCode);
 }
 
 // ----- The company page -----
 
 void TChartStockPanels::ClearStockInfoWeb() {
+  TAVU_DCHECK_GUI_THREAD();
   FStockInfoLoader->Cancel();
   FStockInfoHtml.clear();
   FStockInfoBrowser->NavigateToString(StockInfo::kBlankPage, "");
 }
 
 void TChartStockPanels::LoadStockInfoWeb() {
+  TAVU_DCHECK_GUI_THREAD();
   if (!FStockItem) return;
   FStockInfoLoader->Load(FStockCode, AppServerURL(""));
 }
 
 void TChartStockPanels::OpenPortalPage(TPortalPage page) {
+  TAVU_DCHECK_GUI_THREAD();
   if (!FStockItem) return;
   const std::string url = PortalPageURL(page, FStockCode);
   if (!url.empty()) RunProgram(url);
@@ -451,6 +461,7 @@ void TChartStockPanels::ShowPicture(bool loaded, const std::string& bytes) {
 }
 
 bool TChartStockPanels::DefaultPictureShown() const {
+  TAVU_DCHECK_GUI_THREAD();
   return FPictures->currentWidget() == FATImage;
 }
 
@@ -459,6 +470,7 @@ bool TChartStockPanels::StockInfoLoading() const { return FStockInfoLoader->Busy
 // ----- Side panel -----
 
 void TChartStockPanels::ApplyShowStockInfo() {
+  TAVU_DCHECK_GUI_THREAD();
   const bool open = MySettings().ShowStockInfo();
   FStockInfoButton->setToolTip(QString::fromUtf8(open ? kOpenHint : kClosedHint));
   FSplitAnimation->stop();
@@ -468,12 +480,14 @@ void TChartStockPanels::ApplyShowStockInfo() {
 }
 
 void TChartStockPanels::ToggleShowStockInfo() {
+  TAVU_DCHECK_GUI_THREAD();
   MySettings().SetShowStockInfo(!MySettings().ShowStockInfo());
   MySettings().SaveToFile();
   ApplyShowStockInfo();
 }
 
 void TChartStockPanels::SelectStockInfoTab(int index) {
+  TAVU_DCHECK_GUI_THREAD();
   if (index < 0 || index >= kStockInfoTabCount) return;
   PaintMenuLabels(index);
   FTabs->setCurrentIndex(index);
@@ -482,6 +496,7 @@ void TChartStockPanels::SelectStockInfoTab(int index) {
 int TChartStockPanels::StockInfoTabIdx() const { return FTabs->currentIndex(); }
 
 QLabel* TChartStockPanels::MenuLabel(int tabIndex) const {
+  TAVU_DCHECK_GUI_THREAD();
   return tabIndex >= 0 && tabIndex < kStockInfoTabCount ? FMenuLabels[tabIndex] : nullptr;
 }
 
@@ -497,11 +512,13 @@ void TChartStockPanels::PaintMenuLabels(int chosenTab) {
 // ----- Bottom panel -----
 
 void TChartStockPanels::ToggleSPDetailPanel() {
+  TAVU_DCHECK_GUI_THREAD();
   MySettings().SetSPDetailPanelOpened(!MySettings().SPDetailPanelOpened());
   ApplySPDetailPanel();
 }
 
 void TChartStockPanels::ApplySPDetailPanel() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FSPDetailFullHeight == 0) FSPDetailFullHeight = std::max(FSPDetailBasePanel->height(), 1);
   const bool open = MySettings().SPDetailPanelOpened();
   FSPDetailButton->setToolTip(QString::fromUtf8(open ? kSPDetailOpenHint : kSPDetailClosedHint));
@@ -528,11 +545,13 @@ void TChartStockPanels::ApplySPDetailPanel() {
 }
 
 void TChartStockPanels::RefreshSPDetail() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FStockCode.empty()) return;
   ProtoClient().SendReqDataItem(kSPDetailRequestId, FStockCode, 0);
 }
 
 void TChartStockPanels::SaveSPDetailHeight() {
+  TAVU_DCHECK_GUI_THREAD();
   foundation_ui::SaveControlHeight(FWindow, FSPDetailBasePanel, MySettings().ControlsJO());
   FSPDetailVST->ExecSpringColumnsFull();
 }

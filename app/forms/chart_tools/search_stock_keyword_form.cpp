@@ -34,6 +34,7 @@
 #include "app/views/search_keyword_history_vst.h"
 #include "app/views/search_stock_vst.h"
 #include "platform/format.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/virtual_tree.h"
 #include "platform/text.h"
 #include "platform/timer.h"
@@ -227,6 +228,7 @@ void TSearchStockKeywordForm::Subscribe() {
 }
 
 void TSearchStockKeywordForm::ShowForm() {
+  TAVU_DCHECK_GUI_THREAD();
   if (isVisible()) {
     raise();
     activateWindow();
@@ -247,6 +249,7 @@ bool TSearchStockKeywordForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TSearchStockKeywordForm::Search() {
+  TAVU_DCHECK_GUI_THREAD();
   const std::string text = platform::Trim(FSearchComboBox->currentText().toStdString());
   if (text.empty()) return;
   if (platform::Utf8Length(text) < kMinSearchTextLength) {

@@ -11,6 +11,7 @@
 #include "app/forms/form_accessor.h"
 #include "app/foundation/data/stock_item.h"
 #include "app/foundation/hoga_helper.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/text.h"
 
 namespace {
@@ -79,6 +80,7 @@ TWatchStockPriceBox::TWatchStockPriceBox(QWidget* parent) : QSpinBox(parent) {
 }
 
 void TWatchStockPriceBox::stepBy(int steps) {
+  TAVU_DCHECK_GUI_THREAD();
   setSingleStep(static_cast<int>(Utils::HogaHelper::THogaHelper::HogaUnit(value(), FIsKospi)));
   QSpinBox::stepBy(steps);
 }

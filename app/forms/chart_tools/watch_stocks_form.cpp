@@ -32,6 +32,7 @@
 #include "app/views/designs/stock_list_designs.h"
 #include "app/views/watch_stock_vst.h"
 #include "platform/format.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/virtual_tree.h"
 #include "platform/timer.h"
 
@@ -216,6 +217,7 @@ void TWatchStocksForm::Subscribe() {
 }
 
 QAction* TWatchStocksForm::Action(const char* name) const {
+  TAVU_DCHECK_GUI_THREAD();
   for (QAction* action : FActions) {
     if (action->objectName() == QLatin1String(name)) return action;
   }
@@ -223,6 +225,7 @@ QAction* TWatchStocksForm::Action(const char* name) const {
 }
 
 void TWatchStocksForm::ShowForm() {
+  TAVU_DCHECK_GUI_THREAD();
   if (isVisible()) {
     raise();
     activateWindow();
@@ -300,6 +303,7 @@ void TWatchStocksForm::SendRow(TRowCmd cmd, const TWatchStockData& row) {
 }
 
 QPoint TWatchStocksForm::ChooserPoint(int chooserWidth, int chooserHeight) const {
+  TAVU_DCHECK_GUI_THREAD();
   const QPoint origin = FVST->mapToGlobal(QPoint(0, 0));
   const int x = origin.x() + (FVST->width() - chooserWidth) / 2;
   const int y = FVST->height() >= chooserHeight ? origin.y() + (FVST->height() - chooserHeight) / 2
@@ -308,6 +312,7 @@ QPoint TWatchStocksForm::ChooserPoint(int chooserWidth, int chooserHeight) const
 }
 
 void TWatchStocksForm::UpdateEnabled() {
+  TAVU_DCHECK_GUI_THREAD();
   const auto focused = FocusedData();
   const TWatchStockItems* items = Items();
   const bool hasRow = focused != nullptr && items != nullptr && items->Count() > 0;

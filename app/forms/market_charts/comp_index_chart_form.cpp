@@ -37,6 +37,7 @@
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/message_loop.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/virtual_tree.h"
 #include "platform/qt/web_view.h"
 #include "platform/singletons.h"
@@ -103,6 +104,7 @@ TCompIndexChartFormCore::~TCompIndexChartFormCore() {
 }
 
 TCompIndexChartForm2* TCompIndexChartFormCore::ShowForm(TMarketType marketType) {
+  TAVU_DCHECK_GUI_THREAD();
   if (marketType != TMarketType::mtKOSPI && marketType != TMarketType::mtKOSDAQ) return nullptr;
   QPointer<TCompIndexChartForm2>& form = FDic[marketType];
   if (!form) form = new TCompIndexChartForm2();
@@ -111,6 +113,7 @@ TCompIndexChartForm2* TCompIndexChartFormCore::ShowForm(TMarketType marketType) 
 }
 
 void TCompIndexChartFormCore::RemoveForm(TCompIndexChartForm2* form) {
+  TAVU_DCHECK_GUI_THREAD();
   for (auto it = FDic.begin(); it != FDic.end(); ++it) {
     if (it->second == form || it->second.isNull()) {
       FDic.erase(it);
@@ -120,6 +123,7 @@ void TCompIndexChartFormCore::RemoveForm(TCompIndexChartForm2* form) {
 }
 
 TCompIndexChartForm2* TCompIndexChartFormCore::Form(TMarketType marketType) const {
+  TAVU_DCHECK_GUI_THREAD();
   const auto it = FDic.find(marketType);
   return it == FDic.end() ? nullptr : it->second.data();
 }
@@ -285,6 +289,7 @@ void TCompIndexChartForm2::BuildSidePanel(QWidget* parent) {
 int TCompIndexChartForm2::TabIndex() const { return FTabPages->currentIndex(); }
 
 void TCompIndexChartForm2::SelectTab(int index) {
+  TAVU_DCHECK_GUI_THREAD();
   FTabPages->setCurrentIndex(index);
   for (int i = 0; i < 2; ++i) SetTabLabelStyle(FTabLabels[i], i == index);
 }
@@ -328,6 +333,7 @@ std::string TCompIndexChartForm2::RespName() const {
 }
 
 const std::vector<std::string>& TCompIndexChartForm2::UpjongCodeMRU() const {
+  TAVU_DCHECK_GUI_THREAD();
   static const std::vector<std::string> kNone;
   return FUpjongCodeMRU ? FUpjongCodeMRU->Codes() : kNone;
 }
@@ -343,6 +349,7 @@ CompIndexItems::TCompositeIndexChartItems* TCompIndexChartForm2::ChartItemsOf(
 // ----- Showing -----
 
 void TCompIndexChartForm2::ShowForm(TMarketType marketType) {
+  TAVU_DCHECK_GUI_THREAD();
   if (isVisible()) {
     raise();
     activateWindow();
@@ -391,6 +398,7 @@ void TCompIndexChartForm2::ShowForm(TMarketType marketType) {
 }
 
 void TCompIndexChartForm2::SelectUpjong(const TUpjongItem& item) {
+  TAVU_DCHECK_GUI_THREAD();
   FReqUpjongItem = item;
   const int dataId = item.Code == "01" || item.Code == "001"
                          ? (item.Code == "01" ? CompIndexItems::kKospiIndexChartDataId
@@ -473,6 +481,7 @@ void TCompIndexChartForm2::SendRealtimePoint(const TJsonArray& itemJA) {
 }
 
 void TCompIndexChartForm2::DoWebMessage(const std::string& messageText) {
+  TAVU_DCHECK_GUI_THREAD();
   TJsonArray ui;
   switch (ChartPage::ReadWebMessageArray(messageText, "UI", ui)) {
     case ChartPage::TWebMessageRead::wmRead:

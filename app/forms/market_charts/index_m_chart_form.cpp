@@ -19,6 +19,7 @@
 #include "app/views/index_summary_vst.h"
 #include "platform/date_time.h"
 #include "platform/message_loop.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/virtual_tree.h"
 #include "platform/qt/web_view.h"
 
@@ -150,6 +151,7 @@ void TIndexMChartForm::LoadPages() {
 }
 
 void TIndexMChartForm::ShowForm() {
+  TAVU_DCHECK_GUI_THREAD();
   if (isVisible()) {
     raise();
     activateWindow();

@@ -18,6 +18,7 @@
 #include "app/foundation/data/stock_item.h"
 #include "app/foundation/data/stock_items.h"
 #include "platform/date_time.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/web_view.h"
 #include "platform/text.h"
 #include "platform/timer.h"
@@ -53,12 +54,14 @@ TTreeMapCoverPanel::TTreeMapCoverPanel(QWidget* parent) : QWidget(parent) {
 TTreeMapCoverPanel::~TTreeMapCoverPanel() = default;
 
 void TTreeMapCoverPanel::StartBusy() {
+  TAVU_DCHECK_GUI_THREAD();
   show();
   raise();
   FAnimateTimer->SetEnabled(true);
 }
 
 void TTreeMapCoverPanel::StopBusy() {
+  TAVU_DCHECK_GUI_THREAD();
   FAnimateTimer->SetEnabled(false);
   hide();
 }
@@ -166,6 +169,7 @@ void TTreeMapChartForm::DoNavigationCompleted(bool isSuccess, const std::string&
 
 void TTreeMapChartForm::ShowForm(const TTreeMapChartParams& params, TTitleClickEvent titleClick,
                                  TStockClickEvent stockClick) {
+  TAVU_DCHECK_GUI_THREAD();
   FParams = params;
   if (isVisible()) {
     raise();
@@ -186,6 +190,7 @@ void TTreeMapChartForm::ShowForm(TTreeMapChartType chartType, const std::string&
                                  TTreeMapChartCallback callback, int maxCount,
                                  TTreeMapChartGroupType chartGroupType,
                                  const std::string& chartTitle) {
+  TAVU_DCHECK_GUI_THREAD();
   TTreeMapChartParams params;
   params.ChartType = chartType;
   params.ChartId = chartId;
@@ -198,16 +203,19 @@ void TTreeMapChartForm::ShowForm(TTreeMapChartType chartType, const std::string&
 }
 
 void TTreeMapChartForm::LoadChartData() {
+  TAVU_DCHECK_GUI_THREAD();
   if (!FWebView2Enabled || !FWebView2PageLoaded) return;
   const std::string script = ChartPage::TreeMapLoadScript(FParams, FChartData);
   if (!script.empty()) FEdgeBrowser->ExecuteScript(script);
 }
 
 void TTreeMapChartForm::PopupCloseButtonClick() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FOnTitleClick) FOnTitleClick(FParams.ChartTitle);
 }
 
 void TTreeMapChartForm::DoWebMessage(const std::string& messageText) {
+  TAVU_DCHECK_GUI_THREAD();
   using TKind = ChartPage::TTreeMapPageMessage::TKind;
   const ChartPage::TTreeMapPageMessage message = ChartPage::ReadTreeMapPageMessage(messageText);
   switch (message.Kind) {

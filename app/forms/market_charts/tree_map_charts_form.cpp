@@ -25,6 +25,7 @@
 #include "app/foundation/ui/form_size_pos_qt.h"
 #include "platform/format.h"
 #include "platform/message_loop.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/singletons.h"
 
 namespace {
@@ -119,6 +120,7 @@ TTreeMapChartsForm::~TTreeMapChartsForm() {
 }
 
 std::string TTreeMapChartsForm::Kind() const {
+  TAVU_DCHECK_GUI_THREAD();
   return ChartPage::TreeMapChartsTypeText(FTreeMapChartsType);
 }
 
@@ -201,6 +203,7 @@ void TTreeMapChartsForm::MakeActions() {
 }
 
 QAction* TTreeMapChartsForm::Action(const char* name) const {
+  TAVU_DCHECK_GUI_THREAD();
   return findChild<QAction*>(QString::fromUtf8(name), Qt::FindDirectChildrenOnly);
 }
 
@@ -218,6 +221,7 @@ void TTreeMapChartsForm::CreateTiles() {
 }
 
 void TTreeMapChartsForm::ShowForm() {
+  TAVU_DCHECK_GUI_THREAD();
   if (isVisible()) {
     raise();
     activateWindow();
@@ -248,6 +252,7 @@ void TTreeMapChartsForm::PlaceOverlays() {
 }
 
 void TTreeMapChartsForm::LoadAllCharts() {
+  TAVU_DCHECK_GUI_THREAD();
   for (TTreeMapChartForm* tile : FFormList) tile->LoadChartData();
   if (FPopupChartForm) {
     try {
@@ -261,6 +266,7 @@ void TTreeMapChartsForm::LoadAllCharts() {
 // ----- Full screen -----
 
 void TTreeMapChartsForm::ToggleFullScreen() {
+  TAVU_DCHECK_GUI_THREAD();
   const platform::TDateTime now = platform::Now();
   if (FLastFullScreenTime >= 0 &&
       platform::MilliSecondsBetween(now, FLastFullScreenTime) < kFullScreenGuardMs) {
@@ -273,6 +279,7 @@ void TTreeMapChartsForm::ToggleFullScreen() {
 }
 
 void TTreeMapChartsForm::ForceNormalScreen() {
+  TAVU_DCHECK_GUI_THREAD();
   MySettings().SetIsTreemapChartFormFulllscreen(false);
   MySettings().SaveToFile();
   ApplyFullScreen(false);
@@ -298,6 +305,7 @@ void TTreeMapChartsForm::ApplyFullScreen(bool fullScreen) {
 // ----- Popup -----
 
 void TTreeMapChartsForm::ShowPopup(const std::string& title) {
+  TAVU_DCHECK_GUI_THREAD();
   market_charts::Log(kTreeMapBoardTag, "트리맵차트|헤더클릭|ID=%s", {title});
   const auto it = FChartTitleParamDic.find(title);
   if (FPopupChartForm && FPopupChartForm->Params().ChartTitle == title) {
@@ -324,6 +332,7 @@ void TTreeMapChartsForm::ShowPopup(const std::string& title) {
 }
 
 void TTreeMapChartsForm::ClosePopup() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FCountDownPanel->isHidden()) SetGridDimmed(false);
   FPopupBasePanel->hide();
   if (FPopupChartForm) {
@@ -369,6 +378,7 @@ void TTreeMapChartsForm::SetGridDimmed(bool dimmed) {
 }
 
 bool TTreeMapChartsForm::IsGridDimmed() const {
+  TAVU_DCHECK_GUI_THREAD();
   return !FDimPanel->isHidden() && !FGridPanel->isEnabled();
 }
 
@@ -399,6 +409,7 @@ void TTreeMapChartsForm::DoMsgMarketTimeType(Data::Types::TMarketTimeType type,
 
 void TTreeMapChartsForm::ShowCountDown(const std::string& message, unsigned secs,
                                        platform::TDateTime date) {
+  TAVU_DCHECK_GUI_THREAD();
   int year = 0, month = 0, day = 0;
   platform::DecodeDate(date, year, month, day);
   FCountDownDateLabel->setText(
@@ -418,6 +429,7 @@ void TTreeMapChartsForm::ShowCountDown(const std::string& message, unsigned secs
 }
 
 void TTreeMapChartsForm::HideCountDown() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FCountDownTimer) FCountDownTimer->SetEnabled(false);
   const bool wasShowing = !FCountDownPanel->isHidden();
   FCountDownPanel->hide();

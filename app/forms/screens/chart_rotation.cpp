@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/foundation/ui/spin_edit.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/virtual_tree.h"
 #include "platform/timer.h"
 
@@ -27,11 +28,13 @@ TChartRotation::TChartRotation(TTreeProvider tree, TSpTBXSpinEdit* intervalEdit,
 TChartRotation::~TChartRotation() { FChartTimer->SetEnabled(false); }
 
 int TChartRotation::IntervalSec() const {
+  TAVU_DCHECK_GUI_THREAD();
   const int value = FIntervalEdit ? FIntervalEdit->ValueAsInteger() : kMinIntervalSec;
   return std::clamp(value, kMinIntervalSec, FMaxIntervalSec);
 }
 
 void TChartRotation::Start() {
+  TAVU_DCHECK_GUI_THREAD();
   FChartTimer->SetInterval(IntervalSec() * 1000);
   FChartTimer->SetEnabled(true);
   UpdateButtons();
@@ -39,6 +42,7 @@ void TChartRotation::Start() {
 }
 
 void TChartRotation::Stop() {
+  TAVU_DCHECK_GUI_THREAD();
   FChartTimer->SetEnabled(false);
   FChartTimer->SetInterval(IntervalSec() * 1000);
   UpdateButtons();
@@ -47,6 +51,7 @@ void TChartRotation::Stop() {
 bool TChartRotation::IsRunning() const { return FChartTimer->Enabled(); }
 
 void TChartRotation::Step() {
+  TAVU_DCHECK_GUI_THREAD();
   platform::qt::TVirtualStringTree* tree = FTree ? FTree() : nullptr;
   if (tree == nullptr) return;
   const platform::qt::PVirtualNode focused = tree->FocusedNode();

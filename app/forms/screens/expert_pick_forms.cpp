@@ -14,6 +14,7 @@
 #include "app/views/designs/expert_designs.h"
 #include "app/views/stock_comp_vst.h"
 #include "app/views/top_picks_vst.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/virtual_tree.h"
 #include "platform/singletons.h"
 
@@ -94,6 +95,7 @@ void TExpertPickForm::AssignFreeName() {
 }
 
 void TExpertPickForm::ShowForm(const std::string& expId) {
+  TAVU_DCHECK_GUI_THREAD();
   if (isVisible()) {
     ShowOrRaiseForm(*this);
     return;

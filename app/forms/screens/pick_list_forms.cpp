@@ -27,6 +27,7 @@
 #include "app/views/top_sp_vst.h"
 #include "app/views/total_pickup_vst.h"
 #include "app/views/vp_logic_vst.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/virtual_tree.h"
 
 namespace {
@@ -370,6 +371,7 @@ THPriceForm::~THPriceForm() {
 }
 
 THPriceVST& THPriceForm::List(int tab) const {
+  TAVU_DCHECK_GUI_THREAD();
   if (tab == 1) return *FW52VST;
   if (tab == 2) return *FW26VST;
   return *FW260VST;

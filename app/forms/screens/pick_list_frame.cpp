@@ -23,6 +23,7 @@
 #include "app/foundation/ui/form_size_pos_qt.h"
 #include "app/foundation/ui/spin_edit.h"
 #include "platform/message_manager.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/virtual_tree.h"
 #include "platform/text.h"
 #include "platform/timer.h"
@@ -193,6 +194,7 @@ void TPickListFrame::BuildActions() {
 
 platform::qt::TVirtualStringTree* TPickListFrame::AddTree(const char* treeName,
                                                           const char* tabCaption) {
+  TAVU_DCHECK_GUI_THREAD();
   QWidget* parent = &FForm;
   if (tabCaption != nullptr) {
     if (FPageControl == nullptr) {
@@ -224,12 +226,14 @@ platform::qt::TVirtualStringTree* TPickListFrame::AddTree(const char* treeName,
 }
 
 void TPickListFrame::SetList(int index, TPickList list) {
+  TAVU_DCHECK_GUI_THREAD();
   if (index < 0 || index >= ListCount()) return;
   if (list.Tree == nullptr) list.Tree = FLists[static_cast<size_t>(index)].Tree;
   FLists[static_cast<size_t>(index)] = std::move(list);
 }
 
 void TPickListFrame::Finish() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FFinished) return;
   FFinished = true;
   FLayout->addWidget(FStatusBar);
@@ -241,6 +245,7 @@ void TPickListFrame::Finish() {
 }
 
 void TPickListFrame::Destroy() {
+  TAVU_DCHECK_GUI_THREAD();
   if (FDestroyed) return;
   FDestroyed = true;
   FRotation->Stop();
@@ -252,6 +257,7 @@ void TPickListFrame::Destroy() {
 }
 
 std::string TPickListFrame::SizeKey() const {
+  TAVU_DCHECK_GUI_THREAD();
   return FForm.objectName().toStdString() + FMember.SizeKeySuffix;
 }
 
@@ -280,36 +286,43 @@ void TPickListFrame::ApplyConnectionRule(bool messageValue) {
 }
 
 void TPickListFrame::SetStatusText(const std::string& text) {
+  TAVU_DCHECK_GUI_THREAD();
   FStatusPanels.front()->setText(QString::fromStdString(text));
 }
 
 std::string TPickListFrame::StatusText() const {
+  TAVU_DCHECK_GUI_THREAD();
   return FStatusPanels.front()->text().toStdString();
 }
 
 QLabel* TPickListFrame::StatusPanel(int index) const {
+  TAVU_DCHECK_GUI_THREAD();
   if (index < 0 || index >= static_cast<int>(FStatusPanels.size())) return nullptr;
   return FStatusPanels[static_cast<size_t>(index)];
 }
 
 int TPickListFrame::ActiveIndex() const {
+  TAVU_DCHECK_GUI_THREAD();
   return FPageControl != nullptr ? FPageControl->currentIndex() : 0;
 }
 
 const TPickList* TPickListFrame::ActiveList() const { return List(ActiveIndex()); }
 
 const TPickList* TPickListFrame::List(int index) const {
+  TAVU_DCHECK_GUI_THREAD();
   if (index < 0 || index >= ListCount()) return nullptr;
   return &FLists[static_cast<size_t>(index)];
 }
 
 void TPickListFrame::UpdateCount() {
+  TAVU_DCHECK_GUI_THREAD();
   const TPickList* list = ActiveList();
   if (list == nullptr || !list->Count) return;
   FCountLabel->setText(QString::fromStdString(platform::GroupThousands(list->Count())));
 }
 
 void TPickListFrame::ApplySearch() {
+  TAVU_DCHECK_GUI_THREAD();
   const std::string text = FSearchBox->text().toStdString();
   if (FMember.Search == TSearchScope::ssActiveList) {
     const TPickList* list = ActiveList();
@@ -329,6 +342,7 @@ void TPickListFrame::TabChanged(int index) {
 }
 
 void TPickListFrame::RowClick(const std::shared_ptr<TStockItem>& stockItem, bool isManual) {
+  TAVU_DCHECK_GUI_THREAD();
   if (!stockItem) return;
   if (isManual) {
     FRotation->Stop();
@@ -344,10 +358,12 @@ void TPickListFrame::RowClick(const std::shared_ptr<TStockItem>& stockItem, bool
 }
 
 void TPickListFrame::SetActionHandler(const char* actionName, std::function<void()> handler) {
+  TAVU_DCHECK_GUI_THREAD();
   FHandlers[actionName] = std::move(handler);
 }
 
 QAction* TPickListFrame::AddAction(const char* name, const char* caption, const char* shortcut) {
+  TAVU_DCHECK_GUI_THREAD();
   auto* action = new QAction(QString::fromUtf8(caption), &FForm);
   action->setObjectName(name);
   if (shortcut[0] != '\0') action->setShortcut(QKeySequence(QString(shortcut)));
@@ -359,6 +375,7 @@ QAction* TPickListFrame::AddAction(const char* name, const char* caption, const 
 QMenu* TPickListFrame::AddExpandCollapseMenu(platform::qt::TVirtualStringTree* tree,
                                              std::function<void()> expandAll,
                                              std::function<void()> collapseAll) {
+  TAVU_DCHECK_GUI_THREAD();
   QAction* expand = AddAction("acExpandAll", "전체 펼치기", "");
   connect(expand, &QAction::triggered, this, std::move(expandAll));
   QAction* collapse = AddAction("acCollapseAll", "전체 접기", "");
@@ -383,11 +400,13 @@ platform::qt::TVirtualStringTree* TPickListFrame::Design(
 }
 
 QAction* TPickListFrame::Action(const char* actionName) const {
+  TAVU_DCHECK_GUI_THREAD();
   const auto it = FActions.find(actionName);
   return it == FActions.end() ? nullptr : it->second;
 }
 
 void TPickListFrame::TestTick() {
+  TAVU_DCHECK_GUI_THREAD();
   // Injecting a tick changes what every list shows: an administrator's tool only.
   if (!MySettings().IsAdmin()) return;
   const TStockItemPtr stock = StockItems().Find(kTestStockCode);
@@ -402,12 +421,14 @@ void TPickListFrame::TestTick() {
 }
 
 void TPickListFrame::ToggleDebugHeader(int listIndex) {
+  TAVU_DCHECK_GUI_THREAD();
   const TPickList* list = List(listIndex);
   if (list != nullptr && list->ToggleDebugHeader) list->ToggleDebugHeader();
   LiftWidthCap();
 }
 
 void TPickListFrame::ToggleDebugHeaderAll() {
+  TAVU_DCHECK_GUI_THREAD();
   for (const TPickList& list : FLists) {
     if (list.ToggleDebugHeader) list.ToggleDebugHeader();
   }
@@ -415,12 +436,14 @@ void TPickListFrame::ToggleDebugHeaderAll() {
 }
 
 void TPickListFrame::ToggleFilteredNodesAll() {
+  TAVU_DCHECK_GUI_THREAD();
   for (const TPickList& list : FLists) {
     if (list.ToggleFilteredNodes) list.ToggleFilteredNodes();
   }
 }
 
 void TPickListFrame::LiftWidthCap() {
+  TAVU_DCHECK_GUI_THREAD();
   FWidthCapLifted = true;
   FForm.setMaximumWidth(QWIDGETSIZE_MAX);
 }

@@ -14,6 +14,7 @@
 #include "app/foundation/my_settings.h"
 #include "app/views/designs/theme_designs.h"
 #include "app/views/stock_theme_vst.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/virtual_tree.h"
 #include "platform/singletons.h"
 
@@ -32,6 +33,7 @@ TStockThemeFormCore::~TStockThemeFormCore() {
 
 TStockThemeForm* TStockThemeFormCore::ShowForm(const std::string& themesId,
                                                const std::string& themeName) {
+  TAVU_DCHECK_GUI_THREAD();
   TStockThemeForm* form = Form(themesId);
   if (form == nullptr) {
     form = new TStockThemeForm(themesId);
@@ -44,11 +46,13 @@ TStockThemeForm* TStockThemeFormCore::ShowForm(const std::string& themesId,
 }
 
 bool TStockThemeFormCore::IsShowingForm(const std::string& themesId) const {
+  TAVU_DCHECK_GUI_THREAD();
   const TStockThemeForm* form = Form(themesId);
   return form != nullptr && form->isVisible();
 }
 
 void TStockThemeFormCore::Remove(TStockThemeForm* form) {
+  TAVU_DCHECK_GUI_THREAD();
   FList.erase(std::remove(FList.begin(), FList.end(), form), FList.end());
   for (auto it = FDic.begin(); it != FDic.end();) {
     it = it->second == form ? FDic.erase(it) : std::next(it);
@@ -56,6 +60,7 @@ void TStockThemeFormCore::Remove(TStockThemeForm* form) {
 }
 
 TStockThemeForm* TStockThemeFormCore::Form(const std::string& themesId) const {
+  TAVU_DCHECK_GUI_THREAD();
   const auto it = FDic.find(themesId);
   return it == FDic.end() ? nullptr : it->second;
 }
@@ -113,6 +118,7 @@ TStockThemeForm::~TStockThemeForm() {
 }
 
 void TStockThemeForm::ShowForm(const std::string& focusThemeName) {
+  TAVU_DCHECK_GUI_THREAD();
   RefreshCaption();
   ShowOrRaiseForm(*this);
   FVST->SetFocusThemeName(focusThemeName);

@@ -21,6 +21,7 @@
 #include "app/foundation/my_settings.h"
 #include "app/foundation/sys_utils.h"
 #include "platform/date_time.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/web_view.h"
 #include "platform/text.h"
 #include "platform/timer.h"
@@ -108,6 +109,7 @@ void TSimpleChartForm::App2Web(int cmd, const TJsonObject& payload) {
 }
 
 void TSimpleChartForm::DoWebMessage(const std::string& messageText) {
+  TAVU_DCHECK_GUI_THREAD();
   TJsonArray ui;
   switch (ChartPage::ReadWebMessageArray(messageText, "UI", ui)) {
     case ChartPage::TWebMessageRead::wmRead:
@@ -125,10 +127,12 @@ void TSimpleChartForm::DoWebMessage(const std::string& messageText) {
 // ----- Stock and requests -----
 
 void TSimpleChartForm::ShowForm() {
+  TAVU_DCHECK_GUI_THREAD();
   if (isHidden()) show();
 }
 
 void TSimpleChartForm::ChangeStockCode(const std::string& stockCode, bool force) {
+  TAVU_DCHECK_GUI_THREAD();
   if (stockCode == FStockCode && !force) return;
   FStockCode = stockCode;
   FStockItem = StockItems().Find(stockCode);
@@ -144,21 +148,25 @@ void TSimpleChartForm::InternalCheckRequest() {
 }
 
 void TSimpleChartForm::Clear() {
+  TAVU_DCHECK_GUI_THREAD();
   FStockCode.clear();
   FStockItem.reset();
 }
 
 bool TSimpleChartForm::IsValidStockCode() const {
+  TAVU_DCHECK_GUI_THREAD();
   return !FStockCode.empty() && !StockItems().StockName(FStockCode).empty();
 }
 
 bool TSimpleChartForm::IsRealtimeDataVisible(const std::string& stockCode) const {
+  TAVU_DCHECK_GUI_THREAD();
   return isVisible() && stockCode == FStockCode && !FChartJsonText.empty();
 }
 
 // ----- Payloads -----
 
 void TSimpleChartForm::LoadChart() {
+  TAVU_DCHECK_GUI_THREAD();
   if (!IsPageReady()) {
     if (FWebView2Enabled) FDeferLoadJATimer->SetEnabled(true);
     return;
@@ -176,6 +184,7 @@ void TSimpleChartForm::LoadChart() {
 
 void TSimpleChartForm::UpdateChartJA(const std::string& stockCode, const std::string& stockName,
                                      const TJsonArray& dayCandlesJA) {
+  TAVU_DCHECK_GUI_THREAD();
   if (stockCode.empty() || stockCode != FStockCode) return;
   FStockCodeChart = stockCode;
   ShowForm();
@@ -198,6 +207,7 @@ void TSimpleChartForm::UpdateChartJA(const std::string& stockCode, const std::st
 }
 
 void TSimpleChartForm::UpdateExtChart(const Data::Items::TExtChartValues& values) {
+  TAVU_DCHECK_GUI_THREAD();
   if (FStockCode.empty() || values.StockCode != FStockCode) return;
   const std::string name = FStockItem ? FStockItem->StockName() : std::string();
   FExtChartJsonText = ChartPage::StockExtChartJO(FStockCode, name, values).dump();
@@ -209,6 +219,7 @@ void TSimpleChartForm::UpdateExtChart(const Data::Items::TExtChartValues& values
 
 void TSimpleChartForm::CheckRealtimeChartJA(const std::string& stockCode,
                                             const TJsonArray& dayCandleJA) {
+  TAVU_DCHECK_GUI_THREAD();
   if (stockCode != FStockCode || !IsPageReady()) return;
   const TJsonObject payload = ChartPage::StockRealtimeJO(stockCode, dayCandleJA);
   if (!payload.is_null()) App2Web(ChartPage::kCmdRealtime, payload);
@@ -216,6 +227,7 @@ void TSimpleChartForm::CheckRealtimeChartJA(const std::string& stockCode,
 
 void TSimpleChartForm::SendNewHighPriceData(
     const std::string& stockCode, const Data::Types::TNewHighPriceData& newHighPriceData) {
+  TAVU_DCHECK_GUI_THREAD();
   if (!IsPageReady()) return;
   App2Web(ChartPage::kCmdNewHighPrice, ChartPage::NewHighPriceJO(stockCode, newHighPriceData));
 }

@@ -93,6 +93,7 @@ fs::path TCustomItemsBase::FileName() const {
 }
 
 void TCustomItemsBase::SetFileName(const fs::path& fileName) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   std::scoped_lock lock(FLock);
   FFileName = fileName;
   FFileKept = false;
@@ -107,6 +108,7 @@ TJsonArray TCustomItemsBase::ToJA() const {
 std::string TCustomItemsBase::ToJson(bool compact) const { return Dump(ToJA(), compact); }
 
 void TCustomItemsBase::Load() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   std::scoped_lock lock(FLock);
   std::string text;
   std::string cause;
@@ -142,6 +144,7 @@ void TCustomItemsBase::Load() {
 }
 
 bool TCustomItemsBase::Save(bool compact) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   std::scoped_lock lock(FLock);
   if (FFileKept) {
     ReportUnreadableFileKept(FFileName, ClassName());
@@ -190,6 +193,7 @@ bool TCustomItemsBase::Save(bool compact) {
 }
 
 bool TCustomItemsBase::CheckSave(bool force) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   std::scoped_lock lock(FLock);
   if (!force && !IsChanged()) return true;
   return Save(true);

@@ -41,6 +41,7 @@
 #include "platform/date_time.h"
 #include "platform/exceptions.h"
 #include "platform/message_manager.h"
+#include "platform/thread_check.h"
 
 // The array form of the item a change message is about. Most receivers look only at the DataId,
 // so a list's message writes the array on its first read, from the item, and keeps it for the
@@ -286,6 +287,8 @@ class TCustomItemsBase {
   std::string ClassName() const;
 
   mutable std::recursive_mutex FLock;  // guards the subclass's FList and FDic, and FFileName
+  // The user-interface thread, that changes the list; readers may be elsewhere (under FLock).
+  [[no_unique_address]] platform::ThreadChecker FThreadChecker;
 
  private:
   const int FDataId;
@@ -410,6 +413,7 @@ class TCustomItems : public TCustomItemsBase {
   // --- Changes ---
   // Appends `item` unless its key is held already (then false, and the item stays the caller's).
   bool Add(const ItemPtr& item) {
+    TAVU_DCHECK_THREAD(this->FThreadChecker);
     if (!item) return false;
     std::scoped_lock lock(FLock);
     std::string key = ItemKey(item->Data());
@@ -419,12 +423,14 @@ class TCustomItems : public TCustomItemsBase {
   }
 
   ItemPtr AddOrUpdate(const T& data) {
+    TAVU_DCHECK_THREAD(this->FThreadChecker);
     bool isChanged = false;
     return AddOrUpdate(data, isChanged);
   }
   // Adds the record or stores it into the item of its key; an update is announced only when the
   // data differ. The lookup and the insertion of a new item are one locked step.
   ItemPtr AddOrUpdate(const T& data, bool& isChanged) {
+    TAVU_DCHECK_THREAD(this->FThreadChecker);
     const platform::TDateTime now = platform::Now();
     std::string key = ItemKey(data);
     ItemPtr item;
@@ -454,6 +460,7 @@ class TCustomItems : public TCustomItemsBase {
 
   bool ProcessItemChange(TItemChangeType changeType, const TJsonArray& ja,
                          const std::string& itemId) override {
+    TAVU_DCHECK_THREAD(this->FThreadChecker);
     T data;
     if (!TryItemFromJA(ja, data)) return false;
     switch (changeType) {
@@ -471,6 +478,7 @@ class TCustomItems : public TCustomItemsBase {
   // Adds or updates the item read from `ja`; with forceUpdated an equal record is announced as
   // an update too. Null when `ja` could not be read.
   ItemPtr ProcessItem(const TJsonArray& ja, bool forceUpdated) {
+    TAVU_DCHECK_THREAD(this->FThreadChecker);
     T data;
     if (!TryItemFromJA(ja, data)) return nullptr;
     bool isChanged = false;
@@ -481,12 +489,14 @@ class TCustomItems : public TCustomItemsBase {
 
   // Unknown keys and null are ignored.
   void Remove(const std::string& key) {
+    TAVU_DCHECK_THREAD(this->FThreadChecker);
     std::scoped_lock lock(FLock);
     const ItemPtr* held = FDic.Find(key);
     if (held == nullptr) return;
     RemoveLocked(*held, platform::Now());
   }
   void Remove(const ItemPtr& item) {
+    TAVU_DCHECK_THREAD(this->FThreadChecker);
     if (!item) return;
     std::scoped_lock lock(FLock);
     const ItemPtr* held = FDic.Find(ItemKey(item->Data()));
@@ -496,6 +506,7 @@ class TCustomItems : public TCustomItemsBase {
   void Remove(const T& data) { Remove(ItemKey(data)); }
 
   void Clear(bool disableEvent) override {
+    TAVU_DCHECK_THREAD(this->FThreadChecker);
     std::scoped_lock lock(FLock);
     const bool previous = DisableEvent();
     SetDisableEvent(disableEvent);
@@ -511,10 +522,12 @@ class TCustomItems : public TCustomItemsBase {
 
   // For owners that changed an item's data in place.
   void Updated(const ItemPtr& item) {
+    TAVU_DCHECK_THREAD(this->FThreadChecker);
     DoItemNotify(TItemChangeType::icUpdate, item, platform::Now());
   }
 
   bool FromJA(const TJsonArray& ja) override {
+    TAVU_DCHECK_THREAD(this->FThreadChecker);
     if (!custom_items_detail::IsArray(ja)) return false;
     BeginUpadate();
     SetIsLoading(true);
@@ -613,6 +626,7 @@ class TCustomItems : public TCustomItemsBase {
   // Reorders the list itself by `comparison` (stable). Nothing is announced and IsChanged stays
   // as it was: the same items remain, for the listeners and for the next save.
   void SortList(const TSortProc& comparison) {
+    TAVU_DCHECK_THREAD(this->FThreadChecker);
     if (!comparison) return;
     std::scoped_lock lock(FLock);
     std::stable_sort(FList.begin(), FList.end(),
@@ -817,10 +831,12 @@ class TCustomItemsWithMsg : public TCustomItems<T, Traits> {
   // The batch replacement by single items: BeginUpadate, AddOrUpdate/ProcessItem per item of the
   // new set, EndUpdate removes every item that was not touched.
   void BeginUpadate() override {
+    TAVU_DCHECK_THREAD(this->FThreadChecker);
     SendMsgBeginUpadate();
     this->MarkAll();
   }
   void EndUpdate() override {
+    TAVU_DCHECK_THREAD(this->FThreadChecker);
     this->SweepMarked();
     SendMsgEndUpdate();
   }
@@ -829,6 +845,7 @@ class TCustomItemsWithMsg : public TCustomItems<T, Traits> {
   // afterwards.
   void Load() override { LoadEx(true); }
   void LoadEx(bool disableEvent) {
+    TAVU_DCHECK_THREAD(this->FThreadChecker);
     this->SetDisableEvent(disableEvent);
     Base::Load();
     this->SetDisableEvent(false);

@@ -9,6 +9,7 @@
 #include "platform/message_loop.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
+#include "platform/thread_check.h"
 
 #include <nlohmann/json.hpp>
 
@@ -276,6 +277,7 @@ TExtDataCore::~TExtDataCore() {
 }
 
 void TExtDataCore::SetServer(std::string host, int port) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   FHost = std::move(host);
   FPort = port;
 }
@@ -286,6 +288,7 @@ std::string TExtDataCore::FileName(TExtDataType dataType) {
 }
 
 std::string TExtDataCore::FileUrl(TExtDataType dataType) const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   std::string url = "http://" + FHost;
   if (FPort != kHttpPort) url += ":" + std::to_string(FPort);
   return url + std::string(kDataFilesPath) + FileName(dataType);
@@ -293,6 +296,7 @@ std::string TExtDataCore::FileUrl(TExtDataType dataType) const {
 
 bool TExtDataCore::Request(TExtDataType dataType, TExtDataDoneEvent doneEvent,
                            TExtDataFailEvent failEvent) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   platform::MessageLoop* loop = platform::MessageLoop::Current();
   if (!loop) return false;
   // A loop that ends first refuses the worker's result.
@@ -343,6 +347,7 @@ void TExtDataCore::Complete(uint64_t workerId, TExtDataType dataType, bool faile
 }
 
 void TExtDataCore::ParseText(TExtDataType dataType, const std::string& text) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (text.empty()) return;
   switch (dataType) {
     case TExtDataType::dtTopPicks:
@@ -360,11 +365,13 @@ void TExtDataCore::ParseText(TExtDataType dataType, const std::string& text) {
 }
 
 bool TExtDataCore::IsFirstTime(TExtDataType dataType) const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   const auto it = FDic.find(dataType);
   return it == FDic.end() || it->second == 0;
 }
 
 int64_t TExtDataCore::ElpasedSec(TExtDataType dataType) const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   const auto it = FDic.find(dataType);
   if (it == FDic.end()) return kNeverRequestedSec;
   return platform::SecondsBetween(platform::Now(), it->second);

@@ -9,6 +9,7 @@
 // running and drops their results.
 
 #include "platform/date_time.h"
+#include "platform/thread_check.h"
 
 #include <cstdint>
 #include <functional>
@@ -79,6 +80,7 @@ class TExtDataCore {
   void ParseText(TExtDataType dataType, const std::string& text);
 
  private:
+  [[no_unique_address]] platform::ThreadChecker FThreadChecker;  // the user-interface thread
   struct TShared;
   struct TWorker;
 

@@ -4,6 +4,7 @@
 #include "app/net/pcre_regex.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
+#include "platform/thread_check.h"
 
 #include <algorithm>
 #include <string_view>
@@ -39,6 +40,7 @@ const std::vector<std::string>& StockParserParticles() {
 }
 
 void TStockParser::AddStockData(const std::string& stockCode, const std::string& stockName) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   const TStockData data{stockCode, stockName};
   FCodeDic[KeyOf(stockCode)] = data;
   FNameDic[KeyOf(stockName)] = data;
@@ -56,6 +58,7 @@ const TStockData* TStockParser::FindKey(const std::string& key) const {
 }
 
 void TStockParser::ClearResult() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   std::scoped_lock lock(FLock);
   FLastText.clear();
   FFoundCodeDic.clear();
@@ -64,6 +67,7 @@ void TStockParser::ClearResult() {
 
 int TStockParser::Parse(const std::string& text, std::string& newText,
                         const TStockParserIter& iter) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   std::scoped_lock lock(FLock);
   newText.clear();
   TLinkProtector protector;

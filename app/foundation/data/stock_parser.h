@@ -17,6 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/thread_check.h"
+
 namespace Shared::Module::StockParser {
 
 struct TStockData {
@@ -70,6 +72,7 @@ class TStockParser {
   const std::string& LastText() const { return FLastText; }
 
  private:
+  [[no_unique_address]] platform::ThreadChecker FThreadChecker;  // the user-interface thread
   // Keys compare ignoring (ASCII) letter case: the dictionaries hold them upper-cased.
   const TStockData* FindKey(const std::string& key) const;
 

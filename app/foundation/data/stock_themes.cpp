@@ -21,6 +21,7 @@
 #include "platform/format.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
+#include "platform/thread_check.h"
 
 namespace {
 
@@ -633,11 +634,13 @@ TStockThemesCore::~TStockThemesCore() {
 }
 
 int TStockThemesCore::Count() const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   std::scoped_lock lock(FLock);
   return static_cast<int>(FList.size());
 }
 
 bool TStockThemesCore::Add(const TStockThemesPtr& themes) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (!themes) return false;
   {
     std::scoped_lock lock(FLock);
@@ -649,6 +652,7 @@ bool TStockThemesCore::Add(const TStockThemesPtr& themes) {
 }
 
 void TStockThemesCore::Remove(const TStockThemesPtr& themes) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (!themes) return;
   std::scoped_lock lock(FLock);
   RemoveLocked(themes);
@@ -671,12 +675,14 @@ void TStockThemesCore::RemoveLocked(const TStockThemesPtr& themes) {
 }
 
 TStockThemesPtr TStockThemesCore::Item(const std::string& themesId) const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   std::scoped_lock lock(FLock);
   const auto it = FDic.find(themesId);
   return it == FDic.end() ? nullptr : it->second;
 }
 
 void TStockThemesCore::Clear() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   std::scoped_lock lock(FLock);
   const bool hadGroups = !FList.empty();
   for (const TStockThemesPtr& themes : FList) themes->DetachCore();
@@ -686,6 +692,7 @@ void TStockThemesCore::Clear() {
 }
 
 void TStockThemesCore::Iterate(const TIterator& iter) const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (!iter) return;
   for (const TStockThemesPtr& themes : Snapshot()) {
     try {
@@ -697,11 +704,13 @@ void TStockThemesCore::Iterate(const TIterator& iter) const {
 }
 
 void TStockThemesCore::ExecuteCalc() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   for (const TStockThemesPtr& themes : Snapshot()) themes->ExecuteCalc();
   Messages().SendMessage(this, TMsgStockThemesCalculated());
 }
 
 void TStockThemesCore::CalcStats() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   int themeCount = 0;
   int stockCount = 0;
   const std::vector<TStockThemesPtr> groups = Snapshot();
@@ -717,11 +726,13 @@ void TStockThemesCore::CalcStats() {
 }
 
 std::string TStockThemesCore::StockThemesName(const std::string& themesId) const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   const TStockThemesPtr themes = Item(themesId);
   return themes ? themes->Name() : std::string();
 }
 
 bool TStockThemesCore::FromJA(const TJsonArray& ja) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (ja.is_null()) return true;
   std::scoped_lock lock(FLock);
   try {
@@ -757,6 +768,7 @@ bool TStockThemesCore::FromJA(const TJsonArray& ja) {
 }
 
 void TStockThemesCore::ToJA(TJsonArray& ja) const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (ja.is_null()) ja = TJsonArray::array();
   if (!ja.is_array()) return;
   std::scoped_lock lock(FLock);
@@ -764,6 +776,7 @@ void TStockThemesCore::ToJA(TJsonArray& ja) const {
 }
 
 TJsonArray TStockThemesCore::ToJA() const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   TJsonArray ja = TJsonArray::array();
   ToJA(ja);
   return ja;
@@ -829,6 +842,7 @@ TStockThemesPtr TStockThemesCore::RefreshGroup(const std::string& themesId,
 }
 
 void TStockThemesCore::FromOrgIniFiles() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   std::scoped_lock lock(FLock);
   FIsChanged = false;
   MarkAll();
@@ -843,6 +857,7 @@ void TStockThemesCore::FromOrgIniFiles() {
 
 void TStockThemesCore::FromOrgIniFile(const std::string& themesId, const std::string& themesName,
                                       TStockThemesType themesType, const fs::path& fileName) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   std::scoped_lock lock(FLock);
   if (fileName.empty() || !platform::FileExists(fileName)) return;
   std::vector<std::string> lines;
@@ -872,6 +887,7 @@ void TStockThemesCore::FromOrgIniFile(const std::string& themesId, const std::st
 }
 
 bool TStockThemesCore::FromOrgJO(const TJsonObject& jo) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   std::scoped_lock lock(FLock);
   try {
     if (!jo.is_object()) throw EJsonConvertError("The themes are no JSON object");
@@ -912,6 +928,7 @@ bool TStockThemesCore::FromOrgJO(const TJsonObject& jo) {
 }
 
 void TStockThemesCore::Load() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   std::scoped_lock lock(FLock);
   try {
     if (!platform::FileExists(FFileName)) return;
@@ -927,6 +944,7 @@ void TStockThemesCore::Load() {
 }
 
 bool TStockThemesCore::CheckSave(bool force) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   std::scoped_lock lock(FLock);
   if (!force && !FIsChanged) return true;
   const auto logFailure = [](const std::string& message) {

@@ -27,6 +27,7 @@
 #include "app/foundation/json_types.h"
 #include "platform/date_time.h"
 #include "platform/message_manager.h"
+#include "platform/thread_check.h"
 
 class TStockItem;
 class TStockThemeItem;
@@ -310,6 +311,7 @@ class TStockThemesCore {
   bool CheckSave(bool force);
 
  private:
+  [[no_unique_address]] platform::ThreadChecker FThreadChecker;  // the user-interface thread
   void RemoveLocked(const TStockThemesPtr& themes);
   std::vector<TStockThemesPtr> Snapshot() const { return LockedGet(FLock, FList); }
   void DoMsgStockItemChange(const TMsgStockItemChange& message);

@@ -198,8 +198,13 @@ TEST_F(ExtDataCoreTest, AServerThatIsNotThereFailsClearly) {
 }
 
 TEST_F(ExtDataCoreTest, ARequestNeedsTheCallersLoop) {
+  // A core of a thread that runs no loop, made, asked and freed there as the thread rule says.
   bool started = true;
-  std::thread withoutLoop([&] { started = core_->Request(TExtDataType::dtPcAds, {}, {}); });
+  std::thread withoutLoop([&] {
+    TExtDataCore core;
+    core.SetServer("127.0.0.1", server_.Port());
+    started = core.Request(TExtDataType::dtPcAds, {}, {});
+  });
   withoutLoop.join();
   EXPECT_FALSE(started);
   EXPECT_THAT(server_.Requests(), IsEmpty());

@@ -135,7 +135,7 @@ TMQTTClientBase::~TMQTTClientBase() {
   FLink.reset();
 }
 
-platform::MessageLoop* TMQTTClientBase::Loop() const { return FBridge->Loop(); }
+platform::MessageLoop* TMQTTClientBase::Loop() const { return FBridge ? FBridge->Loop() : nullptr; }
 
 void TMQTTClientBase::SetMaxWaitingBytes(size_t bytes) { FBridge->SetMaxWaitingBytes(bytes); }
 

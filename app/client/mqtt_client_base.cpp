@@ -141,7 +141,10 @@ TMQTTClientBase::~TMQTTClientBase() {
   FLink.reset();
 }
 
-platform::MessageLoop* TMQTTClientBase::Loop() const { return FBridge->Runner().LoopWhileAlive(); }
+// The thread checks of construction ask before the bridge is made: no loop yet.
+platform::MessageLoop* TMQTTClientBase::Loop() const {
+  return FBridge ? FBridge->Runner().LoopWhileAlive() : nullptr;
+}
 
 void TMQTTClientBase::SetMaxWaitingBytes(size_t bytes) { FBridge->SetMaxWaitingBytes(bytes); }
 

@@ -17,15 +17,15 @@ namespace platform {
 namespace {
 
 // An owner whose workers post their results to its loop, as the messenger's windows do.
-class Owner {
+class FetchingOwner {
  public:
-  Owner(MessageLoop& loop, std::vector<int>& results) : loop_(loop), results_(results) {}
+  FetchingOwner(MessageLoop& loop, std::vector<int>& results) : loop_(loop), results_(results) {}
 
   void Fetch(int value, std::latch* release) {
     workers_.Start([this, value, release, weak = weak_.GetWeakPtr()](std::stop_token) {
       if (release != nullptr) release->wait();
       loop_.Post([weak, value] {
-        if (Owner* owner = weak.get()) owner->results_.push_back(value);
+        if (FetchingOwner* owner = weak.get()) owner->results_.push_back(value);
       });
     });
   }
@@ -34,14 +34,14 @@ class Owner {
  private:
   MessageLoop& loop_;
   std::vector<int>& results_;
-  WeakFactory<Owner> weak_{this};
+  WeakFactory<FetchingOwner> weak_{this};
   Workers workers_;  // last: joined before the state the posted results reach
 };
 
 TEST(WorkersTest, EndOfTheOwnerJoinsARunningTaskAndItsResultIsDropped) {
   tavu_testing::VirtualLoop vloop;
   std::vector<int> results;
-  auto owner = std::make_unique<Owner>(vloop.Loop(), results);
+  auto owner = std::make_unique<FetchingOwner>(vloop.Loop(), results);
   std::latch release(1);
   owner->Fetch(7, &release);
   // The owner goes on another thread while the task still waits: its end waits for the task.
@@ -61,7 +61,7 @@ TEST(WorkersTest, EndOfTheOwnerJoinsARunningTaskAndItsResultIsDropped) {
 TEST(WorkersTest, ResultsReachTheLoopAndEndedTasksAreJoined) {
   tavu_testing::VirtualLoop vloop;
   std::vector<int> results;
-  Owner owner(vloop.Loop(), results);
+  FetchingOwner owner(vloop.Loop(), results);
   std::latch release(1);
   owner.Fetch(1, nullptr);
   owner.Fetch(2, &release);

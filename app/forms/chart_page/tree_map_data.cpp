@@ -10,7 +10,6 @@
 #include "app/foundation/data/data_types.h"
 #include "app/foundation/data/stock_item.h"
 #include "app/foundation/sys_utils.h"
-#include "platform/qt/gui_thread_check.h"
 #include "platform/text.h"
 
 namespace {
@@ -64,7 +63,6 @@ bool AllSizesZero(const TJsonArray& leaves) {
 // ----- TTreeMapChartData -----
 
 void TTreeMapChartData::Clear() {
-  TAVU_DCHECK_GUI_THREAD();
   FDic.clear();
   FMinValue = kInitialMinValue;
   FMaxValue = kInitialMaxValue;
@@ -84,7 +82,6 @@ void TTreeMapChartData::Widen(double measure) {
 
 void TTreeMapChartData::AddStockData(const std::string& key,
                                      const std::shared_ptr<TStockItem>& stockItem) {
-  TAVU_DCHECK_GUI_THREAD();
   TTreeMapChartItemData item;
   item.ChartType = TTreeMapChartType::ctStocks;
   item.Id = item.Name = key;
@@ -95,7 +92,6 @@ void TTreeMapChartData::AddStockData(const std::string& key,
 
 void TTreeMapChartData::AddVolumeData(const std::string& key,
                                       const std::shared_ptr<TStockItem>& stockItem) {
-  TAVU_DCHECK_GUI_THREAD();
   TTreeMapChartItemData item;
   item.ChartType = TTreeMapChartType::ctVolume;
   item.Id = item.Name = key;
@@ -107,7 +103,6 @@ void TTreeMapChartData::AddVolumeData(const std::string& key,
 void TTreeMapChartData::AddMarketCapData(const std::string& key,
                                          const std::shared_ptr<TStockItem>& stockItem,
                                          uint64_t size) {
-  TAVU_DCHECK_GUI_THREAD();
   TTreeMapChartItemData item;
   item.ChartType = TTreeMapChartType::ctMarketCap;
   item.Id = item.Name = key;
@@ -121,7 +116,6 @@ void TTreeMapChartData::AddMarketCapData(const std::string& key,
 void TTreeMapChartData::AddThemeData(const std::string& key, const std::string& themeItemId,
                                      int rank, uint64_t size, double value,
                                      const std::string& themeNameForDisp) {
-  TAVU_DCHECK_GUI_THREAD();
   TTreeMapChartItemData item;
   item.ChartType = TTreeMapChartType::ctTheme;
   item.Id = key;
@@ -136,12 +130,10 @@ void TTreeMapChartData::AddThemeData(const std::string& key, const std::string& 
 }
 
 void TTreeMapChartData::Iterate(const TIter& iter) const {
-  TAVU_DCHECK_GUI_THREAD();
   for (const auto& [key, items] : FDic) iter(key, items);
 }
 
 int TTreeMapChartData::Count() const {
-  TAVU_DCHECK_GUI_THREAD();
   size_t count = 0;
   for (const auto& group : FDic) count += group.second.size();
   return static_cast<int>(count);

@@ -7,8 +7,11 @@ namespace platform {
 Timer::Timer(MessageLoop* loop) : loop_(loop ? loop : MessageLoop::Current()) {}
 
 Timer::~Timer() {
+  // A stopped timer may outlive its loop (singletons freed after a test's loop): only a running
+  // one touches the loop.
+  if (!id_ || !loop_) return;
   TAVU_DCHECK_LOOP_THREAD(loop_);
-  if (id_ && loop_) loop_->KillTimer(id_);
+  loop_->KillTimer(id_);
 }
 
 void Timer::SetEnabled(bool enabled) {

@@ -23,12 +23,12 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <source_location>
 #include <string>
 #include <utility>
 #include <variant>
 
 #include "platform/exceptions.h"
+#include "platform/source_location.h"
 #include "platform/task_runner.h"
 
 namespace platform {
@@ -86,7 +86,7 @@ class LoopBridge : public std::enable_shared_from_this<LoopBridge<Client, Event>
   // then.
   template <class Fn>
   void PostToClient(Fn&& fn, Duration delay = Duration::zero(),
-                    std::source_location from = std::source_location::current()) {
+                    SourceLocation from = SourceLocation::current()) {
     if (CurrentClient() == nullptr) return;
     runner_.PostDelayed(
         [self = this->shared_from_this(), fn = std::forward<Fn>(fn)]() mutable {
@@ -100,7 +100,7 @@ class LoopBridge : public std::enable_shared_from_this<LoopBridge<Client, Event>
   // for it as for queued events.
   template <class Fn>
   void PostCountedToClient(Fn&& fn, size_t bytes,
-                           std::source_location from = std::source_location::current()) {
+                           SourceLocation from = SourceLocation::current()) {
     if (CurrentClient() == nullptr || !runner_.IsAlive()) return;
     // Released when the task has run or has been dropped.
     struct Counted {

@@ -34,7 +34,7 @@ struct SyncSignal {
 };
 
 // "MessageLoop", or "MessageLoop|file:line" of the post.
-std::string Where(const std::source_location& from) {
+std::string Where(const SourceLocation& from) {
   std::string where = "MessageLoop";
   if (from.line() == 0) return where;
   where += '|';

@@ -13,11 +13,11 @@
 #include <mutex>
 #include <memory>
 #include <optional>
-#include <source_location>
 #include <thread>
 #include <unordered_map>
 
 #include "platform/clock.h"
+#include "platform/source_location.h"
 #include "platform/task_runner.h"
 
 namespace platform {
@@ -96,7 +96,7 @@ class MessageLoop final : public ClockListener {
   friend class TaskRunner;
   // What the loop reports with an exception that escapes a task: "MessageLoop", and where the
   // task was posted from when the poster said so (line 0 when it did not).
-  using From = std::source_location;
+  using From = SourceLocation;
 
   // Post or PostDelayed, with the place the task was posted from.
   void PostFrom(Task task, Duration delay, From from);

@@ -8,13 +8,13 @@ TaskRunner TaskRunner::For(MessageLoop* loop) {
   return loop != nullptr ? loop->GetTaskRunner() : TaskRunner();
 }
 
-bool TaskRunner::Post(Task task, std::source_location from) const {
+bool TaskRunner::Post(Task task, SourceLocation from) const {
   return PostDelayed(std::move(task), Duration::zero(), from);
 }
 
 // A task that is not taken is destroyed by the caller after the lock is released: its captures
 // may post again.
-bool TaskRunner::PostDelayed(Task task, Duration delay, std::source_location from) const {
+bool TaskRunner::PostDelayed(Task task, Duration delay, SourceLocation from) const {
   if (!link_) return false;
   std::scoped_lock lock(link_->mutex);
   if (link_->loop == nullptr) return false;

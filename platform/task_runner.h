@@ -9,10 +9,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <source_location>
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/source_location.h"
 
 namespace platform {
 
@@ -37,10 +37,10 @@ class TaskRunner {
 
   // Queues `task` behind the work queued before it; never runs inside the call. False, with the
   // task not run, when the loop has ended or there is none.
-  bool Post(Task task, std::source_location from = std::source_location::current()) const;
+  bool Post(Task task, SourceLocation from = SourceLocation::current()) const;
   // Queues `task` to run once `delay` has passed; false as Post.
   bool PostDelayed(Task task, Duration delay,
-                   std::source_location from = std::source_location::current()) const;
+                   SourceLocation from = SourceLocation::current()) const;
 
   // Whether the loop has not begun to end. The answer may change right after the call on any
   // thread but the loop's.

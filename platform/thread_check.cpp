@@ -7,7 +7,7 @@
 
 namespace platform {
 
-void ThreadCheckFailed(const char* rule, const std::source_location& where) {
+void ThreadCheckFailed(const char* rule, const SourceLocation& where) {
   std::fprintf(stderr, "%s:%u %s: %s\n", where.file_name(), static_cast<unsigned>(where.line()),
                where.function_name(), rule);
   std::fflush(stderr);
@@ -16,7 +16,7 @@ void ThreadCheckFailed(const char* rule, const std::source_location& where) {
 
 namespace thread_check_internal {
 
-void CheckLoopThread(const MessageLoop* loop, const std::source_location& where) {
+void CheckLoopThread(const MessageLoop* loop, const SourceLocation& where) {
   if (loop && !loop->IsLoopThread()) ThreadCheckFailed("called off the loop's thread", where);
 }
 

@@ -7,8 +7,9 @@
 //   void TWatchList::Add(...) { TAVU_DCHECK_THREAD(FThreadChecker); ... }
 //   void Timer::SetEnabled(bool enabled) { TAVU_DCHECK_LOOP_THREAD(loop_); ... }
 
-#include <source_location>
 #include <thread>
+
+#include "platform/source_location.h"
 
 #if !defined(TAVU_THREAD_CHECKS)
 #if defined(NDEBUG)
@@ -23,7 +24,7 @@ namespace platform {
 class MessageLoop;
 
 // Writes "<file>:<line> <function>: <rule>" to stderr and aborts.
-[[noreturn]] void ThreadCheckFailed(const char* rule, const std::source_location& where);
+[[noreturn]] void ThreadCheckFailed(const char* rule, const SourceLocation& where);
 
 // The thread of an object that has no loop of its own to ask: bound to the thread that made it.
 // Declare it [[no_unique_address]] so that it takes no room in a release build.
@@ -41,11 +42,11 @@ class ThreadChecker {
 
 namespace thread_check_internal {
 // A null loop passes: an object made on a thread without a loop has nothing to run on anyway.
-void CheckLoopThread(const MessageLoop* loop, const std::source_location& where);
-inline void CheckLoopThread(const MessageLoop& loop, const std::source_location& where) {
+void CheckLoopThread(const MessageLoop* loop, const SourceLocation& where);
+inline void CheckLoopThread(const MessageLoop& loop, const SourceLocation& where) {
   CheckLoopThread(&loop, where);
 }
-inline void CheckThread(const ThreadChecker& checker, const std::source_location& where) {
+inline void CheckThread(const ThreadChecker& checker, const SourceLocation& where) {
   if (!checker.CalledOnValidThread()) ThreadCheckFailed("called off the object's thread", where);
 }
 }  // namespace thread_check_internal
@@ -55,9 +56,9 @@ inline void CheckThread(const ThreadChecker& checker, const std::source_location
 #if TAVU_THREAD_CHECKS
 // `loop` is a platform::MessageLoop reference or pointer.
 #define TAVU_DCHECK_LOOP_THREAD(loop) \
-  ::platform::thread_check_internal::CheckLoopThread((loop), std::source_location::current())
+  ::platform::thread_check_internal::CheckLoopThread((loop), ::platform::SourceLocation::current())
 #define TAVU_DCHECK_THREAD(checker) \
-  ::platform::thread_check_internal::CheckThread((checker), std::source_location::current())
+  ::platform::thread_check_internal::CheckThread((checker), ::platform::SourceLocation::current())
 #else
 #define TAVU_DCHECK_LOOP_THREAD(loop) static_cast<void>(sizeof(loop))
 #define TAVU_DCHECK_THREAD(checker) static_cast<void>(sizeof(checker))

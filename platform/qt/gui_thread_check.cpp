@@ -5,7 +5,7 @@
 
 namespace platform::thread_check_internal {
 
-void CheckGuiThread(const std::source_location& where) {
+void CheckGuiThread(const SourceLocation& where) {
   const QCoreApplication* app = QCoreApplication::instance();
   if (app && QThread::currentThread() != app->thread()) {
     ThreadCheckFailed("called off the GUI thread", where);

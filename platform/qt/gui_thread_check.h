@@ -6,12 +6,12 @@
 
 namespace platform::thread_check_internal {
 // Passes when no QCoreApplication exists: there is no GUI thread to compare with.
-void CheckGuiThread(const std::source_location& where);
+void CheckGuiThread(const SourceLocation& where);
 }  // namespace platform::thread_check_internal
 
 #if TAVU_THREAD_CHECKS
 #define TAVU_DCHECK_GUI_THREAD() \
-  ::platform::thread_check_internal::CheckGuiThread(std::source_location::current())
+  ::platform::thread_check_internal::CheckGuiThread(::platform::SourceLocation::current())
 #else
 #define TAVU_DCHECK_GUI_THREAD() static_cast<void>(0)
 #endif

@@ -105,7 +105,7 @@ TEST(TaskRunner, ExceptionOfATaskIsReportedWithThePlaceItWasPostedFrom) {
   runner.Post([&] { after = true; });
   vloop.Advance(5ms);
   SetExceptionHandler(nullptr);
-  const std::string file = std::source_location::current().file_name();
+  const std::string file = SourceLocation::current().file_name();
   EXPECT_EQ(reports, (std::vector<std::string>{
                          "MessageLoop|" + file + ":" + std::to_string(postLine) + "|bad frame",
                          "MessageLoop|" + file + ":" + std::to_string(delayedLine) +

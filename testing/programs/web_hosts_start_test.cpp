@@ -31,6 +31,7 @@ const QColor kPageColour(0x12, 0xab, 0x34);
 constexpr char kPage[] =
     "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>help</title></head>"
     "<body style=\"margin:0;background:#12ab34\"><div style=\"height:3000px\"></div></body></html>";
+constexpr char kDumpTool[] = "/usr/bin/xwd";
 constexpr char kSandboxLine[] = "WebEngine|running as root: the page engine's sandbox is turned off";
 
 // The virtual display: started before the test's own application connects to it.
@@ -98,6 +99,8 @@ class WebHostsStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(g_display != nullptr && g_display->Ready()) << "no virtual display";
+    // Without the dump tool every picture is empty and a drawn page looks like a blank one.
+    ASSERT_TRUE(fs::exists(kDumpTool)) << kDumpTool << " is missing (package x11-apps)";
     fs::create_directories(folder_.Path() / "help");
     ASSERT_TRUE(platform::WriteTextFile(folder_.Path() / "help" / "index.html", kPage));
   }
@@ -134,7 +137,7 @@ class WebHostsStartTest : public ::testing::Test {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", g_display->Name());
     dump.setProcessEnvironment(environment);
-    dump.start("/usr/bin/xwd", {"-root", "-silent"});
+    dump.start(kDumpTool, {"-root", "-silent"});
     if (!dump.waitForFinished(30000)) return {};
     const QByteArray bytes = dump.readAllStandardOutput();
     const auto word = [&](int index) {

@@ -66,9 +66,12 @@ constexpr char kUserId[] = "demo01";
 constexpr char kUserPwd[] = "demo1234";
 constexpr char kCertPwd[] = "cert5678";
 
-// Only a failing entry waits this long.
-constexpr auto kEntryLimit = 30s;
+// Only a failing entry waits this long: a sanitized build on two busy cores starts page
+// processes slowly.
+constexpr auto kEntryLimit = 60s;
 constexpr auto kStartLimit = 60s;
+// The page engine's first start, with its processes.
+constexpr auto kFirstPageLimit = 120s;
 // Pages are asked for their state no more often than this.
 constexpr auto kPageProbeInterval = 250ms;
 
@@ -308,6 +311,20 @@ class DemoWindowsTest : public ::testing::Test {
       auto* button = main->findChild<QAbstractButton*>(entry.button);
       if (button != nullptr && !button->isHidden()) reachable_.insert(entry.action);
     }
+    // The session's first page starts the page engine, which on a busy machine takes longer than
+    // an entry may: it is waited for once here, as a user waits for it once.
+    {
+      QWidget holder;
+      auto* browser = new platform::qt::TEdgeBrowser(&holder);
+      browser->setObjectName("FirstPage");
+      browser->Navigate("http://127.0.0.1:" + std::to_string(demo_->HttpPort()) +
+                        "/TAVU/DataFiles/StockInfo/005930.html");
+      WindowProbe probe({"FirstPage"}, false);
+      const bool loaded = tavu_testing::ProcessEventsUntil(
+          [&] { return probe.Shows({QPointer<QWidget>(&holder)}); }, kFirstPageLimit);
+      if (!loaded) results_.push_back("the first page:" + probe.Missing());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (const Entry& entry : Entries()) {
       if (reachable_.count(entry.action) == 0) continue;
       results_.push_back(Open(*main, entry));

@@ -744,9 +744,53 @@ bool ProcessFrameData(int dataCmd, const TFrameValue& dataJA) {
   }
 }
 
+bool IsJsonBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Reads the whole number at `at` (no sign, as the command codes are written), after blanks.
+bool SniffInt(std::string_view text, size_t& at, int& out) {
+  while (at < text.size() && IsJsonBlank(text[at])) ++at;
+  const size_t start = at;
+  out = 0;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < 9) {
+    out = out * 10 + (text[at] - '0');
+    ++at;
+  }
+  return at > start;
+}
+
+bool SniffChar(std::string_view text, size_t& at, char c) {
+  while (at < text.size() && IsJsonBlank(text[at])) ++at;
+  if (at >= text.size() || text[at] != c) return false;
+  ++at;
+  return true;
+}
+
+bool IsFrameDataCmd(int cmd) {
+  return cmd == ProtoCmd::kDataItemChange || cmd == ProtoCmd::kDataItem;
+}
+
+// True when the frame opens as one the fast road reads, [196|198, ...] or
+// [3, "channel", 196|198, ...]: every other frame goes to the document road without a first
+// parse here. Any doubt (a code written otherwise) says yes; the parse decides.
+bool MayBeFrameData(std::string_view text) {
+  size_t at = 0;
+  int code = 0;
+  if (!SniffChar(text, at, '[') || !SniffInt(text, at, code)) return true;
+  if (IsFrameDataCmd(code)) return true;
+  if (code != ProtoCmd::kChannelPublish) return false;
+  if (!SniffChar(text, at, ',') || !SniffChar(text, at, '"')) return true;
+  while (at < text.size() && text[at] != '"') at += text[at] == '\\' ? 2 : 1;
+  int dataCmd = 0;
+  if (!SniffChar(text, at, '"') || !SniffChar(text, at, ',') || !SniffInt(text, at, dataCmd)) {
+    return true;
+  }
+  return IsFrameDataCmd(dataCmd);
+}
+
 }  // namespace
 
 bool TClientCore::ProcessFrameText(std::string_view text) {
+  if (!MayBeFrameData(text)) return false;
   // One parser per thread that reads frames; its tape is reused from frame to frame.
   thread_local Data::Types::TFrameParser parser;
   TFrameValue frame;

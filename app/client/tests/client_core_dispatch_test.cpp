@@ -742,6 +742,9 @@ TEST_F(ClientCoreDispatchTest, FrameRoadLeavesTheListsAsTheDocumentRoadDoes) {
       {R"([196,[22,"005930",0,["005930",1]]])", false},
       {R"([192,[160,[["005930",1,1]]]])", false},
       {R"([196,[160,"005930",0,["005930",100,1]]] x)", false},
+      {R"( [ 196 , [160,"005930",0,["005930",300,1]]])", true},
+      {R"([3,"C\",192",198,[160,"035720",["035720",6,3],0]])", true},
+      {R"([3,"CD",192,[160,[["005930",1,1]]]])", false},
   };
   std::vector<std::string> fastRoad;
   for (const Case& c : kCases) {

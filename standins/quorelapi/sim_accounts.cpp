@@ -1,6 +1,7 @@
 #include "standins/quorelapi/sim_broker.h"
 
 #include "platform/text.h"
+#include "standins/quorelapi/include/quorel_api_notices.h"
 #include "standins/quorelapi/quorel_sim.h"
 #include "standins/quorelapi/sim_internal.h"
 #include "standins/universe/demo_universe.h"
@@ -103,7 +104,7 @@ int32_t SimBroker::GetErrorMessage(int32_t code, std::string* out) {
     return QZASIM_OK;
   }
   // The system notices have their texts too, as the library's callers show them.
-  const std::string notice = SystemNoticeText(code);
+  const std::string notice = quorelapi::SystemNoticeText(code);
   if (notice.empty()) return 0;
   *out = notice;
   return QZASIM_OK;

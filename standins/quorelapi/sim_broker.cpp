@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 #include "platform/text.h"
+#include "standins/quorelapi/include/quorel_api_notices.h"
 #include "standins/quorelapi/quorel_sim.h"
 #include "standins/quorelapi/sim_internal.h"
 
@@ -135,7 +136,7 @@ int32_t SimBroker::Login(HWND window, const std::string& user, const std::string
     n.offset = kSystemMessage;
     n.wparam = notice;
     n.has_text = true;
-    n.text = platform::Utf8ToUtf16(SystemNoticeText(notice));
+    n.text = platform::Utf8ToUtf16(quorelapi::SystemNoticeText(notice));
     ScheduleLocked(std::move(n), delay);
   };
   system(27);

@@ -40,20 +40,6 @@ const std::map<int32_t, const char*>& ErrorTexts() {
   return texts;
 }
 
-const char* SystemNoticeText(int32_t code) {
-  switch (code) {
-    case 26: return "모듈 변경에 따른 재시작 필요";
-    case 27: return "로그인을 시작합니다.";
-    case 28: return "사용자 정보를 요청합니다.";
-    case 29: return "사용자 정보를 수신했습니다.";
-    case 30: return "파일 다운로드를 시작합니다.";
-    case 31: return "파일 다운로드가 완료되었습니다.";
-    case 34: return "소켓 종료 감지, 재연결 시도중입니다.";
-    case 35: return "재연결되었습니다.";
-    default: return "";
-  }
-}
-
 bool IsIntegerText(std::string_view text) { return text.find_first_of(".eE") == text.npos; }
 
 Field NumberField(int64_t value) { return Field{std::to_string(value), false, 0}; }

@@ -49,8 +49,6 @@ inline constexpr std::string_view kTimeFields[] = {"time", "time2"};
 
 // The error texts by error code, as QZA_GetErrorMessage gives them.
 const std::map<int32_t, const char*>& ErrorTexts();
-// The text of a system notice by its code; empty for other codes.
-const char* SystemNoticeText(int32_t code);
 
 bool IsIntegerText(std::string_view text);
 Field NumberField(int64_t value);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/text.h"
+#include "standins/quorelapi/include/quorel_api_notices.h"
 #include "standins/quorelapi/quorel_sim.h"
 #include "standins/quorelapi/sim_internal.h"
 
@@ -51,7 +52,7 @@ int32_t SimBroker::PostSystemNotice(int32_t code) {
   notice.offset = kSystemMessage;
   notice.wparam = code;
   notice.has_text = true;
-  notice.text = platform::Utf8ToUtf16(SystemNoticeText(code));
+  notice.text = platform::Utf8ToUtf16(quorelapi::SystemNoticeText(code));
   ScheduleLocked(std::move(notice), 0);
   return QZASIM_OK;
 }

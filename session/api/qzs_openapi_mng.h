@@ -5,8 +5,10 @@
 // everything it reports goes back through the host's IQZSOpenApiNotify. A hidden message window
 // "__QZS_API_MNG__" receives the steps of the login. Every member runs on the thread that created
 // the manager; the waits of the registration pump that thread's loop. It owns its connections,
-// the real-time manager, the TR security tables and the update agent; the host's callback object
-// is not owned.
+// the real-time manager, the TR security tables and the update agent (one shared state,
+// api_context.h); the host's callback object is not owned. The work is done by its parts: the
+// login sequence, the session registry, the request router, the market queries and the code
+// lookup, each in its own file of this folder.
 //
 // Binary form: an exported C++ class; the QZS_ members keep their names, arguments and results,
 // texts as std::u16string by value. IQZSOpenApiNotify is an abstract class with its four
@@ -19,7 +21,12 @@
 #include <vector>
 
 #include "platform/message_windows.h"
+#include "session/api/api_context.h"
 #include "session/api/login_reply.h"
+#include "session/api/login_sequence.h"
+#include "session/api/market_queries.h"
+#include "session/api/request_router.h"
+#include "session/api/session_registry.h"
 #include "session/net/parser.h"
 #include "session/update/ver_down_agent.h"
 
@@ -65,7 +72,7 @@ class CQZSOpenApiMng : public IZvkNetParserEx {
   CQZSOpenApiMng& operator=(const CQZSOpenApiMng&) = delete;
 
   // Settings and life cycle.
-  void SetNotify(IQZSOpenApiNotify* notify) { m_pNotify = notify; }
+  void SetNotify(IQZSOpenApiNotify* notify) { m_Context.m_pNotify = notify; }
   void QZS_InitCtrl();
   int QZS_SetPath(std::u16string folder);
   int QZS_EnableLogging(int enable);
@@ -136,87 +143,40 @@ class CQZSOpenApiMng : public IZvkNetParserEx {
   void ReceiveSpecialInfo2(int code, int loginNumber, int maximum) override;
 
   // State for the host's questions and for tests.
-  platform::HWND GetSafeHwnd() const { return m_hWnd; }
-  CZvkNetMngCtrlEx* LoginNetMng() const { return m_pLoginNetMng.get(); }
-  CZvkNetMngCtrlEx* SessionNetMng() const { return m_pSessionNetMng.get(); }
-  CZvkAUTOMng* AutoMng() const { return m_pAutoMng.get(); }
-  CVerDownAgent& VerDownAgent() { return m_VerDownAgent; }
-  const _TUserInfo& LoginUserInfo() const { return *m_pLoginUserInfo; }
-  const TCertLoginInfo& CertLoginInfo() const { return m_CertLoginInfo; }
-  const std::u16string& ServiceModeKey() const { return m_strServiceModeKey; }
-  const std::u16string& BasePath() const { return m_strBasePath; }
-  const std::u16string& ServerIP() const { return m_strServerIP; }
-  int ApiMode() const { return m_nApiMode; }
-  int IsMotu() const { return m_bMotu; }
-  int IsGlobalHTS() const { return m_bGlobalHTS; }
-  int IsCertLogin() const { return m_bCertLogin; }
-  int WindowID() const { return m_nWindowID; }
-  int RegistCount() const { return m_nRegistCount; }
-  int OrderCert() const { return m_bOrderCert; }
-  int SessionReady() const { return m_bSessionReady; }
-  const std::array<int32_t, 8>& MarketFlag() const { return m_nMarketFlag; }
-  const std::array<int32_t, 3>& MarketAgree() const { return m_nMarketAgree; }
-  const std::array<int32_t, 8>& FuturePricing() const { return m_nFuturePricing; }
-  const std::array<int32_t, 4>& QueryDone() const { return m_bQueryDone; }
-  const std::vector<std::u16string>& RealCodes() const { return m_arrRealCodes; }
-  bool HasPasswords() const { return !m_strPassword.empty() || !m_strCertPassword.empty(); }
+  platform::HWND GetSafeHwnd() const { return m_Context.m_hWnd; }
+  CZvkNetMngCtrlEx* LoginNetMng() const { return m_Context.m_pLoginNetMng.get(); }
+  CZvkNetMngCtrlEx* SessionNetMng() const { return m_Context.m_pSessionNetMng.get(); }
+  CZvkAUTOMng* AutoMng() const { return m_Context.m_pAutoMng.get(); }
+  CVerDownAgent& VerDownAgent() { return m_Context.m_VerDownAgent; }
+  const _TUserInfo& LoginUserInfo() const { return *m_Context.m_pLoginUserInfo; }
+  const TCertLoginInfo& CertLoginInfo() const { return m_Context.m_CertLoginInfo; }
+  const std::u16string& ServiceModeKey() const { return m_Context.m_strServiceModeKey; }
+  const std::u16string& BasePath() const { return m_Context.m_strBasePath; }
+  const std::u16string& ServerIP() const { return m_Context.m_strServerIP; }
+  int ApiMode() const { return m_Context.m_nApiMode; }
+  int IsMotu() const { return m_Context.m_bMotu; }
+  int IsGlobalHTS() const { return m_Context.m_bGlobalHTS; }
+  int IsCertLogin() const { return m_Context.m_bCertLogin; }
+  int WindowID() const { return m_Context.m_nWindowID; }
+  int RegistCount() const { return m_Registry.RegistCount(); }
+  int OrderCert() const { return m_Context.m_bOrderCert; }
+  int SessionReady() const { return m_Context.m_bSessionReady; }
+  const std::array<int32_t, 8>& MarketFlag() const { return m_MarketQueries.MarketFlag(); }
+  const std::array<int32_t, 3>& MarketAgree() const { return m_MarketQueries.MarketAgree(); }
+  const std::array<int32_t, 8>& FuturePricing() const { return m_MarketQueries.FuturePricing(); }
+  const std::array<int32_t, 4>& QueryDone() const { return m_MarketQueries.QueryDone(); }
+  const std::vector<std::u16string>& RealCodes() const { return m_Router.RealCodes(); }
+  bool HasPasswords() const {
+    return !m_Context.m_strPassword.empty() || !m_Context.m_strCertPassword.empty();
+  }
 
  private:
   void WindowProc(platform::WindowMessage& message);
-  void CreateWindowIfNeeded();
-  void Notify(int code, const std::u16string& text);
-  void LoadSecurityTables();
-  int StartDownload();
-  // Ends a login that cannot go on: closes the login connection and tells the host.
-  void StopLogin();
-  void ApplyServerMode(int serverMode);
-  std::string VersionCode() const;
-  void SendFixedQuery(int trCode);
-  // Pumps the thread's loop until `flag` is set or the wait has run its time.
-  void WaitForFlag(const int32_t& flag);
-  void CloseSession();
-  // Closes a connection now and frees it (and its real-time manager) after the current delivery.
-  void Retire(std::unique_ptr<CZvkNetMngCtrlEx> controller, std::unique_ptr<CZvkAUTOMng> autoMng);
-  void ReleaseSecurityTables();
-  void WipePasswords();
-  void FeedCertificateUser(CZvkNetMngCtrlEx& controller);
 
-  CVerDownAgent m_VerDownAgent;
-  std::u16string m_strServiceModeKey;
-  std::u16string m_strBasePath;
-  std::unique_ptr<CZvkNetMngCtrlEx> m_pLoginNetMng;
-  std::unique_ptr<CZvkNetMngCtrlEx> m_pSessionNetMng;
-  int32_t m_bEnableLogging = 0;
-  int32_t m_bOrderCert = 1;
-  int32_t m_nComCode = 0;
-  std::u16string m_strCertDN;
-  int32_t m_bCertLogin = 0;
-  std::string m_CertSessionValue;
-  std::array<int32_t, 8> m_nMarketFlag{};
-  std::array<int32_t, 3> m_nMarketAgree{};
-  std::array<int32_t, 8> m_nFuturePricing{1, 1, 1, 1, 1, 1, 1, 1};
-  std::array<int32_t, 4> m_bQueryDone{};
-  int32_t m_bMotu = 0;
-  int32_t m_bGlobalHTS = 0;
-  int32_t m_nDownloadMode = 0;
-  int32_t m_nApiMode = 0;
-  std::vector<std::u16string> m_arrRealCodes;
-  IQZSOpenApiNotify* m_pNotify = nullptr;
-  std::unique_ptr<CZvkAUTOMng> m_pAutoMng;
-  std::u16string m_strUserID, m_strPassword, m_strCertPassword;
-  std::u16string m_strServerIP;
-  int32_t m_nServerPort = 8000;
-  int32_t m_nWindowID = kLoginWindowID;
-  std::unique_ptr<_TUserInfo> m_pLoginUserInfo;
-  TCertLoginInfo m_CertLoginInfo{};
-  int32_t m_bSessionReady = 0;
-  std::unique_ptr<CZvkCertyEncyptTable> m_pCertifyTable, m_pSecurityTable;
-  int32_t m_nRegistCount = 0;
-  // A registration that arrives while one waits runs after it, not inside it.
-  bool m_bRegistering = false;
-  bool m_bRegistrationDeferred = false;
-  // The session connection was started and the host has had no login result for it yet.
-  bool m_bLoginResultOwed = false;
-  bool m_bDestroying = false;
-  platform::HWND m_hWnd = nullptr;
+  // The shared state first: the parts below hold references to it and to each other.
+  zvkapi::CApiContext m_Context;
+  zvkapi::CMarketQueries m_MarketQueries{m_Context};
+  zvkapi::CLoginSequence m_Login{m_Context};
+  zvkapi::CSessionRegistry m_Registry{m_Context, m_MarketQueries};
+  zvkapi::CRequestRouter m_Router{m_Context, m_MarketQueries, m_Registry};
 };

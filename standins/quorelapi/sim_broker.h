@@ -4,6 +4,11 @@
 // scripted refusals, errors, time-outs and missing replies. One instance per loaded library.
 // Every export locks it; notices are delivered later from its own hidden window on the loop of
 // the thread that initialised it, with the lock released, so a handler may call back in.
+// Its members are defined by topic: sim_broker.cpp (the session and the tray), sim_scenario.cpp
+// (the scenario and the control interface), sim_accounts.cpp (accounts, codes, errors),
+// sim_requests.cpp (inputs, TR requests and replies), sim_realtime.cpp (registrations and the
+// feed clock), sim_orders.cpp (orders and fills), sim_notices.cpp (notices and their delivery),
+// sim_fields.cpp (field values and their texts).
 
 #include <cstdint>
 #include <deque>

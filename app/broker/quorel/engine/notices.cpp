@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/text.h"
+#include "standins/quorelapi/include/quorel_api_notices.h"
 
 namespace OpenApi::Libs::Quorel::Lib {
 
@@ -27,18 +28,6 @@ std::string ReadRealDataAutoId(const void* ANoticeBlock) {
   return platform::Trim(platform::Utf16ToUtf8(id));
 }
 
-const char* SystemMessageText(platform::WPARAM code) {
-  switch (code) {
-    case 26: return "모듈 변경에 따른 재시작 필요";
-    case 27: return "로그인을 시작합니다.";
-    case 28: return "사용자 정보를 요청합니다.";
-    case 29: return "사용자 정보를 수신했습니다.";
-    case 30: return "파일 다운로드를 시작합니다.";
-    case 31: return "파일 다운로드가 완료되었습니다.";
-    case 34: return "소켓 종료 감지, 재연결 시도중입니다.";
-    case 35: return "재연결되었습니다.";
-    default: return "";
-  }
-}
+const char* SystemMessageText(platform::WPARAM code) { return quorelapi::SystemNoticeText(code); }
 
 }  // namespace OpenApi::Libs::Quorel::Lib

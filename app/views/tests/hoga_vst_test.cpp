@@ -241,6 +241,16 @@ TEST_F(HogaVSTTest, BookEventsMarkTheLadderUpdatedAndTheTickRepaintsIt) {
   Run(THogaVST::kAutoRefreshIntervalMs * 20);
   EXPECT_GE(tree_.ViewportPaintCount() - before, 1u);
   EXPECT_LE(tree_.ViewportPaintCount() - before, 20u);
+
+  // Painted and nothing new: the 50 ms timer rests and the ladder is left alone.
+  EXPECT_FALSE(Ladder().AutoRefreshTimer().Running());
+  const uint64_t quiet = tree_.ViewportPaintCount();
+  Run(THogaVST::kAutoRefreshIntervalMs * 20);
+  EXPECT_EQ(tree_.ViewportPaintCount(), quiet);
+  PushBookWithAsk(0, 71100, 700);  // the next book wakes it
+  EXPECT_TRUE(Ladder().AutoRefreshTimer().Running());
+  Run(THogaVST::kAutoRefreshIntervalMs * 2);
+  EXPECT_GT(tree_.ViewportPaintCount(), quiet);
 }
 
 }  // namespace

@@ -216,8 +216,11 @@ TProgramEntry::TEnd TProgramEntry::ShowLogin() {
     return TEnd::NoLoginWindow;
   }
   if (terminated) return TEnd::LoginNotOk;
-  // Runs once the window shows and its event loop turns.
-  QTimer::singleShot(0, login, [this] { LogStep("ShowLogin"); });
+  // Fires once the window shows and its event loop turns; it goes with this call.
+  QTimer shown;
+  shown.setSingleShot(true);
+  QObject::connect(&shown, &QTimer::timeout, login, [this] { LogStep("ShowLogin"); });
+  shown.start(0);
   const int result = login->exec();
   // The user's time in the window.
   LogStep("Login");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/data_changes.h"
 #include "platform/singletons.h"
 
 std::string_view EventBusTypeName(TEventBusType type) {
@@ -71,6 +72,7 @@ bool TEventBusEx<void>::IsActive(const Subscription& subscription) const {
 
 void TEventBusEx<void>::Deliver(std::type_index type, const void* event,
                                 std::string_view context) {
+  platform::NoteDataChange();
   SubscriptionList snapshot;
   {
     std::scoped_lock lock(mutex_);

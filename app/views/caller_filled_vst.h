@@ -232,6 +232,7 @@ class TCallerFilledVST : public TVSTBase {
       if (row == nullptr) return nullptr;
       row->StockItem = stock;
       fill(*row);
+      MarkChanged();
       FilterDelayed();
     } else {
       const PVirtualNode created = FVST->AddChild(nullptr);

@@ -27,8 +27,9 @@ void TCustomStockVST::AddOrUpdate(const std::string& stockCode, bool updateHighl
   bool isNew = false;
   TNodeData* row = AddOrUpdateRow(stockCode, [](TNodeData&) {}, isNew);
   if (row == nullptr) return;
-  if (isNew) row->HighlightTimeStamp = updateHighlightTimeStamp ? platform::Now() : 0;
-  row->TimeStamp = platform::Now();
+  if (isNew)
+    row->HighlightTimeStamp = updateHighlightTimeStamp ? EffectStamp(kHighlightEffectMs) : 0;
+  row->TimeStamp = ChangeStamp();
 }
 
 void TCustomStockVST::RunLoadProc() {

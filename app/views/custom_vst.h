@@ -116,8 +116,9 @@ class TCustomVST final : public TCallerFilledVST<TCustomNodeData<T>> {
     TNodeData* row =
         this->AddOrUpdateRow(stockCode, [&](TNodeData& r) { r.Data = data; }, isNew);
     if (row == nullptr) return;
-    row->HighlightTimeStamp = updateHighlightTimeStamp ? platform::Now() : 0;
-    row->TimeStamp = platform::Now();
+    row->HighlightTimeStamp =
+        updateHighlightTimeStamp ? this->EffectStamp(TVSTBase::kHighlightEffectMs) : 0;
+    row->TimeStamp = this->ChangeStamp();
   }
 
   const TLoadProc& LoadProc() const { return FLoadProc; }

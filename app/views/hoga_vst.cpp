@@ -1,5 +1,7 @@
 #include "app/views/hoga_vst.h"
 
+#include <utility>
+
 #include "app/broker/che_items.h"
 #include "app/broker/miche_items.h"
 #include "app/broker/open_api_core.h"
@@ -11,6 +13,7 @@
 #include "platform/format.h"
 #include "platform/qt/gui_thread_check.h"
 #include "platform/qt/virtual_tree.h"
+#include "platform/timer.h"
 
 namespace {
 
@@ -128,15 +131,31 @@ void THogaVST::SetShowMiche(bool value) {
   if (FVST != nullptr) FVST->Invalidate();
 }
 
+void THogaVST::SetHogaUpdated(bool value) {
+  TAVU_DCHECK_GUI_THREAD();
+  FHogaUpdated = value;
+  if (value && AutoRefreshEnabled()) AutoRefreshTimer().SetEnabled(true);
+}
+
+void THogaVST::AutoRefreshTimerTimer() {
+  // The ladder changes only through its book and trade events (and its own settings, which
+  // invalidate it); with nothing marked the 50 ms timer stops until the next event.
+  if (!std::exchange(FHogaUpdated, false)) {
+    AutoRefreshTimer().SetEnabled(false);
+    return;
+  }
+  if (FVST != nullptr) FVST->Repaint();
+}
+
 void THogaVST::OnHogaLinesEvent(const OpenApi::Events::TOpenApiEvent<THogaLines>&) {
   TAVU_DCHECK_GUI_THREAD();
-  if (!FAutoRefreshDisabled) FHogaUpdated = true;
+  if (!FAutoRefreshDisabled) SetHogaUpdated(true);
 }
 
 void THogaVST::OnCheItemEvent(
     const OpenApi::Events::TOpenApiEvent<OpenApi::Data::CheItems::TCheItem>&) {
   TAVU_DCHECK_GUI_THREAD();
-  if (!FAutoRefreshDisabled) FHogaUpdated = true;
+  if (!FAutoRefreshDisabled) SetHogaUpdated(true);
 }
 
 // ----- Rows -----

@@ -101,8 +101,9 @@ class THogaVST : public TVSTBase {
   bool AutoRefreshDisabled() const { return FAutoRefreshDisabled; }
   void SetAutoRefreshDisabled(bool value) { FAutoRefreshDisabled = value; }
   bool HogaUpdated() const { return FHogaUpdated; }
-  void SetHogaUpdated() { FHogaUpdated = true; }
-  void SetHogaUpdated(bool value) { FHogaUpdated = value; }
+  void SetHogaUpdated() { SetHogaUpdated(true); }
+  // A marked ladder wakes its refresh timer, which repaints it once and rests again.
+  void SetHogaUpdated(bool value);
   const std::shared_ptr<TTradeItem>& TradeItem() const { return FTradeItem; }
   const std::shared_ptr<THogaLines>& HogaLines() const { return FHogaLines; }
   PVirtualNode FooterNode1() const { return FFooterNode1; }
@@ -136,6 +137,7 @@ class THogaVST : public TVSTBase {
                         TColumnIndex oldColumn, TColumnIndex newColumn, bool& allowed) override;
   void VSTClick(TBaseVirtualTree* sender) override;
   void VSTNodeClick(TBaseVirtualTree* sender, const THitInfo& hitInfo) override;
+  void AutoRefreshTimerTimer() override;
 
  private:
   void RebuildNodes();

@@ -96,8 +96,8 @@ void THPriceVST::AddOrUpdate(THPriceType priceType, const std::string& stockCode
   titleRow->TitleName = titleName;
   titleRow->Key = titleKey;
   titleRow->StockItem = nullptr;
-  titleRow->TimeStamp = platform::Now();
-  titleRow->HighlightTimeStamp = titleCreated ? platform::Now() : 0;
+  titleRow->TimeStamp = ChangeStamp();
+  titleRow->HighlightTimeStamp = titleCreated ? EffectStamp(kHighlightEffectMs) : 0;
   FDic[titleKey] = title;
 
   const std::string key = StockKey(priceType, stockCode);
@@ -111,9 +111,10 @@ void THPriceVST::AddOrUpdate(THPriceType priceType, const std::string& stockCode
   row->HPriceType = priceType;
   row->Key = key;
   row->StockItem = stock;
-  row->TimeStamp = platform::Now();
+  row->TimeStamp = ChangeStamp();
   // An update ends a running highlight.
-  row->HighlightTimeStamp = created && updateHighlightTimeStamp ? platform::Now() : 0;
+  row->HighlightTimeStamp =
+      created && updateHighlightTimeStamp ? EffectStamp(kHighlightEffectMs) : 0;
   FDic[key] = node;
   Filter();
   FVST->FullExpand(title);

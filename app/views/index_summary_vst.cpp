@@ -87,7 +87,7 @@ void TIndexSummaryVST::AddRow(TMarketType marketType, TIndexSPSimpleType indexTy
   row->Kind = 1;
   row->MarketType = marketType;
   row->IndexType = indexType;
-  row->HighlightTimeStamp = platform::Now();
+  row->HighlightTimeStamp = ChangeStamp();
   row->TimeStamp = row->HighlightTimeStamp;
   FDic[KeyText(marketType, indexType)] = node;
 }

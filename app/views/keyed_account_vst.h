@@ -164,7 +164,7 @@ class TKeyedAccountVST : public TVSTBase {
       FDic[key] = node;
       if (TRow* row = Row(node)) {
         row->Item = item;
-        row->AddedTime = platform::Now();
+        row->AddedTime = this->EffectStamp(kHighlightMs);
       }
     }
     if (TRow* row = Row(node)) {

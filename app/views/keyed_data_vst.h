@@ -134,7 +134,7 @@ class TKeyedDataVST : public TDataListVST {
       FilterDelayed();
       if (!isBatch) SortVST(false);
     }
-    row->TimeStamp = platform::Now();
+    row->TimeStamp = this->ChangeStamp();
     return row;
   }
   // The window's click handler with the focused row's record; nothing while destroying.

@@ -265,8 +265,9 @@ class TRankListVST : public TVSTBase {
     fill(*row);
     row->StockItem = stock;
     if (created || FConfig.Highlight == TRowHighlight::rhEveryChange)
-      row->HighlightTimeStamp = highlight ? platform::Now() : 0;
-    row->TimeStamp = platform::Now();
+      row->HighlightTimeStamp =
+          highlight ? this->EffectStamp(TVSTBase::kHighlightEffectMs) : 0;
+    row->TimeStamp = this->ChangeStamp();
     if (created) FDic[key] = node;
     FilterDelayed();
     if (created) SortVST(false);

@@ -58,7 +58,7 @@ class TRosterVST : public TDataListVST {
     row->Data = detail;
     FilterDelayed();
     if (!isBatch) SortVST(false);
-    row->TimeStamp = platform::Now();
+    row->TimeStamp = this->ChangeStamp();
   }
   void AddOrUpdate(const TData& data, bool isBatch) {
     for (const TDetail& detail : data.details) AddOrUpdate(detail, isBatch);

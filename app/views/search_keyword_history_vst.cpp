@@ -81,7 +81,7 @@ void TSearchKeywordHistoryVST::AddItem(const TItemPtr& item, bool isLive) {
   }
   row->Item = item;
   row->Key = key;
-  row->HighlightTimeStamp = isLive ? platform::Now() : 0;
+  row->HighlightTimeStamp = isLive ? EffectStamp(kHighlightMs) : 0;
   FDic[key] = node;
 }
 

@@ -27,8 +27,9 @@ void TSearchStockVST::AddOrUpdate(const std::string& stockCode, bool updateHighl
   bool isNew = false;
   TSearchStockNodeData* row = AddOrUpdateRow(stockCode, [](TSearchStockNodeData&) {}, isNew);
   if (row == nullptr) return;
-  if (isNew) row->HighlightTimeStamp = updateHighlightTimeStamp ? platform::Now() : 0;
-  row->TimeStamp = platform::Now();
+  if (isNew)
+    row->HighlightTimeStamp = updateHighlightTimeStamp ? EffectStamp(kHighlightEffectMs) : 0;
+  row->TimeStamp = ChangeStamp();
 }
 
 void TSearchStockVST::LoadData(const std::vector<std::string>& stockCodes) {

@@ -144,12 +144,12 @@ void TSPLogicVST::AddOrUpdate(const TSPLogicItemPtr& item, bool updateHighlightT
     }
     row->Data = item;
     row->StockItem = stock;
-    row->HighlightTimeStamp = updateHighlightTimeStamp ? platform::Now() : 0;
+    row->HighlightTimeStamp = updateHighlightTimeStamp ? EffectStamp(kHighlightEffectMs) : 0;
     FDic[key] = created;
     FilterDelayed();
     SortVST(false);
   }
-  row->TimeStamp = platform::Now();
+  row->TimeStamp = ChangeStamp();
 }
 
 void TSPLogicVST::Remove(const std::string& stockCode) {

@@ -155,12 +155,12 @@ void TStockCompVST::AddOrUpdate(const std::string& titleId, const std::string& s
   row->StockItem = item;
   row->Data = data;
   row->StockID = stockId;
-  row->HighlightTimeStamp = updateHighlightTimeStamp ? platform::Now() : 0;
+  row->HighlightTimeStamp = updateHighlightTimeStamp ? EffectStamp(kHighlightEffectMs) : 0;
   FDic[data.StockId()] = node;
   FilterDelayed();
   SortVST(false);
   FVST->FullExpand(title);
-  row->TimeStamp = platform::Now();
+  row->TimeStamp = ChangeStamp();
 }
 
 void TStockCompVST::AddOrUpdate(const std::string& titleId, const std::string& stockId,

@@ -113,7 +113,7 @@ void TStockThemeVST::AddOrUpdate(const TStockThemeItemPtr& item, bool updateHigh
   }
   themeRow->NodeType = TNodeType::ntTheme;
   themeRow->Theme = theme;
-  themeRow->TimeStamp = platform::Now();
+  themeRow->TimeStamp = ChangeStamp();
   FThemeDic[themeId] = themeNode;
 
   const TStockItemPtr stock = StockItems().StockItem(item->StockCode());
@@ -131,8 +131,8 @@ void TStockThemeVST::AddOrUpdate(const TStockThemeItemPtr& item, bool updateHigh
   row->Theme = theme;
   row->ThemeItem = item;
   row->StockItem = stock;
-  row->TimeStamp = platform::Now();
-  row->HighlightTimeStamp = isNew && updateHighlightTimeStamp ? platform::Now() : 0;
+  row->TimeStamp = ChangeStamp();
+  row->HighlightTimeStamp = isNew && updateHighlightTimeStamp ? EffectStamp(kHighlightEffectMs) : 0;
   FDic[itemId] = stockNode;
   // A rebuild filters once at its end.
   if (!FIsLoading) Filter();

@@ -55,10 +55,10 @@ void TTopPicksVST::AddOrUpate(const TTopPicksExData& data, bool updateHighlightT
   if (row == nullptr) return;
   if (isNew) {
     row->No = no;
-    row->HighlightTimeStamp = updateHighlightTimeStamp ? platform::Now() : 0;
+    row->HighlightTimeStamp = updateHighlightTimeStamp ? EffectStamp(kHighlightEffectMs) : 0;
     SortVST(false);  // by the number just given
   }
-  row->TimeStamp = platform::Now();
+  row->TimeStamp = ChangeStamp();
 }
 
 void TTopPicksVST::LoadData(const std::string& expId) {

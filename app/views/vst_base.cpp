@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "app/foundation/data/data_types.h"
+#include "app/foundation/data/global_data.h"
 #include "app/foundation/data/stock_item.h"
 #include "app/foundation/json_util.h"
 #include "app/foundation/my_log.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
+#include "platform/data_changes.h"
 #include "platform/qt/gui_thread_check.h"
 #include "platform/qt/virtual_tree.h"
 #include "platform/timer.h"
@@ -55,7 +57,8 @@ bool ReadColumnInfo(const TJsonObject& value, TVSTColumnInfo& info) {
 // ----- Life and binding -----
 
 TVSTBase::TVSTBase(TVirtualStringTree* vst)
-    : FDefaultColumns(std::make_unique<TVirtualTreeColumns>()) {
+    : FDefaultColumns(std::make_unique<TVirtualTreeColumns>()),
+      FRefreshSeenChanges(platform::DataChangeCount()) {
   SetVST(vst);
   if (FVST == nullptr) return;
   FLastSortColumnIndex = FVST->Header().SortColumn();
@@ -455,14 +458,51 @@ void TVSTBase::AddToRefreshNodeList(PVirtualNode node) {
 
 void TVSTBase::ClearRefreshNodes() { FRefreshNodeDic.clear(); }
 
+TVSTBase::TDateTime TVSTBase::ChangeStamp() {
+  MarkChanged();
+  return platform::Now();
+}
+
+TVSTBase::TDateTime TVSTBase::EffectStamp(int durationMs) {
+  const TDateTime now = ChangeStamp();
+  const TDateTime until = platform::IncMilliSecond(now, durationMs);
+  if (until > FRefreshUntil) FRefreshUntil = until;
+  return now;
+}
+
+bool TVSTBase::IsRefreshDue() const {
+  // An effect that ended is painted once more, without it.
+  return FRefreshMarked || platform::DataChangeCount() != FRefreshSeenChanges ||
+         FRefreshUntil != 0;
+}
+
+bool TVSTBase::TakeRefreshDue() {
+  const TDateTime now = platform::Now();
+  const uint64_t changes = platform::DataChangeCount();
+  if (FRefreshMarked || changes != FRefreshSeenChanges) {
+    FRefreshMarked = false;
+    FRefreshSeenChanges = changes;
+    const int effectMs = std::max(kMinChangeEffectMs, PriceHighlightIntervalMs());
+    const TDateTime until = platform::IncMilliSecond(now, effectMs);
+    if (until > FRefreshUntil) FRefreshUntil = until;
+    return true;
+  }
+  if (FRefreshUntil == 0) return false;
+  if (now >= FRefreshUntil) FRefreshUntil = 0;
+  return true;
+}
+
 void TVSTBase::AutoRefreshTimerTimer() {
   if (FVST == nullptr) return;
+  const bool due = TakeRefreshDue();
   if (FAutoSortEnabled && ElapsedMs(FLastAutoSortTime) >= FAutoRefreshSortInterval) {
     FLastAutoSortTime = platform::Now();
     SortVST(false);
   }
   if (!FAutoRefreshNodes) {
-    FVST->Repaint();
+    // Rows added, removed, moved or filtered paint by themselves; this pass is for data that
+    // changed inside rows and for timed effects.
+    if (due) FVST->Repaint();
     return;
   }
   BeginUpdate();

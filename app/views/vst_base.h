@@ -3,7 +3,10 @@
 // a window designed and owns (the tree outlives the wrapper), takes over all of the tree's events
 // as virtual operations, and adds what every list needs: number formatting, rise and fall
 // colours and cell drawing helpers (class-level, static), a periodic re-sort and repaint timer on
-// the UI loop, check-all, key forwarding and a column-layout snapshot as JSON.
+// the UI loop, check-all, key forwarding and a column-layout snapshot as JSON. The periodic
+// repaint paints only when something may have changed since its last pass: the list was marked,
+// data changed anywhere in the process (platform/data_changes.h), or a timed effect (a
+// highlight, a flash) is still running; a quiet list is not painted at all.
 //
 // GUI thread only; the wrapper takes no lock. Ages are read from platform::Now(), timers are
 // platform::Timers, so tests drive a list on the virtual clock. No exception leaves it: sorting
@@ -93,6 +96,11 @@ class TVSTBase {
   static constexpr int kDefaultAutoRefreshSortIntervalMs = 1000;
   // A node registered for timed repaint leaves the registry after this.
   static constexpr int kRefreshNodeLifeMs = 2000;
+  // How long the periodic repaint goes on after a change: a changed price or volume flashes for
+  // the price highlight interval (1250 ms by default), an index cell for a second.
+  static constexpr int kMinChangeEffectMs = 1250;
+  // The longest highlight of a row that arrived while the list is open (the stock lists' minute).
+  static constexpr int kHighlightEffectMs = 60000;
 
   // A tree must be given; it stays bound until the wrapper goes.
   explicit TVSTBase(TVirtualStringTree* vst);
@@ -187,6 +195,15 @@ class TVSTBase {
   // Registers the node with the current time, only while AutoRefreshNodes is on.
   void AddToRefreshNodeList(PVirtualNode node);
   void ClearRefreshNodes();
+  // The next periodic repaint paints: a row's data changed where the tree cannot see it.
+  void MarkChanged() { FRefreshMarked = true; }
+  // Marks the list changed and answers the time now, for a row's change stamp.
+  TDateTime ChangeStamp();
+  // The same for a stamp whose age is drawn (a highlight, a fade): the periodic repaint goes on
+  // painting until durationMs have passed.
+  TDateTime EffectStamp(int durationMs);
+  // Whether a periodic repaint would paint now, without taking the marks.
+  bool IsRefreshDue() const;
   // Scales node heights and column widths with the font size.
   void ChangeFont(const std::string& fontName, int fontSize);
   // Re-sorts by the header's sort column and direction; failures are logged and leave the rows.
@@ -365,6 +382,9 @@ class TVSTBase {
   virtual void DoCheckAllNodes(bool checked);
   virtual void DoVSTKeyPress(TBaseVirtualTree* sender, char16_t& key);
   virtual void AutoRefreshTimerTimer();
+  // IsRefreshDue, and takes the marks and the changes seen; after a change the repaint
+  // keeps painting for kChangeEffectMs, while a changed figure flashes.
+  bool TakeRefreshDue();
   void DoVSTHeaderChanged();
   void DoSortVST();
   // Logs a failure of the list's own work (the class and operation, then the message).
@@ -401,4 +421,7 @@ class TVSTBase {
   std::unique_ptr<platform::Timer> FAutoRefreshTimer;
   TVSTBaseFocusChanged FOnFocusChanged;
   bool FSortPending = false;
+  bool FRefreshMarked = false;
+  uint64_t FRefreshSeenChanges = 0;  // platform::DataChangeCount() at the last pass
+  TDateTime FRefreshUntil = 0;       // timed effects run until then; 0 for none
 };

@@ -180,8 +180,8 @@ void TWatchStockVST::AddOrUpdate(const TWatchStockItemPtr& item, bool updateHigh
     FilterDelayed();
     SortVST(false);
   }
-  row->TimeStamp = platform::Now();
-  row->HighlightTimeStamp = updateHighlightTimeStamp ? platform::Now() : 0;
+  row->TimeStamp = ChangeStamp();
+  row->HighlightTimeStamp = updateHighlightTimeStamp ? EffectStamp(kHighlightEffectMs) : 0;
 }
 
 void TWatchStockVST::Remove(const std::string& key) {

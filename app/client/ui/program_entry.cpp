@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <exception>
 #include <utility>
 
@@ -44,6 +45,7 @@
 namespace {
 
 constexpr char kErrorTag[] = "ERROR";
+constexpr char kStartUpTag[] = "StartUp";
 constexpr char kLogNoLoginWindow[] = "TProgramEntry.Run|no login window";
 constexpr char kLogNoMainWindow[] = "TProgramEntry.Run|no main window";
 constexpr char kLogBrowserFailed[] = "TProgramEntry.Run|the embedded browser did not start";
@@ -138,23 +140,39 @@ std::vector<TProgramEntry::TFinalizeStep> TProgramEntry::DefaultFinalizeSteps() 
   };
 }
 
+void TProgramEntry::LogStep(const char* step) {
+  const auto now = std::chrono::steady_clock::now();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - FStepStart).count();
+  FStepStart = now;
+  MyDebug().DebugOutput("TProgramEntry.Run|%s|%d ms", {step, static_cast<int>(ms)}, false, true,
+                        kStartUpTag);
+}
+
 TProgramEntry::TEnd TProgramEntry::Run() {
+  FStepStart = std::chrono::steady_clock::now();
   TEnd end = TEnd::UpdateCheckFailed;
-  if (!CheckUpdate(end)) return end;
+  const bool updateChecked = CheckUpdate(end);
+  LogStep("CheckUpdate");
+  if (!updateChecked) return end;
   // The windows show pages: an engine that cannot start is told here, never met as an exit later.
-  if (const std::string problem = platform::qt::PrepareWebEngine(); !problem.empty()) {
+  const std::string problem = platform::qt::PrepareWebEngine();
+  LogStep("PrepareWebEngine");
+  if (!problem.empty()) {
     const std::string text = kMsgNoPageEngine + problem;
     TMyMessageDlg::MessageDlg(text, kMsgCaption, kEndMessageMs);
     LogError(text.c_str());
     return TEnd::BrowserFailed;
   }
   if constexpr (CEFEnabled) {
-    if (!CEFApplicationEx().StartMainProcess()) {
+    const bool started = CEFApplicationEx().StartMainProcess();
+    LogStep("StartMainProcess");
+    if (!started) {
       LogError(kLogBrowserFailed);
       return TEnd::BrowserFailed;
     }
   }
   MainDM();
+  LogStep("MainDM");
   QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kProductTitle));
   // The entry ends the event loop itself: the login window is the last window when it closes.
   QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -198,7 +216,14 @@ TProgramEntry::TEnd TProgramEntry::ShowLogin() {
     return TEnd::NoLoginWindow;
   }
   if (terminated) return TEnd::LoginNotOk;
+  // Fires once the window shows and its event loop turns; it goes with this call.
+  QTimer shown;
+  shown.setSingleShot(true);
+  QObject::connect(&shown, &QTimer::timeout, login, [this] { LogStep("ShowLogin"); });
+  shown.start(0);
   const int result = login->exec();
+  // The user's time in the window.
+  LogStep("Login");
   if (terminated || result != mrOk) return TEnd::LoginNotOk;
   return TEnd::MainFormClosed;
 }
@@ -213,6 +238,7 @@ TProgramEntry::TEnd TProgramEntry::RunMainForm() {
   {
     MainFormWatch watch(form);
     if (!form->isVisible()) form->show();
+    QTimer::singleShot(0, form, [this] { LogStep("ShowMainForm"); });
     if (!watch.Ended()) QApplication::exec();
   }
   // An end the program chose itself (midnight, the server, the broker) leaves the main window:

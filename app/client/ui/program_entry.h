@@ -7,6 +7,7 @@
 // TEntryWindows. GUI thread only, with the QApplication running and the thread's platform loop
 // driven by it.
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -89,8 +90,11 @@ class TProgramEntry {
   bool CheckUpdate(TEnd& end);
   TEnd ShowLogin();
   TEnd RunMainForm();
+  // One line under the tag "StartUp": the step and its milliseconds since the previous step.
+  void LogStep(const char* step);
 
   TEntryWindows FWindows;
   TConnectionTest FConnectionTest;
   std::vector<TFinalizeStep> FFinalizeSteps;
+  std::chrono::steady_clock::time_point FStepStart;
 };

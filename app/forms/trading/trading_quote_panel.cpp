@@ -89,6 +89,11 @@ TTradingQuotePanel::TTradingQuotePanel(QWidget* parent) : QWidget(parent) {
   FCheSpectrumTimer->SetEnabled(false);
   FCheSpectrumTimer->SetInterval(kCheSpectrumIntervalMs);
   FCheSpectrumTimer->SetOnTimer([this] {
+    // A bar already at rest has nothing to reset: the timer waits for the next execution.
+    if (FCheSpectrumPosition == 0 && FCheProgressBar->value() == 0) {
+      FCheSpectrumTimer->SetEnabled(false);
+      return;
+    }
     FCheProgressBar->setValue(0);
     FCheSpectrumPosition = 0;
     PaintCheProgress();

@@ -13,6 +13,7 @@
 #include "app/foundation/data/positional_ja.h"
 #include "app/foundation/json_util.h"
 #include "app/foundation/my_log.h"
+#include "platform/data_changes.h"
 #include "platform/format.h"
 #include "platform/message_manager.h"
 #include "platform/text.h"
@@ -175,6 +176,8 @@ platform::TDateTime TStockItem::LastValidCandleDate() const {
 // ----- Ticks -----
 
 void TStockItem::UpdateCheData(const Data::Types::TNetCheData& cheData) {
+  // A tick changes what the lists show without a message of its own.
+  platform::NoteDataChange();
   std::scoped_lock lock(FLock);
   if (!platform::IsSameDay(cheData.Candle.T, platform::Now())) {
     MyDebug().DebugOutput("%s|%s|%s", {FStockData.N, FStockData.S, cheData.ToJson()}, false, true,

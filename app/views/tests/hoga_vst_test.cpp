@@ -241,6 +241,20 @@ TEST_F(HogaVSTTest, BookEventsMarkTheLadderUpdatedAndTheTickRepaintsIt) {
   Run(THogaVST::kAutoRefreshIntervalMs * 20);
   EXPECT_GE(tree_.ViewportPaintCount() - before, 1u);
   EXPECT_LE(tree_.ViewportPaintCount() - before, 20u);
+
+  // Nothing marks it (the stand-in's own events included): the 50 ms timer rests after one
+  // more tick and the ladder is left alone.
+  Ladder().SetAutoRefreshDisabled(true);
+  Run(THogaVST::kAutoRefreshIntervalMs * 2);
+  EXPECT_FALSE(Ladder().AutoRefreshTimer().Running());
+  const uint64_t quiet = tree_.ViewportPaintCount();
+  Run(THogaVST::kAutoRefreshIntervalMs * 20);
+  EXPECT_EQ(tree_.ViewportPaintCount(), quiet);
+  Ladder().SetAutoRefreshDisabled(false);
+  PushBookWithAsk(0, 71100, 700);  // the next book wakes it
+  EXPECT_TRUE(Ladder().AutoRefreshTimer().Running());
+  Run(THogaVST::kAutoRefreshIntervalMs * 2);
+  EXPECT_GT(tree_.ViewportPaintCount(), quiet);
 }
 
 }  // namespace

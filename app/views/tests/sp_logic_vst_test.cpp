@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
@@ -142,6 +143,32 @@ TEST_F(SPLogicVSTTest, TheFilterTextHidesRowsByNameOrCodeAndCountsThem) {
   list_->ToggleShowFilteredNodes();
   EXPECT_FALSE(tree_.Header().Columns()[TSPLogicVST::kExcludeFilterColumn].Options().Contains(
       platform::qt::TVTColumnOption::coVisible));
+}
+
+TEST_F(SPLogicVSTTest, ItsRefreshLeavesAQuietListUnpaintedAndRepaintsAChangedRow) {
+  for (const TestStock& stock : kStocks) PushSPLogic(stock.Code, 1, 1, 1);
+  Open();
+  tree_.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree_));
+  Advance(5s);  // the load's own change settles
+  QCoreApplication::processEvents();
+  auto paintsOver = [&](platform::Duration span) {
+    const uint64_t before = tree_.ViewportPaintCount();
+    for (platform::Duration run{}; run < span; run += 100ms) Advance(100ms);
+    QCoreApplication::processEvents();
+    return tree_.ViewportPaintCount() - before;
+  };
+  EXPECT_EQ(paintsOver(40s), 0u);  // a re-sort included
+
+  PushSPLogic("005930", 1, 1, 1);  // the same figures again: no change
+  EXPECT_EQ(paintsOver(5s), 0u);
+  PushSPLogic("005930", 2, 1, 1);  // a pushed update of the row
+  EXPECT_EQ(paintsOver(500ms), 1u);
+  EXPECT_GT(paintsOver(3s), 0u);  // a changed figure flashes
+  EXPECT_EQ(paintsOver(5s), 0u);
+
+  Tick("066570", 9900, 5000);  // a tick changes the row's stock in place
+  EXPECT_EQ(paintsOver(500ms), 1u);
 }
 
 TEST_F(SPLogicVSTTest, HeaderClicksCycleThroughNoSortAscendingAndDescending) {

@@ -6,12 +6,16 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
+#include <QTest>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/foundation/data/data_types.h"
 #include "app/views/tests/views_test_support.h"
+#include "platform/data_changes.h"
+#include "platform/message_manager.h"
 #include "platform/qt/virtual_tree.h"
 #include "testing/qt_app.h"
 #include "testing/virtual_loop.h"
@@ -269,6 +273,71 @@ TEST_F(VSTBaseTest, RegisteredNodesRepaintOnEveryTickForTwoSeconds) {
   EXPECT_EQ(list.FRefreshNodeDic.size(), 1u);
   Advance(500ms);
   EXPECT_TRUE(list.FRefreshNodeDic.empty());
+}
+
+// Paints of the shown tree's viewport over a span of the virtual clock.
+class VSTBaseRefreshTest : public VSTBaseTest {
+ protected:
+  void Show(TKeyVST& list) {
+    LoadStocks({{.Code = "005930", .Name = "삼성전자"}});
+    for (int i = 0; i < 5; ++i) Add(i);
+    list.SetAutoRefreshInterval(500);
+    list.SetAutoRefreshEnabled(true);
+    tree_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree_));
+    Advance(3s);  // the master's load settles
+    QCoreApplication::processEvents();
+  }
+  uint64_t PaintsOver(platform::Duration span) {
+    const uint64_t before = tree_.ViewportPaintCount();
+    for (platform::Duration run{}; run < span; run += 100ms) Advance(100ms);
+    QCoreApplication::processEvents();
+    return tree_.ViewportPaintCount() - before;
+  }
+};
+
+TEST_F(VSTBaseRefreshTest, AListWhoseDataDidNotChangeIsNotRepaintedByItsRefresh) {
+  TKeyVST list(&tree_);
+  Show(list);
+  list.SetAutoRefreshSortInterval(1000);  // the re-sorts of an unchanged order paint nothing
+  EXPECT_EQ(PaintsOver(60s), 0u);
+  EXPECT_FALSE(list.IsRefreshDue());
+}
+
+TEST_F(VSTBaseRefreshTest, ARowChangedInPlaceRepaintsOnTheNextTickAndAFlashWhileItRuns) {
+  TKeyVST list(&tree_);
+  Show(list);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case kCases[] = {
+      {"marked by the list", [&] { list.MarkChanged(); }},
+      {"a message sent", [] { views_test::Send(platform::TMessage<int>(1)); }},
+      {"a change stamp", [&] { list.ChangeStamp(); }},
+      {"a stock's tick", [this] { Tick("005930", 10300, 2000); }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(PaintsOver(5s), 0u);
+    c.change();
+    EXPECT_TRUE(list.IsRefreshDue());
+    EXPECT_EQ(PaintsOver(500ms), 1u);  // the next tick
+    // Then on every tick while a changed figure may flash, once more after it, then no more.
+    const uint64_t flashing = PaintsOver(2s);
+    EXPECT_GE(flashing, static_cast<uint64_t>(TVSTBase::kMinChangeEffectMs / 500));
+    EXPECT_LE(flashing, static_cast<uint64_t>(TVSTBase::kMinChangeEffectMs / 500 + 2));
+    EXPECT_EQ(PaintsOver(10s), 0u);
+  }
+}
+
+TEST_F(VSTBaseRefreshTest, AHighlightKeepsTheRefreshPaintingUntilItEnds) {
+  TKeyVST list(&tree_);
+  Show(list);
+  list.EffectStamp(TVSTBase::kHighlightEffectMs);
+  EXPECT_EQ(PaintsOver(60s), 120u);  // every tick of the fade
+  EXPECT_LE(PaintsOver(1s), 1u);     // the faded state
+  EXPECT_EQ(PaintsOver(30s), 0u);
 }
 
 TEST_F(VSTBaseTest, DraggingOrResizingAColumnRaisesOnHeaderChangedUnlessEventsAreDisabled) {

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The idle cost of a logged-in Tavu. Starts the demo servers and the installed Tavu through
+# scripts/run on a virtual display of its own, logs in on the Quorel id tab with xdotool as a
+# user would, waits for the main window, lets the start settle, then leaves Tavu idle and prints
+# the CPU time of Tavu's own process (user + system from /proc/<pid>/stat; the page engine's
+# processes are not counted) as a share of one core. Also prints the start-up step times that
+# Tavu logged under "StartUp".
+#
+# TAVU_IDLE_SECONDS (60): the idle span. TAVU_SETTLE_SECONDS (15): the wait after the main window.
+# TAVU_RUN_BUILD_DIR (build/release) and TAVU_JOBS (2) go to scripts/run.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+idle=${TAVU_IDLE_SECONDS:-60}
+settle=${TAVU_SETTLE_SECONDS:-15}
+limit=120  # seconds for each step of the start
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/tavu-idle.XXXXXX")
+out="$prefix/run.out"
+# The demo user of the simulated broker's scenario.
+scenario="$top/standins/quorelapi/default_scenario.json"
+user_id=$(jq -r .user.id "$scenario")
+user_pwd=$(jq -r .user.password "$scenario")
+# The login window's places (client coordinates of TLoginFormEx): the id tab, the id and password
+# fields and the id login button.
+id_tab=(745 148)
+id_edit=(650 190)
+pwd_edit=(650 228)
+login_button=(650 338)
+# The login buttons wake after 5 s.
+login_defer=6
+
+build=${TAVU_RUN_BUILD_DIR:-$top/build/release}
+jobs=${TAVU_JOBS:-2}
+# Built first, so that the time limits below count the start alone.
+cmake --build "$build" -j "$jobs" --target tavu_installed appserver_demo >/dev/null
+env -u DISPLAY TAVU_RUN_BUILD_DIR="$build" TAVU_PREFIX="$prefix" TAVU_JOBS="$jobs" \
+  "$top/scripts/run" >"$out" 2>&1 &
+run_pid=$!
+stop() {
+  kill -TERM "$run_pid" 2>/dev/null || true
+  wait "$run_pid" 2>/dev/null || true
+  rm -rf "$prefix"
+}
+trap stop EXIT
+
+# wait_for WHAT COMMAND...: until the command succeeds, or fails the run.
+wait_for() {
+  local what=$1
+  shift
+  local deadline=$((SECONDS + limit))
+  until "$@" >/dev/null 2>&1; do
+    if ! kill -0 "$run_pid" 2>/dev/null || ((SECONDS >= deadline)); then
+      echo "No $what; the run's output:" >&2
+      cat "$out" >&2
+      exit 1
+    fi
+    sleep 0.5
+  done
+}
+
+wait_for "virtual display" grep -q "runs on the virtual display" "$out"
+export DISPLAY
+DISPLAY=$(sed -n 's/.*runs on the virtual display \(:[0-9]*\).*/\1/p' "$out" | head -n 1)
+wait_for "Tavu process" pgrep -P "$run_pid" -x Tavu
+tavu=$(pgrep -P "$run_pid" -x Tavu | head -n 1)
+wait_for "login window" xdotool search --onlyvisible --name "로그인"
+window=$(xdotool search --onlyvisible --name "로그인" | head -n 1)
+sleep "$login_defer"
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+click "${id_tab[@]}"
+click "${id_edit[@]}"
+xdotool key --window "$window" ctrl+a BackSpace
+xdotool type --delay 20 "$user_id"
+click "${pwd_edit[@]}"
+xdotool key --window "$window" ctrl+a BackSpace
+xdotool type --delay 20 "$user_pwd"
+click "${login_button[@]}"
+
+logs="$prefix/Tavu/logs"
+main_shown() { grep -rqs "ShowMainForm" "$logs"; }
+wait_for "main window" main_shown
+echo "Start-up steps (StartUp log):"
+grep -rhs "TProgramEntry.Run|" "$logs" | sed 's/^/  /'
+sleep "$settle"
+
+# utime + stime of the process, in clock ticks (fields 14 and 15; the name may hold blanks).
+cpu_ticks() { awk '{sub(/^.*\) /, ""); print $12 + $13}' "/proc/$1/stat"; }
+before=$(cpu_ticks "$tavu")
+sleep "$idle"
+after=$(cpu_ticks "$tavu")
+hz=$(getconf CLK_TCK)
+awk -v t=$((after - before)) -v hz="$hz" -v s="$idle" \
+  'BEGIN { printf "Tavu idle for %d s, logged in: %.2f s of CPU, %.2f %% of one core\n", s, t / hz, 100 * t / hz / s }'

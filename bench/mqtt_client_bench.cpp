@@ -90,6 +90,61 @@ std::string PublishPacket(std::string_view topic, std::string_view payload) {
   return Packet(0x30, Text(topic) + '\0' + std::string(payload));
 }
 
+// Writes all of `bytes`; false when the connection ended.
+bool SendAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// `kBatch` copies of one packet.
+std::string BatchOf(const std::string& one) {
+  std::string packets;
+  packets.reserve(one.size() * kBatch);
+  for (size_t i = 0; i < kBatch; ++i) packets += one;
+  return packets;
+}
+
+// A count of the messages a network thread takes, with a wake-up only when a batch is complete.
+class BatchCounter {
+ public:
+  // On the network thread: one more message.
+  void Count() {
+    const size_t now = received_.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (now == target_.load(std::memory_order_relaxed)) Signal([] {});
+  }
+  // Waits until `count` more messages have come.
+  bool Receive(size_t count) {
+    const size_t target = target_.load() + count;
+    target_ = target;
+    return WaitFor([&] { return received_.load() >= target; });
+  }
+  size_t Received() const { return received_.load(); }
+
+  // Changes what the waiter waits for under the lock, and wakes it.
+  template <class Fn>
+  void Signal(Fn change) {
+    std::scoped_lock lock(mutex_);
+    change();
+    changed_.notify_all();
+  }
+  template <class Pred>
+  bool WaitFor(Pred done) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, kBatchLimit, done);
+  }
+
+ private:
+  std::mutex mutex_;  // guards what Signal changes, and orders the wake-ups
+  std::condition_variable changed_;
+  std::atomic<size_t> received_{0};
+  std::atomic<size_t> target_{0};
+};
+
 class RawConnection {
  public:
   ~RawConnection() {
@@ -116,15 +171,7 @@ class RawConnection {
     return Send(Packet(0x82, body)) && Answered(0x90, 5);
   }
 
-  bool Send(const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-      if (n <= 0) return false;
-      done += static_cast<size_t>(n);
-    }
-    return true;
-  }
+  bool Send(const std::string& bytes) { return SendAll(fd_, bytes); }
 
   // Reads until `count` bytes have come.
   bool ReadBytes(size_t count) {
@@ -233,13 +280,7 @@ class BareSource final : public FrameSource {
   uint16_t Port() const override { return port_; }
   bool Send(const std::string& bytes) override {
     const int fd = client_fd_.load();
-    size_t done = 0;
-    while (fd >= 0 && done < bytes.size()) {
-      const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-      if (n <= 0) return false;
-      done += static_cast<size_t>(n);
-    }
-    return fd >= 0;
+    return fd >= 0 && SendAll(fd, bytes);
   }
 
  private:
@@ -280,12 +321,7 @@ class Setup {
   explicit Setup(std::unique_ptr<FrameSource> source)
       : source_(std::move(source)),
         one_(PublishPacket(kTopic, Frame())),
-        batch_([this] {
-          std::string packets;
-          packets.reserve(one_.size() * kBatch);
-          for (size_t i = 0; i < kBatch; ++i) packets += one_;
-          return packets;
-        }()) {}
+        batch_(BatchOf(one_)) {}
 
   bool Start() { return source_->Start(); }
 
@@ -327,6 +363,51 @@ class Setup {
   const std::string batch_;
 };
 
+// The events counted on the loop; the loop quits when the count reaches the target.
+struct LoopCount {
+  size_t received = 0;
+  size_t target = 1;
+};
+
+std::function<void()> CountOnLoop(Setup& setup, LoopCount& count) {
+  return [&setup, &count] {
+    if (++count.received == count.target) setup.Loop().Quit();
+  };
+}
+
+// Subscribes and waits until a first frame comes back; then lets the probes sent before it was
+// back arrive, and starts the count from zero. False when the subscription did not take.
+template <class Client>
+bool SubscribeAndSettle(Setup& setup, Client& client, LoopCount& count) {
+  client.Subscribe(kTopic);
+  for (int attempt = 0; attempt < 50 && count.received == 0; ++attempt) {
+    setup.PublishOne();
+    setup.Run(std::chrono::milliseconds(100));
+  }
+  if (count.received == 0) return false;
+  count.target = SIZE_MAX;
+  setup.Run(std::chrono::milliseconds(200));
+  count.received = 0;
+  count.target = 0;
+  return true;
+}
+
+// Batch by batch from a publishing thread of its own while `receive` takes the batch here; a
+// false from `receive` ends the run as lost frames.
+template <class Receive>
+void RunBatches(benchmark::State& state, Setup& setup, Receive receive) {
+  for (auto _ : state) {
+    std::thread publishing = setup.PublishBatch();
+    const bool complete = receive();
+    publishing.join();
+    if (!complete) {
+      state.SkipWithError("frames were lost");
+      break;
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kBatch));
+}
+
 template <class Client, class Install>
 void RunReceive(benchmark::State& state, std::unique_ptr<FrameSource> source, Install install) {
   Setup setup(std::move(source));
@@ -340,40 +421,25 @@ void RunReceive(benchmark::State& state, std::unique_ptr<FrameSource> source, In
     return;
   }
 
-  size_t received = 0;
-  size_t target = 1;
-  install(*receiver, [&] {
-    if (++received == target) setup.Loop().Quit();
-  });
-  receiver->Subscribe(kTopic);
-  // The subscription is in place once a first frame comes back.
-  for (int attempt = 0; attempt < 50 && received == 0; ++attempt) {
-    setup.PublishOne();
-    setup.Run(std::chrono::milliseconds(100));
-  }
-  if (received == 0) {
+  LoopCount count;
+  install(*receiver, CountOnLoop(setup, count));
+  if (!SubscribeAndSettle(setup, *receiver, count)) {
     state.SkipWithError("the subscription did not take");
     return;
   }
-  // Probes sent before the first one came back may still be under way: let them arrive before
-  // the count starts.
-  target = SIZE_MAX;
-  setup.Run(std::chrono::milliseconds(200));
-  received = 0;
-  target = 0;
 
   for (auto _ : state) {
-    target += kBatch;
+    count.target += kBatch;
     std::thread publishing = setup.PublishBatch();
     setup.Run();
     publishing.join();
-    if (received != target) {
+    if (count.received != count.target) {
       state.SkipWithError("frames were lost");
       break;
     }
   }
-  state.SetItemsProcessed(static_cast<int64_t>(received));
-  state.SetBytesProcessed(static_cast<int64_t>(received * kFrameBytes));
+  state.SetItemsProcessed(static_cast<int64_t>(count.received));
+  state.SetBytesProcessed(static_cast<int64_t>(count.received * kFrameBytes));
 }
 
 void CountPublishEvents(TMQTTClientBase& client, std::function<void()> count) {
@@ -406,16 +472,7 @@ void BM_MqttBrokerToRawSocket(benchmark::State& state) {
     return;
   }
   const size_t packetBytes = PublishPacket(kTopic, Frame()).size();
-  for (auto _ : state) {
-    std::thread publishing = setup.PublishBatch();
-    const bool complete = subscriber.ReadBytes(kBatch * packetBytes);
-    publishing.join();
-    if (!complete) {
-      state.SkipWithError("frames were lost");
-      break;
-    }
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kBatch));
+  RunBatches(state, setup, [&] { return subscriber.ReadBytes(kBatch * packetBytes); });
 }
 BENCHMARK(BM_MqttBrokerToRawSocket)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -430,20 +487,19 @@ class BareLibrarySubscriber {
     mosquitto_connect_v5_callback_set(
         client_, [](mosquitto*, void* self, int rc, int, const mosquitto_property*) {
           auto& me = *static_cast<BareLibrarySubscriber*>(self);
-          me.Signal([&](auto& subscriber) { subscriber.connected_ = rc == 0; });
+          me.counter_.Signal([&] { me.connected_ = rc == 0; });
         });
     mosquitto_subscribe_v5_callback_set(
         client_, [](mosquitto*, void* self, int, int, const int*, const mosquitto_property*) {
           auto& me = *static_cast<BareLibrarySubscriber*>(self);
-          me.Signal([](auto& subscriber) { subscriber.subscribed_ = true; });
+          me.counter_.Signal([&] { me.subscribed_ = true; });
         });
     mosquitto_message_v5_callback_set(
         client_, [](mosquitto*, void* self, const mosquitto_message* message,
                     const mosquitto_property*) {
           auto& me = *static_cast<BareLibrarySubscriber*>(self);
           benchmark::DoNotOptimize(message->payloadlen);
-          const size_t now = me.received_.fetch_add(1, std::memory_order_relaxed) + 1;
-          if (now == me.target_.load(std::memory_order_relaxed)) me.Signal([](auto&) {});
+          me.counter_.Count();
         });
   }
   ~BareLibrarySubscriber() {
@@ -460,38 +516,20 @@ class BareLibrarySubscriber {
         mosquitto_loop_start(client_) != MOSQ_ERR_SUCCESS) {
       return false;
     }
-    if (!WaitFor([this] { return connected_; })) return false;
+    if (!counter_.WaitFor([this] { return connected_; })) return false;
     mosquitto_subscribe_v5(client_, nullptr, kTopic, 0, 0, nullptr);
-    return WaitFor([this] { return subscribed_; });
+    return counter_.WaitFor([this] { return subscribed_; });
   }
 
   // Waits until `count` more messages have come.
-  bool Receive(size_t count) {
-    const size_t target = target_.load() + count;
-    target_ = target;
-    return WaitFor([&] { return received_.load() >= target; });
-  }
+  bool Receive(size_t count) { return counter_.Receive(count); }
 
  private:
-  template <class Fn>
-  void Signal(Fn change) {
-    std::scoped_lock lock(mutex_);
-    change(*this);
-    changed_.notify_all();
-  }
-  template <class Pred>
-  bool WaitFor(Pred done) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, kBatchLimit, done);
-  }
-
   mosquitto* client_ = nullptr;
-  std::mutex mutex_;  // guards connected_ and subscribed_, and orders the wake-ups
-  std::condition_variable changed_;
+  BatchCounter counter_;
+  // Changed under counter_'s lock.
   bool connected_ = false;
   bool subscribed_ = false;
-  std::atomic<size_t> received_{0};
-  std::atomic<size_t> target_{0};
 };
 
 void BM_MqttBrokerToBareLibrary(benchmark::State& state) {
@@ -504,16 +542,7 @@ void BM_MqttBrokerToBareLibrary(benchmark::State& state) {
     state.SkipWithError("mosquitto did not start");
     return;
   }
-  for (auto _ : state) {
-    std::thread publishing = setup.PublishBatch();
-    const bool complete = subscriber.Receive(kBatch);
-    publishing.join();
-    if (!complete) {
-      state.SkipWithError("frames were lost");
-      break;
-    }
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kBatch));
+  RunBatches(state, setup, [&] { return subscriber.Receive(kBatch); });
 }
 BENCHMARK(BM_MqttBrokerToBareLibrary)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -543,43 +572,26 @@ BENCHMARK(BM_MqttBarePeerToChannelPublishEvent)->Unit(benchmark::kMillisecond)->
 class LinkAlone final : public client_detail::MqttLinkSink {
  public:
   void OnLinkConnAck(uint64_t, int reasonCode, std::string) override {
-    Signal([&] { connected_ = reasonCode == 0; });
+    counter_.Signal([&] { connected_ = reasonCode == 0; });
   }
   void OnLinkFailed(uint64_t, std::string) override {}
   void OnLinkMessage(uint64_t, std::string, std::string payload) override {
     benchmark::DoNotOptimize(payload.size());
-    const size_t now = received_.fetch_add(1, std::memory_order_relaxed) + 1;
-    if (now == target_.load(std::memory_order_relaxed)) Signal([] {});
+    counter_.Count();
   }
   void OnLinkClosed(uint64_t, int, std::string) override {}
   void OnLinkException(uint64_t, std::string) override {}
 
   bool Connected() {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, kBatchLimit, [this] { return connected_; });
+    return counter_.WaitFor([this] { return connected_; });
   }
   // Waits until `count` more messages have come.
-  bool Receive(size_t count) {
-    const size_t target = target_.load() + count;
-    target_ = target;
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, kBatchLimit, [&] { return received_.load() >= target; });
-  }
-  size_t Received() const { return received_.load(); }
+  bool Receive(size_t count) { return counter_.Receive(count); }
+  size_t Received() const { return counter_.Received(); }
 
  private:
-  template <class Fn>
-  void Signal(Fn change) {
-    std::scoped_lock lock(mutex_);
-    change();
-    changed_.notify_all();
-  }
-
-  std::mutex mutex_;  // guards connected_ and orders the wake-ups
-  std::condition_variable changed_;
-  bool connected_ = false;
-  std::atomic<size_t> received_{0};
-  std::atomic<size_t> target_{0};
+  BatchCounter counter_;
+  bool connected_ = false;  // changed under counter_'s lock
 };
 
 int64_t ContextSwitches() {
@@ -609,9 +621,7 @@ void BM_MqttBarePeerHandOverRatio(benchmark::State& state) {
     return;
   }
   link->Subscribe(id, kTopic);
-  const std::string one = PublishPacket(kTopic, Frame());
-  std::string batch;
-  for (size_t i = 0; i < kBatch; ++i) batch += one;
+  const std::string batch = BatchOf(PublishPacket(kTopic, Frame()));
 
   // The client on the loop.
   Setup setup(std::make_unique<BareSource>());
@@ -620,24 +630,12 @@ void BM_MqttBarePeerHandOverRatio(benchmark::State& state) {
     return;
   }
   auto client = setup.Connect<TMQTTClientBase>();
-  size_t received = 0;
-  size_t target = 1;
-  CountPublishEvents(*client, [&] {
-    if (++received == target) setup.Loop().Quit();
-  });
-  client->Subscribe(kTopic);
-  for (int attempt = 0; attempt < 50 && received == 0; ++attempt) {
-    setup.PublishOne();
-    setup.Run(std::chrono::milliseconds(100));
-  }
-  if (received == 0) {
+  LoopCount count;
+  CountPublishEvents(*client, CountOnLoop(setup, count));
+  if (!SubscribeAndSettle(setup, *client, count)) {
     state.SkipWithError("the subscription did not take");
     return;
   }
-  target = SIZE_MAX;
-  setup.Run(std::chrono::milliseconds(200));
-  received = 0;
-  target = 0;
 
   using Clock = std::chrono::steady_clock;
   Clock::duration linkTime{};
@@ -650,7 +648,7 @@ void BM_MqttBarePeerHandOverRatio(benchmark::State& state) {
     toLink.join();
     linkTime += Clock::now() - start;
 
-    target += kBatch;
+    count.target += kBatch;
     const int64_t switches = ContextSwitches();
     start = Clock::now();
     std::thread toLoop = setup.PublishBatch();
@@ -658,7 +656,7 @@ void BM_MqttBarePeerHandOverRatio(benchmark::State& state) {
     toLoop.join();
     loopTime += Clock::now() - start;
     loopSwitches += ContextSwitches() - switches;
-    if (!linkComplete || received != target) {
+    if (!linkComplete || count.received != count.target) {
       state.SkipWithError("frames were lost");
       break;
     }

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/broker/open_api_types.h"
+#include "app/foundation/data/user_level.h"
 #include "app/foundation/json_types.h"
-#include "app/net/user_level.h"
 #include "platform/date_time.h"
 
 namespace Protocols {

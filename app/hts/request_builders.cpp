@@ -5,6 +5,7 @@
 #include "app/foundation/my_log.h"
 #include "app/hts/accounts.h"
 #include "app/hts/dso/account_requests.h"
+#include "app/hts/dso/chart_requests.h"
 #include "app/hts/dso/market_requests.h"
 #include "app/hts/requests.h"
 #include "platform/exceptions.h"

@@ -21,8 +21,8 @@
 #include "app/client/member_protocols.h"
 #include "app/client/messenger/messenger_types.h"
 #include "app/foundation/data/shared_data_items.h"
+#include "app/foundation/data/user_level.h"
 #include "app/foundation/json_types.h"
-#include "app/net/user_level.h"
 #include "platform/message_loop.h"
 #include "platform/workers.h"
 

@@ -20,7 +20,7 @@
 #include "app/client/page_urls.h"
 #include "app/client/proto_client.h"
 #include "app/client/ui/main_dm.h"
-#include "app/forms/chart_tools/stock_info_loader.h"
+#include "app/forms/chart_tools/stock_info_browser.h"
 #include "app/forms/chart_tools/watch_stock_toggle.h"
 #include "app/foundation/data/stock_item.h"
 #include "app/foundation/my_log.h"
@@ -145,24 +145,16 @@ TChartStockPanels::TChartStockPanels(QWidget* window, QWidget* header, QWidget* 
   BuildHeader(header);
   BuildSide(side);
   BuildBottom(bottom);
-  FStockInfoLoader =
-      std::make_unique<StockInfo::TStockInfoPageLoader>(StockInfo::kChartPanelPageOptions);
-  FStockInfoLoader->SetOnPage([this](const std::string& stockCode, const std::string& pageURL,
-                                     const StockInfo::TStockInfoPage& page) {
-    if (stockCode != FStockCode) return;
-    FStockInfoHtml = page.Html;
-    FStockInfoBrowser->NavigateToString(page.Html, pageURL);
-  });
-  FStockInfoLoader->SetOnPicture(
-      [this](const std::string& stockCode, bool loaded, const std::string& bytes) {
-        if (stockCode == FStockCode) ShowPicture(loaded, bytes);
-      });
+  FStockInfoWeb = std::make_unique<StockInfo::TStockInfoBrowser>(
+      FStockInfoBrowser, StockInfo::kChartPanelPageOptions,
+      [this](const std::string& stockCode) { return stockCode == FStockCode; },
+      [this](const QPixmap* picture) { ShowPicture(picture); });
   UpdateScoreUI(true);
   UpdateStockItemUI();
 }
 
 TChartStockPanels::~TChartStockPanels() {
-  FStockInfoLoader.reset();
+  FStockInfoWeb.reset();
   FCorpPerfSPVST.reset();
   FStockDailySPVST.reset();
   FMajorStockHolderVST.reset();
@@ -292,10 +284,7 @@ void TChartStockPanels::BuildSide(QWidget* side) {
   infoLayout->addWidget(FPictures);
   FStockInfoBrowser = new platform::qt::TEdgeBrowser(infoPage);
   FStockInfoBrowser->setObjectName("StockInfoWeb");
-  FStockInfoBrowser->AddScriptToExecuteOnDocumentCreated(StockInfo::kHideImagesScript);
-  FStockInfoBrowser->SetOnNavigationCompleted([this](bool, const std::string&) {
-    FStockInfoBrowser->ExecuteScript(StockInfo::kHideImagesScript);
-  });
+  StockInfo::TStockInfoBrowser::HidePageImages(*FStockInfoBrowser);
   infoLayout->addWidget(FStockInfoBrowser, 1);
   FTabs->addWidget(infoPage);
   // Tabs 1 to 4: the company data lists.
@@ -431,15 +420,13 @@ void TChartStockPanels::WatchStarClick() {
 
 void TChartStockPanels::ClearStockInfoWeb() {
   TAVU_DCHECK_GUI_THREAD();
-  FStockInfoLoader->Cancel();
-  FStockInfoHtml.clear();
-  FStockInfoBrowser->NavigateToString(StockInfo::kBlankPage, "");
+  FStockInfoWeb->Clear();
 }
 
 void TChartStockPanels::LoadStockInfoWeb() {
   TAVU_DCHECK_GUI_THREAD();
   if (!FStockItem) return;
-  FStockInfoLoader->Load(FStockCode, AppServerURL(""));
+  FStockInfoWeb->Load(FStockCode);
 }
 
 void TChartStockPanels::OpenPortalPage(TPortalPage page) {
@@ -449,11 +436,9 @@ void TChartStockPanels::OpenPortalPage(TPortalPage page) {
   if (!url.empty()) RunProgram(url);
 }
 
-void TChartStockPanels::ShowPicture(bool loaded, const std::string& bytes) {
-  QPixmap picture;
-  if (loaded && picture.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
-                                     static_cast<uint>(bytes.size()))) {
-    FSInfoWebImage->setPixmap(picture);
+void TChartStockPanels::ShowPicture(const QPixmap* picture) {
+  if (picture) {
+    FSInfoWebImage->setPixmap(*picture);
     FPictures->setCurrentWidget(FSInfoWebImage);
     return;
   }
@@ -465,7 +450,9 @@ bool TChartStockPanels::DefaultPictureShown() const {
   return FPictures->currentWidget() == FATImage;
 }
 
-bool TChartStockPanels::StockInfoLoading() const { return FStockInfoLoader->Busy(); }
+bool TChartStockPanels::StockInfoLoading() const { return FStockInfoWeb->Busy(); }
+
+const std::string& TChartStockPanels::StockInfoHtml() const { return FStockInfoWeb->Html(); }
 
 // ----- Side panel -----
 

@@ -29,7 +29,7 @@ class TSPDetailVST;
 class TStockDailySPVST;
 }  // namespace Client::VST
 namespace StockInfo {
-class TStockInfoPageLoader;
+class TStockInfoBrowser;
 }
 namespace platform::qt {
 class TEdgeBrowser;
@@ -106,7 +106,7 @@ class TChartStockPanels final : public QObject {
   // The company page or its picture is still being fetched.
   bool StockInfoLoading() const;
   platform::qt::TEdgeBrowser* StockInfoBrowser() const { return FStockInfoBrowser; }
-  const std::string& StockInfoHtml() const { return FStockInfoHtml; }
+  const std::string& StockInfoHtml() const;
   QPushButton* SPDetailButton() const { return FSPDetailButton; }
   QWidget* SPDetailBasePanel() const { return FSPDetailBasePanel; }
   QAction* ShowSPDetailUIAction() const { return FShowSPDetailUI; }
@@ -120,7 +120,8 @@ class TChartStockPanels final : public QObject {
   void BuildSide(QWidget* side);
   void BuildBottom(QWidget* bottom);
   void PaintMenuLabels(int chosenTab);
-  void ShowPicture(bool loaded, const std::string& bytes);
+  // Null: the fallback picture.
+  void ShowPicture(const QPixmap* picture);
 
   QWidget* FWindow;
   std::string FStockCode;
@@ -141,8 +142,7 @@ class TChartStockPanels final : public QObject {
   QLabel* FSInfoWebImage = nullptr;
   QLabel* FATImage = nullptr;
   platform::qt::TEdgeBrowser* FStockInfoBrowser = nullptr;
-  std::string FStockInfoHtml;
-  std::unique_ptr<StockInfo::TStockInfoPageLoader> FStockInfoLoader;
+  std::unique_ptr<StockInfo::TStockInfoBrowser> FStockInfoWeb;
   std::unique_ptr<Client::VST::TCorpPerfSPVST> FCorpPerfSPVST;
   std::unique_ptr<Client::VST::TStockDailySPVST> FStockDailySPVST;
   std::unique_ptr<Client::VST::TMajorStockHolderVST> FMajorStockHolderVST;

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <vector>
 
+#include "app/foundation/data/pcre_regex.h"
 #include "app/net/http_utils.h"
-#include "app/net/pcre_regex.h"
 #include "platform/text.h"
 
 namespace StockInfo {

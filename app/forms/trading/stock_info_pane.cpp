@@ -8,9 +8,8 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "app/client/page_urls.h"
 #include "app/client/ui/main_dm.h"
-#include "app/forms/chart_tools/stock_info_loader.h"
+#include "app/forms/chart_tools/stock_info_browser.h"
 #include "app/forms/trading/trading_widgets.h"
 #include "app/views/corp_perf_sp_vst.h"
 #include "app/views/designs/data_list_designs.h"
@@ -40,11 +39,7 @@ TStockInfoPane::TStockInfoPane(QWidget* parent) : QWidget(parent) {
   webLayout->setContentsMargins(0, 0, 0, 0);
   FStockInfoBrowser = new platform::qt::TEdgeBrowser(web);
   FStockInfoBrowser->setObjectName("EmbeddedWB");
-  // The page's own pictures stay hidden: the pane shows the company picture beside it.
-  FStockInfoBrowser->AddScriptToExecuteOnDocumentCreated(StockInfo::kHideImagesScript);
-  FStockInfoBrowser->SetOnNavigationCompleted([this](bool, const std::string&) {
-    FStockInfoBrowser->ExecuteScript(StockInfo::kHideImagesScript);
-  });
+  StockInfo::TStockInfoBrowser::HidePageImages(*FStockInfoBrowser);
   webLayout->addWidget(FStockInfoBrowser);
   root->addWidget(web, 2);
 
@@ -92,25 +87,17 @@ TStockInfoPane::TStockInfoPane(QWidget* parent) : QWidget(parent) {
 
 TStockInfoPane::~TStockInfoPane() {
   FLoadStockInfoPageTimer.reset();
-  FStockInfoLoader.reset();
+  FStockInfoWeb.reset();
   FCorpPerfSPVST.reset();
   FMajorStockHolderVST.reset();
   FExecutivesVST.reset();
 }
 
 void TStockInfoPane::CreateLoader() {
-  FStockInfoLoader =
-      std::make_unique<StockInfo::TStockInfoPageLoader>(StockInfo::kOrderWindowPageOptions);
-  FStockInfoLoader->SetOnPage([this](const std::string& stockCode, const std::string& pageURL,
-                                     const StockInfo::TStockInfoPage& page) {
-    if (stockCode != FStockCode) return;
-    FStockInfoHtml = page.Html;
-    FStockInfoBrowser->NavigateToString(page.Html, pageURL);
-  });
-  FStockInfoLoader->SetOnPicture(
-      [this](const std::string& stockCode, bool loaded, const std::string& bytes) {
-        if (stockCode == FStockCode) ShowStockPicture(loaded, bytes);
-      });
+  FStockInfoWeb = std::make_unique<StockInfo::TStockInfoBrowser>(
+      FStockInfoBrowser, StockInfo::kOrderWindowPageOptions,
+      [this](const std::string& stockCode) { return stockCode == FStockCode; },
+      [this](const QPixmap* picture) { ShowStockPicture(picture); });
   FLoadStockInfoPageTimer = std::make_unique<platform::Timer>();
   FLoadStockInfoPageTimer->SetEnabled(false);
   FLoadStockInfoPageTimer->SetInterval(kLoadStockInfoPageIntervalMs);
@@ -144,14 +131,12 @@ void TStockInfoPane::Filter(const std::string& filter) {
 
 void TStockInfoPane::LoadStockInfoPage() {
   if (!FStockItem) return;
-  FStockInfoLoader->Load(FStockCode, AppServerURL(""));
+  FStockInfoWeb->Load(FStockCode);
 }
 
-void TStockInfoPane::ShowStockPicture(bool loaded, const std::string& bytes) {
-  QPixmap picture;
-  if (loaded && picture.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
-                                     static_cast<uint>(bytes.size()))) {
-    FStockImage->setPixmap(picture);
+void TStockInfoPane::ShowStockPicture(const QPixmap* picture) {
+  if (picture) {
+    FStockImage->setPixmap(*picture);
     FStockImage->setVisible(true);
     FStockImage->raise();
     FATImage->setVisible(false);
@@ -167,5 +152,10 @@ void TStockInfoPane::ShowStockPicture(bool loaded, const std::string& bytes) {
 bool TStockInfoPane::StockPictureShown() const { return !FStockImage->isHidden(); }
 
 bool TStockInfoPane::StockInfoLoading() const {
-  return FLoadStockInfoPageTimer->Enabled() || FStockInfoLoader->Busy();
+  return FLoadStockInfoPageTimer->Enabled() || FStockInfoWeb->Busy();
+}
+
+const std::string& TStockInfoPane::StockInfoHtml() const {
+  static const std::string kNone;
+  return FStockInfoWeb ? FStockInfoWeb->Html() : kNone;
 }

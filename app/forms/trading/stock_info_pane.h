@@ -11,13 +11,14 @@
 #include "app/foundation/data/stock_items.h"
 
 class QLabel;
+class QPixmap;
 namespace Client::VST {
 class TCorpPerfSPVST;
 class TMajorStockHolderVST;
 class TExecutivesVST;
 }  // namespace Client::VST
 namespace StockInfo {
-class TStockInfoPageLoader;
+class TStockInfoBrowser;
 }
 namespace platform {
 class Timer;
@@ -43,23 +44,23 @@ class TStockInfoPane final : public QWidget {
 
   platform::qt::TEdgeBrowser* StockInfoBrowser() const { return FStockInfoBrowser; }
   // The text last shown; empty until a page arrives.
-  const std::string& StockInfoHtml() const { return FStockInfoHtml; }
+  const std::string& StockInfoHtml() const;
   // The company's own picture is shown (else the fallback picture).
   bool StockPictureShown() const;
   bool StockInfoLoading() const;
 
  private:
-  void ShowStockPicture(bool loaded, const std::string& bytes);
+  // Null: the fallback picture.
+  void ShowStockPicture(const QPixmap* picture);
 
   std::string FStockCode;
   TStockItemPtr FStockItem;
-  std::string FStockInfoHtml;
   platform::qt::TEdgeBrowser* FStockInfoBrowser = nullptr;
   QLabel* FStockImage = nullptr;
   QLabel* FATImage = nullptr;
   std::unique_ptr<Client::VST::TCorpPerfSPVST> FCorpPerfSPVST;
   std::unique_ptr<Client::VST::TMajorStockHolderVST> FMajorStockHolderVST;
   std::unique_ptr<Client::VST::TExecutivesVST> FExecutivesVST;
-  std::unique_ptr<StockInfo::TStockInfoPageLoader> FStockInfoLoader;
+  std::unique_ptr<StockInfo::TStockInfoBrowser> FStockInfoWeb;
   std::unique_ptr<platform::Timer> FLoadStockInfoPageTimer;
 };

@@ -1,7 +1,7 @@
 #include "app/foundation/data/stock_parser.h"
 
-#include "app/net/link_protector.h"
-#include "app/net/pcre_regex.h"
+#include "app/foundation/data/link_protector.h"
+#include "app/foundation/data/pcre_regex.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
 #include "platform/thread_check.h"

@@ -5,8 +5,8 @@
 // also carries the member's password ("up"): it is never read into the record, kept or logged.
 // User-interface thread.
 
+#include "app/foundation/data/user_level.h"
 #include "app/foundation/json_types.h"
-#include "app/net/user_level.h"
 #include "platform/date_time.h"
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 
 #include "app/broker/quorel/engine/dso_support.h"
 #include "app/hts/quorel_lib.h"
+#include "platform/text.h"
 
 namespace Hts::Quorel::Requests::DSO {
 
@@ -22,6 +23,16 @@ inline Support::TInBlock InBlock(const std::string& ADSOId) {
 // A failed or negative count is no rows.
 inline int RowCount(const std::string& ADSOId, const char* ABlock) {
   return Support::RowCount(Quorel::QuorelApi(), ADSOId, ABlock);
+}
+
+// "000000" + a six-character code, as the chart requests send it.
+inline std::string ChartCode(const std::string& ACode) {
+  return ACode.size() == 6 ? "000000" + ACode : ACode;
+}
+
+// The number in the market text of a stock; ADefault when it holds none.
+inline int32_t JangNumber(const std::string& AStockCode, int32_t ADefault) {
+  return platform::StrToIntDef(platform::Trim(Lib::QuorelLib().GetJang(AStockCode)), ADefault);
 }
 
 // One row of a reply block of the latest reply of a DSO id.

@@ -1,4 +1,5 @@
 #include "app/hts/dso/market_requests.h"
+#include "app/hts/dso/chart_requests.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "app/net/link_protector.h"
+#include "app/foundation/data/link_protector.h"
 
-#include "app/net/pcre_regex.h"
+#include "app/foundation/data/pcre_regex.h"
 #include "platform/format.h"
 #include "platform/text.h"
 

@@ -1,4 +1,4 @@
-#include "app/net/pcre_regex.h"
+#include "app/foundation/data/pcre_regex.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>

@@ -1,4 +1,4 @@
-#include "app/net/user_level.h"
+#include "app/foundation/data/user_level.h"
 
 namespace Protocols {
 

@@ -1,6 +1,6 @@
-#include "app/net/link_protector.h"
+#include "app/foundation/data/link_protector.h"
 
-#include "app/net/user_level.h"
+#include "app/foundation/data/user_level.h"
 
 #include <gtest/gtest.h>
 

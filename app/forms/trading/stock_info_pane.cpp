@@ -16,6 +16,7 @@
 #include "app/views/designs/data_list_designs.h"
 #include "app/views/executives_vst.h"
 #include "app/views/major_stock_holder_vst.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/virtual_tree.h"
 #include "platform/qt/web_view.h"
 #include "platform/timer.h"
@@ -99,6 +100,7 @@ TStockInfoPane::~TStockInfoPane() {
 }
 
 void TStockInfoPane::CreateLoader() {
+  TAVU_DCHECK_GUI_THREAD();
   FStockInfoLoader =
       std::make_unique<StockInfo::TStockInfoPageLoader>(StockInfo::kOrderWindowPageOptions);
   FStockInfoLoader->SetOnPage([this](const std::string& stockCode, const std::string& pageURL,
@@ -121,12 +123,14 @@ void TStockInfoPane::CreateLoader() {
 }
 
 void TStockInfoPane::LoadData() {
+  TAVU_DCHECK_GUI_THREAD();
   FCorpPerfSPVST->LoadData();
   FMajorStockHolderVST->LoadData();
   FExecutivesVST->LoadData();
 }
 
 void TStockInfoPane::SetStock(const std::string& stockCode, TStockItemPtr stockItem) {
+  TAVU_DCHECK_GUI_THREAD();
   FStockCode = stockCode;
   FStockItem = std::move(stockItem);
   FCorpPerfSPVST->SetStockCode(stockCode);
@@ -137,12 +141,14 @@ void TStockInfoPane::SetStock(const std::string& stockCode, TStockItemPtr stockI
 }
 
 void TStockInfoPane::Filter(const std::string& filter) {
+  TAVU_DCHECK_GUI_THREAD();
   FCorpPerfSPVST->Filter(filter);
   FMajorStockHolderVST->Filter(filter);
   FExecutivesVST->Filter(filter);
 }
 
 void TStockInfoPane::LoadStockInfoPage() {
+  TAVU_DCHECK_GUI_THREAD();
   if (!FStockItem) return;
   FStockInfoLoader->Load(FStockCode, AppServerURL(""));
 }
@@ -164,8 +170,12 @@ void TStockInfoPane::ShowStockPicture(bool loaded, const std::string& bytes) {
   FATImage->raise();
 }
 
-bool TStockInfoPane::StockPictureShown() const { return !FStockImage->isHidden(); }
+bool TStockInfoPane::StockPictureShown() const {
+  TAVU_DCHECK_GUI_THREAD();
+  return !FStockImage->isHidden();
+}
 
 bool TStockInfoPane::StockInfoLoading() const {
+  TAVU_DCHECK_GUI_THREAD();
   return FLoadStockInfoPageTimer->Enabled() || FStockInfoLoader->Busy();
 }

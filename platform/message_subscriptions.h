@@ -1,8 +1,9 @@
 #pragma once
-// Scoped subscriptions to the default message manager: an owner keeps one as a member declared
-// after the state its handlers touch, so the subscriptions end (in its destructor, or by Clear)
-// before that state goes. Subscribe, Clear and the end run on the thread that delivers the
-// messages (the loop thread); the manager's snapshot rule makes ending inside a delivery safe.
+// Scoped subscriptions to the default message manager (or to another manager, such as a named
+// topic): an owner keeps one as a member declared after the state its handlers touch, so the
+// subscriptions end (in its destructor, or by Clear) before that state goes. Subscribe, Clear and
+// the end run on the thread that delivers the messages (the loop thread); the manager's snapshot
+// rule makes ending inside a delivery safe.
 
 #include <exception>
 #include <functional>
@@ -19,8 +20,13 @@ namespace platform {
 
 class TMessageSubscriptions {
  public:
+  // The manager, asked at every Add and at the end rather than kept: a manager owned by a
+  // singleton may be freed (and made anew) before a late owner ends.
+  using ManagerAccess = TMessageManager& (*)();
+
   // Handlers' exceptions reach the sender, as the manager delivers them.
   TMessageSubscriptions() = default;
+  explicit TMessageSubscriptions(ManagerAccess manager) : manager_(manager) {}
   // Handlers' exceptions are reported under `where` (ReportException) and stop there.
   explicit TMessageSubscriptions(std::string where) : where_(std::move(where)), catches_(true) {}
   ~TMessageSubscriptions() { Clear(); }
@@ -50,15 +56,14 @@ class TMessageSubscriptions {
         }
       };
     }
-    const auto id =
-        TMessageManager::DefaultManager().SubscribeToMessage(typeid(M), std::move(listener));
+    const auto id = manager_().SubscribeToMessage(typeid(M), std::move(listener));
     entries_.emplace_back(typeid(M), id);
   }
 
   // Ends every subscription made so far; later Adds subscribe again.
   void Clear() {
     if (entries_.empty()) return;
-    auto& manager = TMessageManager::DefaultManager();
+    auto& manager = manager_();
     for (const auto& [type, id] : entries_) manager.Unsubscribe(type, id);
     entries_.clear();
   }
@@ -66,6 +71,7 @@ class TMessageSubscriptions {
   bool Empty() const { return entries_.empty(); }
 
  private:
+  ManagerAccess manager_ = &TMessageManager::DefaultManager;
   std::string where_;
   bool catches_ = false;
   std::vector<std::pair<std::type_index, TMessageManager::SubscriptionId>> entries_;

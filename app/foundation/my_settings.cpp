@@ -309,14 +309,11 @@ TMySettings::TMySettings(const fs::path& folder, const std::string& programName)
       broken_file_name_(folder / (programName + std::string(kBrokenSuffix))),
       pass_phrase_(CurrentPassPhrase()) {
   Load();
-  messenger_subscription_ =
-      platform::TMessageManager::DefaultManager().Subscribe<TMsgMessengerSaveSettings>(
-          [this](const void*, const TMsgMessengerSaveSettings&) { SaveToFile(); });
+  messenger_subscriptions_.Add<TMsgMessengerSaveSettings>(
+      [this](const TMsgMessengerSaveSettings&) { SaveToFile(); });
 }
 
 TMySettings::~TMySettings() {
-  platform::TMessageManager::DefaultManager().Unsubscribe<TMsgMessengerSaveSettings>(
-      messenger_subscription_);
   OPENSSL_cleanse(pass_phrase_.data(), pass_phrase_.size());
 }
 

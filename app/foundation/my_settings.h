@@ -13,6 +13,7 @@
 
 #include "app/foundation/json_types.h"
 #include "platform/message_manager.h"
+#include "platform/message_subscriptions.h"
 
 // Sent by the messenger when its section changed; the settings object saves the file on each.
 class TMsgMessengerSaveSettings : public platform::TMessageBase {};
@@ -207,7 +208,6 @@ class TMySettings {
   // The file could not be read at creation: what it holds never reached memory, so no save of
   // this run writes it.
   bool file_kept_ = false;
-  platform::TMessageManager::SubscriptionId messenger_subscription_ = 0;
 
   std::string quorel_user_pwd_;
   std::string quorel_user_id_;
@@ -243,6 +243,8 @@ class TMySettings {
   TWebPageSettings web_pages_;
   std::string customer_center_tel_no_;
   std::string member_login_pwd_ = "None";
+  // Last: the messenger's save requests end before the values SaveToFile writes.
+  platform::TMessageSubscriptions messenger_subscriptions_;
 };
 
 TMySettings& MySettings();

@@ -7,13 +7,12 @@
 #include "platform/qt/virtual_tree.h"
 
 TCheVST::TCheVST(TVirtualStringTree* vst, int maxCount) : TVSTBase(vst), FMaxCount(maxCount) {
-  OpenApi::Events::OpenApiEvents().RegisterSubscriber(this, &TCheVST::OnCheItemEvent,
-                                                      &TCheVST::OnCheItemsDataEvent);
+  FOpenApiSubscriptions.Register(this, &TCheVST::OnCheItemEvent, &TCheVST::OnCheItemsDataEvent);
 }
 
 TCheVST::~TCheVST() {
   FIsDestroying = true;
-  OpenApi::Events::OpenApiEvents().Unregister(this);
+  FOpenApiSubscriptions.Clear();
   FOnCheItemClick = nullptr;
   platform::RunGuarded("TCheVST.Destroy", [this] { Clear(); });
 }

@@ -7,12 +7,8 @@
 #include <string>
 
 #include "app/broker/che_items.h"
+#include "app/broker/open_api_events.h"
 #include "app/views/vst_base.h"
-
-namespace OpenApi::Events {
-template <class T>
-class TOpenApiEvent;
-}
 
 class TCheVST : public TVSTBase {
  public:
@@ -53,4 +49,6 @@ class TCheVST : public TVSTBase {
   int FMaxCount;
   bool FShowActiveOnly = false;
   TCheItemClick FOnCheItemClick;
+  // Last: ends before the state its handlers touch.
+  OpenApi::Events::TOpenApiEventSubscriptions FOpenApiSubscriptions{this};
 };

@@ -58,13 +58,12 @@ THogaVST::THogaVST(TVirtualStringTree* vst, int maxHogaLines)
   SetAutoRefreshInterval(kAutoRefreshIntervalMs);
   SetAutoRefreshEnabled(true);
   Clear();
-  OpenApi::Events::OpenApiEvents().RegisterSubscriber(this, &THogaVST::OnHogaLinesEvent,
-                                                      &THogaVST::OnCheItemEvent);
+  FOpenApiSubscriptions.Register(this, &THogaVST::OnHogaLinesEvent, &THogaVST::OnCheItemEvent);
 }
 
 THogaVST::~THogaVST() {
   FIsDestroying = true;
-  OpenApi::Events::OpenApiEvents().Unregister(this);
+  FOpenApiSubscriptions.Clear();
   SetAutoRefreshEnabled(false);
   FOnClick = nullptr;
   FOnHogaClick = nullptr;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "app/broker/open_api_events.h"
 #include "app/views/vst_base.h"
 
 namespace OpenApi::Libs::Types {
@@ -26,10 +27,6 @@ class TTradeItem;
 }
 namespace OpenApi::Data::CheItems {
 struct TCheItem;
-}
-namespace OpenApi::Events {
-template <class T>
-class TOpenApiEvent;
 }
 
 // The row record: a price level (kind 1) of one side, or the totals row (kind 2).
@@ -162,4 +159,6 @@ class THogaVST : public TVSTBase {
   TNotifyEvent FOnClick;
   THogaVSTHogaClick FOnHogaClick;
   TNotifyEvent FOnShowChangeRateChange;
+  // Last: ends before the book and the rows its handlers touch.
+  OpenApi::Events::TOpenApiEventSubscriptions FOpenApiSubscriptions{this};
 };

@@ -34,15 +34,12 @@ TPushListRec PushListRecOf(const TJsonObject& notice) {
 }  // namespace
 
 TPushListVST::TPushListVST(TVirtualStringTree* vst) : TVSTBase(vst) {
-  EventBusEx().Subscribe<Protocols::TRecvPushListResp>(
-      this, [this](const TEventBusEx<Protocols::TRecvPushListResp>& event) {
-        OnRecvPushListResp(event);
-      });
+  FBusSubscriptions.Register(this, &TPushListVST::OnRecvPushListResp);
 }
 
 TPushListVST::~TPushListVST() {
   FIsDestroying = true;
-  EventBusEx().Unregister(this);
+  FBusSubscriptions.Clear();
   FOnItemClick = nullptr;
   FOnItemDblClick = nullptr;
   platform::RunGuarded("TPushListVST.Destroy", [this] { Clear(); });

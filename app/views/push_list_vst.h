@@ -7,10 +7,9 @@
 #include <functional>
 #include <string>
 
+#include "app/foundation/event_bus_ex.h"
 #include "app/views/vst_base.h"
 
-template <class T>
-class TEventBusEx;
 namespace Protocols {
 struct TRecvPushListResp;
 }
@@ -65,4 +64,6 @@ class TPushListVST : public TVSTBase {
 
   TPushListVSTClick FOnItemClick;
   TPushListVSTClick FOnItemDblClick;
+  // Last: ends before the state its handler touches.
+  TEventBusSubscriptions FBusSubscriptions{this};
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/qt_graphics.h"
 #include "platform/qt/virtual_tree_internal.h"
 
@@ -20,9 +21,13 @@ int TVirtualTreeColumn::Position() const {
   return it == order.end() ? index_ : static_cast<int>(it - order.begin());
 }
 
-void TVirtualTreeColumn::SetPosition(int position) { owner_->MoveToPosition(index_, position); }
+void TVirtualTreeColumn::SetPosition(int position) {
+  TAVU_DCHECK_GUI_THREAD();
+  owner_->MoveToPosition(index_, position);
+}
 
 void TVirtualTreeColumn::SetWidth(int width) {
+  TAVU_DCHECK_GUI_THREAD();
   width = std::clamp(width, min_width_, std::max(min_width_, max_width_));
   if (width == width_) return;
   width_ = width;
@@ -30,37 +35,44 @@ void TVirtualTreeColumn::SetWidth(int width) {
 }
 
 void TVirtualTreeColumn::SetMinWidth(int width) {
+  TAVU_DCHECK_GUI_THREAD();
   min_width_ = std::max(0, width);
   if (width_ < min_width_) SetWidth(min_width_);
 }
 
 void TVirtualTreeColumn::SetMaxWidth(int width) {
+  TAVU_DCHECK_GUI_THREAD();
   max_width_ = std::max(0, width);
   if (width_ > max_width_) SetWidth(max_width_);
 }
 
 void TVirtualTreeColumn::SetText(std::string text) {
+  TAVU_DCHECK_GUI_THREAD();
   text_ = std::move(text);
   Changed(true);
 }
 
 void TVirtualTreeColumn::SetAlignment(TAlignment alignment) {
+  TAVU_DCHECK_GUI_THREAD();
   alignment_ = alignment;
   Changed(true);
 }
 
 void TVirtualTreeColumn::SetOptions(TVTColumnOptions options) {
+  TAVU_DCHECK_GUI_THREAD();
   if (options == options_) return;
   options_ = options;
   Changed(true);
 }
 
 void TVirtualTreeColumn::SetCheckBox(bool value) {
+  TAVU_DCHECK_GUI_THREAD();
   check_box_ = value;
   Changed(true);
 }
 
 void TVirtualTreeColumn::SetCheckState(TCheckState state) {
+  TAVU_DCHECK_GUI_THREAD();
   check_state_ = state;
   Changed(true);
 }
@@ -85,6 +97,7 @@ TVirtualTreeColumn* TVirtualTreeColumns::Items(TColumnIndex index) const {
 }
 
 TVirtualTreeColumn& TVirtualTreeColumns::Add() {
+  TAVU_DCHECK_GUI_THREAD();
   const TColumnIndex index = Count();
   columns_.push_back(std::unique_ptr<TVirtualTreeColumn>(new TVirtualTreeColumn(this, index)));
   position_to_index_.push_back(index);
@@ -93,6 +106,7 @@ TVirtualTreeColumn& TVirtualTreeColumns::Add() {
 }
 
 void TVirtualTreeColumns::Clear() {
+  TAVU_DCHECK_GUI_THREAD();
   if (columns_.empty()) return;
   columns_.clear();
   position_to_index_.clear();
@@ -100,6 +114,7 @@ void TVirtualTreeColumns::Clear() {
 }
 
 void TVirtualTreeColumns::Assign(const TVirtualTreeColumns& source) {
+  TAVU_DCHECK_GUI_THREAD();
   if (&source == this) return;
   columns_.clear();
   for (const auto& from : source.columns_) {
@@ -204,48 +219,57 @@ void TVirtualTreeColumns::ColumnChanged(TColumnIndex column, bool layout) {
 TVTHeader::TVTHeader(TVirtualStringTree* tree) : tree_(tree), columns_(this) {}
 
 void TVTHeader::SetSortColumn(TColumnIndex column) {
+  TAVU_DCHECK_GUI_THREAD();
   if (column == sort_column_) return;
   sort_column_ = column;
   Invalidate();
 }
 
 void TVTHeader::SetSortDirection(TSortDirection direction) {
+  TAVU_DCHECK_GUI_THREAD();
   if (direction == sort_direction_) return;
   sort_direction_ = direction;
   Invalidate();
 }
 
 void TVTHeader::SetHeight(int height) {
+  TAVU_DCHECK_GUI_THREAD();
   height_ = std::max(0, height);
   tree_->HeaderChanged();
 }
 
 void TVTHeader::SetOptions(TVTHeaderOptions options) {
+  TAVU_DCHECK_GUI_THREAD();
   options_ = options;
   tree_->HeaderChanged();
 }
 
 void TVTHeader::SetStyle(TVTHeaderStyle style) {
+  TAVU_DCHECK_GUI_THREAD();
   style_ = style;
   Invalidate();
 }
 
 void TVTHeader::SetFont(const TFont& font) {
+  TAVU_DCHECK_GUI_THREAD();
   font_ = font;
   tree_->HeaderChanged();
 }
 
 void TVTHeader::SetAutoSizeIndex(TColumnIndex column) {
+  TAVU_DCHECK_GUI_THREAD();
   auto_size_index_ = column;
   tree_->HeaderChanged();
 }
 
 void TVTHeader::AutoFitColumns(bool, TSmartAutoFitType smartAutoFitType, TColumnIndex rangeStart,
                                TColumnIndex rangeEnd) {
+  TAVU_DCHECK_GUI_THREAD();
   tree_->AutoFitColumns(smartAutoFitType, rangeStart, rangeEnd);
 }
 
 void TVTHeader::Invalidate() {
+  TAVU_DCHECK_GUI_THREAD();
   if (tree_->header_view_ != nullptr) tree_->header_view_->viewport()->update();
 }
 

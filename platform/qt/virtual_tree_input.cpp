@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/virtual_tree_internal.h"
 
 namespace platform::qt {
@@ -210,6 +211,7 @@ void TVirtualStringTree::keyPressEvent(QKeyEvent* event) {
 }
 
 void TVirtualStringTree::PostKeyStroke(uint16_t virtualKey) {
+  TAVU_DCHECK_GUI_THREAD();
   const int key = QtKeyOf(virtualKey);
   if (key == 0) return;
   QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));

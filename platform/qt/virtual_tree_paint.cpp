@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/qt_graphics.h"
 #include "platform/qt/virtual_tree_internal.h"
 
@@ -61,9 +62,13 @@ QRect TVirtualStringTree::RowRect(PVirtualNode node) const {
   return QRect(0, cell.top(), viewport()->width(), cell.height());
 }
 
-PVirtualNode TVirtualStringTree::GetNodeAt(int, int y) const { return NodeAtY(y); }
+PVirtualNode TVirtualStringTree::GetNodeAt(int, int y) const {
+  TAVU_DCHECK_GUI_THREAD();
+  return NodeAtY(y);
+}
 
 THitInfo TVirtualStringTree::GetHitTestInfoAt(int x, int y) const {
+  TAVU_DCHECK_GUI_THREAD();
   THitInfo hit;
   hit.HitNode = NodeAtY(y);
   hit.HitColumn =
@@ -115,6 +120,7 @@ TRect TVirtualStringTree::GetDisplayRect(PVirtualNode node, TColumnIndex column,
 int TVirtualStringTree::OffsetX() const { return -horizontalOffset(); }
 
 bool TVirtualStringTree::ScrollIntoView(PVirtualNode node, bool center, bool horizontally) {
+  TAVU_DCHECK_GUI_THREAD();
   if (node == nullptr || node == root_) return false;
   for (PVirtualNode parent = node->parent_; parent != nullptr && parent != root_;
        parent = parent->parent_)
@@ -127,9 +133,13 @@ bool TVirtualStringTree::ScrollIntoView(PVirtualNode node, bool center, bool hor
   return true;
 }
 
-PVirtualNode TVirtualStringTree::TopNode() const { return NodeAtY(0); }
+PVirtualNode TVirtualStringTree::TopNode() const {
+  TAVU_DCHECK_GUI_THREAD();
+  return NodeAtY(0);
+}
 
 void TVirtualStringTree::SetTopNode(PVirtualNode node) {
+  TAVU_DCHECK_GUI_THREAD();
   if (node == nullptr || !IsShown(node)) return;
   const int x = horizontalScrollBar()->value();
   scrollTo(IndexOf(node), QAbstractItemView::PositionAtTop);
@@ -137,6 +147,7 @@ void TVirtualStringTree::SetTopNode(PVirtualNode node) {
 }
 
 void TVirtualStringTree::Invalidate() {
+  TAVU_DCHECK_GUI_THREAD();
   if (update_count_ > 0) {
     MarkChanged();
     return;
@@ -145,11 +156,13 @@ void TVirtualStringTree::Invalidate() {
 }
 
 void TVirtualStringTree::InvalidateNode(PVirtualNode node) {
+  TAVU_DCHECK_GUI_THREAD();
   const QRect row = RowRect(node);
   if (!row.isEmpty()) viewport()->update(row);
 }
 
 void TVirtualStringTree::Repaint() {
+  TAVU_DCHECK_GUI_THREAD();
   if (update_count_ > 0) {
     MarkChanged();
     return;
@@ -160,6 +173,7 @@ void TVirtualStringTree::Repaint() {
 }
 
 void TVirtualStringTree::RepaintNode(PVirtualNode node) {
+  TAVU_DCHECK_GUI_THREAD();
   const QRect row = RowRect(node);
   if (!row.isEmpty() && update_count_ == 0) viewport()->repaint(row);
 }

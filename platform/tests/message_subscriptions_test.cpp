@@ -75,5 +75,21 @@ TEST(MessageSubscriptionsTest, EndingInsideADeliveryIsSafe) {
   EXPECT_EQ(later, 0);
 }
 
+// A topic is a manager of its own: its subscribers hear only its messages, and end there.
+TEST(MessageSubscriptionsTest, SubscriptionsOfATopicLiveOnItsManager) {
+  static TMessageManager topic;
+  std::vector<int> heard;
+  {
+    TMessageSubscriptions subscriptions([]() -> TMessageManager& { return topic; });
+    subscriptions.Add<TPing>([&](const TPing& m) { heard.push_back(m.Value()); });
+    EXPECT_FALSE(TMessageManager::DefaultManager().HasSubscribers(typeid(TPing)));
+    Send(TPing(1));
+    topic.SendMessage(nullptr, TPing(2));
+  }
+  topic.SendMessage(nullptr, TPing(3));
+  EXPECT_EQ(heard, (std::vector<int>{2}));
+  EXPECT_FALSE(topic.HasSubscribers(typeid(TPing)));
+}
+
 }  // namespace
 }  // namespace platform

@@ -37,7 +37,7 @@
 #include "app/foundation/sys_utils.h"
 #include "app/foundation/ui/dialog_texts.h"
 #include "app/foundation/ui/my_message_dlg.h"
-#include "platform/message_manager.h"
+#include "platform/message_subscriptions.h"
 #include "platform/qt/web_view.h"
 #include "platform/shutdown.h"
 #include "platform/singletons.h"
@@ -88,23 +88,6 @@ class MainFormWatch final : public QObject {
 
   QPointer<QWidget> FForm;
   bool FEnded = false;
-};
-
-// Unsubscribes when the scope ends.
-class TerminateAppSubscription {
- public:
-  template <class Fn>
-  explicit TerminateAppSubscription(Fn&& fn)
-      : FId(platform::TMessageManager::DefaultManager().Subscribe<TMsgTerminateApp>(
-            std::forward<Fn>(fn))) {}
-  ~TerminateAppSubscription() {
-    platform::TMessageManager::DefaultManager().Unsubscribe<TMsgTerminateApp>(FId);
-  }
-  TerminateAppSubscription(const TerminateAppSubscription&) = delete;
-  TerminateAppSubscription& operator=(const TerminateAppSubscription&) = delete;
-
- private:
-  platform::TMessageManager::SubscriptionId FId;
 };
 
 }  // namespace
@@ -206,7 +189,9 @@ TProgramEntry::TEnd TProgramEntry::ShowLogin() {
   bool terminated = false;
   // The same user logged in elsewhere while the login window shows: the client core has
   // switched itself off, so the login cannot go on.
-  TerminateAppSubscription subscription([&](const void*, const TMsgTerminateApp&) {
+  // After the locals its handler touches.
+  platform::TMessageSubscriptions subscription;
+  subscription.Add<TMsgTerminateApp>([&](const TMsgTerminateApp&) {
     terminated = true;
     if (login != nullptr && login->isVisible()) login->done(mrCancel);
   });

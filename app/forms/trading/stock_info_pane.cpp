@@ -15,6 +15,7 @@
 #include "app/views/designs/data_list_designs.h"
 #include "app/views/executives_vst.h"
 #include "app/views/major_stock_holder_vst.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/virtual_tree.h"
 #include "platform/qt/web_view.h"
 #include "platform/timer.h"
@@ -94,6 +95,7 @@ TStockInfoPane::~TStockInfoPane() {
 }
 
 void TStockInfoPane::CreateLoader() {
+  TAVU_DCHECK_GUI_THREAD();
   FStockInfoWeb = std::make_unique<StockInfo::TStockInfoBrowser>(
       FStockInfoBrowser, StockInfo::kOrderWindowPageOptions,
       [this](const std::string& stockCode) { return stockCode == FStockCode; },
@@ -108,12 +110,14 @@ void TStockInfoPane::CreateLoader() {
 }
 
 void TStockInfoPane::LoadData() {
+  TAVU_DCHECK_GUI_THREAD();
   FCorpPerfSPVST->LoadData();
   FMajorStockHolderVST->LoadData();
   FExecutivesVST->LoadData();
 }
 
 void TStockInfoPane::SetStock(const std::string& stockCode, TStockItemPtr stockItem) {
+  TAVU_DCHECK_GUI_THREAD();
   FStockCode = stockCode;
   FStockItem = std::move(stockItem);
   FCorpPerfSPVST->SetStockCode(stockCode);
@@ -124,12 +128,14 @@ void TStockInfoPane::SetStock(const std::string& stockCode, TStockItemPtr stockI
 }
 
 void TStockInfoPane::Filter(const std::string& filter) {
+  TAVU_DCHECK_GUI_THREAD();
   FCorpPerfSPVST->Filter(filter);
   FMajorStockHolderVST->Filter(filter);
   FExecutivesVST->Filter(filter);
 }
 
 void TStockInfoPane::LoadStockInfoPage() {
+  TAVU_DCHECK_GUI_THREAD();
   if (!FStockItem) return;
   FStockInfoWeb->Load(FStockCode);
 }
@@ -149,9 +155,13 @@ void TStockInfoPane::ShowStockPicture(const QPixmap* picture) {
   FATImage->raise();
 }
 
-bool TStockInfoPane::StockPictureShown() const { return !FStockImage->isHidden(); }
+bool TStockInfoPane::StockPictureShown() const {
+  TAVU_DCHECK_GUI_THREAD();
+  return !FStockImage->isHidden();
+}
 
 bool TStockInfoPane::StockInfoLoading() const {
+  TAVU_DCHECK_GUI_THREAD();
   return FLoadStockInfoPageTimer->Enabled() || FStockInfoWeb->Busy();
 }
 

@@ -17,6 +17,7 @@
 #include "app/views/stock_score_vst.h"
 #include "app/views/vp_logic_vst.h"
 #include "app/views/watch_stock_vst.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/virtual_tree.h"
 
 namespace {
@@ -90,6 +91,7 @@ void TStockListTabs::StockClicked(const TStockItemPtr& stock) {
 }
 
 void TStockListTabs::CreateLists() {
+  TAVU_DCHECK_GUI_THREAD();
   const auto tree = [this](size_t tab) {
     return FRightPageControl->findChild<TVirtualStringTree*>(kRightTabs[tab].Tree);
   };
@@ -122,6 +124,7 @@ void TStockListTabs::CreateLists() {
 }
 
 void TStockListTabs::LoadData() {
+  TAVU_DCHECK_GUI_THREAD();
   FWatchStockVST->LoadData();
   FSPLogicVST->LoadData();
   FVPLogicVST->LoadData();
@@ -130,6 +133,7 @@ void TStockListTabs::LoadData() {
 }
 
 void TStockListTabs::Filter(const std::string& filter) {
+  TAVU_DCHECK_GUI_THREAD();
   FWatchStockVST->Filter(filter);
   FSPLogicVST->Filter(filter);
   FVPLogicVST->Filter(filter);
@@ -138,6 +142,7 @@ void TStockListTabs::Filter(const std::string& filter) {
 }
 
 void TStockListTabs::SelectTab(int index) {
+  TAVU_DCHECK_GUI_THREAD();
   if (index < 0 || index >= static_cast<int>(FTabPanels.size())) return;
   for (size_t i = 0; i < FTabPanels.size(); ++i) {
     FTabPanels[i]->setStyleSheet(TabStyle(static_cast<int>(i) == index, kSelectedColor));
@@ -145,7 +150,10 @@ void TStockListTabs::SelectTab(int index) {
   FRightPageControl->setCurrentIndex(index);
 }
 
-int TStockListTabs::TabIndex() const { return FRightPageControl->currentIndex(); }
+int TStockListTabs::TabIndex() const {
+  TAVU_DCHECK_GUI_THREAD();
+  return FRightPageControl->currentIndex();
+}
 
 bool TStockListTabs::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonRelease) {

@@ -55,7 +55,6 @@ using OpenApi::Data::Accounts::TAccount;
 using OpenApi::Data::CheItems::TCheItem;
 using OpenApi::Data::MicheItems::TMicheItem;
 using OpenApi::Data::TradeItems::TTradeItem;
-using OpenApi::Events::OpenApiEvents;
 using OpenApi::Events::TOpenApiEvent;
 using OpenApi::Events::TOpenApiEventType;
 using OpenApi::Libs::Types::TDepositInfo;
@@ -209,12 +208,11 @@ TTavuTradingForm::TTavuTradingForm(TTavuTradingFormType formType)
 TTavuTradingForm::~TTavuTradingForm() {
   FWeak.InvalidateWeakPtrs();
   FStockCodeSubscription.reset();
-  platform::TMessageManager::DefaultManager().Unsubscribe<TMsgAcctNoPwdChanged>(
-      FAcctPwdSubscription);
+  FAcctPwdSubscription.reset();
   foundation_ui::SaveFormSizePos(this, objectName().toStdString(), MySettings().FormsJO());
   MySettings().SaveToFile();
   FSubscriptions.reset();
-  OpenApiEvents().Unregister(this);
+  FOpenApiSubscriptions.Clear();
   SaveStockCodeMRU();
   FUpdateStockItemUITimer.reset();
   FStockListForm.reset();
@@ -415,36 +413,36 @@ void TTavuTradingForm::SubscribeEvents() {
     if (isVisible() && msg.Value().SC == FStockCode) RestartUpdateStockItemUITimer();
   });
   // The other window's submission: apply this window's own account again.
-  const auto id = platform::TMessageManager::DefaultManager().Subscribe<TMsgAcctNoPwdChanged>(
+  // Its handler's exceptions reach the sender.
+  FAcctPwdSubscription = std::make_unique<platform::TMessageSubscriptions>();
+  FAcctPwdSubscription->Add<TMsgAcctNoPwdChanged>(
       FWeak.Bind([this](const void* sender, const TMsgAcctNoPwdChanged&) {
         if (sender == this) return;
         ApplySelectedAcct();
       }));
-  FAcctPwdSubscription = id;
 
-  auto& bus = OpenApiEvents();
-  bus.Subscribe<TOpenApiEvent<TTradeItem>>(this, [this](const TOpenApiEvent<TTradeItem>& e) {
+  auto& bus = FOpenApiSubscriptions;
+  bus.Add<TOpenApiEvent<TTradeItem>>([this](const TOpenApiEvent<TTradeItem>& e) {
     OnTradeItem(static_cast<int>(e.EventType()), e.Data());
   });
-  bus.Subscribe<TOpenApiEvent<TCheItem>>(
-      this, [this](const TOpenApiEvent<TCheItem>& e) { OnCheItem(e.Data()); });
-  bus.Subscribe<TOpenApiEvent<THogaLines>>(this, [this](const TOpenApiEvent<THogaLines>& e) {
+  bus.Add<TOpenApiEvent<TCheItem>>(
+      [this](const TOpenApiEvent<TCheItem>& e) { OnCheItem(e.Data()); });
+  bus.Add<TOpenApiEvent<THogaLines>>([this](const TOpenApiEvent<THogaLines>& e) {
     if (e.Data() && !FStockCode.empty() && e.Data()->ItemCode() == FStockCode) {
       FQuotePanel->UpdateDongsiHoga(*e.Data());
     }
   });
-  bus.Subscribe<TOpenApiEvent<TDepositInfo>>(this, [this](const TOpenApiEvent<TDepositInfo>& e) {
+  bus.Add<TOpenApiEvent<TDepositInfo>>([this](const TOpenApiEvent<TDepositInfo>& e) {
     if (isVisible()) FOrderPanel->SetCashAmount(e.Data().CashAmt);
   });
-  bus.Subscribe<TOpenApiEvent<TAccount>>(this, [this](const TOpenApiEvent<TAccount>& e) {
-    OnAccount(static_cast<int>(e.EventType()));
-  });
-  bus.Subscribe<TOpenApiEvent<TAcctPwdOutParams>>(
-      this, [this](const TOpenApiEvent<TAcctPwdOutParams>& e) { OnAcctPwdOut(e.Data()); });
-  bus.Subscribe<TOpenApiEvent<TConnOpenApiStatus>>(
-      this, [this](const TOpenApiEvent<TConnOpenApiStatus>&) { ApplyConnStatus(); });
-  bus.Subscribe<TOpenApiEvent<TDisplayLog>>(
-      this, [this](const TOpenApiEvent<TDisplayLog>& e) { OnDisplayLog(e.Data()); });
+  bus.Add<TOpenApiEvent<TAccount>>(
+      [this](const TOpenApiEvent<TAccount>& e) { OnAccount(static_cast<int>(e.EventType())); });
+  bus.Add<TOpenApiEvent<TAcctPwdOutParams>>(
+      [this](const TOpenApiEvent<TAcctPwdOutParams>& e) { OnAcctPwdOut(e.Data()); });
+  bus.Add<TOpenApiEvent<TConnOpenApiStatus>>(
+      [this](const TOpenApiEvent<TConnOpenApiStatus>&) { ApplyConnStatus(); });
+  bus.Add<TOpenApiEvent<TDisplayLog>>(
+      [this](const TOpenApiEvent<TDisplayLog>& e) { OnDisplayLog(e.Data()); });
 }
 
 // ----- showing and events of the window -----

@@ -297,9 +297,11 @@ class TTavuTradingForm final : public QWidget, public ITavuTradingForm {
 
   std::unique_ptr<TStockBoxList> FStockListForm;
   std::unique_ptr<platform::Timer> FUpdateStockItemUITimer;
+  // After the state their handlers touch; the panels go later still, with the window's children.
   std::unique_ptr<platform::TMessageSubscriptions> FSubscriptions;
   std::unique_ptr<platform::TMessageSubscriptions> FStockCodeSubscription;
-  platform::TMessageManager::SubscriptionId FAcctPwdSubscription = 0;
+  std::unique_ptr<platform::TMessageSubscriptions> FAcctPwdSubscription;
+  OpenApi::Events::TOpenApiEventSubscriptions FOpenApiSubscriptions{this};
   // Invalidated when the window goes, so queued work of a gone window does nothing.
   platform::WeakFactory<TTavuTradingForm> FWeak{this};
 };

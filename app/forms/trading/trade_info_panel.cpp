@@ -14,6 +14,7 @@
 #include "app/views/custom_jango_vst.h"
 #include "app/views/custom_miche_vst.h"
 #include "app/views/custom_today_trade_vst.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/virtual_tree.h"
 
 namespace {
@@ -89,6 +90,7 @@ void TTradeInfoPanel::StockClicked(const std::string& code) {
 }
 
 void TTradeInfoPanel::CreateLists() {
+  TAVU_DCHECK_GUI_THREAD();
   DesignList(*FJangoTree, 17, kJangoColumns);
   FJangoVST = std::make_unique<TCustomJangoVST>(FJangoTree);
   FJangoVST->SetOnItemClick([this](const auto& item) {
@@ -114,6 +116,7 @@ void TTradeInfoPanel::CreateLists() {
 }
 
 void TTradeInfoPanel::ShowTab(TTradeInfoTabType type) {
+  TAVU_DCHECK_GUI_THREAD();
   switch (type) {
     case TTradeInfoTabType::tiMiche:
       FPageControl->setCurrentIndex(0);

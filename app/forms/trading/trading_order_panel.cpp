@@ -19,6 +19,7 @@
 #include "app/foundation/ui/my_message_dlg.h"
 #include "app/foundation/ui/spin_edit.h"
 #include "platform/format.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/text.h"
 
 namespace {
@@ -217,17 +218,20 @@ void TTradingOrderPanel::BuildMessageLine(QBoxLayout* box) {
 
 void TTradingOrderPanel::SetStock(const std::string& stockCode,
                                   std::shared_ptr<TTradeItem> tradeItem) {
+  TAVU_DCHECK_GUI_THREAD();
   FStockCode = stockCode;
   FTradeItem = std::move(tradeItem);
 }
 
 std::string TTradingOrderPanel::GetSelectedAcctNo() const {
+  TAVU_DCHECK_GUI_THREAD();
   return TavuTrading::AcctNoOfBoxText(FAcctNoCombBox->currentText().toStdString());
 }
 
 // ----- the account line -----
 
 void TTradingOrderPanel::UpdateTradeUI() {
+  TAVU_DCHECK_GUI_THREAD();
   TOpenApiCore* core = CurrentOpenApiCore();
   if (core == nullptr) return;
   SetText(FSecuritiesCompLabel, std::string(OpenApi::Types::OpenApiTypeText(core->OpenApiType())));
@@ -253,6 +257,7 @@ void TTradingOrderPanel::UpdateTradeUI() {
 }
 
 void TTradingOrderPanel::ApplySelectedAcct() {
+  TAVU_DCHECK_GUI_THREAD();
   const bool disabled = FDisableEvent;
   FDisableEvent = true;
   TOpenApiCore* core = CurrentOpenApiCore();
@@ -283,6 +288,7 @@ void TTradingOrderPanel::ColorPwdLine(bool verified) {
 }
 
 void TTradingOrderPanel::SubmitAcctPwd() {
+  TAVU_DCHECK_GUI_THREAD();
   TOpenApiCore* core = CurrentOpenApiCore();
   if (core == nullptr) return;
   const std::string acctNo = GetSelectedAcctNo();
@@ -300,6 +306,7 @@ void TTradingOrderPanel::SubmitAcctPwd() {
 }
 
 void TTradingOrderPanel::ApplyAcctPwdOut(const TAcctPwdOutParams& out) {
+  TAVU_DCHECK_GUI_THREAD();
   ColorPwdLine(out.IsVerified);
   if (out.IsVerified) return;
   const std::string text = out.ErrCount <= 0
@@ -309,6 +316,7 @@ void TTradingOrderPanel::ApplyAcctPwdOut(const TAcctPwdOutParams& out) {
 }
 
 void TTradingOrderPanel::ApplyPwdControlsVisible() {
+  TAVU_DCHECK_GUI_THREAD();
   TOpenApiCore* core = CurrentOpenApiCore();
   const TOpenApiType type = core != nullptr ? core->OpenApiType() : TOpenApiType::oatNone;
   const bool typed = type == TOpenApiType::oatQuorel || type == TOpenApiType::oatKyobo;
@@ -327,6 +335,7 @@ bool TTradingOrderPanel::CheckAcctPwd() {
 }
 
 void TTradingOrderPanel::SetConnected(bool connected) {
+  TAVU_DCHECK_GUI_THREAD();
   FConnStatusLabel->setText(QString::fromUtf8(connected ? TavuTradingUi::kConnectedText
                                                         : TavuTradingUi::kDisconnectedText));
   FConnStatusLabel->setVisible(!connected);
@@ -348,6 +357,7 @@ bool TTradingOrderPanel::SideTakesPrice(TTradeSide side) const {
 }
 
 void TTradingOrderPanel::OrderKindChanged(TTradeSide side) {
+  TAVU_DCHECK_GUI_THREAD();
   PostToLoop(FWeak.Bind([this, side] { ApplyPriceBoxState(side); }));
 }
 
@@ -363,6 +373,7 @@ void TTradingOrderPanel::ApplyPriceBoxState(TTradeSide side) {
 }
 
 void TTradingOrderPanel::StepPrice(TTradeSide side, int hogaOffset) {
+  TAVU_DCHECK_GUI_THREAD();
   if (!FTradeItem || !SideTakesPrice(side)) return;
   TSidePanel& s = Side(side);
   const int64_t price =
@@ -372,6 +383,7 @@ void TTradingOrderPanel::StepPrice(TTradeSide side, int hogaOffset) {
 }
 
 void TTradingOrderPanel::StepQty(TTradeSide side, int delta) {
+  TAVU_DCHECK_GUI_THREAD();
   TSidePanel& s = Side(side);
   int64_t qty = std::max<int64_t>(BoxValue(s.Qty) + delta, 0);
   // The buy quantity is bounded by the box alone.
@@ -381,6 +393,7 @@ void TTradingOrderPanel::StepQty(TTradeSide side, int delta) {
 }
 
 void TTradingOrderPanel::PercentQty(TTradeSide side, int percent) {
+  TAVU_DCHECK_GUI_THREAD();
   TSidePanel& s = Side(side);
   if (side == TTradeSide::Sell) {
     SetBoxValue(s.Qty, TavuTrading::SellPercentQty(BoxValue(s.Avail), percent));
@@ -401,6 +414,7 @@ void TTradingOrderPanel::UpdateTotals() {
 }
 
 void TTradingOrderPanel::BuyInit() {
+  TAVU_DCHECK_GUI_THREAD();
   FBuy.Limit->setChecked(true);
   SetBoxValue(FBuy.Price, FTradeItem ? FTradeItem->CurrPrice() : 0);
   SetBoxValue(FBuy.Qty, 0);
@@ -408,6 +422,7 @@ void TTradingOrderPanel::BuyInit() {
 }
 
 void TTradingOrderPanel::SellInit() {
+  TAVU_DCHECK_GUI_THREAD();
   FSell.Limit->setChecked(true);
   SetBoxValue(FSell.Price, FTradeItem ? FTradeItem->CurrPrice() : 0);
   SetBoxValue(FSell.Qty, 0);
@@ -416,13 +431,18 @@ void TTradingOrderPanel::SellInit() {
 }
 
 void TTradingOrderPanel::UpdateSellAvail() {
+  TAVU_DCHECK_GUI_THREAD();
   TOpenApiCore* core = CurrentOpenApiCore();
   SetBoxValue(FSell.Avail, core != nullptr ? core->JangoItems()->JangoAvailQty(FStockCode) : 0);
 }
 
-void TTradingOrderPanel::SetCashAmount(int64_t amount) { SetBoxValue(FBuy.Avail, amount); }
+void TTradingOrderPanel::SetCashAmount(int64_t amount) {
+  TAVU_DCHECK_GUI_THREAD();
+  SetBoxValue(FBuy.Avail, amount);
+}
 
 void TTradingOrderPanel::FillEmptyPrices(int64_t price) {
+  TAVU_DCHECK_GUI_THREAD();
   for (TTradeSide side : {TTradeSide::Buy, TTradeSide::Sell}) {
     TSidePanel& s = Side(side);
     if (s.Price->isEnabled() && BoxValue(s.Price) == 0) SetBoxValue(s.Price, price);
@@ -431,6 +451,7 @@ void TTradingOrderPanel::FillEmptyPrices(int64_t price) {
 }
 
 void TTradingOrderPanel::SetPriceFromScreen(int64_t price) {
+  TAVU_DCHECK_GUI_THREAD();
   for (TTradeSide side : {TTradeSide::Buy, TTradeSide::Sell}) {
     if (SideTakesPrice(side)) SetBoxValue(Side(side).Price, price);
   }
@@ -443,6 +464,7 @@ void TTradingOrderPanel::RefuseOrder(const char* reason) {
 }
 
 void TTradingOrderPanel::PlaceOrder(TTradeSide side) {
+  TAVU_DCHECK_GUI_THREAD();
   if (!FTradeItem) {
     RefuseOrder(kNoTradeItemText);
     return;
@@ -484,6 +506,7 @@ void TTradingOrderPanel::PlaceOrder(TTradeSide side) {
 }
 
 void TTradingOrderPanel::ShowTradeMsg(const std::string& text, bool isError) {
+  TAVU_DCHECK_GUI_THREAD();
   const std::optional<std::string> shown = TavuTrading::TradeMsgText(text);
   if (!shown) return;
   FTradeMsgText = *shown;

@@ -21,6 +21,7 @@
 #include "app/views/designs/trading_list_designs.h"
 #include "app/views/hoga_vst.h"
 #include "platform/format.h"
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/virtual_tree.h"
 #include "platform/timer.h"
 
@@ -118,10 +119,12 @@ QLabel* TTradingQuotePanel::AddLabel(QWidget* parent, const char* name) {
 }
 
 QLabel* TTradingQuotePanel::AddNameLabel(QWidget* parent, const std::string& name) {
+  TAVU_DCHECK_GUI_THREAD();
   return AddLabel(parent, name.c_str());
 }
 
 QWidget* TTradingQuotePanel::BuildSisePage(QWidget* parent) {
+  TAVU_DCHECK_GUI_THREAD();
   QWidget* page = NewPanel(parent, "SisePage");
   auto* grid = new QGridLayout(page);
   grid->setContentsMargins(6, 4, 6, 4);
@@ -151,6 +154,7 @@ QWidget* TTradingQuotePanel::BuildSisePage(QWidget* parent) {
 }
 
 QWidget* TTradingQuotePanel::BuildTradeLabels(QWidget* parent) {
+  TAVU_DCHECK_GUI_THREAD();
   QWidget* panel = NewPanel(parent, "TradeQuotePanel");
   auto* labels = new QGridLayout(panel);
   labels->setContentsMargins(0, 0, 0, 0);
@@ -185,6 +189,7 @@ QWidget* TTradingQuotePanel::BuildTradeLabels(QWidget* parent) {
 }
 
 void TTradingQuotePanel::CreateLists() {
+  TAVU_DCHECK_GUI_THREAD();
   DesignHogaVST(*FHogaTree);
   FHogaVST = std::make_unique<THogaVST>(FHogaTree, kHogaLines);
   FHogaVST->SetOnHogaClick([this](THogaVST::THogaLine* line) {
@@ -208,22 +213,26 @@ bool TTradingQuotePanel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TTradingQuotePanel::PriceFromLabel(const QLabel* label) {
+  TAVU_DCHECK_GUI_THREAD();
   // The order book's name label shows a name, not a price.
   if (label == nullptr || label == Label("HogaStockName")) return;
   if (FOnPrice) FOnPrice(TavuTrading::PriceOfLabelText(label->text().toStdString()));
 }
 
 void TTradingQuotePanel::SetItemCode(const std::string& stockCode) {
+  TAVU_DCHECK_GUI_THREAD();
   FHogaVST->SetItemCode(stockCode);
   FCheVST->SetItemCode(stockCode);
 }
 
 void TTradingQuotePanel::SetItems(TStockItemPtr stockItem, std::shared_ptr<TTradeItem> tradeItem) {
+  TAVU_DCHECK_GUI_THREAD();
   FStockItem = std::move(stockItem);
   FTradeItem = std::move(tradeItem);
 }
 
 bool TTradingQuotePanel::UpdateStockItemUI() {
+  TAVU_DCHECK_GUI_THREAD();
   const Data::Types::TStockData data =
       FStockItem ? FStockItem->StockData() : Data::Types::TStockData();
   const bool valid = FStockItem && data.SP > 0;
@@ -276,6 +285,7 @@ bool TTradingQuotePanel::UpdateStockItemUI() {
 }
 
 void TTradingQuotePanel::UpdateTradeLabels(const TCheItem* cheItem) {
+  TAVU_DCHECK_GUI_THREAD();
   if (!FTradeItem || !FStockItem || cheItem == nullptr) return;
   const TTradeItem& t = *FTradeItem;
   const Data::Types::TStockData data = FStockItem->StockData();
@@ -316,6 +326,7 @@ void TTradingQuotePanel::UpdateTradeLabels(const TCheItem* cheItem) {
 }
 
 void TTradingQuotePanel::ClearTradeLabels() {
+  TAVU_DCHECK_GUI_THREAD();
   for (const char* name : {"TradeVolLabel", "TradeW52HLabel", "TradeW52LLabel", "TradeOpenLabel",
                            "TradeHighLabel", "TradeLowLabel", "TradeStdLabel", "TradeULLabel",
                            "TradeDLLabel", "TradeVolumeLabel", "TradePriceChangeSymboLabel"}) {
@@ -328,6 +339,7 @@ void TTradingQuotePanel::ClearTradeLabels() {
 }
 
 void TTradingQuotePanel::UpdateDongsiHoga(const THogaLines& hogaLines) {
+  TAVU_DCHECK_GUI_THREAD();
   if (!hogaLines.IsDongsiHoga()) {
     FDongsiHogaPanel->setVisible(false);
     return;
@@ -355,6 +367,7 @@ void TTradingQuotePanel::UpdateDongsiHoga(const THogaLines& hogaLines) {
 }
 
 void TTradingQuotePanel::UpdateCheSpectrum(int64_t volume, int side) {
+  TAVU_DCHECK_GUI_THREAD();
   if (!IsToday(FLastActivateTime)) return;
   const platform::TDateTime now = platform::Now();
   if (platform::MilliSecondsBetween(now, FLastCheSpectrumTime) < kCheSpectrumMinGapMs) return;
@@ -372,6 +385,7 @@ void TTradingQuotePanel::UpdateCheSpectrum(int64_t volume, int side) {
 }
 
 bool TTradingQuotePanel::IsCheSpectrumTimerRunning() const {
+  TAVU_DCHECK_GUI_THREAD();
   return FCheSpectrumTimer && FCheSpectrumTimer->Running();
 }
 
@@ -387,9 +401,13 @@ void TTradingQuotePanel::PaintCheProgress() {
                                      .arg(RgbName(*rgb)));
 }
 
-void TTradingQuotePanel::HideDongsiHoga() { FDongsiHogaPanel->setVisible(false); }
+void TTradingQuotePanel::HideDongsiHoga() {
+  TAVU_DCHECK_GUI_THREAD();
+  FDongsiHogaPanel->setVisible(false);
+}
 
 void TTradingQuotePanel::SetConnected(bool connected) {
+  TAVU_DCHECK_GUI_THREAD();
   FConnStatusLabel2->setText(QString::fromUtf8(connected ? TavuTradingUi::kConnectedText
                                                          : TavuTradingUi::kDisconnectedText));
   FConnStatusLabel2->setVisible(!connected);

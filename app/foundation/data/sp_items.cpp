@@ -56,15 +56,14 @@ void TSPItem::Store(const TSPData& value, std::shared_ptr<TStockItem> stockItem)
 // ----- TSPItems -----
 
 TSPItems::TSPItems() : FFileName(platform::ProgramFile("Data\\sp.json")) {
-  FStockItemSubscription = Messages().Subscribe<TMsgStockItemChange>(
-      [this](const void*, const TMsgStockItemChange& message) {
-        if (message.ChangeType != TItemChangeType::icRemove || !message.StockItem) return;
-        Remove(message.StockItem->StockCode());
-      });
+  FStockItemSubscription.Add<TMsgStockItemChange>([this](const TMsgStockItemChange& message) {
+    if (message.ChangeType != TItemChangeType::icRemove || !message.StockItem) return;
+    Remove(message.StockItem->StockCode());
+  });
 }
 
 TSPItems::~TSPItems() {
-  Messages().Unsubscribe<TMsgStockItemChange>(FStockItemSubscription);
+  FStockItemSubscription.Clear();
   std::scoped_lock lock(FLock);
   FDisableEvent = true;
   FDic.clear();

@@ -23,6 +23,7 @@
 #include "app/foundation/json_types.h"
 #include "platform/date_time.h"
 #include "platform/message_manager.h"
+#include "platform/message_subscriptions.h"
 
 class TStockItem;
 
@@ -168,7 +169,8 @@ class TSPItems {
   bool FIsLoaded = false;
   bool FIsBatch = false;
   TSPItemChangeEvent FOnItemChange;
-  platform::TMessageManager::SubscriptionId FStockItemSubscription = 0;
+  // Last: ends before the items its handler removes from.
+  platform::TMessageSubscriptions FStockItemSubscription;
 };
 
 // Created on first use, freed at program end.

@@ -111,7 +111,7 @@ TStockItems::TStockItems() : FFileName(platform::ProgramFile("data\\stocks.json"
 }
 
 TStockItems::~TStockItems() {
-  Unsubscribe();
+  FSubscriptions.Clear();
   std::scoped_lock lock(FLock);
   FDisableEvent = true;
   FNameDic.Clear();
@@ -121,30 +121,21 @@ TStockItems::~TStockItems() {
 }
 
 void TStockItems::Subscribe() {
-  FNewHighSubscription = Messages().Subscribe<TMsgNewHighPriceData>(
-      [this](const void*, const TMsgNewHighPriceData& message) {
-        IterateItem(message.StockCode, [&message](const TStockItemPtr& item) {
-          item->SetNewHighPriceData(message.NewHighPriceData);
-        });
-      });
-  FGoldenCrossSubscription = Messages().Subscribe<TMsgGoldenCrossDataUpdate>(
-      [this](const void*, const TMsgGoldenCrossDataUpdate& message) {
-        IterateItem(message.StockCode, [&message](const TStockItemPtr& item) {
-          item->SetGoldenCrossData(message.GoldenCrossData);
-        });
-      });
-  FDeadCrossSubscription = Messages().Subscribe<TMsgDeadCrossDataUpdate>(
-      [this](const void*, const TMsgDeadCrossDataUpdate& message) {
-        IterateItem(message.StockCode, [&message](const TStockItemPtr& item) {
-          item->SetDeadCrossData(message.DeadCrossData);
-        });
-      });
-}
-
-void TStockItems::Unsubscribe() {
-  Messages().Unsubscribe<TMsgNewHighPriceData>(FNewHighSubscription);
-  Messages().Unsubscribe<TMsgGoldenCrossDataUpdate>(FGoldenCrossSubscription);
-  Messages().Unsubscribe<TMsgDeadCrossDataUpdate>(FDeadCrossSubscription);
+  FSubscriptions.Add<TMsgNewHighPriceData>([this](const TMsgNewHighPriceData& message) {
+    IterateItem(message.StockCode, [&message](const TStockItemPtr& item) {
+      item->SetNewHighPriceData(message.NewHighPriceData);
+    });
+  });
+  FSubscriptions.Add<TMsgGoldenCrossDataUpdate>([this](const TMsgGoldenCrossDataUpdate& message) {
+    IterateItem(message.StockCode, [&message](const TStockItemPtr& item) {
+      item->SetGoldenCrossData(message.GoldenCrossData);
+    });
+  });
+  FSubscriptions.Add<TMsgDeadCrossDataUpdate>([this](const TMsgDeadCrossDataUpdate& message) {
+    IterateItem(message.StockCode, [&message](const TStockItemPtr& item) {
+      item->SetDeadCrossData(message.DeadCrossData);
+    });
+  });
 }
 
 // ----- Master replacement -----

@@ -30,6 +30,7 @@
 #include "app/foundation/json_types.h"
 #include "platform/date_time.h"
 #include "platform/message_manager.h"
+#include "platform/message_subscriptions.h"
 
 using TStockItemPtr = std::shared_ptr<TStockItem>;
 
@@ -193,7 +194,6 @@ class TStockItems {
   std::vector<TStockItemPtr> NamedSnapshot() const;
   std::vector<TStockItemPtr> Snapshot() const;
   void Subscribe();
-  void Unsubscribe();
 
   mutable std::recursive_mutex FLock;  // guards the fields below up to FLastCheTimeStamp
   std::vector<TStockItemPtr> FList;    // insertion order
@@ -209,9 +209,8 @@ class TStockItems {
 
   TStockItemChange FOnStockItemChange;
   std::unordered_set<std::string> FWhiteConsecutiveLossDic;  // codes, read at creation
-  platform::TMessageManager::SubscriptionId FNewHighSubscription = 0;
-  platform::TMessageManager::SubscriptionId FGoldenCrossSubscription = 0;
-  platform::TMessageManager::SubscriptionId FDeadCrossSubscription = 0;
+  // Last: ends before the items its handlers update.
+  platform::TMessageSubscriptions FSubscriptions;
 };
 
 // Created on first use, freed at program end.

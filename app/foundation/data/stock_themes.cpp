@@ -621,12 +621,12 @@ void TStockThemes::UpdateChanged() {
 // ----- TStockThemesCore -----
 
 TStockThemesCore::TStockThemesCore() : FFileName(platform::ProgramFile("data\\stock_themes.json")) {
-  FStockItemSubscription = Messages().Subscribe<TMsgStockItemChange>(
-      [this](const void*, const TMsgStockItemChange& message) { DoMsgStockItemChange(message); });
+  FStockItemSubscription.Add<TMsgStockItemChange>(
+      [this](const TMsgStockItemChange& message) { DoMsgStockItemChange(message); });
 }
 
 TStockThemesCore::~TStockThemesCore() {
-  Messages().Unsubscribe<TMsgStockItemChange>(FStockItemSubscription);
+  FStockItemSubscription.Clear();
   std::scoped_lock lock(FLock);
   for (const TStockThemesPtr& themes : FList) themes->DetachCore();
   FDic.clear();

@@ -27,6 +27,7 @@
 #include "app/foundation/json_types.h"
 #include "platform/date_time.h"
 #include "platform/message_manager.h"
+#include "platform/message_subscriptions.h"
 #include "platform/thread_check.h"
 
 class TStockItem;
@@ -332,7 +333,8 @@ class TStockThemesCore {
   std::atomic<int> FThemeCount{0};
   std::atomic<int> FThemeStockCount{0};
   std::atomic<int> FThemeGroupCount{0};
-  platform::TMessageManager::SubscriptionId FStockItemSubscription = 0;
+  // Last: ends before the groups its handler updates.
+  platform::TMessageSubscriptions FStockItemSubscription;
 };
 
 // Created on first use, freed at program end.

@@ -13,6 +13,7 @@
 
 #include "app/broker/quorel/engine/request_base.h"
 #include "platform/date_time.h"
+#include "platform/thread_check.h"
 
 namespace OpenApi::Libs::Quorel::Engine {
 
@@ -35,12 +36,14 @@ class TRequestListCore {
 
   void Add(TReqPtr ARequest) { Insert(Count(), std::move(ARequest)); }
   void Insert(int AIndex, TReqPtr ARequest) {
+    TAVU_DCHECK_THREAD(FThreadChecker);
     if (!ARequest) return;
     AIndex = std::clamp(AIndex, 0, Count());
     FItems.insert(FItems.begin() + AIndex, ARequest);
     DoListNotify(ARequest, TListNotification::lnAdded);
   }
   bool Remove(TRequestBase* ARequest) {
+    TAVU_DCHECK_THREAD(FThreadChecker);
     auto it = FindItem(ARequest);
     if (it == FItems.end()) return false;
     TReqPtr request = *it;
@@ -53,6 +56,7 @@ class TRequestListCore {
                        [ARequest](const TReqPtr& item) { return item.get() == ARequest; });
   }
   void ClearEx() {
+    TAVU_DCHECK_THREAD(FThreadChecker);
     while (!FItems.empty()) Remove(FItems.back().get());
     FDic.clear();
     Cleared();
@@ -126,6 +130,7 @@ class TRequestListCore {
   std::vector<TReqPtr> FItems;
   std::unordered_map<int, TReqPtr> FDic;
   TRequestListType FListType;
+  [[no_unique_address]] platform::ThreadChecker FThreadChecker;
 };
 
 }  // namespace OpenApi::Libs::Quorel::Engine

@@ -1,5 +1,6 @@
 #include "app/broker/quorel/engine/request_queue.h"
 
+#include "platform/thread_check.h"
 #include "platform/timer.h"
 
 namespace OpenApi::Libs::Quorel::Engine {
@@ -24,10 +25,12 @@ TRequestQueueCore::TRequestQueueCore(const TRequestQueueParams& AParams,
 TRequestQueueCore::~TRequestQueueCore() { Stop(); }
 
 void TRequestQueueCore::PostSendPass() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (FHandle) platform::PostMessage(FHandle, FProcessMessage);
 }
 
 void TRequestQueueCore::Stop() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   FRequestTimer.reset();
   FStaleRequestTimer.reset();
   if (!FHandle) return;

@@ -11,6 +11,7 @@
 
 #include "platform/date_time.h"
 #include "platform/message_windows.h"
+#include "platform/thread_check.h"
 
 namespace platform {
 class Timer;
@@ -43,6 +44,7 @@ class TRequestQueueCore {
   // one out of the list. ASend answers whether the request went out.
   template <class TList, class TSend>
   void SendWaiting(const TList& AWaiting, TSend&& ASend) {
+    TAVU_DCHECK_THREAD(FThreadChecker);
     const std::vector<typename TList::TReqPtr> waiting(AWaiting.Items().rbegin(),
                                                        AWaiting.Items().rend());
     for (const auto& request : waiting) {
@@ -62,6 +64,7 @@ class TRequestQueueCore {
   platform::TDateTime FLastRequestTime = 0;
   std::unique_ptr<platform::Timer> FRequestTimer;
   std::unique_ptr<platform::Timer> FStaleRequestTimer;
+  [[no_unique_address]] platform::ThreadChecker FThreadChecker;
 };
 
 }  // namespace OpenApi::Libs::Quorel::Engine

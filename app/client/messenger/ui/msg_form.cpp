@@ -169,7 +169,7 @@ TMsgForm::TMsgForm(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 TMsgForm::~TMsgForm() {
-  Unsubscribe();
+  FSubscriptions.Clear();
   if (FToastForm) FToastForm->close();
   foundation_ui::SaveFormSizePos(this, kFormName, MessengerSettings().FormsJO());
   MessengerSettings().SaveSettings();
@@ -532,37 +532,21 @@ void TMsgForm::ToggleAutoPopup() {
 // ----- Messages of the clients -----
 
 void TMsgForm::Subscribe() {
-  auto& manager = platform::TMessageManager::DefaultManager();
-  const auto add = [&](std::type_index type, platform::TMessageManager::Listener listener) {
-    FSubscriptions.emplace_back(type, manager.SubscribeToMessage(type, std::move(listener)));
-  };
-  add(typeid(TMsgMessengerMsgAdded), [this](const void*, const platform::TMessageBase& m) {
-    const auto& added = static_cast<const TMsgMessengerMsgAdded&>(m);
-    DoMsgAdded(added.Value1, added.Value2);
+  FSubscriptions.Add<TMsgMessengerMsgAdded>(
+      [this](const TMsgMessengerMsgAdded& added) { DoMsgAdded(added.Value1, added.Value2); });
+  FSubscriptions.Add<TMsgMessengerMsgListReceived>(
+      [this](const TMsgMessengerMsgListReceived& list) {
+        DoMsgListReceived(list.Value1, list.Value2);
+      });
+  FSubscriptions.Add<TMsgMessengerMsgDelete>(
+      [this](const TMsgMessengerMsgDelete& m) { DoMsgDelete(m.Value()); });
+  FSubscriptions.Add<TMsgMessengerClearCache>(
+      [this](const TMsgMessengerClearCache&) { ClearBrowserCache(); });
+  FSubscriptions.Add<TMsgMessengerConnected>([this](const TMsgMessengerConnected& m) {
+    if (m.Value()) ShowToast(kMsgConnected, kConnectedToastMs);
   });
-  add(typeid(TMsgMessengerMsgListReceived), [this](const void*, const platform::TMessageBase& m) {
-    const auto& list = static_cast<const TMsgMessengerMsgListReceived&>(m);
-    DoMsgListReceived(list.Value1, list.Value2);
-  });
-  add(typeid(TMsgMessengerMsgDelete), [this](const void*, const platform::TMessageBase& m) {
-    DoMsgDelete(static_cast<const TMsgMessengerMsgDelete&>(m).Value());
-  });
-  add(typeid(TMsgMessengerClearCache),
-      [this](const void*, const platform::TMessageBase&) { ClearBrowserCache(); });
-  add(typeid(TMsgMessengerConnected), [this](const void*, const platform::TMessageBase& m) {
-    if (static_cast<const TMsgMessengerConnected&>(m).Value()) {
-      ShowToast(kMsgConnected, kConnectedToastMs);
-    }
-  });
-  add(typeid(TMsgMessengerDisconnected),
-      [this](const void*, const platform::TMessageBase&) { ShowToast(kMsgDisconnected, INT_MAX); });
-}
-
-void TMsgForm::Unsubscribe() {
-  for (const auto& [type, id] : FSubscriptions) {
-    platform::TMessageManager::DefaultManager().Unsubscribe(type, id);
-  }
-  FSubscriptions.clear();
+  FSubscriptions.Add<TMsgMessengerDisconnected>(
+      [this](const TMsgMessengerDisconnected&) { ShowToast(kMsgDisconnected, INT_MAX); });
 }
 
 void TMsgForm::RefreshMsgList() { MessengerClient().SendReqMsgList(FCPExpertData.CpId, ExpId()); }

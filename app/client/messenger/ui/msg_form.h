@@ -11,16 +11,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <typeindex>
-#include <utility>
-#include <vector>
 
 #include "app/client/messenger/messenger_types.h"
 #include "app/client/messenger/ui/msg_upload.h"
 #include "app/foundation/data/shared_data_items.h"
 #include "app/foundation/json_types.h"
 #include "app/foundation/ui/toast_form.h"
-#include "platform/message_manager.h"
+#include "platform/message_subscriptions.h"
 #include "platform/workers.h"
 
 class QAction;
@@ -100,7 +97,6 @@ class TMsgForm : public QWidget {
   void LayoutByMode();
   void UpdateSwitchPictures();
   void Subscribe();
-  void Unsubscribe();
 
   void RunScript(const std::string& script);
   void ShowMsgList();
@@ -129,8 +125,6 @@ class TMsgForm : public QWidget {
   QPointer<TToastForm> FToastForm;
   TMessengerMsgFileUploadResp FLastUploadResp;
   int FUploadsFinished = 0;
-  std::vector<std::pair<std::type_index, platform::TMessageManager::SubscriptionId>>
-      FSubscriptions;
 
   // Controls, in the order of the window's design.
   QWidget* FTitlePanel = nullptr;
@@ -162,5 +156,7 @@ class TMsgForm : public QWidget {
   QComboBox* FStockCombo1 = nullptr;
   QComboBox* FStockCombo2 = nullptr;
   QTimer* FLoadTimer = nullptr;
+  // After the state its handlers touch; the controls go later still, with the window's children.
+  platform::TMessageSubscriptions FSubscriptions;
   platform::Workers FWorkers;  // downloads and uploads, joined when the window goes
 };

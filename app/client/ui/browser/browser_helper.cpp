@@ -12,7 +12,12 @@
 #include "platform/files.h"
 #include "platform/text.h"
 
-TBrowserHelper::TBrowserHelper(TChromiumEx* chromiumEx) : FChromiumEx(chromiumEx) {
+namespace {
+platform::TMessageManager& App2WebTopic() { return PubSubMsgManEx().App2Web(); }
+}  // namespace
+
+TBrowserHelper::TBrowserHelper(TChromiumEx* chromiumEx)
+    : FChromiumEx(chromiumEx), FApp2WebSubscription(&App2WebTopic) {
   FDocumentReadyTimer.SetEnabled(false);
   FDocumentReadyTimer.SetInterval(kDocumentReadyMs);
   FDocumentReadyTimer.SetOnTimer([this] {
@@ -22,14 +27,12 @@ TBrowserHelper::TBrowserHelper(TChromiumEx* chromiumEx) : FChromiumEx(chromiumEx
   if (FChromiumEx) {
     FChromiumEx->SetOnNavigationCompleted([this](bool, const std::string& url) { LoadEnd(url); });
   }
-  FApp2WebSubscription = PubSubMsgManEx().App2Web().Subscribe<TMsgApp2Web>(
-      [this](const void*, const TMsgApp2Web& msg) {
-        App2Web(msg.Cmd, msg.ParamText.empty() ? std::string("{}") : msg.ParamText);
-      });
+  FApp2WebSubscription.Add<TMsgApp2Web>([this](const TMsgApp2Web& msg) {
+    App2Web(msg.Cmd, msg.ParamText.empty() ? std::string("{}") : msg.ParamText);
+  });
 }
 
 TBrowserHelper::~TBrowserHelper() {
-  PubSubMsgManEx().App2Web().Unsubscribe<TMsgApp2Web>(FApp2WebSubscription);
   if (FChromiumEx) FChromiumEx->SetOnNavigationCompleted(nullptr);
 }
 

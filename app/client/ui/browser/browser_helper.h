@@ -10,7 +10,7 @@
 
 #include <QPointer>
 
-#include "platform/message_manager.h"
+#include "platform/message_subscriptions.h"
 #include "platform/timer.h"
 
 class TChromiumEx;
@@ -54,5 +54,6 @@ class TBrowserHelper {
   bool FRefreshEnabled = false;
   bool FIsDebugMode = false;
   bool FScrollbarEnabled = false;
-  platform::TMessageManager::SubscriptionId FApp2WebSubscription = 0;
+  // Last: the App2Web topic's calls end before the state they touch.
+  platform::TMessageSubscriptions FApp2WebSubscription;
 };

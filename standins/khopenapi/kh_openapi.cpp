@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/format.h"
 #include "platform/message_loop.h"
 #include "platform/message_windows.h"
 #include "platform/text.h"

@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/message_loop.h"
-
 namespace platform {
 
 void ThreadCheckFailed(const char* rule, const std::source_location& where) {
@@ -16,7 +14,7 @@ void ThreadCheckFailed(const char* rule, const std::source_location& where) {
 
 namespace thread_check_internal {
 
-void CheckLoopThread(const MessageLoop* loop, const std::source_location& where) {
+void CheckLoopThread(const LoopThreadQuery* loop, const std::source_location& where) {
   if (loop && !loop->IsLoopThread()) ThreadCheckFailed("called off the loop's thread", where);
 }
 

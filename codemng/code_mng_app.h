@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "codemng/qza_code_mng.h"
+#include "codemng/qza_code_mng_records.h"
 
 namespace codemng {
 

@@ -21,9 +21,8 @@
 #pragma once
 
 #include <stdint.h>
-#ifndef __cplusplus
-#include <uchar.h>
-#endif
+
+#include "codemng/qza_code_mng_records.h"
 
 #if defined(__GNUC__)
 #define QZACM_EXPORT __attribute__((visibility("default")))
@@ -34,33 +33,6 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-// One TR of a TR table: its texts, then its limits (0 = no limit), the counts of its current
-// windows and the seconds of the day at which those windows began.
-typedef struct QZACMTRRecord {
-  const char16_t* m_strTRCode;
-  const char16_t* m_strGroup;
-  const char16_t* m_strName;
-  const char16_t* m_strRemark;
-  int32_t m_nShortLimit;
-  int32_t m_nMinuteLimit;
-  int32_t m_nHourLimit;
-  int32_t m_nShortCount;
-  int32_t m_nMinuteCount;
-  int32_t m_nHourCount;
-  int32_t m_nShortStart;
-  int32_t m_nMinuteStart;
-  int32_t m_nHourStart;
-} QZACMTRRecord;
-
-// One employee account: the five fields of its line in "emp_account.dat", as written.
-typedef struct QZACMEMPAccountRecord {
-  const char16_t* m_strField1;
-  const char16_t* m_strField2;
-  const char16_t* m_strField3;
-  const char16_t* m_strField4;
-  const char16_t* m_strField5;
-} QZACMEMPAccountRecord;
 
 // Fills the lookup maps; the code values only when flag is 1. Answers 1 (0 only when memory ran
 // out; the entries made so far stay). A second call changes no answer and keeps every count.

@@ -826,6 +826,10 @@ std::string FormatFloat(std::string_view pattern, double value) {
   return minus ? "-" + text : text;
 }
 
+std::string FormatNumber(double value, int decimals) {
+  return FloatToStrF(value, TFloatFormat::ffNumber, 18, decimals);
+}
+
 // --- Integers and comparisons ---
 
 std::string IntToStrImpl(int64_t value) { return std::to_string(value); }

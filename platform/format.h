@@ -114,6 +114,8 @@ std::string FloatToStr(double value);
 // up to three sections "positive;negative;zero" (a negative section writes no "-" of its own).
 // The exponent forms ("E+00") are not supported. An empty pattern is FloatToStr.
 std::string FormatFloat(std::string_view pattern, double value);
+// Grouped with the given decimals (half away from zero): FormatNumber(1234.5, 2) is "1,234.50".
+std::string FormatNumber(double value, int decimals);
 
 std::string IntToStrImpl(int64_t value);
 std::string UIntToStrImpl(uint64_t value);

@@ -49,7 +49,7 @@ std::string Where(const SourceLocation& from) {
 MessageLoop::MessageLoop(Clock& clock)
     : clock_(clock),
       thread_(std::this_thread::get_id()),
-      link_(std::make_shared<detail::LoopLink>(this)) {
+      link_(std::make_shared<detail::LoopLink>(this, static_cast<detail::LoopPostTarget*>(this))) {
   if (!t_current_loop) {
     t_current_loop = this;
     is_current_ = true;
@@ -62,6 +62,7 @@ MessageLoop::~MessageLoop() {
     // Waits for a post under way through a task runner; none comes after.
     std::scoped_lock lock(link_->mutex);
     link_->loop = nullptr;
+    link_->target = nullptr;
   }
   clock_.RemoveListener(this);
   std::vector<std::function<void()>> hooks;
@@ -87,6 +88,10 @@ MessageLoop::~MessageLoop() {
 }
 
 MessageLoop* MessageLoop::Current() { return t_current_loop; }
+
+TaskRunner TaskRunner::For(MessageLoop* loop) {
+  return loop != nullptr ? loop->GetTaskRunner() : TaskRunner();
+}
 
 void MessageLoop::Post(Task task) { PostFrom(std::move(task), Duration::zero(), From{}); }
 

@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/source_location.h"
 #include "platform/task_runner.h"
+#include "platform/thread_check.h"
 
 namespace platform {
 
@@ -26,7 +27,9 @@ using TimerId = uint64_t;
 
 enum class TimerKind { Periodic, OneShot };
 
-class MessageLoop final : public ClockListener {
+class MessageLoop final : public ClockListener,
+                          public LoopThreadQuery,
+                          private detail::LoopPostTarget {
  public:
   // The loop belongs to the calling thread; it becomes that thread's Current() unless the thread
   // already has one.
@@ -39,7 +42,7 @@ class MessageLoop final : public ClockListener {
   static MessageLoop* Current();
 
   Clock& GetClock() const { return clock_; }
-  bool IsLoopThread() const { return std::this_thread::get_id() == thread_; }
+  bool IsLoopThread() const override { return std::this_thread::get_id() == thread_; }
 
   // A handle for other threads; posts through it fail once this loop's destructor has begun.
   TaskRunner GetTaskRunner() const { return TaskRunner(link_); }
@@ -93,13 +96,12 @@ class MessageLoop final : public ClockListener {
   void AddDestructionHook(std::function<void()> hook);
 
  private:
-  friend class TaskRunner;
   // What the loop reports with an exception that escapes a task: "MessageLoop", and where the
   // task was posted from when the poster said so (line 0 when it did not).
   using From = SourceLocation;
 
   // Post or PostDelayed, with the place the task was posted from.
-  void PostFrom(Task task, Duration delay, From from);
+  void PostFrom(Task task, Duration delay, From from) override;
 
   struct Key {
     Duration due;

@@ -1,12 +1,6 @@
 #include "platform/task_runner.h"
 
-#include "platform/message_loop.h"
-
 namespace platform {
-
-TaskRunner TaskRunner::For(MessageLoop* loop) {
-  return loop != nullptr ? loop->GetTaskRunner() : TaskRunner();
-}
 
 bool TaskRunner::Post(Task task, SourceLocation from) const {
   return PostDelayed(std::move(task), Duration::zero(), from);
@@ -17,8 +11,8 @@ bool TaskRunner::Post(Task task, SourceLocation from) const {
 bool TaskRunner::PostDelayed(Task task, Duration delay, SourceLocation from) const {
   if (!link_) return false;
   std::scoped_lock lock(link_->mutex);
-  if (link_->loop == nullptr) return false;
-  link_->loop->PostFrom(std::move(task), delay, from);
+  if (link_->target == nullptr) return false;
+  link_->target->PostFrom(std::move(task), delay, from);
   return true;
 }
 

@@ -20,11 +20,24 @@ class MessageLoop;
 using Task = std::function<void()>;
 
 namespace detail {
+// What a handle calls on its loop, so that the handle needs no more of the loop than this;
+// MessageLoop implements it.
+class LoopPostTarget {
+ public:
+  virtual void PostFrom(Task task, Duration delay, SourceLocation from) = 0;
+
+ protected:
+  ~LoopPostTarget() = default;
+};
+
 // What the handles of one loop share: the loop until its destructor begins.
 struct LoopLink {
-  explicit LoopLink(MessageLoop* l) : loop(l), thread(std::this_thread::get_id()) {}
-  std::mutex mutex;  // guards loop; held across a post, so the loop cannot end inside one
+  LoopLink(MessageLoop* l, LoopPostTarget* t)
+      : loop(l), target(t), thread(std::this_thread::get_id()) {}
+  // Guards loop and target (the same loop); held across a post, so the loop cannot end inside one.
+  std::mutex mutex;
   MessageLoop* loop;
+  LoopPostTarget* target;
   const std::thread::id thread;
 };
 }  // namespace detail
@@ -32,7 +45,8 @@ struct LoopLink {
 class TaskRunner {
  public:
   TaskRunner() = default;
-  // The runner of `loop`, or one that posts nothing for null.
+  // The runner of `loop`, or one that posts nothing for null. Defined with the loop, which owns
+  // the link.
   static TaskRunner For(MessageLoop* loop);
 
   // Queues `task` behind the work queued before it; never runs inside the call. False, with the

@@ -11,7 +11,6 @@
 #include <limits>
 #include <system_error>
 
-#include "platform/format.h"
 
 namespace platform {
 namespace {
@@ -678,10 +677,6 @@ std::string GroupThousands(int64_t value) {
     out += digits[i];
   }
   return out;
-}
-
-std::string FormatNumber(double value, int decimals) {
-  return FloatToStrF(value, TFloatFormat::ffNumber, 18, decimals);
 }
 
 }  // namespace platform

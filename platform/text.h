@@ -94,7 +94,5 @@ int StrToInt(std::string_view s);
 
 // Thousands grouped with ",": "1,234,567", "-1,234".
 std::string GroupThousands(int64_t value);
-// Grouped with the given decimals (half away from zero): FormatNumber(1234.5, 2) is "1,234.50".
-std::string FormatNumber(double value, int decimals);
 
 }  // namespace platform

@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/message_loop.h"
-
 namespace platform {
 
 void ThreadCheckFailed(const char* rule, const SourceLocation& where) {
@@ -16,7 +14,7 @@ void ThreadCheckFailed(const char* rule, const SourceLocation& where) {
 
 namespace thread_check_internal {
 
-void CheckLoopThread(const MessageLoop* loop, const SourceLocation& where) {
+void CheckLoopThread(const LoopThreadQuery* loop, const SourceLocation& where) {
   if (loop && !loop->IsLoopThread()) ThreadCheckFailed("called off the loop's thread", where);
 }
 

@@ -21,7 +21,14 @@
 
 namespace platform {
 
-class MessageLoop;
+// What a loop-thread check asks of a loop; MessageLoop implements it.
+class LoopThreadQuery {
+ public:
+  virtual bool IsLoopThread() const = 0;
+
+ protected:
+  ~LoopThreadQuery() = default;
+};
 
 // Writes "<file>:<line> <function>: <rule>" to stderr and aborts.
 [[noreturn]] void ThreadCheckFailed(const char* rule, const SourceLocation& where);
@@ -42,8 +49,8 @@ class ThreadChecker {
 
 namespace thread_check_internal {
 // A null loop passes: an object made on a thread without a loop has nothing to run on anyway.
-void CheckLoopThread(const MessageLoop* loop, const SourceLocation& where);
-inline void CheckLoopThread(const MessageLoop& loop, const SourceLocation& where) {
+void CheckLoopThread(const LoopThreadQuery* loop, const SourceLocation& where);
+inline void CheckLoopThread(const LoopThreadQuery& loop, const SourceLocation& where) {
   CheckLoopThread(&loop, where);
 }
 inline void CheckThread(const ThreadChecker& checker, const SourceLocation& where) {

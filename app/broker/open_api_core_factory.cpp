@@ -6,6 +6,8 @@
 #include "app/broker/open_api_core_common.h"
 #include "app/broker/open_api_dummy.h"
 #include "app/broker/open_api_events.h"
+#include "app/broker/open_api_hoga_helper.h"
+#include "app/broker/trade_items.h"
 #include "app/foundation/my_log.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
@@ -25,6 +27,20 @@ std::map<TOpenApiType, TOpenApiCoreCreator>& Creators() {
 TOpenApiCore* gCurrentOpenApiCore = nullptr;
 
 void LogCore(const std::string& text) { MyDebug().DebugOutput(text, false, true, kTagCore); }
+
+// The tick rules' code forms read the current core's trade items through this while a manager
+// lives (the only time there is a current core).
+class TCurrentCoreTradeItems final : public OpenApi::Utils::HogaHelper::TTradeItemSource {
+ public:
+  const OpenApi::Data::TradeItems::TTradeItem* FindTradeItem(
+      const std::string& stockCode) const override {
+    const TOpenApiCore* core = CurrentOpenApiCore();
+    if (!core) return nullptr;
+    return core->TradeItems()->Find(stockCode).get();
+  }
+};
+
+const TCurrentCoreTradeItems kCurrentCoreTradeItems{};
 
 }  // namespace
 
@@ -78,10 +94,12 @@ TOpenApiCoreMan::TOpenApiCoreMan() {
   // Created first, so they are freed after the cores, which log and post while they go.
   Events::OpenApiEvents();
   MyDebug();
+  OpenApi::Utils::HogaHelper::SetTradeItemSource(&kCurrentCoreTradeItems);
 }
 
 TOpenApiCoreMan::~TOpenApiCoreMan() {
   while (!FList.empty()) FreeCore(FList.size() - 1);
+  OpenApi::Utils::HogaHelper::SetTradeItemSource(nullptr);
 }
 
 TOpenApiCore* TOpenApiCoreMan::Find(TOpenApiType openApiType) const {

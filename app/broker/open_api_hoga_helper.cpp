@@ -1,7 +1,5 @@
 #include "app/broker/open_api_hoga_helper.h"
 
-#include "app/broker/open_api_core.h"
-#include "app/broker/open_api_core_factory.h"
 #include "app/broker/trade_items.h"
 #include "app/foundation/hoga_helper.h"
 #include "platform/singletons.h"
@@ -20,13 +18,15 @@ int64_t ClampToLimits(const TTradeItem* tradeItem, int64_t price) {
   return price;
 }
 
+const TTradeItemSource* gTradeItemSource = nullptr;
+
 const TTradeItem* CurrentTradeItem(const std::string& stockCode) {
-  const Core::TOpenApiCore* core = Core::Factory::CurrentOpenApiCore();
-  if (!core) return nullptr;
-  return core->TradeItems()->Find(stockCode).get();
+  return gTradeItemSource ? gTradeItemSource->FindTradeItem(stockCode) : nullptr;
 }
 
 }  // namespace
+
+void SetTradeItemSource(const TTradeItemSource* source) { gTradeItemSource = source; }
 
 int64_t THogaHelper::HogaUnit(int64_t price) { return Grid::HogaUnit(price, kAnyMarket); }
 

@@ -40,6 +40,19 @@ class THogaHelper {
   static int64_t GetPriceByHogaOffset(const std::string& stockCode, int64_t price, int hogaOffset);
 };
 
+// Where the code forms find a stock's trade item: the broker core manager answers with the
+// current core's, so that the tick rules need nothing of the cores that use them.
+class TTradeItemSource {
+ public:
+  virtual const TTradeItem* FindTradeItem(const std::string& stockCode) const = 0;
+
+ protected:
+  ~TTradeItemSource() = default;
+};
+
+// The source the code forms read while it lives; none (null) leaves them unclamped.
+void SetTradeItemSource(const TTradeItemSource* source);
+
 // The process-wide instance, created on first use (for callers that hold one).
 THogaHelper& HogaHelper();
 

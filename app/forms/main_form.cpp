@@ -180,6 +180,7 @@ TMainForm::TMainForm(QWidget* parent)
         });
   }
   LayoutBar();
+  SetExistingMainWindow(this);
 }
 
 TMainForm::~TMainForm() {
@@ -189,6 +190,7 @@ TMainForm::~TMainForm() {
     app->RemoveLeftPressHook(FLeftPressHookId);
   }
   FreeStockListForm();
+  SetExistingMainWindow(nullptr);
 }
 
 void TMainForm::BuildUI() {
@@ -352,6 +354,8 @@ void TMainForm::InitUI() {
   FSearchStockSeparator->setVisible(false);
   actions.Action("acShowSearchStock")->setVisible(false);
 }
+
+QScreen* TMainForm::MainScreen() const { return screen(); }
 
 void TMainForm::ApplyStayOnTop() {
   TAVU_DCHECK_GUI_THREAD();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/forms/chart_page/stock_code_mru.h"
+#include "app/forms/main_window.h"
 #include "app/foundation/event_bus_ex.h"
 #include "platform/message_manager.h"
 #include "platform/message_subscriptions.h"
@@ -64,7 +65,7 @@ class TKivoHTSMenuItem final : public QAction {
   std::string FExpHomeUrl;
 };
 
-class TMainForm final : public QWidget {
+class TMainForm final : public QWidget, public IMainWindow {
  public:
   static constexpr char kFormName[] = "MainForm";
   static constexpr char kCaption[] = "TAVU ";
@@ -87,7 +88,8 @@ class TMainForm final : public QWidget {
 
   void UpdateExpertsButton();
   void ApplyProductUI();
-  void ApplyStayOnTop();
+  void ApplyStayOnTop() override;
+  QScreen* MainScreen() const override;
   void CheckKivoHTSPartnerMenuUI();
   // False, with the notice shown, for an empty expert id.
   bool CheckExpId(const std::string& expId);

@@ -14,7 +14,7 @@
 #include "app/client/jo_client_core.h"
 #include "app/client/member_protocols.h"
 #include "app/forms/form_accessor.h"
-#include "app/forms/main_form.h"
+#include "app/forms/main_window.h"
 #include "app/forms/menus_form.h"
 #include "app/foundation/data/user_info.h"
 #include "app/foundation/event_bus_ex.h"
@@ -224,7 +224,7 @@ void TMyPageForm::ApplyStayOnTopCheck() {
   TAVU_DCHECK_GUI_THREAD();
   FStayOnTopChecked = MySettings().MenubarStayOnTopEnabled();
   FStayOnTopCheckImage->setPixmap(FCheckImages[FStayOnTopChecked ? 1 : 0]);
-  if (TMainForm* main = ExistingMainForm()) main->ApplyStayOnTop();
+  if (IMainWindow* main = ExistingMainWindow()) main->ApplyStayOnTop();
 }
 
 void TMyPageForm::ToggleStayOnTop() {

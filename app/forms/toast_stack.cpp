@@ -14,7 +14,7 @@
 #include <exception>
 #include <utility>
 
-#include "app/forms/main_form.h"
+#include "app/forms/main_window.h"
 #include "app/foundation/sys_utils.h"
 #include "platform/message_loop.h"
 #include "platform/singletons.h"
@@ -175,7 +175,7 @@ void TToastStackBase::BeginDestroy() {
 TToastWorkArea TToastStackBase::WorkArea() const {
   if (FWorkAreaProvider) return FWorkAreaProvider();
   QScreen* screen = nullptr;
-  if (TMainForm* main = ExistingMainForm()) screen = main->screen();
+  if (IMainWindow* main = ExistingMainWindow()) screen = main->MainScreen();
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return {};
   return {screen->availableGeometry(), screen->geometry().bottom() + 1};

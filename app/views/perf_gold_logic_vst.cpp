@@ -1,6 +1,5 @@
 #include "app/views/perf_gold_logic_vst.h"
 
-#include "app/views/pf_turnaround_logic_vst.h"
 #include "platform/format.h"
 
 namespace {
@@ -95,9 +94,3 @@ TPerfGoldLogicVST::TPerfGoldLogicVST(TVirtualStringTree* vst)
     : TPerfGoldLogicVSTBase(vst, "TPerfGoldLogicVST", Data::Items::Shared::PerfGoldLogicItems()) {}
 
 TPerfGoldLogicVST::~TPerfGoldLogicVST() { Teardown(); }
-
-TPFTurnAroundLogicVST::TPFTurnAroundLogicVST(TVirtualStringTree* vst)
-    : TPFTurnAroundLogicVSTBase(vst, "TPFTurnAroundLogicVST",
-                                Data::Items::Shared::PFTurnAroundLogicItems()) {}
-
-TPFTurnAroundLogicVST::~TPFTurnAroundLogicVST() { Teardown(); }

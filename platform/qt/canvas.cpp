@@ -3,7 +3,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPolygon>
-#include <cstdlib>
 #include <vector>
 
 #include "platform/qt/qt_graphics.h"
@@ -12,16 +11,6 @@
 namespace platform::qt {
 
 namespace {
-
-constexpr int kScreenDpi = 96;
-constexpr int kPointsPerInch = 72;
-
-// MulDiv: a * b / c rounded half away from zero.
-int MulDiv(int a, int b, int c) {
-  const long long product = static_cast<long long>(a) * b;
-  const long long half = std::llabs(c) / 2;
-  return static_cast<int>(((product < 0) != (c < 0) ? product - half : product + half) / c);
-}
 
 Qt::PenStyle ToQtPenStyle(TPenStyle style) {
   switch (style) {
@@ -38,10 +27,6 @@ Qt::PenStyle ToQtPenStyle(TPenStyle style) {
 
 
 }  // namespace
-
-int TFont::Size() const { return -MulDiv(Height, kPointsPerInch, kScreenDpi); }
-
-void TFont::SetSize(int points) { Height = -MulDiv(points, kScreenDpi, kPointsPerInch); }
 
 TCanvas::TCanvas(QPainter& painter) : painter_(painter) {
   painter_.setRenderHint(QPainter::Antialiasing, false);

@@ -10,7 +10,7 @@
 
 #include "platform/colors.h"
 #include "platform/geometry.h"
-#include "platform/qt/canvas.h"
+#include "platform/qt/font.h"
 
 namespace platform::qt {
 

@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+#include "platform/qt/qt_graphics.h"
 #include "platform/qt/virtual_tree_internal.h"
 
 namespace platform::qt {
@@ -13,6 +14,8 @@ namespace platform::qt {
 using namespace vt_detail;
 
 // ----- Header view -----
+
+TVTHeader& TVTHeaderView::Header() const { return tree_.Header(); }
 
 TVTHeaderView::TVTHeaderView(TVirtualStringTree& tree)
     : QHeaderView(Qt::Horizontal, &tree), tree_(tree) {

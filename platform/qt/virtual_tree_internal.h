@@ -13,7 +13,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/qt/qt_text.h"
-#include "platform/qt/virtual_tree.h"
+#include "platform/qt/virtual_tree_types.h"
 
 namespace platform::qt {
 
@@ -94,10 +94,10 @@ inline int QtKeyOf(uint16_t vk) {
   }
 }
 
-// The first node after (or before) node in pre-order that matches.
-template <class Match>
-PVirtualNode NextWhere(const TVirtualStringTree& tree, PVirtualNode node, bool forward,
-                       Match&& match) {
+// The first node after (or before) node in pre-order that matches; Tree is the
+// TVirtualStringTree, known here only where the control's files use it.
+template <class Tree, class Match>
+PVirtualNode NextWhere(const Tree& tree, PVirtualNode node, bool forward, Match&& match) {
   for (node = forward ? tree.GetNext(node) : tree.GetPrevious(node); node != nullptr;
        node = forward ? tree.GetNext(node) : tree.GetPrevious(node)) {
     if (match(node)) return node;
@@ -105,8 +105,8 @@ PVirtualNode NextWhere(const TVirtualStringTree& tree, PVirtualNode node, bool f
   return nullptr;
 }
 
-template <class Match>
-PVirtualNode FirstWhere(const TVirtualStringTree& tree, Match&& match) {
+template <class Tree, class Match>
+PVirtualNode FirstWhere(const Tree& tree, Match&& match) {
   const PVirtualNode first = tree.GetFirst();
   if (first == nullptr || match(first)) return first;
   return NextWhere(tree, first, true, match);
@@ -118,55 +118,21 @@ PVirtualNode FirstWhere(const TVirtualStringTree& tree, Match&& match) {
 // of its own beyond what the events give.
 class TVirtualTreeModel final : public QAbstractItemModel {
  public:
-  explicit TVirtualTreeModel(TVirtualStringTree& tree) : QAbstractItemModel(&tree), tree_(tree) {}
+  explicit TVirtualTreeModel(TVirtualStringTree& tree);
 
-  QModelIndex index(int row, int column, const QModelIndex& parent) const override {
-    const PVirtualNode owner = parent.isValid() ? Node(parent) : tree_.RootNode();
-    if (owner == nullptr || row < 0 || static_cast<size_t>(row) >= owner->children_.size())
-      return {};
-    if (column < 0 || column >= columnCount()) return {};
-    return createIndex(row, column, owner->children_[static_cast<size_t>(row)]);
-  }
-  QModelIndex parent(const QModelIndex& child) const override {
-    const PVirtualNode node = Node(child);
-    if (node == nullptr) return {};
-    const PVirtualNode owner = node->parent_;
-    if (owner == nullptr || owner == tree_.RootNode()) return {};
-    return createIndex(static_cast<int>(owner->Index), 0, owner);
-  }
-  int rowCount(const QModelIndex& parent) const override {
-    if (parent.column() > 0) return 0;
-    const PVirtualNode owner = parent.isValid() ? Node(parent) : tree_.RootNode();
-    return owner == nullptr ? 0 : static_cast<int>(owner->children_.size());
-  }
-  int columnCount(const QModelIndex& = {}) const override {
-    return std::max(1, tree_.Header().Columns().Count());
-  }
-  QVariant data(const QModelIndex& index, int role) const override {
-    if (role != Qt::DisplayRole) return {};
-    const PVirtualNode node = Node(index);
-    if (node == nullptr) return {};
-    std::string text;
-    vt_detail::Guarded("TVirtualStringTree.data",
-            [&] { text = tree_.Text(node, tree_.ColumnOfModelColumn(index.column())); });
-    return ToQString(text);
-  }
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    const TVirtualTreeColumn* column = tree_.Header().Columns().Items(section);
-    return column ? ToQString(column->Text()) : QVariant();
-  }
+  QModelIndex index(int row, int column, const QModelIndex& parent) const override;
+  QModelIndex parent(const QModelIndex& child) const override;
+  int rowCount(const QModelIndex& parent) const override;
+  int columnCount(const QModelIndex& = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override {
     if (!index.isValid()) return Qt::ItemIsDropEnabled;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
   }
   Qt::DropActions supportedDropActions() const override { return Qt::MoveAction | Qt::CopyAction; }
   QStringList mimeTypes() const override { return {vt_detail::kNodesMimeType}; }
-  QMimeData* mimeData(const QModelIndexList&) const override {
-    auto* data = new QMimeData;
-    data->setData(vt_detail::kNodesMimeType, vt_detail::TreeId(&tree_));
-    return data;
-  }
+  QMimeData* mimeData(const QModelIndexList&) const override;
 
   QModelIndex IndexOf(PVirtualNode node, int column) const {
     return createIndex(static_cast<int>(node->Index), column, node);
@@ -220,7 +186,7 @@ class TVTHeaderView final : public QHeaderView {
   void leaveEvent(QEvent* event) override;
 
  private:
-  TVTHeader& Header() const { return tree_.Header(); }
+  TVTHeader& Header() const;
   QRect CheckBoxRect(const QRect& section) const;
   bool OnCheckBox(const QPoint& pos, int logical) const;
   TVTHeaderHitInfo HitInfo(int logical, TVTHeaderHitPositions positions) const;
@@ -240,19 +206,11 @@ class TVTHeaderView final : public QHeaderView {
 
 class TVTCellDelegate final : public QStyledItemDelegate {
  public:
-  explicit TVTCellDelegate(TVirtualStringTree& tree) : QStyledItemDelegate(&tree), tree_(tree) {}
+  explicit TVTCellDelegate(TVirtualStringTree& tree);
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
-             const QModelIndex& index) const override {
-    tree_.PaintCell(painter, option.rect, tree_.NodeOf(index),
-                    tree_.ColumnOfModelColumn(index.column()));
-  }
-  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
-    const PVirtualNode node = tree_.NodeOf(index);
-    const TVirtualTreeColumn* column = tree_.Header().Columns().Items(index.column());
-    return QSize(column ? column->Width() : TVirtualTreeColumn::kDefaultWidth,
-                 static_cast<int>(node ? node->NodeHeight : tree_.DefaultNodeHeight()));
-  }
+             const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override;
 
  private:
   TVirtualStringTree& tree_;

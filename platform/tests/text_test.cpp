@@ -1,5 +1,7 @@
 #include "platform/text.h"
 
+#include "platform/format.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>

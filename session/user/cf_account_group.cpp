@@ -1,11 +1,11 @@
 #include "session/user/cf_account_group.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "session/codes/wide_field.h"
 #include "session/user/account_info.h"
-#include "session/user/user_info.h"
 
 CCommodityFuturesAccountInfo::CCommodityFuturesAccountInfo() { Init(); }
 
@@ -33,12 +33,18 @@ const char16_t* CCommodityFuturesAccountInfo::GetDisplayName(int nick) const {
   return nick == 1 ? m_Info.szAccountNick : m_Info.szAccountOwnerName;
 }
 
+namespace {
+std::atomic<TCFAccountDeleteHook> gAccountDeleteHook{nullptr};
+}  // namespace
+
+void SetCFAccountDeleteHook(TCFAccountDeleteHook hook) { gAccountDeleteHook.store(hook); }
+
 CZvkCF_AccountGroup::~CZvkCF_AccountGroup() { DeleteAccounts(); }
 
 void CZvkCF_AccountGroup::DeleteAccounts() {
   // The user information's recent account may point into this group.
-  if (CZvkUserInfo* user = CZvkUserInfo::TryInstance())
-    for (const auto& account : m_Accounts) user->ForgetCFAccount(account.get());
+  if (const TCFAccountDeleteHook hook = gAccountDeleteHook.load())
+    for (const auto& account : m_Accounts) hook(account.get());
   m_Accounts.clear();
   m_pRecent = nullptr;
 }

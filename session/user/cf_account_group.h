@@ -59,6 +59,12 @@ class CCommodityFuturesAccountInfo {
   _TCommodityFuturesAccountInfo m_Info;
 };
 
+// Told of every account a group deletes, before it goes. The user information installs it when
+// it is made (its recent account must not point at a deleted one), so that groups need nothing
+// of the user information that holds them.
+using TCFAccountDeleteHook = void (*)(const CCommodityFuturesAccountInfo* account);
+void SetCFAccountDeleteHook(TCFAccountDeleteHook hook);
+
 class CZvkCF_AccountGroup {
  public:
   CZvkCF_AccountGroup() = default;

@@ -41,7 +41,12 @@ CZvkUserInfo* CZvkUserInfo::TryInstance() { return platform::Singleton<CZvkUserI
 
 extern "C" CZvkUserInfo* ZvkGetUserInfo() { return CZvkUserInfo::GetInstance(); }
 
-CZvkUserInfo::CZvkUserInfo() = default;
+CZvkUserInfo::CZvkUserInfo() {
+  // Whichever instance is made first; the hook asks the process-wide one.
+  SetCFAccountDeleteHook([](const CCommodityFuturesAccountInfo* account) {
+    if (CZvkUserInfo* user = CZvkUserInfo::TryInstance()) user->ForgetCFAccount(account);
+  });
+}
 
 CZvkUserInfo::~CZvkUserInfo() {
   // The groups and direct accounts go with their owners below; nothing of them is recent any more.

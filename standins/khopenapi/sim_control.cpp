@@ -9,6 +9,7 @@
 #include <set>
 
 #include "platform/files.h"
+#include "platform/format.h"
 #include "standins/universe/demo_universe.h"
 
 namespace kh_sim {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/brokers/kiwoom/kiwoom_log.h"
-#include "app/brokers/kiwoom/requests.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/singletons.h"
@@ -223,6 +222,12 @@ class TKHOpenApiLib::TAutoFill : public std::enable_shared_from_this<TAutoFill> 
 
 // ----- creation -----
 
+namespace {
+TKHRequestQueueLink* gRequestQueue = nullptr;
+}  // namespace
+
+void TKHOpenApiLib::SetRequestQueue(TKHRequestQueueLink* queue) { gRequestQueue = queue; }
+
 TKHOpenApiLib& TKHOpenApiLib::Instance() { return platform::Singleton<TKHOpenApiLib>::Instance(); }
 
 TKHOpenApiLib::TKHOpenApiLib() : FLoop(platform::MessageLoop::Current()) {
@@ -243,7 +248,7 @@ TKHOpenApiLib::~TKHOpenApiLib() {
   ClearHooks();
   FKHOpenApi.reset();
   if (FHiddenForm) platform::DeallocateHWnd(FHiddenForm);
-  Requests::TRequests::FreeInstanceEx();
+  if (gRequestQueue) gRequestQueue->FreeWithLibrary();
   FreeCheckOpenApiUpdateThread();
 }
 
@@ -303,8 +308,10 @@ void TKHOpenApiLib::DoReceiveTrData(const std::string& sScrNo, const std::string
                                     const std::string& sErrorCode, const std::string& sMessage,
                                     const std::string& sSplmMsg) {
   TAVU_DCHECK_LOOP_THREAD(FLoop);
-  Requests::TRequests::Instance().ProcessResponse(sScrNo, sRQName, sTrCode, sRecordName, sPrevNext,
-                                                  nDataLength, sErrorCode, sMessage, sSplmMsg);
+  if (gRequestQueue) {
+    gRequestQueue->ProcessResponse(sScrNo, sRQName, sTrCode, sRecordName, sPrevNext, nDataLength,
+                                   sErrorCode, sMessage, sSplmMsg);
+  }
   if (FOnReceiveTrData) {
     FOnReceiveTrData(sScrNo, sRQName, sTrCode, sRecordName, sPrevNext, nDataLength, sErrorCode,
                      sMessage, sSplmMsg);

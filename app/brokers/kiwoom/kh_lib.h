@@ -68,6 +68,23 @@ using TKHOpenApiLibStocks =
     std::function<void(const std::string& code, const std::string& name, const std::string& codeStd,
                        const std::string& market)>;
 
+// The TR request queue (requests.h) as the library sees it: the queue registers itself while it
+// lives (TKHOpenApiLib::SetRequestQueue), takes every TR reply before the hook and is freed with
+// the library.
+class TKHRequestQueueLink {
+ public:
+  virtual void ProcessResponse(const std::string& sScrNo, const std::string& sRQName,
+                               const std::string& sTrCode, const std::string& sRecordName,
+                               const std::string& sPrevNext, int nDataLength,
+                               const std::string& sErrorCode, const std::string& sMessage,
+                               const std::string& sSplmMsg) = 0;
+  // Frees the queue; its requests are dropped without callbacks.
+  virtual void FreeWithLibrary() = 0;
+
+ protected:
+  ~TKHRequestQueueLink() = default;
+};
+
 class TKHOpenApiLib : public TKHOpenAPIEventSink {
  public:
   // The update watcher's interval.
@@ -77,6 +94,8 @@ class TKHOpenApiLib : public TKHOpenAPIEventSink {
   static constexpr const char* kLoginWindowCaption = "Open API Login";
 
   static TKHOpenApiLib& Instance();
+  // The queue that takes the TR replies; null when none lives.
+  static void SetRequestQueue(TKHRequestQueueLink* queue);
 
   TKHOpenApiLib();
   ~TKHOpenApiLib() override;

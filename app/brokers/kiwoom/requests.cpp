@@ -588,9 +588,11 @@ TRequests::TRequests() : FLoop(platform::MessageLoop::Current()) {
         if (message.Msg == WM_PUMP) Pump();
       },
       "TKHRequests");
+  Lib::TKHOpenApiLib::SetRequestQueue(this);
 }
 
 TRequests::~TRequests() {
+  Lib::TKHOpenApiLib::SetRequestQueue(nullptr);
   FIsDestroying = true;
   KillPumpTimer();
   if (FHandle) platform::DeallocateHWnd(FHandle);

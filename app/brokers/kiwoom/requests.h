@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/brokers/kiwoom/kh_lib.h"
 #include "app/foundation/json_types.h"
 #include "platform/date_time.h"
 #include "platform/message_loop.h"
@@ -143,7 +144,7 @@ class TRequestOrder : public TRequest {
 // unreadable.
 platform::TDateTime KHTimeToDateTime(const std::string& text);
 
-class TRequests {
+class TRequests final : public Lib::TKHRequestQueueLink {
  public:
   static constexpr int kPaceMs = 400;
   static constexpr int kRetryMs = 100;  // after an overload refusal
@@ -164,7 +165,8 @@ class TRequests {
   void ProcessResponse(const std::string& sScrNo, const std::string& sRQName,
                        const std::string& sTrCode, const std::string& sRecordName,
                        const std::string& sPrevNext, int nDataLength, const std::string& sErrorCode,
-                       const std::string& sMessage, const std::string& sSplmMsg);
+                       const std::string& sMessage, const std::string& sSplmMsg) override;
+  void FreeWithLibrary() override { FreeInstanceEx(); }
   // Drops every request without its callback.
   void ClearRequests();
 

@@ -1,6 +1,7 @@
 #include "app/foundation/data/day_ma_items.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <nlohmann/json.hpp>
@@ -10,7 +11,6 @@
 #include "app/foundation/data/data_messages.h"
 #include "app/foundation/data/positional_ja.h"
 #include "app/foundation/data/stock_code_files.h"
-#include "app/foundation/data/stock_items.h"
 #include "app/foundation/json_util.h"
 #include "app/foundation/my_log.h"
 #include "platform/files.h"
@@ -42,13 +42,17 @@ const TJsonArray& ArrayAt(const TJsonArray& ja, size_t index) {
 // The last `count` elements of an array.
 size_t FirstOfNewest(size_t size, size_t count) { return size > count ? size - count : 0; }
 
+std::atomic<TDayMAStockNameFn> gStockNameForLog{nullptr};
+
 // The stock name for a log line, without creating the stock master.
 std::string StockNameForLog(const std::string& stockCode) {
-  const TStockItems* items = platform::Singleton<TStockItems>::TryInstance();
-  return items ? items->StockName(stockCode) : std::string();
+  const TDayMAStockNameFn name = gStockNameForLog.load();
+  return name ? name(stockCode) : std::string();
 }
 
 }  // namespace
+
+void SetDayMAStockNameForLog(TDayMAStockNameFn fn) { gStockNameForLog.store(fn); }
 
 // ----- TMAItem -----
 

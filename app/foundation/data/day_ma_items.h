@@ -230,3 +230,9 @@ class TDayMAItems {
 
 // Created on first use, freed at program end.
 TDayMAItems& DayMAItems();
+
+// Names a stock in the list's exception log lines without creating the stock master. The stock
+// master installs it when one is first made (stock_items.cpp), so that the moving averages need
+// nothing of the stocks above them; until then the name is empty. Any thread.
+using TDayMAStockNameFn = std::string (*)(const std::string& stockCode);
+void SetDayMAStockNameForLog(TDayMAStockNameFn fn);

@@ -13,6 +13,7 @@
 #include "app/foundation/app_messages.h"
 #include "app/foundation/data/black_white_list.h"
 #include "app/foundation/data/data_messages.h"
+#include "app/foundation/data/day_ma_items.h"
 #include "app/foundation/data/flat_element.h"
 #include "app/foundation/data/json_convert.h"
 #include "app/foundation/data/positional_ja.h"
@@ -93,6 +94,11 @@ bool WriteZip(const fs::path& zipFile, const std::string& entryName, const std::
 }  // namespace
 
 TStockItems::TStockItems() : FFileName(platform::ProgramFile("data\\stocks.json")) {
+  // The name of the process-wide master, whichever instance is made first.
+  SetDayMAStockNameForLog([](const std::string& stockCode) {
+    const TStockItems* items = platform::Singleton<TStockItems>::TryInstance();
+    return items ? items->StockName(stockCode) : std::string();
+  });
   platform::RunGuarded("TStockItems.Create", [this] {
     const fs::path whiteList = platform::ProgramFile("data\\wcl.json");
     if (!platform::FileExists(whiteList)) return;

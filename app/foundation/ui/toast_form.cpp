@@ -66,19 +66,15 @@ TToastForm::TToastForm(QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(msg_label_);
 
-  auto& manager = platform::TMessageManager::DefaultManager();
-  close_toast_subscription_ = manager.Subscribe<TMsgCloseToastForm>(
-      [this](const void*, const TMsgCloseToastForm& message) {
-        if (message.Value() != this) close();
-      });
-  close_all_subscription_ = manager.Subscribe<TMsgCloseAllToastForm>(
-      [this](const void*, const TMsgCloseAllToastForm&) { close(); });
+  subscriptions_.Add<TMsgCloseToastForm>([this](const TMsgCloseToastForm& message) {
+    if (message.Value() != this) close();
+  });
+  subscriptions_.Add<TMsgCloseAllToastForm>([this](const TMsgCloseAllToastForm&) { close(); });
 }
 
 TToastForm::~TToastForm() {
-  auto& manager = platform::TMessageManager::DefaultManager();
-  manager.Unsubscribe<TMsgCloseToastForm>(close_toast_subscription_);
-  manager.Unsubscribe<TMsgCloseAllToastForm>(close_all_subscription_);
+  // Before the destroy event, so that no close request reaches a toast on its way out.
+  subscriptions_.Clear();
   auto_close_timer_.reset();
   if (form_destroy_event_) {
     auto event = std::move(form_destroy_event_);

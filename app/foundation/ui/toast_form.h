@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/message_manager.h"
+#include "platform/message_subscriptions.h"
 
 class QLabel;
 class QTimer;
@@ -45,8 +46,8 @@ class TToastForm final : public QWidget {
   TFormDestroyEvent form_destroy_event_;
   std::unique_ptr<platform::Timer> auto_close_timer_;
   QTimer* auto_close_qtimer_ = nullptr;
-  platform::TMessageManager::SubscriptionId close_toast_subscription_ = 0;
-  platform::TMessageManager::SubscriptionId close_all_subscription_ = 0;
+  // The close requests of other toasts; they end first in the destructor.
+  platform::TMessageSubscriptions subscriptions_;
 };
 
 // Every toast but the one carried closes.

@@ -6,7 +6,7 @@
 #include <QWebEngineView>
 
 #include "platform/qt/web_view.h"
-#include "tools/datlux/ui/main_frame.h"
+#include "tools/datlux/ui/datlux_frame.h"
 #include "tools/datlux/ui/properties_wnd.h"
 #include "tools/datlux/ui/qt_text.h"
 #include "tools/datlux/ui/tr_code_view.h"
@@ -59,7 +59,7 @@ bool CAPIHelpView::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-CDatluxView::CDatluxView(CMainFrame* frame, QWidget* parent) : QWidget(parent), m_pFrame(frame) {
+CDatluxView::CDatluxView(CDatluxFrame* frame, QWidget* parent) : QWidget(parent), m_pFrame(frame) {
   setObjectName("datluxView");
 }
 
@@ -112,7 +112,7 @@ void CDatluxView::OnTabChanged(int tab) {
   if (tab == 2 && m_pTRCodeView) m_pTRCodeView->Generate();
 }
 
-CChildFrame::CChildFrame(std::unique_ptr<CDatluxDoc> doc, CMainFrame* frame)
+CChildFrame::CChildFrame(std::unique_ptr<CDatluxDoc> doc, CDatluxFrame* frame)
     : QMdiSubWindow(nullptr), m_doc(std::move(doc)), m_pView(new CDatluxView(frame, this)) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWidget(m_pView);

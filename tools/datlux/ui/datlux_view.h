@@ -14,7 +14,7 @@ class QWebEngineView;
 
 namespace datlux {
 
-class CMainFrame;
+class CDatluxFrame;
 class CTRCodeView;
 class CTRInfoView;
 class CTRTestView;
@@ -45,7 +45,7 @@ class CAPIHelpView final : public QWidget {
 
 class CDatluxView final : public QWidget {
  public:
-  CDatluxView(CMainFrame* frame, QWidget* parent);
+  CDatluxView(CDatluxFrame* frame, QWidget* parent);
 
   // Takes the main frame's TR to open and builds the view for it (the help page when empty or
   // "help"); returns the child frame's caption.
@@ -66,7 +66,7 @@ class CDatluxView final : public QWidget {
   CTRCodeView* CodeView() const { return m_pTRCodeView; }
 
  private:
-  CMainFrame* m_pFrame;
+  CDatluxFrame* m_pFrame;
   int m_nTRKind = 0;
   std::u16string m_strTRCode;
   QTabWidget* m_wndTabs = nullptr;
@@ -79,7 +79,7 @@ class CDatluxView final : public QWidget {
 
 class CChildFrame final : public QMdiSubWindow {
  public:
-  CChildFrame(std::unique_ptr<CDatluxDoc> doc, CMainFrame* frame);
+  CChildFrame(std::unique_ptr<CDatluxDoc> doc, CDatluxFrame* frame);
   CDatluxDoc* Document() const { return m_doc.get(); }
   CDatluxView* View() const { return m_pView; }
 

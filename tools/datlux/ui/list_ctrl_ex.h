@@ -40,7 +40,7 @@ struct CellEditInfo {
   bool Usable() const { return static_cast<bool>(begin) || editor != nullptr; }
 };
 
-class CListCtrlEx : public QTableWidget {
+class CListCtrlEx : public QTableWidget, public CMsgHookList {
  public:
   struct CellInfo {
     CellEditInfo edit;
@@ -106,7 +106,7 @@ class CListCtrlEx : public QTableWidget {
 
   // 1 when an editor was placed over the cell.
   int BeginEdit(int row, int column);
-  void EndEdit(int accept);
+  void EndEdit(int accept) override;
   bool IsEditing() const { return m_editTarget.has_value(); }
   int EditRow() const { return m_nEditRow; }
   int EditColumn() const { return m_nEditCol; }
@@ -117,7 +117,8 @@ class CListCtrlEx : public QTableWidget {
   virtual bool OnAppendRow() { return false; }
   // Enter and Tab typed in the running edit's editor come to the list, which moves on; true when
   // the key was taken.
-  bool PreTranslateEditorKey(QKeyEvent* key);
+  bool PreTranslateEditorKey(QKeyEvent* key) override;
+  QWidget* HookWindow() override { return this; }
 
  protected:
   bool event(QEvent* event) override;

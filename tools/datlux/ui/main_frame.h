@@ -18,6 +18,7 @@
 #include "tools/datlux/core/code_manager.h"
 #include "tools/datlux/core/code_values.h"
 #include "tools/datlux/core/tr_format.h"
+#include "tools/datlux/ui/datlux_frame.h"
 
 class QMdiArea;
 class QMenu;
@@ -32,7 +33,7 @@ class CPropertiesWnd;
 struct TRINFO_PROP;
 class NoticeWindow;
 
-class CMainFrame final : public QMainWindow {
+class CMainFrame final : public QMainWindow, public CDatluxFrame {
  public:
   // `appFolder`: the program folder (the code manager, "code_value.dat", "qry" and "help" are
   // there). `serverFlags`: the login's.
@@ -41,9 +42,10 @@ class CMainFrame final : public QMainWindow {
 
   std::u16string GetCodeValue(int32_t number) const;
   // The property pane lists the TR's summary entries (owned by its summary view).
-  void ActivateTR(const std::u16string& code, const std::vector<TRINFO_PROP*>* entries, int kind);
+  void ActivateTR(const std::u16string& code, const std::vector<TRINFO_PROP*>* entries,
+                  int kind) override;
   // The property pane shows the entry of that index.
-  void SelectPropertyEntry(int index);
+  void SelectPropertyEntry(int index) override;
 
   // Opens a document for the file: the TR its name gives ("AUTO" or "DSO" and the code), else
   // the help page. Also the path of the menu, drops, the recent list and the command line.
@@ -53,23 +55,23 @@ class CMainFrame final : public QMainWindow {
   // A double click in a tree: that TR becomes the one to open, then its file is opened.
   void OpenTRFromTree(const std::u16string& code, int kind, const QString& file);
 
-  const std::u16string& OpenTRCode() const { return m_strOpenTRCode; }
-  int OpenTRKind() const { return m_nOpenTRKind; }
-  const std::u16string& ActiveTRCode() const { return m_strActiveTRCode; }
-  const QString& AppFolder() const { return m_strAppFolder; }
+  const std::u16string& OpenTRCode() const override { return m_strOpenTRCode; }
+  int OpenTRKind() const override { return m_nOpenTRKind; }
+  const std::u16string& ActiveTRCode() const override { return m_strActiveTRCode; }
+  const QString& AppFolder() const override { return m_strAppFolder; }
   uint32_t ServerFlags() const { return m_nServerFlags; }
-  CQZAFormatHelper* FormatHelper() { return &m_formatHelper; }
+  CQZAFormatHelper* FormatHelper() override { return &m_formatHelper; }
   const CodeManager& CodeMng() const { return m_codeMng; }
   platform::HWND NoticeHandle() const;
   const platform::DateTimeParts& StartTime() const { return m_start; }
   int PropertySelection() const { return m_nPropertySelection; }
   QStringList RecentFiles() const;
 
-  COutputWnd* OutputPane() const { return m_wndOutput; }
+  COutputWnd* OutputPane() const override { return m_wndOutput; }
   CClassView* ClassView() const { return m_wndClassView; }
   CFileView* FileView() const { return m_wndFileView; }
   QDockWidget* PropertyPane() const;
-  CPropertiesWnd* PropertiesWnd() const { return m_wndProperties; }
+  CPropertiesWnd* PropertiesWnd() const override { return m_wndProperties; }
   QMdiArea* MdiArea() const { return m_mdiArea; }
 
   // Shows the exit dialog; the window closes only on OK (the exit dialog's maker can be replaced

@@ -5,7 +5,6 @@
 #include <QMenu>
 #include <unordered_map>
 
-#include "tools/datlux/ui/list_ctrl_ex.h"
 
 namespace datlux {
 
@@ -60,14 +59,14 @@ class MsgHookFilter final : public QObject {
 
  private:
   static void End(CMsgHook* hook, bool accept) {
-    if (CListCtrlEx* list = hook->m_hList) list->EndEdit(accept ? 1 : 0);
+    if (CMsgHookList* list = hook->List()) list->EndEdit(accept ? 1 : 0);
   }
 
   bool OnKeyPress(QWidget* widget, QKeyEvent* key) {
     CMsgHook* hook = RegisteredWindow(widget);
     if (!hook) return false;
     // The list sees Enter and Tab of its editor first, as keys are translated before dispatch.
-    if (CListCtrlEx* list = hook->m_hList; list && list->PreTranslateEditorKey(key)) return true;
+    if (CMsgHookList* list = hook->List(); list && list->PreTranslateEditorKey(key)) return true;
     const int code = key->key();
     if (code == Qt::Key_Escape) {
       End(hook, false);
@@ -122,11 +121,12 @@ CMsgHook::~CMsgHook() {
   }
 }
 
-bool CMsgHook::Register(QWidget* editor, CListCtrlEx* list) {
+bool CMsgHook::Register(QWidget* editor, CMsgHookList* list) {
   if (!editor || !list || !g_filter) return false;
   Unregister();
   m_hEditor = editor;
-  m_hList = list;
+  m_hListWindow = list->HookWindow();
+  m_pList = list;
   m_bSuspend = 0;
   g_filter->registry[editor] = this;
   QObject::connect(editor, &QObject::destroyed, g_filter, &MsgHookFilter::OnEditorDestroyed,
@@ -140,7 +140,8 @@ bool CMsgHook::Unregister() {
   if (it != g_filter->registry.end() && it->second == this) g_filter->registry.erase(it);
   if (g_filter->registry.empty()) g_filter->registry = {};
   m_hEditor = nullptr;
-  m_hList = nullptr;
+  m_hListWindow = nullptr;
+  m_pList = nullptr;
   m_bSuspend = 0;
   return true;
 }

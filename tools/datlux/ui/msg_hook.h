@@ -8,9 +8,22 @@
 #include <QPointer>
 #include <QWidget>
 
+class QKeyEvent;
+
 namespace datlux {
 
-class CListCtrlEx;
+// The list whose in-place edit a hook watches, as the hook sees it; CListCtrlEx implements it.
+class CMsgHookList {
+ public:
+  // The list's window: once it is gone the hook calls the list no more.
+  virtual QWidget* HookWindow() = 0;
+  virtual void EndEdit(int accept) = 0;
+  // True when the list took the key typed in its editor.
+  virtual bool PreTranslateEditorKey(QKeyEvent* key) = 0;
+
+ protected:
+  ~CMsgHookList() = default;
+};
 
 class CMsgHook {
  public:
@@ -21,12 +34,13 @@ class CMsgHook {
 
   // Watches `editor` for `list`, replacing this object's earlier registration. False when either
   // is missing.
-  bool Register(QWidget* editor, CListCtrlEx* list);
+  bool Register(QWidget* editor, CMsgHookList* list);
   // False when nothing was registered.
   bool Unregister();
 
   QWidget* Editor() const { return m_hEditor; }
-  CListCtrlEx* List() const { return m_hList; }
+  // Null once the list's window is gone.
+  CMsgHookList* List() const { return m_hListWindow ? m_pList : nullptr; }
   bool Suspended() const { return m_bSuspend != 0; }
 
   // Whether the application's filter is installed, and how many editors it watches (tests).
@@ -36,7 +50,8 @@ class CMsgHook {
  private:
   friend class MsgHookFilter;
   QWidget* m_hEditor = nullptr;  // the key in the registry; may be dying
-  QPointer<CListCtrlEx> m_hList;
+  QPointer<QWidget> m_hListWindow;
+  CMsgHookList* m_pList = nullptr;
   int m_bSuspend = 0;
 };
 

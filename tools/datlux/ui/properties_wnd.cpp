@@ -15,7 +15,7 @@
 
 #include "tools/datlux/core/tr_summary.h"
 #include "tools/datlux/ui/qt_text.h"
-#include "tools/datlux/ui/tr_info_view.h"
+#include "tools/datlux/ui/tr_info_prop.h"
 
 namespace datlux {
 

@@ -5,7 +5,7 @@
 #include <QStyle>
 
 #include "tools/datlux/core/tr_summary.h"
-#include "tools/datlux/ui/main_frame.h"
+#include "tools/datlux/ui/datlux_frame.h"
 #include "tools/datlux/ui/properties_wnd.h"
 #include "tools/datlux/ui/qt_text.h"
 #include "tools/datlux/ui/tr_code_view.h"
@@ -25,7 +25,7 @@ QIcon Image(int index) {
 
 }  // namespace
 
-CTRInfoView::CTRInfoView(std::u16string code, int kind, CMainFrame* frame, QWidget* parent)
+CTRInfoView::CTRInfoView(std::u16string code, int kind, CDatluxFrame* frame, QWidget* parent)
     : CColumnTreeCtrl(parent),
       m_strTRCode(std::move(code)),
       m_nTRKind(kind),

@@ -11,28 +11,19 @@
 
 #include "tools/datlux/core/tr_format.h"
 #include "tools/datlux/ui/column_tree.h"
+#include "tools/datlux/ui/tr_info_prop.h"
 
 namespace datlux {
 
-class CMainFrame;
+class CDatluxFrame;
 class CPropertiesWnd;
 class CTRCodeView;
 class CTRTestView;
 
-// One entry of the summary: a TR (1), a block (2) or a field (3).
-struct TRINFO_PROP {
-  std::u16string strText;
-  int nKind = 0;
-  const CQZATRFormat* pTRFormat = nullptr;
-  const CQZABlockInfo* pBlock = nullptr;
-  const CQZARuleInfo* pRule = nullptr;
-  QTreeWidgetItem* hItem = nullptr;
-};
-
 class CTRInfoView final : public CColumnTreeCtrl {
  public:
   // `frame` may be null: then the definition comes from `helper` and no pane is told.
-  CTRInfoView(std::u16string code, int kind, CMainFrame* frame, QWidget* parent = nullptr);
+  CTRInfoView(std::u16string code, int kind, CDatluxFrame* frame, QWidget* parent = nullptr);
   // The pane forgets the entries when it still lists them.
   ~CTRInfoView() override;
 
@@ -54,7 +45,7 @@ class CTRInfoView final : public CColumnTreeCtrl {
 
   std::u16string m_strTRCode;
   int m_nTRKind;
-  CMainFrame* m_pFrame;
+  CDatluxFrame* m_pFrame;
   QPointer<CPropertiesWnd> m_pPane;
   std::vector<std::unique_ptr<TRINFO_PROP>> m_entries;
   std::vector<TRINFO_PROP*> m_arrEntries;

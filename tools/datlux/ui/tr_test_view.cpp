@@ -12,7 +12,7 @@
 #include "tools/datlux/core/tr_summary.h"
 #include "tools/datlux/ui/api.h"
 #include "tools/datlux/ui/list_ctrl_ex.h"
-#include "tools/datlux/ui/main_frame.h"
+#include "tools/datlux/ui/datlux_frame.h"
 #include "tools/datlux/ui/output_wnd.h"
 #include "tools/datlux/ui/qt_text.h"
 
@@ -60,7 +60,7 @@ const CQZARuleInfo* FieldOf(const std::vector<std::vector<const CQZARuleInfo*>>&
 
 }  // namespace
 
-CTRTestView::CTRTestView(std::u16string code, int kind, CMainFrame* frame, QWidget* parent)
+CTRTestView::CTRTestView(std::u16string code, int kind, CDatluxFrame* frame, QWidget* parent)
     : QWidget(parent),
       m_strTRCode(std::move(code)),
       m_nKind(kind),

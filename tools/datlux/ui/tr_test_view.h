@@ -19,13 +19,13 @@ class QPushButton;
 namespace datlux {
 
 class CListCtrlEx;
-class CMainFrame;
+class CDatluxFrame;
 class NoticeWindow;
 
 class CTRTestView final : public QWidget {
  public:
   // `frame` may be null (nothing is logged, no entry is selected).
-  CTRTestView(std::u16string code, int kind, CMainFrame* frame, QWidget* parent = nullptr);
+  CTRTestView(std::u16string code, int kind, CDatluxFrame* frame, QWidget* parent = nullptr);
   ~CTRTestView() override;
 
   // While the summary is built: one list per block, one column per field, in file order.
@@ -88,7 +88,7 @@ class CTRTestView final : public QWidget {
   std::vector<std::vector<const CQZARuleInfo*>> m_outFields;
   std::vector<const CQZARuleInfo*>* m_pCurFields = nullptr;
 
-  CMainFrame* m_pFrame;
+  CDatluxFrame* m_pFrame;
   QPushButton* m_btnRequest;
   QPushButton* m_btnNext;
   QPushButton* m_btnAddRow;

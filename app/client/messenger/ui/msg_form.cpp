@@ -44,7 +44,6 @@
 #include "app/client/messenger/messenger_page_calls.h"
 #include "app/client/messenger/messenger_settings.h"
 #include "app/client/messenger/messenger_utils.h"
-#include "app/client/messenger/ui/msg_form_core.h"
 #include "app/client/messenger/ui/msg_image_viewer_form.h"
 #include "app/client/messenger/ui/msg_links.h"
 #include "app/client/messenger/ui/preview_image_form.h"
@@ -173,9 +172,7 @@ TMsgForm::~TMsgForm() {
   if (FToastForm) FToastForm->close();
   foundation_ui::SaveFormSizePos(this, kFormName, MessengerSettings().FormsJO());
   MessengerSettings().SaveSettings();
-  if (TMsgFormCore* core = platform::Singleton<TMsgFormCore>::TryInstance()) {
-    core->RemoveForm(FCPExpertData, this);
-  }
+  if (FOnFormDestroy) FOnFormDestroy(this);
   if (TMessengerMQTTClient* mqtt = platform::Singleton<TMessengerMQTTClient>::TryInstance()) {
     if (!ExpId().empty()) mqtt->Unsubscribe(LiveStreamTopic(ExpId()));
   }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "app/client/messenger/messenger_types.h"
@@ -48,8 +49,14 @@ class TMsgForm : public QWidget {
   // The menu items sent to the main window.
   enum TMenuItemId { miLiveStream = 0, miTopPicks = 1, miStockComp = 2, miFilter = 3, miHome = 4 };
 
+  // Called from the destructor with the window being destroyed (the registry of windows,
+  // msg_form_core.h, takes its entry out).
+  using TFormDestroyEvent = std::function<void(TMsgForm* form)>;
+
   explicit TMsgForm(QWidget* parent = nullptr);
   ~TMsgForm() override;
+
+  void SetOnFormDestroy(TFormDestroyEvent event) { FOnFormDestroy = std::move(event); }
 
   // Brings a showing window to the front; otherwise sets it up for the channel and shows it.
   void ShowForm(bool isAdminMode, TMessengerMsgType msgType, const Shared::Data::Items::TCPExpertData& data);
@@ -117,6 +124,7 @@ class TMsgForm : public QWidget {
   void DoMsgListReceived(const std::string& cpId, const std::string& chId);
   void DoMsgDelete(const TMessengerMsgDeleteResp& resp);
 
+  TFormDestroyEvent FOnFormDestroy;
   Shared::Data::Items::TCPExpertData FCPExpertData;
   TMessengerMsgType FMessengerMsgType = TMessengerMsgType::mtNone;
   bool FIsAdminMode = false;

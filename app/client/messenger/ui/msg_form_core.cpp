@@ -10,6 +10,11 @@ TMsgForm* TMsgFormCore::ShowForm(bool isAdminMode, TMessengerMsgType msgType,
   TMsgForm* form = FindForm(data);
   if (form == nullptr) {
     form = new TMsgForm();
+    form->SetOnFormDestroy([](TMsgForm* destroyed) {
+      if (TMsgFormCore* core = platform::Singleton<TMsgFormCore>::TryInstance()) {
+        core->RemoveForm(destroyed->CPExpertData(), destroyed);
+      }
+    });
     FDic[data.Key()] = form;
   }
   form->ShowForm(isAdminMode, msgType, data);

@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/client/ui/browser/web_engine_browser.h"
 #include "platform/files.h"
 #include "platform/qt/web_view.h"
 #include "platform/singletons.h"
@@ -81,11 +80,11 @@ bool TCEFApplicationEx::StartMainProcess() {
 
 std::string TCEFApplicationEx::PageFunctionsScript() { return kPageFunctions; }
 
-void TCEFApplicationEx::UpdateApp2WebFunc(TChromiumEx* callbackContext) {
+void TCEFApplicationEx::UpdateApp2WebFunc(platform::qt::TEdgeBrowser* callbackContext) {
   FApp2WebCallbackContext = callbackContext;
 }
 
-void TCEFApplicationEx::UpdateWeb2AppFunc(TChromiumEx* callbackContext) {
+void TCEFApplicationEx::UpdateWeb2AppFunc(platform::qt::TEdgeBrowser* callbackContext) {
   FWeb2AppCallbackContext = callbackContext;
 }
 
@@ -98,7 +97,7 @@ void TCEFApplicationEx::ExecWeb2App(int cmd, const std::string& params) {
 bool TCEFApplicationEx::ProcessMessageReceived(const std::string& name, int cmd,
                                                const std::string& params) {
   if (name != kExecFunctionMessage) return false;
-  TChromiumEx* context = FApp2WebCallbackContext.data();
+  platform::qt::TEdgeBrowser* context = FApp2WebCallbackContext.data();
   if (context == nullptr || !context->WebViewCreated()) return false;
   // The parameter travels as a string literal, never as script.
   const std::string paramsLiteral =

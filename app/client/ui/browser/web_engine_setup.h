@@ -16,9 +16,9 @@
 #include "app/foundation/json_types.h"
 
 namespace platform::qt {
+class TEdgeBrowser;
 class TWebProfile;
-}
-class TChromiumEx;
+}  // namespace platform::qt
 
 class TCEFApplicationEx {
  public:
@@ -52,9 +52,10 @@ class TCEFApplicationEx {
   // The script that defines the page functions in every document.
   static std::string PageFunctionsScript();
 
-  // The page of callbackContext registered its App2Web callback (or its Web2App function).
-  void UpdateApp2WebFunc(TChromiumEx* callbackContext);
-  void UpdateWeb2AppFunc(TChromiumEx* callbackContext);
+  // The page of callbackContext (a TChromiumEx) registered its App2Web callback (or its Web2App
+  // function).
+  void UpdateApp2WebFunc(platform::qt::TEdgeBrowser* callbackContext);
+  void UpdateWeb2AppFunc(platform::qt::TEdgeBrowser* callbackContext);
   // A page called web2app: with OnWeb2App set, parses params as a JSON object and calls it.
   void ExecWeb2App(int cmd, const std::string& params);
   // A message to the pages: "execfunction" calls the registered App2Web callback with [cmd,
@@ -69,8 +70,8 @@ class TCEFApplicationEx {
   std::filesystem::path FRootPath;
   bool FStartMainProcessSuccess = false;
   std::shared_ptr<platform::qt::TWebProfile> FProfile;
-  QPointer<TChromiumEx> FApp2WebCallbackContext;
-  QPointer<TChromiumEx> FWeb2AppCallbackContext;  // kept, not used further
+  QPointer<platform::qt::TEdgeBrowser> FApp2WebCallbackContext;
+  QPointer<platform::qt::TEdgeBrowser> FWeb2AppCallbackContext;  // kept, not used further
   TExecFuncResultEvent FOnExecFuncResult;
   TWeb2AppEvent FOnWeb2App;
 };

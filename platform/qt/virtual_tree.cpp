@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/qt/gui_thread_check.h"
 #include "platform/qt/qt_graphics.h"
 #include "platform/qt/virtual_tree_internal.h"
 
@@ -71,6 +72,7 @@ TVirtualStringTree::~TVirtualStringTree() {
 // ----- Options and appearance -----
 
 void TVirtualStringTree::SetPaintOptions(TVTPaintOptions options) {
+  TAVU_DCHECK_GUI_THREAD();
   const bool showFilteredChanged = options.Contains(TVTPaintOption::toShowFilteredNodes) !=
                                    paint_options_.Contains(TVTPaintOption::toShowFilteredNodes);
   paint_options_ = options;
@@ -82,6 +84,7 @@ void TVirtualStringTree::SetPaintOptions(TVTPaintOptions options) {
 }
 
 void TVirtualStringTree::SetSelectionOptions(TVTSelectionOptions options) {
+  TAVU_DCHECK_GUI_THREAD();
   selection_options_ = options;
   setSelectionMode(options.Contains(TVTSelectionOption::toMultiSelect)
                        ? QAbstractItemView::ExtendedSelection
@@ -90,22 +93,26 @@ void TVirtualStringTree::SetSelectionOptions(TVTSelectionOptions options) {
 }
 
 void TVirtualStringTree::SetAutoOptions(TVTAutoOptions options) {
+  TAVU_DCHECK_GUI_THREAD();
   auto_options_ = options;
   Invalidate();
 }
 
 void TVirtualStringTree::SetStringOptions(TVTStringOptions options) {
+  TAVU_DCHECK_GUI_THREAD();
   string_options_ = options;
   Invalidate();
 }
 
 void TVirtualStringTree::SetFont(const TFont& font) {
+  TAVU_DCHECK_GUI_THREAD();
   font_ = font;
   QTreeView::setFont(ToQFont(font_));
   Invalidate();
 }
 
 void TVirtualStringTree::SetColor(TColor color) {
+  TAVU_DCHECK_GUI_THREAD();
   color_ = color;
   QPalette palette = viewport()->palette();
   palette.setColor(QPalette::Base, ToQColor(color_));
@@ -115,31 +122,37 @@ void TVirtualStringTree::SetColor(TColor color) {
 }
 
 void TVirtualStringTree::SetEmptyListMessage(std::string message) {
+  TAVU_DCHECK_GUI_THREAD();
   empty_list_message_ = std::move(message);
   Invalidate();
 }
 
 void TVirtualStringTree::SetDragMode(TDragMode mode) {
+  TAVU_DCHECK_GUI_THREAD();
   drag_mode_ = mode;
   setDragEnabled(mode == TDragMode::dmAutomatic);
 }
 
 void TVirtualStringTree::SetImages(std::vector<QPixmap> images) {
+  TAVU_DCHECK_GUI_THREAD();
   images_ = std::move(images);
   Invalidate();
 }
 
 void TVirtualStringTree::SetTextMargin(int margin) {
+  TAVU_DCHECK_GUI_THREAD();
   text_margin_ = std::max(0, margin);
   Invalidate();
 }
 
 void TVirtualStringTree::SetMargin(int margin) {
+  TAVU_DCHECK_GUI_THREAD();
   margin_ = std::max(0, margin);
   Invalidate();
 }
 
 void TVirtualStringTree::SetIndent(int indent) {
+  TAVU_DCHECK_GUI_THREAD();
   indent_ = std::max(0, indent);
   Invalidate();
 }
@@ -170,6 +183,7 @@ int TVirtualStringTree::NodeDataSize() {
 }
 
 PVirtualNode TVirtualStringTree::AddChild(PVirtualNode parent) {
+  TAVU_DCHECK_GUI_THREAD();
   if (parent == nullptr) parent = root_;
   auto* node = new TVirtualNode;
   InsertChildAt(parent, node, parent->ChildCount());
@@ -177,6 +191,7 @@ PVirtualNode TVirtualStringTree::AddChild(PVirtualNode parent) {
 }
 
 PVirtualNode TVirtualStringTree::InsertNode(PVirtualNode node, TVTNodeAttachMode mode) {
+  TAVU_DCHECK_GUI_THREAD();
   if (node == nullptr) return nullptr;
   switch (mode) {
     case TVTNodeAttachMode::amInsertBefore:
@@ -256,6 +271,7 @@ void TVirtualStringTree::ForgetNodesOf(PVirtualNode top) {
 }
 
 void TVirtualStringTree::DeleteNode(PVirtualNode node) {
+  TAVU_DCHECK_GUI_THREAD();
   if (node == nullptr || node == root_ || node->parent_ == nullptr ||
       node->States.Contains(TVirtualNodeState::vsDeleting))
     return;
@@ -276,6 +292,7 @@ void TVirtualStringTree::DeleteNode(PVirtualNode node) {
 }
 
 void TVirtualStringTree::DeleteChildren(PVirtualNode node) {
+  TAVU_DCHECK_GUI_THREAD();
   if (node == nullptr) node = root_;
   if (node == root_) {
     Clear();
@@ -285,6 +302,7 @@ void TVirtualStringTree::DeleteChildren(PVirtualNode node) {
 }
 
 void TVirtualStringTree::Clear() {
+  TAVU_DCHECK_GUI_THREAD();
   if (root_->children_.empty() || clearing_) return;
   clearing_ = true;
   ForgetNodesOf(root_);
@@ -430,10 +448,12 @@ PVirtualNode TVirtualStringTree::GetNextChecked(PVirtualNode node, TCheckState s
 // ----- Updates and sorting -----
 
 void TVirtualStringTree::BeginUpdate() {
+  TAVU_DCHECK_GUI_THREAD();
   if (update_count_++ == 0) tree_states_.Include(TVirtualTreeState::tsUpdating);
 }
 
 void TVirtualStringTree::EndUpdate() {
+  TAVU_DCHECK_GUI_THREAD();
   if (update_count_ == 0 || --update_count_ > 0) return;
   tree_states_.Exclude(TVirtualTreeState::tsUpdating);
   if (std::exchange(structure_changed_while_updating_, false) && events_.OnStructureChange) {
@@ -483,11 +503,13 @@ void TVirtualStringTree::SortChildren(
 }
 
 void TVirtualStringTree::SortTree(TColumnIndex column, TSortDirection direction, bool doInit) {
+  TAVU_DCHECK_GUI_THREAD();
   Sort(root_, column, direction, doInit);
 }
 
 void TVirtualStringTree::Sort(PVirtualNode node, TColumnIndex column, TSortDirection direction,
                               bool doInit) {
+  TAVU_DCHECK_GUI_THREAD();
   if (!events_.OnCompareNodes) return;
   if (node == nullptr) node = root_;
   if (doInit) {
@@ -516,6 +538,7 @@ bool TVirtualStringTree::IsFiltered(PVirtualNode node) const {
 }
 
 void TVirtualStringTree::SetIsFiltered(PVirtualNode node, bool filtered) {
+  TAVU_DCHECK_GUI_THREAD();
   if (node == nullptr || node == root_ || IsFiltered(node) == filtered) return;
   node->States.Set(TVirtualNodeState::vsFiltered, filtered);
   ApplyRowHidden(node);
@@ -526,6 +549,7 @@ bool TVirtualStringTree::IsVisible(PVirtualNode node) const {
 }
 
 void TVirtualStringTree::SetIsVisible(PVirtualNode node, bool visible) {
+  TAVU_DCHECK_GUI_THREAD();
   if (node == nullptr || node == root_ || IsVisible(node) == visible) return;
   node->States.Set(TVirtualNodeState::vsVisible, visible);
   ApplyRowHidden(node);
@@ -546,6 +570,7 @@ bool TVirtualStringTree::Expanded(PVirtualNode node) const {
 }
 
 void TVirtualStringTree::SetExpanded(PVirtualNode node, bool expanded) {
+  TAVU_DCHECK_GUI_THREAD();
   if (node == nullptr || node == root_ || Expanded(node) == expanded) return;
   node->States.Set(TVirtualNodeState::vsExpanded, expanded);
   MarkChanged();
@@ -557,6 +582,7 @@ void TVirtualStringTree::SetExpanded(PVirtualNode node, bool expanded) {
 }
 
 void TVirtualStringTree::FullExpand(PVirtualNode node) {
+  TAVU_DCHECK_GUI_THREAD();
   BeginUpdate();
   const PVirtualNode top = node == nullptr ? root_ : node;
   if (top != root_ && !top->children_.empty()) SetExpanded(top, true);
@@ -568,6 +594,7 @@ void TVirtualStringTree::FullExpand(PVirtualNode node) {
 }
 
 void TVirtualStringTree::FullCollapse(PVirtualNode node) {
+  TAVU_DCHECK_GUI_THREAD();
   BeginUpdate();
   const PVirtualNode top = node == nullptr ? root_ : node;
   if (top != root_) SetExpanded(top, false);
@@ -582,6 +609,7 @@ TCheckState TVirtualStringTree::CheckState(PVirtualNode node) const {
 }
 
 void TVirtualStringTree::SetCheckState(PVirtualNode node, TCheckState state) {
+  TAVU_DCHECK_GUI_THREAD();
   if (node == nullptr || node == root_ || node->CheckState == state ||
       node->States.Contains(TVirtualNodeState::vsDisabled))
     return;
@@ -598,6 +626,7 @@ TCheckType TVirtualStringTree::CheckType(PVirtualNode node) const {
 }
 
 void TVirtualStringTree::SetCheckType(PVirtualNode node, TCheckType type) {
+  TAVU_DCHECK_GUI_THREAD();
   if (node == nullptr || node == root_) return;
   node->CheckType = type;
   InvalidateNode(node);
@@ -611,6 +640,7 @@ PVirtualNode TVirtualStringTree::FocusedNode() const {
 void TVirtualStringTree::SetFocusedNode(PVirtualNode node) { MoveFocus(node, false); }
 
 void TVirtualStringTree::MoveFocus(PVirtualNode node, bool select) {
+  TAVU_DCHECK_GUI_THREAD();
   const PVirtualNode old = FocusedNode();
   const QModelIndex index = IndexOf(node, ModelColumnOf(focused_column_));
   if (node == old) {
@@ -633,6 +663,7 @@ void TVirtualStringTree::MoveFocus(PVirtualNode node, bool select) {
 }
 
 void TVirtualStringTree::SetFocusedColumn(TColumnIndex column) {
+  TAVU_DCHECK_GUI_THREAD();
   if (column == focused_column_) return;
   focused_column_ = column;
   Invalidate();
@@ -644,6 +675,7 @@ bool TVirtualStringTree::Selected(PVirtualNode node) const {
 }
 
 void TVirtualStringTree::SetSelected(PVirtualNode node, bool selected) {
+  TAVU_DCHECK_GUI_THREAD();
   if (node == nullptr || node == root_) return;
   selectionModel()->select(
       IndexOf(node), (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
@@ -657,6 +689,7 @@ uint32_t TVirtualStringTree::SelectedCount() const {
 void TVirtualStringTree::ClearSelection() { selectionModel()->clearSelection(); }
 
 void TVirtualStringTree::SetDefaultNodeHeight(uint32_t height) {
+  TAVU_DCHECK_GUI_THREAD();
   if (height == default_node_height_) return;
   default_node_height_ = height;
   deviating_heights_ = 0;
@@ -671,6 +704,7 @@ uint32_t TVirtualStringTree::NodeHeight(PVirtualNode node) const {
 }
 
 void TVirtualStringTree::SetNodeHeight(PVirtualNode node, uint32_t height) {
+  TAVU_DCHECK_GUI_THREAD();
   if (node == nullptr || node == root_ || node->NodeHeight == height) return;
   if (node->NodeHeight != default_node_height_) --deviating_heights_;
   node->NodeHeight = height;

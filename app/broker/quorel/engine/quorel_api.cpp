@@ -68,6 +68,8 @@ TQuorelApi& QuorelApi() { return platform::Singleton<TQuorelApi>::Instance(); }
 // ---- loading --------------------------------------------------------------------------------
 
 bool TQuorelApi::CheckLoadLib() {
+  // Every call into the library passes here.
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (!FIsLibLoaded) LoadLib();
   return FIsLibLoaded;
 }

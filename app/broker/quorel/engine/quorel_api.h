@@ -18,6 +18,7 @@
 
 #include "app/broker/quorel/engine/quorel_lib_types.h"
 #include "platform/message_windows.h"
+#include "platform/thread_check.h"
 #include "standins/quorelapi/include/quorel_api_interface.h"
 
 namespace platform {
@@ -383,6 +384,7 @@ class TQuorelApi {
   std::string FDllPath;
   bool FIsRestartReserved = false;
   TProgramStarter FProgramStarter;
+  [[no_unique_address]] platform::ThreadChecker FThreadChecker;  // the thread that made it
 };
 
 // The process-wide binding, created on first use.

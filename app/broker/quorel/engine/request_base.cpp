@@ -49,11 +49,18 @@ TJsonObject TRequestBase::Redacted(const TJsonObject& AJO) {
   return copy;
 }
 
-void TRequestBase::ClearReqJO() { *FReqJO = TJsonObject::object(); }
+void TRequestBase::ClearReqJO() {
+  TAVU_DCHECK_THREAD(FThreadChecker);
+  *FReqJO = TJsonObject::object();
+}
 void TRequestBase::UpdateReqJO(const std::string& AName, const std::string& AValue) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   (*FReqJO)[AName] = AValue;
 }
-void TRequestBase::UpdateReqJO(const std::string& AName, int AValue) { (*FReqJO)[AName] = AValue; }
+void TRequestBase::UpdateReqJO(const std::string& AName, int AValue) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
+  (*FReqJO)[AName] = AValue;
+}
 
 void TRequestBase::UpdateJO(TJsonObject* AJO, const std::string& AName,
                             const std::string& AValue) {
@@ -70,6 +77,7 @@ std::string TRequestBase::UpdateJOString(TJsonObject* AJO, const std::string& AD
                                          const std::string& ABlockName,
                                          const std::string& AFieldName, int AIndex,
                                          const std::string& AKeyName) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (!AJO) return {};
   std::string value = ReplyFields().GetTRFieldStringEx2(ADSOId, ABlockName, AFieldName, AIndex);
   (*AJO)[AKeyName.empty() ? AFieldName : AKeyName] = value;
@@ -80,6 +88,7 @@ int32_t TRequestBase::UpdateJOInteger(TJsonObject* AJO, const std::string& ADSOI
                                       const std::string& ABlockName,
                                       const std::string& AFieldName, int AIndex,
                                       const std::string& AKeyName) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (!AJO) return 0;
   const int32_t value = ReplyFields().GetTRFieldLongEx(ADSOId, ABlockName, AFieldName, AIndex);
   (*AJO)[AKeyName.empty() ? AFieldName : AKeyName] = value;
@@ -89,6 +98,7 @@ int32_t TRequestBase::UpdateJOInteger(TJsonObject* AJO, const std::string& ADSOI
 int64_t TRequestBase::UpdateJOInt64(TJsonObject* AJO, const std::string& ADSOId,
                                     const std::string& ABlockName, const std::string& AFieldName,
                                     int AIndex, const std::string& AKeyName) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (!AJO) return 0;
   const int64_t value = ReplyFields().GetTRFieldLong64Ex(ADSOId, ABlockName, AFieldName, AIndex);
   (*AJO)[AKeyName.empty() ? AFieldName : AKeyName] = value;
@@ -98,6 +108,7 @@ int64_t TRequestBase::UpdateJOInt64(TJsonObject* AJO, const std::string& ADSOId,
 double TRequestBase::UpdateJOFloat(TJsonObject* AJO, const std::string& ADSOId,
                                    const std::string& ABlockName, const std::string& AFieldName,
                                    int AIndex, const std::string& AKeyName) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (!AJO) return 0;
   const double value = ReplyFields().GetTRFieldFloatEx(ADSOId, ABlockName, AFieldName, AIndex);
   (*AJO)[AKeyName.empty() ? AFieldName : AKeyName] = value;
@@ -107,6 +118,7 @@ double TRequestBase::UpdateJOFloat(TJsonObject* AJO, const std::string& ADSOId,
 double TRequestBase::UpdateJODouble(TJsonObject* AJO, const std::string& ADSOId,
                                     const std::string& ABlockName, const std::string& AFieldName,
                                     int AIndex, const std::string& AKeyName) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   if (!AJO) return 0;
   const double value = ReplyFields().GetTRFieldDoubleEx(ADSOId, ABlockName, AFieldName, AIndex);
   (*AJO)[AKeyName.empty() ? AFieldName : AKeyName] = value;
@@ -114,6 +126,7 @@ double TRequestBase::UpdateJODouble(TJsonObject* AJO, const std::string& ADSOId,
 }
 
 TJsonObject& TRequestBase::GetRespIndexJO(int AIndex) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
   TJsonObject& node = (*FRespJO)[std::to_string(AIndex)];
   if (!node.is_object()) node = TJsonObject::object();
   return node;

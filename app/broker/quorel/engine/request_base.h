@@ -11,6 +11,7 @@
 #include "app/broker/quorel/engine/request_types.h"
 #include "app/foundation/json_types.h"
 #include "platform/date_time.h"
+#include "platform/thread_check.h"
 
 namespace OpenApi::Libs::Quorel::Engine {
 
@@ -104,6 +105,7 @@ class TRequestBase {
   int FReqCount = 0;
   bool FIsError = false;
   int FErrorCode = 0;
+  [[no_unique_address]] platform::ThreadChecker FThreadChecker;  // the thread that made it
 
  private:
   template <class TReq>

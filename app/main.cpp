@@ -32,6 +32,7 @@
 #include "platform/qt/browser.h"
 #include "platform/qt/loop_driver.h"
 #include "platform/qt/qt_dialogs.h"
+#include "platform/qt/web_view.h"
 
 namespace {
 
@@ -75,6 +76,8 @@ TEntryWindows EntryWindows() {
     ShowMainForm();
     return static_cast<QWidget*>(ExistingMainForm());
   };
+  // The order window's chart, made with the main window, is the first page.
+  windows.WarmUp = [] { platform::qt::StartWebEngine(); };
   return windows;
 }
 

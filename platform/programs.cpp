@@ -8,16 +8,22 @@
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -233,6 +239,28 @@ bool WaitProgram(int pid, int* exitCode) {
   if (exitCode) *exitCode = *it->second;
   children.statuses.erase(it);
   return true;
+}
+
+std::chrono::milliseconds ThisProcessAge() {
+  // The start time is the 22nd field of the process's record, in ticks since the boot; the
+  // name (second field) is in brackets and may hold blanks.
+  std::ifstream file("/proc/self/stat");
+  const std::string record((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const size_t nameEnd = record.rfind(')');
+  if (nameEnd == std::string::npos) return {};
+  std::istringstream fields(record.substr(nameEnd + 1));
+  std::string field;
+  for (int i = 3; i < 22 && fields >> field; ++i) {
+  }
+  unsigned long long startTicks = 0;
+  const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+  timespec now{};
+  if (!(fields >> startTicks) || ticksPerSecond <= 0 || ::clock_gettime(CLOCK_BOOTTIME, &now) != 0)
+    return {};
+  const auto sinceBoot = std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+  const auto started = std::chrono::milliseconds(startTicks * 1000 / ticksPerSecond);
+  const auto age = std::chrono::duration_cast<std::chrono::milliseconds>(sinceBoot) - started;
+  return std::max(age, std::chrono::milliseconds::zero());
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 // thread (joined at exit), which watches those pids only (a pidfd each), so no zombies accumulate
 // and other children (QProcess) are not touched.
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,5 +23,9 @@ bool StartProgram(const std::filesystem::path& program, const std::vector<std::s
 // (128 + signal number when it was killed by a signal); false for a pid that StartProgram did not
 // hand out or whose status was already collected.
 bool WaitProgram(int pid, int* exitCode = nullptr);
+
+// How long this process has run: from the start the kernel recorded for it until now, in whole
+// clock ticks (10 ms on most systems); zero when that record cannot be read.
+std::chrono::milliseconds ThisProcessAge();
 
 }  // namespace platform

@@ -184,6 +184,13 @@ std::string PrepareWebEngine() {
   return {};
 }
 
+std::string StartWebEngine() {
+  std::string problem = PrepareWebEngine();
+  // The default profile is made with the engine's context, which every profile shares.
+  if (problem.empty()) QWebEngineProfile::defaultProfile();
+  return problem;
+}
+
 std::shared_ptr<TWebProfile> CreateWebProfile(const std::string& name,
                                               const std::filesystem::path& storageFolder,
                                               const std::filesystem::path& cacheFolder) {

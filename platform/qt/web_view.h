@@ -36,6 +36,11 @@ enum class TWebProcessFailedKind { RenderProcessExited = 1 };
 // running.
 std::string PrepareWebEngine();
 
+// Readies the engine (PrepareWebEngine) and brings it up at once, as the first page would: its
+// start, a few hundred milliseconds, is then spent where the caller chooses. Answers as
+// PrepareWebEngine. GUI thread, with the QApplication running.
+std::string StartWebEngine();
+
 // Where pages keep their cookies, storage and HTTP cache. A browser without one uses the
 // engine's default profile (in memory).
 class TWebProfile;

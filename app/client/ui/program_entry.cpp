@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <utility>
 
 #include "app/client/client_core.h"
@@ -38,6 +39,7 @@
 #include "app/foundation/ui/dialog_texts.h"
 #include "app/foundation/ui/my_message_dlg.h"
 #include "platform/message_subscriptions.h"
+#include "platform/programs.h"
 #include "platform/qt/web_view.h"
 #include "platform/shutdown.h"
 #include "platform/singletons.h"
@@ -56,6 +58,29 @@ template <class T>
 TProgramEntry::TFinalizeStep FreeSingleton(const char* name) {
   return {name, [] { platform::Singleton<T>::Free(); }};
 }
+
+// Runs `painted` once, from the event loop, after the window's first paint: the moment it
+// appeared. A window closed before it was painted never runs it.
+class FirstPaintWatch final : public QObject {
+ public:
+  FirstPaintWatch(QWidget* window, std::function<void()> painted)
+      : FWindow(window), FPainted(std::move(painted)) {
+    window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == FWindow && event->type() == QEvent::Paint && FPainted) {
+      FWindow->removeEventFilter(this);
+      QTimer::singleShot(0, this, std::exchange(FPainted, {}));
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> FWindow;
+  std::function<void()> FPainted;
+};
 
 // Ends the event loop once the main window has closed or is gone. A close that the window
 // refused leaves it showing, so the loop goes on.
@@ -125,14 +150,19 @@ std::vector<TProgramEntry::TFinalizeStep> TProgramEntry::DefaultFinalizeSteps() 
 
 void TProgramEntry::LogStep(const char* step) {
   const auto now = std::chrono::steady_clock::now();
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - FStepStart).count();
+  LogStep(step, std::chrono::duration_cast<std::chrono::milliseconds>(now - FStepStart));
   FStepStart = now;
-  MyDebug().DebugOutput("TProgramEntry.Run|%s|%d ms", {step, static_cast<int>(ms)}, false, true,
-                        kStartUpTag);
+}
+
+void TProgramEntry::LogStep(const char* step, std::chrono::milliseconds ms) {
+  MyDebug().DebugOutput("TProgramEntry.Run|%s|%d ms", {step, static_cast<int>(ms.count())}, false,
+                        true, kStartUpTag);
 }
 
 TProgramEntry::TEnd TProgramEntry::Run() {
   FStepStart = std::chrono::steady_clock::now();
+  // The libraries' loading and the application object, before the entry.
+  LogStep("ProcessStart", platform::ThisProcessAge());
   TEnd end = TEnd::UpdateCheckFailed;
   const bool updateChecked = CheckUpdate(end);
   LogStep("CheckUpdate");
@@ -201,11 +231,13 @@ TProgramEntry::TEnd TProgramEntry::ShowLogin() {
     return TEnd::NoLoginWindow;
   }
   if (terminated) return TEnd::LoginNotOk;
-  // Fires once the window shows and its event loop turns; it goes with this call.
-  QTimer shown;
-  shown.setSingleShot(true);
-  QObject::connect(&shown, &QTimer::timeout, login, [this] { LogStep("ShowLogin"); });
-  shown.start(0);
+  // Goes with this call.
+  FirstPaintWatch shown(login, [this] {
+    LogStep("ShowLogin");
+    if (!FWindows.WarmUp) return;
+    FWindows.WarmUp();
+    LogStep("WarmUp");
+  });
   const int result = login->exec();
   // The user's time in the window.
   LogStep("Login");
@@ -222,8 +254,8 @@ TProgramEntry::TEnd TProgramEntry::RunMainForm() {
   QPointer<QWidget> alive(form);
   {
     MainFormWatch watch(form);
+    FirstPaintWatch shown(form, [this] { LogStep("ShowMainForm"); });
     if (!form->isVisible()) form->show();
-    QTimer::singleShot(0, form, [this] { LogStep("ShowMainForm"); });
     if (!watch.Ended()) QApplication::exec();
   }
   // An end the program chose itself (midnight, the server, the broker) leaves the main window:

@@ -25,6 +25,9 @@ struct TEntryWindows {
   // freed); a window left when the loop ended (the program ended itself) is freed by the entry,
   // before Halt. Empty or null: there is no main window.
   std::function<QWidget*()> MainForm;
+  // Run once the login window has appeared, while the user types: starts what the main window
+  // would otherwise wait for (the page engine). Empty: nothing.
+  std::function<void()> WarmUp;
 };
 
 class TProgramEntry {
@@ -90,8 +93,11 @@ class TProgramEntry {
   bool CheckUpdate(TEnd& end);
   TEnd ShowLogin();
   TEnd RunMainForm();
-  // One line under the tag "StartUp": the step and its milliseconds since the previous step.
+  // One line under the tag "StartUp": the step and its milliseconds since the previous step
+  // (the first, "ProcessStart", since the process started). A window's step ends when it has
+  // first been painted.
   void LogStep(const char* step);
+  void LogStep(const char* step, std::chrono::milliseconds ms);
 
   TEntryWindows FWindows;
   TConnectionTest FConnectionTest;

@@ -223,6 +223,51 @@ TEST_F(ProgramEntryTest, TheMainWindowRunsTheLoopUntilItClosesOrTheProgramEnds) 
   EXPECT_TRUE(main_.isNull());
 }
 
+// A main window that closes once it has been painted.
+class ClosesOncePainted final : public QWidget {
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QTimer::singleShot(0, this, [this] { close(); });
+  }
+};
+
+TEST_F(ProgramEntryTest, TheStartUpStepsAreLoggedAsTheWindowsAppearAndTheWarmUpRunsDuringTheLogin) {
+  bool loginShowedDuringWarmUp = false;
+  TEntryWindows windows;
+  windows.LoginForm = [this] {
+    login_ = std::make_unique<QDialog>();
+    // A window that is never painted fails the test instead of holding it.
+    QTimer::singleShot(20000, login_.get(), [this] { login_->done(mrCancel); });
+    return login_.get();
+  };
+  windows.WarmUp = [&] {
+    loginShowedDuringWarmUp = login_->isVisible();
+    login_->done(mrOk);
+  };
+  windows.MainForm = [this] {
+    main_ = new ClosesOncePainted();
+    return main_.data();
+  };
+  TProgramEntry entry(windows);
+  EXPECT_EQ(entry.Run(), TEnd::MainFormClosed);
+  EXPECT_TRUE(loginShowedDuringWarmUp);
+
+  std::vector<std::string> steps;
+  int processAgeMs = -1;
+  const std::string prefix = "StartUp:TProgramEntry.Run|";
+  for (const std::string& line : LogLines()) {
+    if (line.rfind(prefix, 0) != 0) continue;
+    const std::string rest = line.substr(prefix.size());
+    steps.push_back(rest.substr(0, rest.find('|')));
+    if (steps.back() == "ProcessStart") processAgeMs = std::stoi(rest.substr(rest.find('|') + 1));
+  }
+  EXPECT_EQ(steps, (std::vector<std::string>{"ProcessStart", "CheckUpdate", "PrepareWebEngine",
+                                             "MainDM", "ShowLogin", "WarmUp", "Login",
+                                             "ShowMainForm"}));
+  // The test program ran before the entry: its age is counted.
+  EXPECT_GT(processAgeMs, 0);
+}
+
 TEST_F(ProgramEntryTest, ALoginOnAnotherDeviceEndsTheLoginWindow) {
   // The data server's 294 arrives while the login window shows; the core switches itself off.
   TProgramEntry entry(Windows(mrOk, [] { ClientCore().ProcessCmd(294, TJsonArray::array()); }));

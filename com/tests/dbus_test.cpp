@@ -149,7 +149,14 @@ class PrivateBus {
             {"--config-file=" + (home_.Path() / "bus.conf").string(), "--nofork", "--nopidfile"},
             &error, &daemon_))
       return false;
-    if (!WaitFor([&] { return std::filesystem::exists(home_.Path() / "bus"); })) {
+    // The socket's file is there from the daemon's bind, before it listens: the bus is up once
+    // a client gets in.
+    if (!WaitFor([&] {
+          if (!std::filesystem::exists(home_.Path() / "bus")) return false;
+          const bool connected = Connect("probe").isConnected();
+          QDBusConnection::disconnectFromBus("probe");
+          return connected;
+        })) {
       error = "the bus daemon did not come up";
       return false;
     }

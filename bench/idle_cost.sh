@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The idle cost of a logged-in Tavu. Starts the demo servers and the installed Tavu through
+# The steady cost of a logged-in Tavu. Starts the demo servers and the installed Tavu through
 # scripts/run on a virtual display of its own, logs in on the Quorel id tab with xdotool as a
-# user would, waits for the main window, lets the start settle, then leaves Tavu idle and prints
-# the CPU time of Tavu's own process (user + system from /proc/<pid>/stat; the page engine's
-# processes are not counted) as a share of one core. Also prints the start-up step times that
-# Tavu logged under "StartUp".
+# user would, waits for the main window, opens the order window and three lists (수급포착,
+# 차트포착, 관심종목) from the main bar, lets the start settle, then leaves Tavu to the demo's
+# ticks and prints the CPU time of Tavu's own process (user + system from /proc/<pid>/stat; the
+# page engine's processes are not counted) as a share of one core. Also prints the start-up step
+# times that Tavu logged under "StartUp".
 #
 # TAVU_IDLE_SECONDS (60): the idle span. TAVU_SETTLE_SECONDS (15): the wait after the main window.
 # TAVU_RUN_BUILD_DIR (build/release) and TAVU_JOBS (2) go to scripts/run.
@@ -27,6 +28,9 @@ pwd_edit=(650 228)
 login_button=(650 338)
 # The login buttons wake after 5 s.
 login_defer=6
+# The main bar's buttons (client coordinates of TMainForm): 트레이딩 (the order window), 수급포착,
+# 차트포착 and 관심종목.
+bar_buttons=("260 18" "530 18" "605 18" "1005 18")
 
 build=${TAVU_RUN_BUILD_DIR:-$top/build/release}
 jobs=${TAVU_JOBS:-2}
@@ -80,6 +84,16 @@ main_shown() { grep -rqs "ShowMainForm" "$logs"; }
 wait_for "main window" main_shown
 echo "Start-up steps (StartUp log):"
 grep -rhs "TProgramEntry.Run|" "$logs" | sed 's/^/  /'
+main=$(xdotool search --onlyvisible --name "^TAVU $" | head -n 1)
+for place in "${bar_buttons[@]}"; do
+  # A window that opened may lie over the bar: the bar comes up first.
+  xdotool windowraise "$main"
+  # shellcheck disable=SC2086
+  xdotool mousemove --window "$main" $place click 1
+  sleep 1
+done
+echo "Windows shown: $(xdotool search --onlyvisible --name "." 2>/dev/null | while read -r w; do
+  xdotool getwindowname "$w"; done | grep -v '^$' | sort -u | paste -sd '|')"
 sleep "$settle"
 
 # utime + stime of the process, in clock ticks (fields 14 and 15; the name may hold blanks).
@@ -89,4 +103,4 @@ sleep "$idle"
 after=$(cpu_ticks "$tavu")
 hz=$(getconf CLK_TCK)
 awk -v t=$((after - before)) -v hz="$hz" -v s="$idle" \
-  'BEGIN { printf "Tavu idle for %d s, logged in: %.2f s of CPU, %.2f %% of one core\n", s, t / hz, 100 * t / hz / s }'
+  'BEGIN { printf "Tavu for %d s, logged in, four windows open: %.2f s of CPU, %.2f %% of one core\n", s, t / hz, 100 * t / hz / s }'

@@ -11,7 +11,12 @@
 #include <QJsonValue>
 #include <QLibraryInfo>
 #include <QMetaObject>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QPointer>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -83,6 +88,47 @@ constexpr char kSandboxOffLog[] =
 constexpr char kOffGuiThread[] = "페이지 엔진은 화면 스레드에서만 시작할 수 있습니다.";
 constexpr char kHelperMissing[] =
     "페이지 엔진의 보조 프로그램(QtWebEngineProcess)이 설치되어 있지 않습니다.";
+
+constexpr char kSoftwareSceneLog[] =
+    "WebEngine|OpenGL is emulated by the processor (%s): pages are composed by Qt Quick's "
+    "software renderer";
+
+// The renderer of the OpenGL this process gets, or empty when it gets none.
+QByteArray OpenGLRenderer() {
+  QOffscreenSurface surface;
+  surface.create();
+  QOpenGLContext context;
+  if (!surface.isValid() || !context.create() || !context.makeCurrent(&surface)) return {};
+  const auto* text = context.functions()->glGetString(GL_RENDERER);
+  QByteArray renderer = text != nullptr ? QByteArray(reinterpret_cast<const char*>(text)) : "";
+  context.doneCurrent();
+  return renderer;
+}
+
+// The engine's pages are composed into their windows through Qt Quick. Over an OpenGL that the
+// processor emulates (a virtual display, a machine without a graphics driver) every repaint of a
+// window holding a page then rasterises the whole window on the processor, several times the
+// cost of the software renderer, which composes only what changed. Decided once, before the
+// first page's window; a renderer the user chose (QT_QUICK_BACKEND, QSG_RHI_BACKEND) stays.
+void ChooseSceneRenderer() {
+  static const bool done = [] {
+    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") ||
+        qEnvironmentVariableIsSet("QSG_RHI_BACKEND")) {
+      return true;
+    }
+    const QByteArray renderer = OpenGLRenderer();
+    const QByteArray lower = renderer.toLower();
+    const bool emulated = renderer.isEmpty() || lower.contains("llvmpipe") ||
+                          lower.contains("softpipe") || lower.contains("swiftshader") ||
+                          lower.contains("software rasterizer");
+    if (emulated) {
+      QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+      qInfo(kSoftwareSceneLog, renderer.isEmpty() ? "none" : renderer.constData());
+    }
+    return true;
+  }();
+  (void)done;
+}
 
 // The engine reads the switch once, when it starts, and passes it on to its page processes.
 void TurnSandboxOffAsRoot() {
@@ -181,6 +227,7 @@ std::string PrepareWebEngine() {
   if (app == nullptr || QThread::currentThread() != app->thread()) return kOffGuiThread;
   TurnSandboxOffAsRoot();
   if (!HelperProcessInstalled()) return kHelperMissing;
+  ChooseSceneRenderer();
   return {};
 }
 

@@ -31,9 +31,10 @@ enum class TWebProcessFailedKind { RenderProcessExited = 1 };
 
 // Readies this process's page engine before its first page; every host of pages calls it (the
 // browser below does). As root the engine refuses to start with its sandbox on and ends the
-// program, so the sandbox is turned off here, with one log line. Answers why the engine cannot
-// start, in the user's words (Korean), empty when it can. GUI thread, with the QApplication
-// running.
+// program, so the sandbox is turned off here, with one log line. Over an OpenGL that the
+// processor emulates, pages are composed by Qt Quick's software renderer (one log line). Answers
+// why the engine cannot start, in the user's words (Korean), empty when it can. GUI thread, with
+// the QApplication running.
 std::string PrepareWebEngine();
 
 // Readies the engine (PrepareWebEngine) and brings it up at once, as the first page would: its

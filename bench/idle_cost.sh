@@ -8,6 +8,9 @@
 # times that Tavu logged under "StartUp".
 #
 # TAVU_IDLE_SECONDS (60): the idle span. TAVU_SETTLE_SECONDS (15): the wait after the main window.
+# TAVU_IDLE_QUIET=1: the demo application server is stopped (SIGSTOP) for the span, so that no
+# ticks, lists or messages arrive from it; the broker stand-in in Tavu's process still feeds the
+# order window.
 # TAVU_RUN_BUILD_DIR (build/release) and TAVU_JOBS (2) go to scripts/run.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -98,9 +101,14 @@ sleep "$settle"
 
 # utime + stime of the process, in clock ticks (fields 14 and 15; the name may hold blanks).
 cpu_ticks() { awk '{sub(/^.*\) /, ""); print $12 + $13}' "/proc/$1/stat"; }
+quiet=${TAVU_IDLE_QUIET:-0}
+server=$(pgrep -x appserver_demo | head -n 1)
+if [ "$quiet" = 1 ]; then kill -STOP "$server"; fi
 before=$(cpu_ticks "$tavu")
 sleep "$idle"
 after=$(cpu_ticks "$tavu")
+if [ "$quiet" = 1 ]; then kill -CONT "$server"; fi
 hz=$(getconf CLK_TCK)
-awk -v t=$((after - before)) -v hz="$hz" -v s="$idle" \
-  'BEGIN { printf "Tavu for %d s, logged in, four windows open: %.2f s of CPU, %.2f %% of one core\n", s, t / hz, 100 * t / hz / s }'
+what=$([ "$quiet" = 1 ] && echo "the data server stopped" || echo "the demo's data arriving")
+awk -v t=$((after - before)) -v hz="$hz" -v s="$idle" -v what="$what" \
+  'BEGIN { printf "Tavu for %d s, logged in, four windows open, %s: %.2f s of CPU, %.2f %% of one core\n", s, what, t / hz, 100 * t / hz / s }'

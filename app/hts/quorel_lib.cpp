@@ -6,12 +6,13 @@
 
 #include "app/broker/quorel/engine/notices.h"
 #include "app/broker/quorel/engine/quorel_api.h"
+#include "app/broker/quorel/engine/request_base.h"
 #include "app/foundation/my_log.h"
 #include "app/hts/accounts.h"
 #include "app/hts/dso_id_man.h"
 #include "app/hts/hts_settings.h"
 #include "app/hts/master_file.h"
-#include "app/hts/requests.h"
+#include "app/hts/request_queue_link.h"
 #include "app/hts/run_params.h"
 #include "app/hts/stocks.h"
 #include "platform/files.h"
@@ -40,7 +41,7 @@ OpenApi::Libs::Quorel::Dll::Api::TQuorelApi& QuorelApi() {
 namespace Hts::Quorel::Lib {
 
 using OpenApi::Libs::Quorel::Dll::Api::TQuorelApi;
-using Requests::TRequest;
+using OpenApi::Libs::Quorel::Engine::TRequestBase;
 
 namespace {
 
@@ -468,8 +469,14 @@ void TQuorelLib::Restart() { QuorelApi().Restart(); }
 
 // ---- replies and errors ---------------------------------------------------------------------
 
+namespace {
+Requests::TRequestQueueLink* gRequestQueue = nullptr;
+}  // namespace
+
+void TQuorelLib::SetRequestQueue(Requests::TRequestQueueLink* AQueue) { gRequestQueue = AQueue; }
+
 void TQuorelLib::ProcessApiMsgReceiveData(platform::WindowMessage& AMessage) {
-  Requests::Requests().ProcessResponse(static_cast<int>(AMessage.WParam));
+  if (gRequestQueue) gRequestQueue->ProcessResponse(static_cast<int>(AMessage.WParam));
 }
 
 void TQuorelLib::ProcessApiMsgReceiveRealData(platform::WindowMessage& AMessage) {
@@ -482,10 +489,9 @@ void TQuorelLib::ProcessApiMsgReceiveError(platform::WindowMessage& AMessage) {
   const int reqId = static_cast<int>(AMessage.WParam);
   const int code = static_cast<int>(AMessage.LParam);
   if (code != kErrorTimeout && code != kErrorFailed) return;
-  Requests::TRequests& requests = Requests::Requests();
   std::string dsoId, desc;
   int seq = 0;
-  if (const Requests::TRequestPtr request = requests.FindActive(reqId)) {
+  if (const TRequestBase* request = gRequestQueue ? gRequestQueue->ActiveRequest(reqId) : nullptr) {
     dsoId = request->DSOId();
     seq = request->Seq();
   }
@@ -500,10 +506,10 @@ void TQuorelLib::ProcessApiMsgReceiveError(platform::WindowMessage& AMessage) {
                         {timeout ? "=============> 타임아웃" : "=============> 요청실패", seq,
                          reqId, dsoId, desc, message, errorText},
                         false, true, {"", "Error"});
-  requests.ProcessError(reqId, code, errorText);
+  if (gRequestQueue) gRequestQueue->ProcessError(reqId, code, errorText);
 }
 
-bool TQuorelLib::SendRequest(TRequest* ARequest, bool AReleaseData, int ANextReqId,
+bool TQuorelLib::SendRequest(TRequestBase* ARequest, bool AReleaseData, int ANextReqId,
                              TSendErrType& ASendErrorType) {
   TAVU_DCHECK_LOOP_THREAD(FLoop);
   ASendErrorType = TSendErrType::setUnknown;

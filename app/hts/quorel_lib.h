@@ -38,8 +38,11 @@ OpenApi::Libs::Quorel::Dll::Api::TQuorelApi& QuorelApi();
 
 }  // namespace Hts::Quorel
 
+namespace OpenApi::Libs::Quorel::Engine {
+class TRequestBase;
+}
 namespace Hts::Quorel::Requests {
-class TRequest;
+class TRequestQueueLink;
 }
 
 namespace Hts::Quorel::Lib {
@@ -161,8 +164,10 @@ class TQuorelLib : public OpenApi::Libs::Quorel::Engine::TFieldReader {
   bool RegisterAuto19(const std::string& AUpCode) { return RegisterAuto("19", AUpCode); }
   void RegisterAuto19();
 
-  bool SendRequest(Requests::TRequest* ARequest, bool AReleaseData, int ANextReqId,
-                   TSendErrType& ASendErrorType);
+  bool SendRequest(OpenApi::Libs::Quorel::Engine::TRequestBase* ARequest, bool AReleaseData,
+                   int ANextReqId, TSendErrType& ASendErrorType);
+  // The queue that takes replies and errors (request_queue_link.h); null when none lives.
+  static void SetRequestQueue(Requests::TRequestQueueLink* AQueue);
   void ReleaseData(int AReqId);
 
   // Stock questions.

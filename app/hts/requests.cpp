@@ -143,9 +143,16 @@ TRequests& Requests() { return platform::Singleton<TRequests>::Instance(); }
 
 TRequests::TRequests()
     : FQueue({"THtsRequests", WMU_PROCESS_REQUESTS, kRequestIntervalMs, kStaleCheckIntervalMs},
-             [this] { CheckProcessRequests(); }, [this] { CheckProcessStaleRequests(); }) {}
+             [this] { CheckProcessRequests(); }, [this] { CheckProcessStaleRequests(); }) {
+  Lib::TQuorelLib::SetRequestQueue(this);
+  Stocks::SetDailyPricesRequest([](const std::string& AStockCode, int ADays) {
+    Requests().Request301004(AStockCode, platform::Date(), ADays, nullptr);
+  });
+}
 
 TRequests::~TRequests() {
+  Stocks::SetDailyPricesRequest(nullptr);
+  Lib::TQuorelLib::SetRequestQueue(nullptr);
   FQueue.Stop();
   FWaitingList.ClearEx();
   FActiveList.ClearEx();

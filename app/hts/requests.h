@@ -21,6 +21,7 @@
 #include "app/broker/quorel/engine/request_queue.h"
 #include "app/foundation/json_types.h"
 #include "app/hts/hts_types.h"
+#include "app/hts/request_queue_link.h"
 #include "platform/date_time.h"
 #include "platform/message_windows.h"
 #include "platform/weak_ptr.h"
@@ -182,7 +183,7 @@ class TRequestList : public OpenApi::Libs::Quorel::Engine::TRequestListCore<TReq
   void Notified(const TRequestPtr& ARequest, TListNotification AAction) override;
 };
 
-class TRequests {
+class TRequests final : public TRequestQueueLink {
  public:
   static constexpr int kRequestIntervalMs = 500;
   static constexpr int kStaleCheckIntervalMs = 1000;
@@ -205,8 +206,8 @@ class TRequests {
   bool IsGateOpen(TRequestGate AGate) const;
   void CheckProcessRequests();
   void CheckProcessStaleRequests();
-  void ProcessResponse(int AReqId);
-  void ProcessError(int AReqId, int AErrorType, const std::string& AMsg);
+  void ProcessResponse(int AReqId) override;
+  void ProcessError(int AReqId, int AErrorType, const std::string& AMsg) override;
   void RemoveFromWaitingList(TRequest* ARequest) { FWaitingList.Remove(ARequest); }
   void RemoveFromActiveList(TRequest* ARequest) { FActiveList.Remove(ARequest); }
   void RemoveRequest(TRequest* ARequest);
@@ -214,6 +215,9 @@ class TRequests {
   std::string GetDSOId(int AReqId) const { return FWaitingList.GetDSOId(AReqId); }
   std::string GetStockCode(int AReqId) const { return FWaitingList.GetStockCode(AReqId); }
   TRequestPtr FindActive(int AReqId) const { return FActiveList.Find(AReqId); }
+  OpenApi::Libs::Quorel::Engine::TRequestBase* ActiveRequest(int AReqId) const override {
+    return FindActive(AReqId).get();
+  }
   const TRequestList& WaitingList() const { return FWaitingList; }
   const TRequestList& ActiveList() const { return FActiveList; }
   int ActiveCount() const { return FActiveList.Count(); }

@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/foundation/my_log.h"
-#include "app/hts/requests.h"
 #include "platform/format.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
@@ -15,7 +14,11 @@ namespace Hts::Stocks {
 namespace {
 // The daily prices that the moving averages are built from.
 constexpr int kPrepareMADays = 30;
+
+TDailyPricesRequestFn gDailyPricesRequest = nullptr;
 }  // namespace
+
+void SetDailyPricesRequest(TDailyPricesRequestFn AFn) { gDailyPricesRequest = AFn; }
 
 TStocks& Stocks() { return platform::Singleton<TStocks>::Instance(); }
 
@@ -61,7 +64,7 @@ void TStock::DebugDayValues() const {
 }
 
 void TStock::PrepareMA() {
-  Quorel::Requests::Requests().Request301004(FStockCode, platform::Date(), kPrepareMADays, nullptr);
+  if (gDailyPricesRequest) gDailyPricesRequest(FStockCode, kPrepareMADays);
 }
 
 void TStock::UpdateLastBuySignalJO(const TJsonObject* AJO) {

@@ -33,6 +33,12 @@ using PDayValue = const TDayValue*;
 
 enum class TJangGubun { jgKospi, jgKosdaq };
 
+// Queues a stock's daily prices up to today, ADays rows, without callback. The request queue
+// installs it while it lives (requests.cpp), so that the stocks need nothing of the queue above
+// them.
+using TDailyPricesRequestFn = void (*)(const std::string& AStockCode, int ADays);
+void SetDailyPricesRequest(TDailyPricesRequestFn AFn);
+
 class TStocks;
 
 class TStock {

@@ -7,7 +7,7 @@
 #include "platform/text.h"
 #include "session/api/api_config.h"
 #include "session/api/api_helpers.h"
-#include "session/api/qzs_openapi_mng.h"
+#include "session/api/qzs_openapi_notify.h"
 #include "session/codes/wide_field.h"
 #include "session/net/auto_mng.h"
 #include "session/net/config.h"
@@ -19,7 +19,7 @@ namespace zvkapi {
 CApiContext::CApiContext()
     : m_strBasePath(AppPath()),
       m_strServerIP(platform::Utf8ToUtf16(ApiConfig().internalTestServer)),
-      m_nWindowID(CQZSOpenApiMng::kLoginWindowID),
+      m_nWindowID(kLoginWindowID),
       m_pLoginUserInfo(std::make_unique<_TUserInfo>()) {
   zvk::ZeroBytes(*m_pLoginUserInfo);
 }
@@ -33,13 +33,13 @@ std::u16string CApiContext::AppPath() {
 void CApiContext::Notify(int code, const std::u16string& text) {
   // Notices before the host set its callback object are skipped.
   if (m_pNotify != nullptr)
-    m_pNotify->OnReceiveMessage(code, text.c_str(), CQZSOpenApiMng::kLoginWindowID);
+    m_pNotify->OnReceiveMessage(code, text.c_str(), kLoginWindowID);
 }
 
 void CApiContext::CreateWindowIfNeeded() {
   if (m_hWnd != nullptr) return;
   m_hWnd = platform::AllocateHWnd([this](platform::WindowMessage& m) { m_WindowProc(m); },
-                                  CQZSOpenApiMng::kWindowClass, CQZSOpenApiMng::kWindowTitle);
+                                  kWindowClass, kWindowTitle);
 }
 
 void CApiContext::LoadSecurityTables() {

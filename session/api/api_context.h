@@ -24,6 +24,17 @@ namespace zvkapi {
 
 class CApiContext {
  public:
+  // The manager's hidden window and its message that runs the registration.
+  static constexpr char kWindowClass[] = "STATIC";
+  static constexpr char kWindowTitle[] = "__QZS_API_MNG__";
+  static constexpr platform::UINT WM_SEND_LOGIN_DATA = platform::WM_USER + 1010;  // 2034
+  // The window ids of the login and the session connections.
+  static constexpr int kLoginWindowID = 2;
+  static constexpr int kSessionWindowID = 3;
+  static constexpr int kFixedQueryWaitMs = 3000;
+  // OnLoginResult of a login that stopped on an error box or a signing failure.
+  static constexpr int kLoginStopped = -1;
+
   CApiContext();
   ~CApiContext();
   CApiContext(const CApiContext&) = delete;

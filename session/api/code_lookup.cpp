@@ -1,6 +1,5 @@
 #include "session/api/code_lookup.h"
 
-#include "session/api/qzs_openapi_mng.h"
 #include "session/codes/code.h"
 #include "session/codes/code_table.h"
 #include "session/codes/code_table_mng.h"

@@ -9,6 +9,9 @@ class CZvkCodeTable;
 
 namespace zvkapi {
 
+// The code-table kind that a code group of the API names.
+int TableKindOfCodeGroup(int group);
+
 class CCodeLookup {
  public:
   // The code table of a code group of the API; null when it is not loaded.

@@ -13,7 +13,7 @@
 #include "platform/text.h"
 #include "session/api/api_config.h"
 #include "session/api/api_helpers.h"
-#include "session/api/qzs_openapi_mng.h"
+#include "session/api/qzs_openapi_notify.h"
 #include "session/codes/wide_field.h"
 #include "session/net/cert_context.h"
 #include "session/net/net_mng_ctrl.h"
@@ -167,8 +167,8 @@ int CLoginSequence::QZS_Login(std::u16string userId, std::u16string password,
     c_.m_pLoginNetMng = std::make_unique<CZvkNetMngCtrlEx>();
   }
   c_.CreateWindowIfNeeded();
-  c_.m_nWindowID = CQZSOpenApiMng::kLoginWindowID;
-  c_.m_pLoginNetMng->SetParser(CQZSOpenApiMng::kLoginWindowID, c_.m_pParser);
+  c_.m_nWindowID = CApiContext::kLoginWindowID;
+  c_.m_pLoginNetMng->SetParser(CApiContext::kLoginWindowID, c_.m_pParser);
   c_.m_pLoginNetMng->SetOwnerWindow(c_.m_hWnd);
   c_.m_nDownloadMode = downloadMode;
   c_.m_bMotu = 0;
@@ -270,7 +270,7 @@ int CLoginSequence::CheckErrorCode(char error) {
 void CLoginSequence::StopLogin() {
   c_.ClearLoginNetmng();
   c_.WipePasswords();
-  if (c_.m_pNotify != nullptr) c_.m_pNotify->OnLoginResult(CQZSOpenApiMng::kLoginStopped);
+  if (c_.m_pNotify != nullptr) c_.m_pNotify->OnLoginResult(CApiContext::kLoginStopped);
 }
 
 void CLoginSequence::FeedCertificateUser(CZvkNetMngCtrlEx& controller) {
@@ -286,7 +286,7 @@ void CLoginSequence::FeedCertificateUser(CZvkNetMngCtrlEx& controller) {
 bool CLoginSequence::ReceiveLoginReply(CZvkNetBufferEx& buffer) {
   const ReplyFrame frame(buffer);
   // Login-phase replies come only on the login connection under its window id.
-  if (frame.WindowId() != CQZSOpenApiMng::kLoginWindowID || !c_.m_pLoginNetMng) return false;
+  if (frame.WindowId() != CApiContext::kLoginWindowID || !c_.m_pLoginNetMng) return false;
   const int32_t length = frame.Length();
   const char kind = static_cast<char>(frame.ByteAt(16));
   const char result = static_cast<char>(frame.ByteAt(17));

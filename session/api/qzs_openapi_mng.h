@@ -22,9 +22,11 @@
 
 #include "platform/message_windows.h"
 #include "session/api/api_context.h"
+#include "session/api/code_lookup.h"
 #include "session/api/login_reply.h"
 #include "session/api/login_sequence.h"
 #include "session/api/market_queries.h"
+#include "session/api/qzs_openapi_notify.h"
 #include "session/api/request_router.h"
 #include "session/api/session_registry.h"
 #include "session/net/parser.h"
@@ -37,34 +39,18 @@ class CZvkAUTOMng;
 class CZvkCertyEncyptTable;
 class CZvkCodeTable;
 
-class IQZSOpenApiNotify {
- public:
-  virtual ~IQZSOpenApiNotify() = default;
-  virtual void OnLoginResult(int result) = 0;
-  virtual void OnReceiveData(int trCode, CZvkNetBufferEx* buffer) = 0;
-  virtual void OnReceiveRealData(CZvkAUTONetBuffer* object) = 0;
-  virtual void OnReceiveMessage(int code, const char16_t* text, int windowId) = 0;
-};
-
-namespace zvkapi {
-// The registration packet's channel character of a company code ('P' for unknown codes).
-char ChannelOfComCode(int code);
-// The code-table kind that a code group of the API names.
-int TableKindOfCodeGroup(int group);
-}  // namespace zvkapi
-
 enum ENUM_USER_DATA_TYPE : int32_t { USER_DATA_ID = 0, USER_DATA_JUMIN = 1 };
 
 class CQZSOpenApiMng : public IZvkNetParserEx {
  public:
-  static constexpr char kWindowClass[] = "STATIC";
-  static constexpr char kWindowTitle[] = "__QZS_API_MNG__";
-  static constexpr platform::UINT WM_SEND_LOGIN_DATA = platform::WM_USER + 1010;  // 2034
-  static constexpr int kLoginWindowID = 2;
-  static constexpr int kSessionWindowID = 3;
-  static constexpr int kFixedQueryWaitMs = 3000;
-  // OnLoginResult of a login that stopped on an error box or a signing failure.
-  static constexpr int kLoginStopped = -1;
+  // The window, message, window ids and results that the parts share (api_context.h).
+  static constexpr auto& kWindowClass = zvkapi::CApiContext::kWindowClass;
+  static constexpr auto& kWindowTitle = zvkapi::CApiContext::kWindowTitle;
+  static constexpr platform::UINT WM_SEND_LOGIN_DATA = zvkapi::CApiContext::WM_SEND_LOGIN_DATA;
+  static constexpr int kLoginWindowID = zvkapi::CApiContext::kLoginWindowID;
+  static constexpr int kSessionWindowID = zvkapi::CApiContext::kSessionWindowID;
+  static constexpr int kFixedQueryWaitMs = zvkapi::CApiContext::kFixedQueryWaitMs;
+  static constexpr int kLoginStopped = zvkapi::CApiContext::kLoginStopped;
 
   CQZSOpenApiMng();
   virtual ~CQZSOpenApiMng();

@@ -7,7 +7,7 @@
 #include "platform/text.h"
 #include "session/api/api_helpers.h"
 #include "session/api/market_queries.h"
-#include "session/api/qzs_openapi_mng.h"
+#include "session/api/qzs_openapi_notify.h"
 #include "session/api/session_registry.h"
 #include "session/decoders/auto_net_buffer.h"
 #include "session/net/auto_mng.h"

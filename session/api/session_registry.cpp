@@ -9,7 +9,7 @@
 #include "platform/text.h"
 #include "session/api/api_helpers.h"
 #include "session/api/market_queries.h"
-#include "session/api/qzs_openapi_mng.h"
+#include "session/api/qzs_openapi_notify.h"
 #include "session/codes/code_table_mng.h"
 #include "session/codes/wide_field.h"
 #include "session/net/auto_mng.h"
@@ -58,9 +58,9 @@ int CSessionRegistry::OnFinishDownload() {
       return 0;
     }
   }
-  c_.m_nWindowID = CQZSOpenApiMng::kSessionWindowID;
+  c_.m_nWindowID = CApiContext::kSessionWindowID;
   if (!c_.m_pSessionNetMng) return 0;
-  c_.m_pSessionNetMng->SetParser(CQZSOpenApiMng::kSessionWindowID, c_.m_pParser);
+  c_.m_pSessionNetMng->SetParser(CApiContext::kSessionWindowID, c_.m_pParser);
   CZvkNetMngCtrlEx::m_pNetMngCtrl = c_.m_pSessionNetMng.get();
   c_.m_pAutoMng.reset();
   c_.m_pAutoMng = std::make_unique<CZvkAUTOMng>();
@@ -76,7 +76,7 @@ int CSessionRegistry::OnFinishDownload() {
 
 void CSessionRegistry::OnApiConnect() {
   if (c_.m_hWnd != nullptr)
-    platform::PostMessage(c_.m_hWnd, CQZSOpenApiMng::WM_SEND_LOGIN_DATA, 0, 0);
+    platform::PostMessage(c_.m_hWnd, CApiContext::WM_SEND_LOGIN_DATA, 0, 0);
 }
 
 void CSessionRegistry::WaitForFlag(const int32_t& flag) {
@@ -86,7 +86,7 @@ void CSessionRegistry::WaitForFlag(const int32_t& flag) {
   const auto start = clock.Monotonic();
   // A clock that does not move by itself (a test's) is also bounded in real time: nothing hangs.
   const auto realStart = std::chrono::steady_clock::now();
-  const auto limit = std::chrono::milliseconds(CQZSOpenApiMng::kFixedQueryWaitMs);
+  const auto limit = std::chrono::milliseconds(CApiContext::kFixedQueryWaitMs);
   while (flag == 0 && !loop->QuitRequested()) {
     if (clock.Monotonic() - start >= limit) return;
     if (std::chrono::steady_clock::now() - realStart >= limit) return;
@@ -122,7 +122,7 @@ int CSessionRegistry::OnSendLoginData() {
   if (m_bRegistrationDeferred) {
     m_bRegistrationDeferred = false;
     if (c_.m_hWnd != nullptr)
-      platform::PostMessage(c_.m_hWnd, CQZSOpenApiMng::WM_SEND_LOGIN_DATA, 0, 0);
+      platform::PostMessage(c_.m_hWnd, CApiContext::WM_SEND_LOGIN_DATA, 0, 0);
   }
   return 0;
 }
@@ -188,7 +188,7 @@ int CSessionRegistry::SendLoginData() {
 void CSessionRegistry::OnSpecialInfo(int code) {
   if (code != CZvkNetMngCtrlEx::kNoticeDisconnected || !c_.m_bLoginResultOwed) return;
   c_.m_bLoginResultOwed = false;
-  if (c_.m_pNotify != nullptr) c_.m_pNotify->OnLoginResult(CQZSOpenApiMng::kLoginStopped);
+  if (c_.m_pNotify != nullptr) c_.m_pNotify->OnLoginResult(CApiContext::kLoginStopped);
 }
 
 }  // namespace zvkapi

@@ -12,6 +12,9 @@ namespace zvkapi {
 
 class CMarketQueries;
 
+// The registration packet's channel character of a company code ('P' for unknown codes).
+char ChannelOfComCode(int code);
+
 class CSessionRegistry {
  public:
   CSessionRegistry(CApiContext& context, CMarketQueries& queries)

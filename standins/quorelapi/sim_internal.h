@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/message_windows.h"
-#include "standins/quorelapi/sim_broker.h"
+#include "standins/quorelapi/sim_values.h"
 
 namespace quorel_sim {
 

@@ -5,8 +5,9 @@
 
 #include "app/broker/quorel/dso_id_man.h"
 #include "app/broker/quorel/engine/quorel_api.h"
+#include "app/broker/quorel/engine/request_base.h"
 #include "app/broker/quorel/quorel_log.h"
-#include "app/broker/quorel/requests.h"
+#include "app/broker/quorel/request_queue_link.h"
 #include "app/foundation/my_log.h"
 #include "platform/date_time.h"
 #include "platform/files.h"
@@ -19,7 +20,7 @@ namespace OpenApi::Libs::Quorel::Lib {
 
 using Dll::Api::QuorelApi;
 using Dll::Api::TQuorelApi;
-using Requests::TRequest;
+using Engine::TRequestBase;
 namespace LibTypes = OpenApi::Libs::Types;
 
 namespace {
@@ -282,17 +283,22 @@ void TQuorelLib::OnExitProgramTimer() {
 
 // ---- replies and errors ---------------------------------------------------------------------
 
+namespace {
+Requests::TRequestQueueLink* gRequestQueue = nullptr;
+}  // namespace
+
+void TQuorelLib::SetRequestQueue(Requests::TRequestQueueLink* AQueue) { gRequestQueue = AQueue; }
+
 void TQuorelLib::ProcessApiMsgReceiveData(platform::WindowMessage& AMessage) {
-  Requests::Requests().ProcessResponse(static_cast<int>(AMessage.WParam));
+  if (gRequestQueue) gRequestQueue->ProcessResponse(static_cast<int>(AMessage.WParam));
 }
 
 void TQuorelLib::ProcessApiMsgReceiveError(platform::WindowMessage& AMessage) {
   const int reqId = static_cast<int>(AMessage.WParam);
   const int kind = static_cast<int>(AMessage.LParam);
-  Requests::TRequests& requests = Requests::Requests();
   std::string dsoId;
   int seq = 0;
-  if (TRequest* request = requests.ActiveList().Find(reqId)) {
+  if (TRequestBase* request = gRequestQueue ? gRequestQueue->ActiveRequest(reqId) : nullptr) {
     dsoId = request->DSOId();
     seq = request->Seq();
   }
@@ -320,11 +326,13 @@ void TQuorelLib::ProcessApiMsgReceiveError(platform::WindowMessage& AMessage) {
   Log(kTagDsoFail,
       platform::Format("%s|Seq=%d|ReqId=%d|DSOId=%s|DSODesc=%s|Msg=%s|ErrorMsg=%s", head, seq,
                        reqId, dsoId, desc, message, errorText));
-  requests.ProcessError(reqId, code, callbackText);
-  requests.UpdateStaledState();
+  if (!gRequestQueue) return;
+  gRequestQueue->ProcessError(reqId, code, callbackText);
+  gRequestQueue->UpdateStaledState();
 }
 
-bool TQuorelLib::SendRequest(TRequest* ARequest, int ANextReqId, TSendErrType& ASendErrorType) {
+bool TQuorelLib::SendRequest(TRequestBase* ARequest, int ANextReqId,
+                             TSendErrType& ASendErrorType) {
   TAVU_DCHECK_LOOP_THREAD(FLoop);
   ASendErrorType = TSendErrType::setUnknown;
   if (!ARequest) return false;
@@ -490,7 +498,9 @@ void TQuorelLib::SetIsHtsConnected(bool Value) {
   }
   if (OnDisconnected) OnDisconnected();
   // No reply can come for the requests of a lost connection: each caller hears of the end.
-  Requests::Requests().ClearWithError(Requests::kErrDisconnected, Requests::kErrDisconnectedText);
+  if (gRequestQueue) {
+    gRequestQueue->ClearWithError(Requests::kErrDisconnected, Requests::kErrDisconnectedText);
+  }
 }
 
 }  // namespace OpenApi::Libs::Quorel::Lib

@@ -22,8 +22,11 @@
 #include "platform/message_windows.h"
 #include "platform/timer.h"
 
+namespace OpenApi::Libs::Quorel::Engine {
+class TRequestBase;
+}
 namespace OpenApi::Libs::Quorel::Requests {
-class TRequest;
+class TRequestQueueLink;
 }
 
 namespace OpenApi::Libs::Quorel::Lib {
@@ -114,6 +117,9 @@ class TQuorelLib : public Engine::TFieldReader {
   static constexpr const char* kDefaultCertLoginUserPwd = "    ";
   static constexpr const char* kDefaultCertLoginCertPwd = "        ";
 
+  // The queue that takes replies and errors (request_queue_link.h); null when none lives.
+  static void SetRequestQueue(Requests::TRequestQueueLink* AQueue);
+
   TQuorelLib();
   ~TQuorelLib();
   TQuorelLib(const TQuorelLib&) = delete;
@@ -149,7 +155,7 @@ class TQuorelLib : public Engine::TFieldReader {
   void UnRegisterAuto12(const std::string& AStockCode) { UnRegisterAuto("12", AStockCode); }
 
   // Sends the request through the library; on success the request has its request id.
-  bool SendRequest(Requests::TRequest* ARequest, int ANextReqId, TSendErrType& ASendErrorType);
+  bool SendRequest(Engine::TRequestBase* ARequest, int ANextReqId, TSendErrType& ASendErrorType);
   void ExecHogaLinesChange(const OpenApi::Libs::Types::THogaLinesPtr& AHogaLines);
   static OpenApi::Libs::Types::TVIType GetVIType(int AValue);
   static OpenApi::Libs::Types::TDongsiType GetDongsiType(int AValue);

@@ -21,6 +21,7 @@
 #include "app/broker/quorel/engine/request_base.h"
 #include "app/broker/quorel/engine/request_list.h"
 #include "app/broker/quorel/engine/request_queue.h"
+#include "app/broker/quorel/request_queue_link.h"
 #include "app/foundation/json_types.h"
 #include "platform/date_time.h"
 #include "platform/message_windows.h"
@@ -34,19 +35,6 @@ using Engine::TListNotification;
 using Engine::TReqStatus;
 using Engine::TRequestListType;
 using Engine::TReqType;
-
-// Local errors of requests that end without the library's reply (codes below zero, apart from
-// the library's own 104 and 201).
-inline constexpr int kErrSendFailed = -1;  // refused by the library (not for its count limit)
-inline constexpr const char* kErrSendFailedText = "전송 실패";
-inline constexpr int kErrNoResponse = -2;  // dropped as stale
-inline constexpr const char* kErrNoResponseText = "응답 없음";
-inline constexpr int kErrSuperseded = -3;  // replaced by an equal newer query while waiting
-inline constexpr const char* kErrSupersededText = "새 요청으로 대체됨";
-inline constexpr int kErrDisconnected = -4;  // the connection to the broker was lost
-inline constexpr const char* kErrDisconnectedText = "연결 끊김";
-inline constexpr int kErrRequestError = -5;  // an error notice of another kind than 104 or 201
-inline constexpr const char* kErrRequestErrorText = "요청 오류";
 
 class TRequest;
 using TRequestPtr = std::shared_ptr<TRequest>;
@@ -126,7 +114,7 @@ class TRequestList : public Engine::TRequestListCore<TRequest> {
   std::array<std::vector<TRequestPtr>, kReqTypeCount> FListArray;
 };
 
-class TRequests {
+class TRequests final : public TRequestQueueLink {
  public:
   static constexpr int kRequestIntervalMs = 500;
   static constexpr int kStaleCheckIntervalMs = 2000;
@@ -146,17 +134,20 @@ class TRequests {
   void Request(TRequestPtr ARequest);
   void CheckProcessRequests();
   void CheckProcessStaleRequests();
-  void ProcessResponse(int AReqId);
-  void ProcessError(int AReqId, int AErrorType, const std::string& AMsg);
-  void UpdateStaledState();
+  void ProcessResponse(int AReqId) override;
+  void ProcessError(int AReqId, int AErrorType, const std::string& AMsg) override;
+  void UpdateStaledState() override;
   void ClearStaleRequests();
   // Every request ends without a callback.
   void Clear();
   // Every waiting and active request ends through ProcessError(AErrorCode, AMsg).
-  void ClearWithError(int AErrorCode, const std::string& AMsg);
+  void ClearWithError(int AErrorCode, const std::string& AMsg) override;
   void RemoveFromWaitingList(TRequest* ARequest) { FWaitingList.Remove(ARequest); }
   void RemoveFromActiveList(TRequest* ARequest) { FActiveList.Remove(ARequest); }
   void RemoveRequest(TRequest* ARequest);
+  Engine::TRequestBase* ActiveRequest(int AReqId) const override {
+    return FActiveList.Find(AReqId);
+  }
   // Looked up in the waiting list.
   std::string GetDSOId(int AReqId) const { return FWaitingList.GetDSOId(AReqId); }
   std::string GetStockCode(int AReqId) const { return FWaitingList.GetStockCode(AReqId); }

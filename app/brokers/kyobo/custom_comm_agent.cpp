@@ -4,8 +4,6 @@
 #include <exception>
 
 #include "standins/kyobocontrol/comm_agent_api.h"
-#include "app/brokers/kyobo/real_data_man.h"
-#include "app/brokers/kyobo/request_custom.h"
 #include "app/foundation/my_log.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
@@ -433,6 +431,14 @@ class TCustomCommAgent::TLoginDialogFiller {
 
 // ----- TCustomCommAgent -----
 
+namespace {
+TKyoboRequestQueueLink* gRequestQueue = nullptr;
+TKyoboRealDataLink* gRealDataMan = nullptr;
+}  // namespace
+
+void TCustomCommAgent::SetRequestQueue(TKyoboRequestQueueLink* queue) { gRequestQueue = queue; }
+void TCustomCommAgent::SetRealDataMan(TKyoboRealDataLink* man) { gRealDataMan = man; }
+
 TCustomCommAgent& TCustomCommAgent::Instance() {
   return platform::Singleton<TCustomCommAgent>::Instance();
 }
@@ -593,6 +599,15 @@ void TCustomCommAgent::RegisterS31(bool isRegister) { Broad(*this, isRegister, "
 void TCustomCommAgent::RegisterS40(bool isRegister) { Broad(*this, isRegister, FUserId, 160); }
 void TCustomCommAgent::RegisterS42(bool isRegister) { Broad(*this, isRegister, FUserId, 162); }
 void TCustomCommAgent::RegisterS43(bool isRegister) { Broad(*this, isRegister, FUserId, 163); }
+void TCustomCommAgent::StartDefaultRealCodes() {
+  namespace Real = RealData::Man;
+  for (const int realType : {Real::kRealTypeOrderAccepted, Real::kRealTypeOrderExecuted,
+                             Real::kRealTypeOrderProcessed}) {
+    SetBroad(FUserId, realType);
+  }
+  SetBroad("3", Real::kRealTypeMarketOperation);
+  SetBroad("0", Real::kRealTypeIndex);
+}
 void TCustomCommAgent::RegisterStockS00_Chekyeol(const std::string& itemCode) {
   TAVU_DCHECK_LOOP_THREAD(FLoop);
   SetBroad(itemCode, 20);
@@ -723,7 +738,7 @@ void TCustomCommAgent::DoReceiveLogInYN(int logInYN) {
   FUserId = GetLoginInfo("USER_ID");
   FUserName = GetLoginInfo("USER_NAME");
   if (FIsLoggedIn) {
-    RealData::Man::RealDataMan().StartDefaultRealCodes();
+    StartDefaultRealCodes();
     FreeCheckOpenApiUpdateThread();
     for (auto& filler : FFillers) filler->Stop();
   }
@@ -735,8 +750,9 @@ void TCustomCommAgent::DoReceiveFidData(int rqId, const std::string& trCode,
                                         const std::string& preNextString,
                                         const std::string& errorCode, const std::string& msg) {
   TAVU_DCHECK_LOOP_THREAD(FLoop);
-  Request::RequestMan().ProcessFIDResponse(rqId, trCode, rows, preNext, preNextString, errorCode,
-                                           msg);
+  if (gRequestQueue) {
+    gRequestQueue->ProcessFIDResponse(rqId, trCode, rows, preNext, preNextString, errorCode, msg);
+  }
   if (FOnReceiveFidData) FOnReceiveFidData(rqId, trCode, rows, preNext, preNextString, errorCode, msg);
 }
 
@@ -745,8 +761,10 @@ void TCustomCommAgent::DoReceiveTrData(int rqId, const std::string& trCode,
                                        const std::string& preNext, const std::string& errorCode,
                                        const std::string& message, const std::string& splmMsg) {
   TAVU_DCHECK_LOOP_THREAD(FLoop);
-  Request::RequestMan().ProcessTRResponse(rqId, trCode, data, dataLength, preNext, errorCode,
-                                          message, splmMsg);
+  if (gRequestQueue) {
+    gRequestQueue->ProcessTRResponse(rqId, trCode, data, dataLength, preNext, errorCode, message,
+                                     splmMsg);
+  }
   if (FOnReceiveTrData) {
     FOnReceiveTrData(rqId, trCode, data, dataLength, preNext, errorCode, message, splmMsg);
   }
@@ -757,7 +775,7 @@ void TCustomCommAgent::DoReceiveRealData(const std::string& jongmokCode, int rea
   TAVU_DCHECK_LOOP_THREAD(FLoop);
   // The record's offsets are those of its code page 949 bytes.
   const std::string bytes = RecordBytes(realData);
-  RealData::Man::RealDataMan().ProcessResponse(jongmokCode, realType, bytes);
+  if (gRealDataMan) gRealDataMan->ProcessResponse(jongmokCode, realType, bytes);
   if (FOnReceiveRealData) FOnReceiveRealData(jongmokCode, realType, realData);
 }
 

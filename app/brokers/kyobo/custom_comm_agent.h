@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/brokers/kyobo/comm_agent_links.h"
 #include "platform/message_loop.h"
 #include "platform/message_windows.h"
 #include "platform/weak_ptr.h"
@@ -29,9 +30,6 @@ class Module;
 namespace OpenApi::Libs::Kyobo::CustomCommAgent {
 
 using platform::HWND;
-
-// The rows of a FID reply, one text per requested FID.
-using TFidRows = std::vector<std::vector<std::string>>;
 
 // The control's methods, bound by name from its library. Texts are UTF-8 here; the binding
 // converts them to and from the control's wide texts.
@@ -112,6 +110,9 @@ class TCustomCommAgent {
   // The folder the control is loaded from: the one set, else "Kyobo" in the program folder.
   static std::filesystem::path ControlFolder();
   static void SetControlFolder(std::filesystem::path folder);
+  // Who takes the replies and the real-time records (comm_agent_links.h); null when none lives.
+  static void SetRequestQueue(TKyoboRequestQueueLink* queue);
+  static void SetRealDataMan(TKyoboRealDataLink* man);
 
   TCustomCommAgent();
   ~TCustomCommAgent();
@@ -194,6 +195,8 @@ class TCustomCommAgent {
  private:
   class TLoginDialogFiller;
 
+  // The account's order notices under the user id, the market-operation notices, the index feed.
+  void StartDefaultRealCodes();
   void CheckConn();
   void CheckUpdateWindow();
   void StopWatchers();

@@ -161,7 +161,12 @@ platform::TDateTime TimeOfDay(const std::string& hhmmss) {
 
 }  // namespace
 
-TRealDataMan::~TRealDataMan() { FIsDestroying = true; }
+TRealDataMan::TRealDataMan() { TCustomCommAgent::SetRealDataMan(this); }
+
+TRealDataMan::~TRealDataMan() {
+  TCustomCommAgent::SetRealDataMan(nullptr);
+  FIsDestroying = true;
+}
 
 void TRealDataMan::ProcessResponse(const std::string& stockCode, int realType,
                                    std::string_view realData) {
@@ -416,16 +421,6 @@ void TRealDataMan::ProcessOrderProcessed(std::string_view data) {
       {"ms", JoinLines(lines, true)},
   };
   if (FOnRealDataEvent) FOnRealDataEvent(eventId, jo);
-}
-
-void TRealDataMan::StartDefaultRealCodes() {
-  auto& agent = TCustomCommAgent::Instance();
-  for (const int realType :
-       {kRealTypeOrderAccepted, kRealTypeOrderExecuted, kRealTypeOrderProcessed}) {
-    agent.SetBroad(agent.UserId(), realType);
-  }
-  agent.SetBroad("3", kRealTypeMarketOperation);
-  agent.SetBroad("0", kRealTypeIndex);
 }
 
 TRealDataMan& RealDataMan() { return platform::Singleton<TRealDataMan>::Instance(); }

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "app/broker/open_api_libs_types.h"
+#include "app/brokers/kyobo/comm_agent_links.h"
 
 namespace OpenApi::Libs::Kyobo::Data::Chekyeol {
 class TChekyeol;
@@ -31,29 +32,17 @@ using TRealDataMarketStatusEvent = std::function<void(TMarketStatusEx marketStat
 using TRealDataOrderRequest = std::function<void(
     const std::string& acctNo, const std::string& itemCode, const nlohmann::ordered_json& jo)>;
 
-// Real-time types of the control.
-enum : int {
-  kRealTypeChekyeol = 20,
-  kRealTypeHoga = 21,
-  kRealTypeVI = 43,
-  kRealTypeIndex = 44,
-  kRealTypeMarketOperation = 151,
-  kRealTypeOrderAccepted = 160,
-  kRealTypeOrderExecuted = 162,
-  kRealTypeOrderProcessed = 163,
-};
-
-class TRealDataMan {
+// Registered with the control wrapper while it lives, which hands it every real-time record.
+class TRealDataMan final : public CustomCommAgent::TKyoboRealDataLink {
  public:
-  TRealDataMan() = default;
+  TRealDataMan();
   ~TRealDataMan();
   TRealDataMan(const TRealDataMan&) = delete;
   TRealDataMan& operator=(const TRealDataMan&) = delete;
 
   // One real-time message: the code it was registered for, its type and its record's bytes.
-  void ProcessResponse(const std::string& stockCode, int realType, std::string_view realData);
-  // The account's order notices under the user id, the market-operation notices, the index feed.
-  void StartDefaultRealCodes();
+  void ProcessResponse(const std::string& stockCode, int realType,
+                       std::string_view realData) override;
 
   TMarketStatusEx MarketStatus() const { return FMarketStatus; }
 

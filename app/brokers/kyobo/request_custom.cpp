@@ -311,6 +311,10 @@ void TCustomRequestMan::ProcessTRResponse(int rqId, const std::string& trCode,
 
 namespace OpenApi::Libs::Kyobo::Request {
 
+TRequestMan::TRequestMan() { CustomCommAgent::TCustomCommAgent::SetRequestQueue(this); }
+
+TRequestMan::~TRequestMan() { CustomCommAgent::TCustomCommAgent::SetRequestQueue(nullptr); }
+
 TRequestMan& RequestMan() { return platform::Singleton<TRequestMan>::Instance(); }
 
 }  // namespace OpenApi::Libs::Kyobo::Request

@@ -156,7 +156,7 @@ class TCustomOrderRequest : public TCustomRequest {
                           const std::string& message, const std::string& splmMsg);
 };
 
-class TCustomRequestMan {
+class TCustomRequestMan : public CustomCommAgent::TKyoboRequestQueueLink {
  public:
   static constexpr platform::UINT WM_CHECK_SEND_REQUEST = 0x8000 + 1;  // WM_APP + 1
   static constexpr int kMaxConcurrentRequestCount = 20;
@@ -181,11 +181,11 @@ class TCustomRequestMan {
   // The control's replies. `rows` is null for a reply without data.
   void ProcessFIDResponse(int rqId, const std::string& trCode, const TFidRows* rows,
                           const std::string& preNext, const std::string& preNextString,
-                          const std::string& errorCode, const std::string& msg);
+                          const std::string& errorCode, const std::string& msg) override;
   void ProcessTRResponse(int rqId, const std::string& trCode, const std::string& data,
                          int dataLength, const std::string& preNext,
                          const std::string& errorCode, const std::string& message,
-                         const std::string& splmMsg);
+                         const std::string& splmMsg) override;
 
  private:
   [[no_unique_address]] platform::ThreadChecker FThreadChecker;  // the user-interface thread
@@ -208,9 +208,12 @@ namespace OpenApi::Libs::Kyobo::Request {
 
 using Custom::TCustomRequestResponseEvent;
 
-// The back end's queue with its named add operations (requests.h holds the requests).
+// The back end's queue with its named add operations (requests.h holds the requests). It is
+// registered with the control wrapper while it lives, which hands it every reply.
 class TRequestMan : public Custom::TCustomRequestMan {
  public:
+  TRequestMan();
+  ~TRequestMan() override;
   // Nothing is queued for an empty code.
   void AddFID1000(const std::string& stockCode, TCustomRequestResponseEvent responseEvent);
   void AddFID1012(TCustomRequestResponseEvent responseEvent);

@@ -483,6 +483,11 @@ bool LocalChannelServer::IsOpen(LocalConnection connection) const {
   return state_->connections.count(connection) != 0;
 }
 
+size_t LocalChannelServer::ConnectionCount() const {
+  std::scoped_lock lock(state_->mutex);
+  return state_->connections.size();
+}
+
 size_t LocalChannelServer::QueuedBytes() const { return state_->queued_bytes.load(); }
 
 // ---- client ---------------------------------------------------------------------------------

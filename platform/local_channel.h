@@ -90,6 +90,9 @@ class LocalChannelServer {
   bool Send(LocalConnection connection, uint32_t dwData, std::string_view data);
   void Close(LocalConnection connection);
   bool IsOpen(LocalConnection connection) const;
+  // The connections accepted and not yet closed; any thread. Connecting peers the listener has
+  // not taken yet wait in its queue and do not count.
+  size_t ConnectionCount() const;
   // Bytes read from the connections whose frames the loop has not handled yet; any thread.
   size_t QueuedBytes() const;
 

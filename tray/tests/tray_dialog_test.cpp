@@ -563,6 +563,11 @@ TEST_F(TrayDialogTest, ConnectionsHeldForNothingAreClosedAndNewProgramsGetIn) {
     held.push_back(RawConnect(Socket()));
     ASSERT_GE(held.back(), 0);
   }
+  // A connect returns once the listener's queue holds it: only when the tray has taken them all
+  // does the late program meet a full channel (refused at once), not a full queue (it waits).
+  ASSERT_TRUE(RunUntil(loop_.Loop(), [&] {
+    return tray_.Channel().ConnectionCount() == platform::kMaxLocalConnections;
+  }));
   Instance& late = AddInstance();
   late.client.Register({2, 0, 1, 0, "late"});
   ASSERT_TRUE(RunUntil(loop_.Loop(), [&] { return late.trayGone; }));  // refused at once

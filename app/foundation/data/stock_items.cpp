@@ -166,6 +166,7 @@ bool TStockItems::Replace(const Source& source, TForm form, const char* failureF
     return false;
   }
 
+  TChanges changes;
   {
     std::scoped_lock lock(FLock);
     std::vector<TStockItemPtr> swept;
@@ -180,9 +181,10 @@ bool TStockItems::Replace(const Source& source, TForm form, const char* failureF
         FDic.EraseIf(item->StockCode(), item);
         FNameDic.EraseIf(item->FNameKey, item);
       }
-      for (const TStockItemPtr& item : swept) DoStockItemChange(TItemChangeType::icRemove, item);
+      for (const TStockItemPtr& item : swept) changes.emplace_back(TItemChangeType::icRemove, item);
     }
   }
+  Announce(changes);
   SortByStockAmtDesc();
   CalcMarketCaps();
   {
@@ -257,20 +259,26 @@ TStockItemPtr TStockItems::ReadInto(const std::string& stockCode, const Element&
     if (!ok) throw EJsonConvertError("The element of " + stockCode + " could not be read");
   };
 
-  std::scoped_lock lock(FLock);
-  if (TStockItemPtr item = FindAny(stockCode)) {
-    const bool wasPlaceholder = item->IsPlaceholder();
-    read(*item);
-    if (wasPlaceholder && !item->IsPlaceholder()) {
-      // The stock a tick announced without a name: it now shows in the lookups.
-      RegisterNameLocked(item);
-      DoStockItemChange(TItemChangeType::icUpdate, item);
+  TChanges changes;
+  TStockItemPtr item;
+  {
+    std::scoped_lock lock(FLock);
+    item = FindAny(stockCode);
+    if (item) {
+      const bool wasPlaceholder = item->IsPlaceholder();
+      read(*item);
+      if (wasPlaceholder && !item->IsPlaceholder()) {
+        // The stock a tick announced without a name: it now shows in the lookups.
+        RegisterNameLocked(item);
+        changes.emplace_back(TItemChangeType::icUpdate, item);
+      }
+    } else {
+      item = std::make_shared<TStockItem>(stockCode, this);
+      read(*item);
+      AddLocked(item, changes);
     }
-    return item;
   }
-  auto item = std::make_shared<TStockItem>(stockCode, this);
-  read(*item);
-  AddLocked(item);
+  Announce(changes);
   return item;
 }
 
@@ -295,23 +303,28 @@ TStockItemPtr TStockItems::Find(const std::string& stockCode) const {
 
 TStockItemPtr TStockItems::StockItem(const std::string& stockCode, bool autoCreate,
                                      const TJsonArray* dataJA) {
-  std::scoped_lock lock(FLock);
-  TStockItemPtr item = FindAny(stockCode);
-  if (item && !item->IsPlaceholder()) {
-    if (dataJA) item->FromJA(*dataJA);
-    return item;
-  }
-  if (!autoCreate) return nullptr;
-  if (item) {
-    if (dataJA && item->FromJA(*dataJA) && !item->IsPlaceholder()) {
-      RegisterNameLocked(item);
-      DoStockItemChange(TItemChangeType::icUpdate, item);
+  TChanges changes;
+  TStockItemPtr item;
+  {
+    std::scoped_lock lock(FLock);
+    item = FindAny(stockCode);
+    if (item && !item->IsPlaceholder()) {
+      if (dataJA) item->FromJA(*dataJA);
+      return item;
     }
-    return item;
+    if (!autoCreate) return nullptr;
+    if (item) {
+      if (dataJA && item->FromJA(*dataJA) && !item->IsPlaceholder()) {
+        RegisterNameLocked(item);
+        changes.emplace_back(TItemChangeType::icUpdate, item);
+      }
+    } else {
+      item = std::make_shared<TStockItem>(stockCode, this);
+      if (dataJA) item->FromJA(*dataJA);
+      AddLocked(item, changes);
+    }
   }
-  item = std::make_shared<TStockItem>(stockCode, this);
-  if (dataJA) item->FromJA(*dataJA);
-  AddLocked(item);
+  Announce(changes);
   return item;
 }
 
@@ -411,32 +424,50 @@ bool TStockItems::IsIgnoreConsecutiveLossStock(const std::string& stockCode) con
 
 bool TStockItems::Add(const TStockItemPtr& stockItem) {
   if (!stockItem) return false;
-  std::scoped_lock lock(FLock);
-  if (FDic.Contains(stockItem->StockCode())) return false;
-  AddLocked(stockItem);
+  TChanges changes;
+  {
+    std::scoped_lock lock(FLock);
+    if (FDic.Contains(stockItem->StockCode())) return false;
+    AddLocked(stockItem, changes);
+  }
+  Announce(changes);
   return true;
 }
 
 void TStockItems::Remove(const std::string& stockCode) {
-  std::scoped_lock lock(FLock);
-  if (const TStockItemPtr item = FindAny(stockCode)) RemoveLocked(item);
+  TChanges changes;
+  {
+    std::scoped_lock lock(FLock);
+    if (const TStockItemPtr item = FindAny(stockCode)) RemoveLocked(item, changes);
+  }
+  Announce(changes);
 }
 
 void TStockItems::Remove(const TStockItemPtr& stockItem) {
   if (!stockItem) return;
-  std::scoped_lock lock(FLock);
-  if (FindAny(stockItem->StockCode()) == stockItem) RemoveLocked(stockItem);
+  TChanges changes;
+  {
+    std::scoped_lock lock(FLock);
+    if (FindAny(stockItem->StockCode()) == stockItem) RemoveLocked(stockItem, changes);
+  }
+  Announce(changes);
 }
 
 void TStockItems::Clear() {
-  std::scoped_lock lock(FLock);
-  std::vector<TStockItemPtr> removed;
-  removed.swap(FList);
-  FDic.Clear();
-  FNameDic.Clear();
-  FSortedList.clear();
-  FIsChanged = true;
-  for (const TStockItemPtr& item : removed) DoStockItemChange(TItemChangeType::icRemove, item);
+  TChanges changes;
+  {
+    std::scoped_lock lock(FLock);
+    std::vector<TStockItemPtr> removed;
+    removed.swap(FList);
+    FDic.Clear();
+    FNameDic.Clear();
+    FSortedList.clear();
+    FIsChanged = true;
+    for (TStockItemPtr& item : removed) {
+      changes.emplace_back(TItemChangeType::icRemove, std::move(item));
+    }
+  }
+  Announce(changes);
 }
 
 void TStockItems::Updated(const TStockItemPtr& stockItem) {
@@ -490,16 +521,16 @@ void TStockItems::SortByStockAmtDesc() {
   }
 }
 
-void TStockItems::AddLocked(const TStockItemPtr& item) {
+void TStockItems::AddLocked(const TStockItemPtr& item, TChanges& changes) {
   FList.push_back(item);
   FDic.Assign(item->StockCode(), item);
   RegisterNameLocked(item);
   FSortedList.push_back(item);
   FIsChanged = true;
-  DoStockItemChange(TItemChangeType::icAdd, item);
+  changes.emplace_back(TItemChangeType::icAdd, item);
 }
 
-void TStockItems::RemoveLocked(const TStockItemPtr& item) {
+void TStockItems::RemoveLocked(const TStockItemPtr& item, TChanges& changes) {
   const TStockItemPtr keep = item;  // the caller's reference may be a slot of the list
   const auto it = std::find(FList.begin(), FList.end(), keep);
   if (it == FList.end()) return;
@@ -508,7 +539,7 @@ void TStockItems::RemoveLocked(const TStockItemPtr& item) {
   FNameDic.EraseIf(keep->FNameKey, keep);
   std::erase(FSortedList, keep);
   FIsChanged = true;
-  DoStockItemChange(TItemChangeType::icRemove, keep);
+  changes.emplace_back(TItemChangeType::icRemove, keep);
 }
 
 void TStockItems::RegisterNameLocked(const TStockItemPtr& item) {
@@ -517,6 +548,10 @@ void TStockItems::RegisterNameLocked(const TStockItemPtr& item) {
   FNameDic.EraseIf(item->FNameKey, item);
   item->FNameKey = platform::UpperCase(name);
   FNameDic.Assign(item->FNameKey, item);
+}
+
+void TStockItems::Announce(const TChanges& changes) {
+  for (const auto& [changeType, item] : changes) DoStockItemChange(changeType, item);
 }
 
 void TStockItems::DoStockItemChange(TItemChangeType changeType, const TStockItemPtr& item) {

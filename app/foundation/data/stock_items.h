@@ -9,8 +9,10 @@
 // it. A later master or tick of its code updates that same item, and the master names it.
 //
 // One reentrant lock guards the list, the dictionaries and the ranking; each item has its own.
-// Additions and removals are announced (TMsgStockItemChange, then OnStockItemChange) while the
-// list's lock is held; iteration callbacks and message handlers run without it. Nothing here
+// Additions and removals are announced (TMsgStockItemChange, then OnStockItemChange) in the
+// order they were made, once the change has released the list's lock: listeners take locks of
+// their own (the themes', the SP list's) that are held while they look stocks up here.
+// Iteration callbacks and message handlers run without it too. Nothing here
 // raises to the caller except what a listener of its messages raises.
 
 #include <cstdint>
@@ -21,6 +23,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "app/foundation/data/data_types.h"
@@ -185,10 +188,13 @@ class TStockItems {
   // caller stamps it.
   template <class Element>
   TStockItemPtr ReadInto(const std::string& stockCode, const Element& element, TForm form);
-  void AddLocked(const TStockItemPtr& item);
-  void RemoveLocked(const TStockItemPtr& item);
+  // The additions, removals and namings made under the lock, announced after it.
+  using TChanges = std::vector<std::pair<TItemChangeType, TStockItemPtr>>;
+  void AddLocked(const TStockItemPtr& item, TChanges& changes);
+  void RemoveLocked(const TStockItemPtr& item, TChanges& changes);
   // Files the item under its current name in the name dictionary (not an empty name).
   void RegisterNameLocked(const TStockItemPtr& item);
+  void Announce(const TChanges& changes);
   void DoStockItemChange(TItemChangeType changeType, const TStockItemPtr& item);
   void SortByStockAmtDesc();
   std::vector<TStockItemPtr> NamedSnapshot() const;

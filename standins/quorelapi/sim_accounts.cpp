@@ -32,12 +32,8 @@ void SimBroker::AddUniverseLocked() {
 }
 
 const SimBroker::Stock* SimBroker::FindStockLocked(std::string_view code) const {
-  for (const auto& [market, list] : markets_) {
-    for (const Stock& stock : list) {
-      if (stock.code == code) return &stock;
-    }
-  }
-  return nullptr;
+  const auto found = stocks_by_code_.find(code);
+  return found == stocks_by_code_.end() ? nullptr : found->second;
 }
 
 int32_t SimBroker::GetAccountCount() {

@@ -219,6 +219,8 @@ class SimBroker {
   std::string user_id_, user_password_, cert_password_, cert_user_id_, dummy_cert_password_;
   std::vector<Account> accounts_;
   std::map<int32_t, std::vector<Stock>> markets_;
+  // Every code's first stock in the markets' order; made once the markets are read.
+  std::map<std::string, const Stock*, std::less<>> stocks_by_code_;
   std::map<std::string, TrData, std::less<>> replies_;
   std::map<std::string, std::map<std::string, TrData>, std::less<>> feeds_;
   bool auto_fill_ = true;

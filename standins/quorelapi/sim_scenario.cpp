@@ -89,6 +89,10 @@ void SimBroker::ApplyScenarioLocked(const nlohmann::json& scenario) {
     }
   }
   if (scenario.value("universe", false)) AddUniverseLocked();
+  stocks_by_code_.clear();
+  for (const auto& [market, list] : markets_) {
+    for (const Stock& stock : list) stocks_by_code_.emplace(stock.code, &stock);
+  }
 
   replies_.clear();
   const nlohmann::json replies = scenario.value("replies", nlohmann::json::object());

@@ -59,8 +59,20 @@ Scalar ScalarOf(const TJsonBaseObject& value) {
   return s;
 }
 
-template <JsonValueView V>
-Scalar ScalarOf(const V& value) {
+Scalar ScalarOf(const Data::Types::TFrameValue& value) {
+  const Data::Types::TFrameScalar scalar = value.Scalar();
+  Scalar s;
+  s.kind = scalar.kind;
+  s.type_name = Data::Types::FlatKindName(scalar.kind);
+  s.boolean = scalar.boolean;
+  s.integer = scalar.integer;
+  s.unsigned_ = scalar.unsigned_;
+  s.real = scalar.real;
+  s.text = scalar.text;
+  return s;
+}
+
+Scalar ScalarOf(const TFlatValue& value) {
   Scalar s;
   s.kind = value.Kind();
   s.type_name = value.type_name();

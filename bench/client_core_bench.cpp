@@ -11,13 +11,16 @@
 // filters (DataId 240), each changing one of 50 filters, from the frame's text to the keyed
 // collection: the document road (the JSON library's parse, classification, ProcessCmd), the fast
 // road (ProcessFrameText: the fast parser and the records' table readers), and beside them the
-// fast parser's bare parse of the same texts, and the fast road without the collection.
+// fast parser's bare parse of the same texts, and the fast road without the collection. The
+// roads' rows put their time beside the bare parse's (x_parse); the fast road should stay within
+// three times it.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -204,6 +207,35 @@ std::vector<std::string> FilterFrameTexts() {
   return texts;
 }
 
+// The calling thread's CPU time in nanoseconds: on a busy machine the wall time counts the other
+// programs too.
+double ThreadCpuNs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
+
+// The fast parser's bare parse of each text, in CPU nanoseconds a frame: the fastest of a few
+// passes over all of them.
+double SimdjsonParseNs(const std::vector<std::string>& texts) {
+  std::vector<simdjson::padded_string> padded;
+  for (const std::string& text : texts) padded.emplace_back(text);
+  simdjson::dom::parser parser;
+  double best = 0;
+  for (int pass = 0; pass < 20; ++pass) {
+    const double start = ThreadCpuNs();
+    for (const simdjson::padded_string& text : padded) {
+      auto parsed = parser.parse(text);
+      benchmark::DoNotOptimize(parsed);
+    }
+    const double ns = (ThreadCpuNs() - start) / static_cast<double>(padded.size());
+    if (pass == 0 || ns < best) best = ns;
+  }
+  return best;
+}
+
+// "road_cpu_ns" is the road's CPU time a frame, "parse_ns" the bare parse's beside it and
+// "x_parse" their ratio.
 template <class Road>
 void RunFilterFrames(benchmark::State& state, Road road) {
   const std::vector<std::string> texts = FilterFrameTexts();
@@ -211,10 +243,16 @@ void RunFilterFrames(benchmark::State& state, Road road) {
   {
     DispatchFixture fixture;
     size_t next = 0;
+    const double start = ThreadCpuNs();
     for (auto _ : state) {
       road(fixture.Core(), texts[next]);
       next = next + 1 == texts.size() ? 0 : next + 1;
     }
+    const double roadNs = (ThreadCpuNs() - start) / static_cast<double>(state.iterations());
+    const double parseNs = SimdjsonParseNs(texts);
+    state.counters["road_cpu_ns"] = roadNs;
+    state.counters["parse_ns"] = parseNs;
+    state.counters["x_parse"] = parseNs > 0 ? roadNs / parseNs : 0;
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kFilterFrameBytes));
     state.counters["announced"] = benchmark::Counter(

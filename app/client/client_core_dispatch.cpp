@@ -688,12 +688,13 @@ using Data::Types::TFrameValue;
 // A whole number of a frame within int; false for any other value, which the document road reads
 // (or refuses) by its own rules.
 bool FrameInt(const TFrameValue& value, int& out) {
+  const Data::Types::TFrameScalar scalar = value.Scalar();
   int64_t wide = 0;
-  switch (value.Kind()) {
-    case TFlatKind::Integer: wide = value.Integer(); break;
+  switch (scalar.kind) {
+    case TFlatKind::Integer: wide = scalar.integer; break;
     case TFlatKind::Unsigned:
-      if (value.Unsigned() > static_cast<uint64_t>(INT32_MAX)) return false;
-      wide = static_cast<int64_t>(value.Unsigned());
+      if (scalar.unsigned_ > static_cast<uint64_t>(INT32_MAX)) return false;
+      wide = static_cast<int64_t>(scalar.unsigned_);
       break;
     default: return false;
   }
@@ -707,13 +708,17 @@ bool ProcessFrameItemChange(const TFrameValue& dataJA) {
   int dataId = 0;
   int changeValue = 0;
   TItemChangeType changeType;
-  if (dataJA.size() < 4 || !FrameInt(dataJA[0], dataId) || !FrameInt(dataJA[2], changeValue) ||
+  if (dataJA.size() < 4) return false;
+  Data::Types::TFrameElements elements(dataJA);
+  const TFrameValue dataIdValue = elements.At(0);
+  const TFrameValue itemIdValue = elements.At(1);
+  const TFrameValue changeTypeValue = elements.At(2);
+  const TFrameValue itemJA = elements.At(3);
+  if (!FrameInt(dataIdValue, dataId) || !FrameInt(changeTypeValue, changeValue) ||
       !ReadChangeType(changeValue, changeType)) {
     return false;
   }
   const client_detail::TDataItemRoute* route = client_detail::FindDataItemRoute(dataId);
-  const TFrameValue itemIdValue = dataJA[1];
-  const TFrameValue itemJA = dataJA[3];
   if (route == nullptr || route->Frame.Change == nullptr ||
       itemIdValue.Kind() != TFlatKind::String ||
       (IsAddOrUpdate(changeType) && !itemJA.is_array())) {
@@ -726,11 +731,12 @@ bool ProcessFrameItemChange(const TFrameValue& dataJA) {
 bool ProcessFrameItem(const TFrameValue& dataJA) {
   int dataId = 0;
   int extraI = 0;
-  if (dataJA.size() < 4 || !FrameInt(dataJA[0], dataId) || !FrameInt(dataJA[3], extraI)) {
-    return false;
-  }
+  if (dataJA.size() < 4) return false;
+  Data::Types::TFrameElements elements(dataJA);
+  const TFrameValue dataIdValue = elements.At(0);
+  const TFrameValue itemJA = elements.At(2);
+  if (!FrameInt(dataIdValue, dataId) || !FrameInt(elements.At(3), extraI)) return false;
   const client_detail::TDataItemRoute* route = client_detail::FindDataItemRoute(dataId);
-  const TFrameValue itemJA = dataJA[2];
   if (route == nullptr || route->Frame.Item == nullptr || !itemJA.is_array()) return false;
   return route->Frame.Item(itemJA);
 }
@@ -795,17 +801,18 @@ bool TClientCore::ProcessFrameText(std::string_view text) {
   thread_local Data::Types::TFrameParser parser;
   TFrameValue frame;
   if (!parser.Parse(text, frame) || frame.size() < 2) return false;
+  Data::Types::TFrameElements elements(frame);
   int code = 0;
-  if (!FrameInt(frame[0], code)) return false;
+  if (!FrameInt(elements.At(0), code)) return false;
   // The data websocket's classification (ClassifyFrame): [cmd, data] or
   // [3, channelId, dataCmd, data].
-  if (code > ProtoCmd::kChannelPublish) return ProcessFrameData(code, frame[1]);
+  if (code > ProtoCmd::kChannelPublish) return ProcessFrameData(code, elements.At(1));
   int dataCmd = 0;
   if (code != ProtoCmd::kChannelPublish || frame.size() < 4 ||
-      frame[1].Kind() != TFlatKind::String || !FrameInt(frame[2], dataCmd)) {
+      elements.At(1).Kind() != TFlatKind::String || !FrameInt(elements.At(2), dataCmd)) {
     return false;
   }
-  return ProcessFrameData(dataCmd, frame[3]);
+  return ProcessFrameData(dataCmd, elements.At(3));
 }
 
 // ----- Login answer and forced logout -----

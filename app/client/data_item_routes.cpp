@@ -249,7 +249,7 @@ bool ChangeFrameItem(TItemChangeType changeType, const Data::Types::TFrameValue&
   if (changeType == TItemChangeType::icRemove) {
     Accessor().Remove(itemId);
   } else {
-    Accessor().AddOrUpdate(data);
+    Accessor().AddOrUpdate(std::move(data));
   }
   return true;
 }
@@ -269,7 +269,7 @@ bool ProcessFrameItem(const Data::Types::TFrameValue& itemJA) {
   if (!ReadFrameRecord<Accessor>(itemJA, data)) return false;
   auto& items = Accessor();
   bool isChanged = false;
-  const auto item = items.AddOrUpdate(data, isChanged);
+  const auto item = items.AddOrUpdate(std::move(data), isChanged);
   if (!isChanged) items.Updated(item);
   return true;
 }

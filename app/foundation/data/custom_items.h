@@ -427,36 +427,16 @@ class TCustomItems : public TCustomItemsBase {
     bool isChanged = false;
     return AddOrUpdate(data, isChanged);
   }
+  ItemPtr AddOrUpdate(T&& data) {
+    TAVU_DCHECK_THREAD(this->FThreadChecker);
+    bool isChanged = false;
+    return AddOrUpdate(std::move(data), isChanged);
+  }
   // Adds the record or stores it into the item of its key; an update is announced only when the
   // data differ. The lookup and the insertion of a new item are one locked step.
-  ItemPtr AddOrUpdate(const T& data, bool& isChanged) {
-    TAVU_DCHECK_THREAD(this->FThreadChecker);
-    const platform::TDateTime now = platform::Now();
-    std::string key = ItemKey(data);
-    ItemPtr item;
-    {
-      std::scoped_lock lock(FLock);
-      const ItemPtr* held = FDic.Find(key);
-      if (held == nullptr) {
-        item = std::make_shared<TCustomItem<T>>(data, now);
-        item->UpdateInternalTimeStamp(now);
-        isChanged = true;
-        InsertLocked(item, std::move(key), now);
-        return item;
-      }
-      item = *held;
-    }
-    isChanged = !ItemIsSame(item->Data(), data);
-    ProcessNewDataEx(item->Data(), data);
-    {
-      std::scoped_lock lock(FLock);
-      item->SetData(data);
-      item->UpdateInternalTimeStamp(now);
-      item->SetTimeStamp(now);
-    }
-    if (isChanged) DoItemNotify(TItemChangeType::icUpdate, item, now);
-    return item;
-  }
+  ItemPtr AddOrUpdate(const T& data, bool& isChanged) { return StoreData(data, isChanged); }
+  // The same, the record moved into the item.
+  ItemPtr AddOrUpdate(T&& data, bool& isChanged) { return StoreData(std::move(data), isChanged); }
 
   bool ProcessItemChange(TItemChangeType changeType, const TJsonArray& ja,
                          const std::string& itemId) override {
@@ -705,6 +685,36 @@ class TCustomItems : public TCustomItemsBase {
     } catch (...) {
       return false;
     }
+  }
+
+  template <class D>
+  ItemPtr StoreData(D&& data, bool& isChanged) {
+    TAVU_DCHECK_THREAD(this->FThreadChecker);
+    const platform::TDateTime now = platform::Now();
+    std::string key = ItemKey(data);
+    ItemPtr item;
+    {
+      std::scoped_lock lock(FLock);
+      const ItemPtr* held = FDic.Find(key);
+      if (held == nullptr) {
+        item = std::make_shared<TCustomItem<T>>(std::forward<D>(data), now);
+        item->UpdateInternalTimeStamp(now);
+        isChanged = true;
+        InsertLocked(item, std::move(key), now);
+        return item;
+      }
+      item = *held;
+    }
+    isChanged = !ItemIsSame(item->Data(), data);
+    ProcessNewDataEx(item->Data(), data);
+    {
+      std::scoped_lock lock(FLock);
+      item->SetData(std::forward<D>(data));
+      item->UpdateInternalTimeStamp(now);
+      item->SetTimeStamp(now);
+    }
+    if (isChanged) DoItemNotify(TItemChangeType::icUpdate, item, now);
+    return item;
   }
 
   // One element of FromJA: stores into the item of its key or adds a new one.

@@ -54,6 +54,16 @@ class FlatElementHandler
   // full-precision path.
   bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
     const char* const end = text + length;
+    // Most values of the files are short whole numbers and short decimals: read in one pass.
+    uint64_t digits = 0;
+    int decimals = 0;
+    if (ShortNumber(text, end, digits, decimals)) {
+      const bool negative = *text == '-';
+      if (decimals < 0) return negative ? Int64(-static_cast<int64_t>(digits)) : Uint64(digits);
+      // Both operands are exact doubles, so the one division rounds correctly, as from_chars.
+      const double value = static_cast<double>(digits) / kPowersOfTen[decimals];
+      return Double(negative ? -value : value);
+    }
     if (std::find_if(text, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end) {
       if (*text == '-') {
         int64_t value = 0;
@@ -137,6 +147,38 @@ class FlatElementHandler
     uint32_t node;     // the array's node
     uint32_t pending;  // where its children start in pending_
   };
+
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+  // A number without an exponent as its digits and the count of them after the point (-1 for a
+  // whole number): a whole number of at most 18 digits (it fits either sign), a decimal whose
+  // digits fit a double's 53 bits exactly. False for anything else.
+  static bool ShortNumber(const char* text, const char* end, uint64_t& digits, int& decimals) {
+    constexpr ptrdiff_t kMaxWholeDigits = 18;
+    constexpr uint64_t kMaxExactDigits = uint64_t{1} << 53;
+    const char* p = *text == '-' ? text + 1 : text;
+    uint64_t accumulated = 0;
+    int count = 0;
+    int point = -1;
+    for (; p < end; ++p) {
+      const unsigned digit = static_cast<unsigned char>(*p) - '0';
+      if (digit <= 9) {
+        if (++count > kMaxWholeDigits) return false;
+        accumulated = accumulated * 10 + digit;
+      } else if (*p == '.' && point < 0) {
+        point = count;
+      } else {
+        return false;  // an exponent
+      }
+    }
+    if (count == 0) return false;
+    if (point >= 0 && accumulated > kMaxExactDigits) return false;
+    digits = accumulated;
+    decimals = point < 0 ? -1 : count - point;
+    return true;
+  }
 
   static TFlatElement::Node Leaf(TFlatKind kind) {
     TFlatElement::Node node;

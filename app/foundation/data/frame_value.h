@@ -16,6 +16,16 @@
 
 namespace Data::Types {
 
+// A scalar as the conversions read it: its kind and the value of that kind.
+struct TFrameScalar {
+  TFlatKind kind = TFlatKind::Null;
+  bool boolean = false;
+  int64_t integer = 0;
+  uint64_t unsigned_ = 0;
+  double real = 0;
+  std::string_view text;
+};
+
 class TFrameValue {
  public:
   TFrameValue() = default;  // null
@@ -68,6 +78,45 @@ class TFrameValue {
   }
   std::string_view Text() const {
     return Kind() == TFlatKind::String ? element_.get_string().value_unsafe() : std::string_view();
+  }
+  // The kind and its value from one look at the tape: the readers convert every field from it.
+  TFrameScalar Scalar() const {
+    TFrameScalar s;
+    if (!set_) return s;
+    using simdjson::dom::element_type;
+    switch (element_.type()) {
+      case element_type::ARRAY: s.kind = TFlatKind::Array; break;
+      case element_type::OBJECT: s.kind = TFlatKind::Object; break;
+      case element_type::INT64: {
+        const int64_t value = element_.get_int64().value_unsafe();
+        if (value < 0) {
+          s.kind = TFlatKind::Integer;
+          s.integer = value;
+        } else {
+          s.kind = TFlatKind::Unsigned;
+          s.unsigned_ = static_cast<uint64_t>(value);
+        }
+        break;
+      }
+      case element_type::UINT64:
+        s.kind = TFlatKind::Unsigned;
+        s.unsigned_ = element_.get_uint64().value_unsafe();
+        break;
+      case element_type::DOUBLE:
+        s.kind = TFlatKind::Float;
+        s.real = element_.get_double().value_unsafe();
+        break;
+      case element_type::STRING:
+        s.kind = TFlatKind::String;
+        s.text = element_.get_string().value_unsafe();
+        break;
+      case element_type::BOOL:
+        s.kind = TFlatKind::Boolean;
+        s.boolean = element_.get_bool().value_unsafe();
+        break;
+      case element_type::NULL_VALUE: break;
+    }
+    return s;
   }
 
  private:

@@ -59,8 +59,20 @@ Scalar ScalarOf(const TJsonBaseObject& value) {
   return s;
 }
 
-template <JsonValueView V>
-Scalar ScalarOf(const V& value) {
+Scalar ScalarOf(const Data::Types::TFrameValue& value) {
+  const Data::Types::TFrameScalar scalar = value.Scalar();
+  Scalar s;
+  s.kind = scalar.kind;
+  s.type_name = Data::Types::FlatKindName(scalar.kind);
+  s.boolean = scalar.boolean;
+  s.integer = scalar.integer;
+  s.unsigned_ = scalar.unsigned_;
+  s.real = scalar.real;
+  s.text = scalar.text;
+  return s;
+}
+
+Scalar ScalarOf(const TFlatValue& value) {
   Scalar s;
   s.kind = value.Kind();
   s.type_name = value.type_name();
@@ -208,44 +220,43 @@ platform::TDateTime JsonToDateTime(const TJsonBaseObject& value) {
   return ScalarToDateTime(ScalarOf(value));
 }
 
+namespace json_convert_detail {
+
 template <JsonValueView V>
-std::string JsonToText(const V& value) {
+std::string ViewToText(const V& value) {
   return ScalarToText(ScalarOf(value));
 }
 template <JsonValueView V>
-int64_t JsonToInt64(const V& value) {
+int64_t ViewToInt64(const V& value) {
   return ScalarToInt64(ScalarOf(value));
 }
 template <JsonValueView V>
-int32_t JsonToInt(const V& value) {
-  return static_cast<int32_t>(JsonToInt64(value));
-}
-template <JsonValueView V>
-uint64_t JsonToUInt64(const V& value) {
+uint64_t ViewToUInt64(const V& value) {
   return ScalarToUInt64(ScalarOf(value));
 }
 template <JsonValueView V>
-double JsonToFloat(const V& value) {
+double ViewToFloat(const V& value) {
   return ScalarToFloat(ScalarOf(value));
 }
 template <JsonValueView V>
-bool JsonToBool(const V& value) {
+bool ViewToBool(const V& value) {
   return ScalarToBool(ScalarOf(value));
 }
 template <JsonValueView V>
-platform::TDateTime JsonToDateTime(const V& value) {
+platform::TDateTime ViewToDateTime(const V& value) {
   return ScalarToDateTime(ScalarOf(value));
 }
 
 // Both views read alike.
-#define TAVU_JSON_VIEW_READS(V)                               \
-  template std::string JsonToText(const V& value);           \
-  template int32_t JsonToInt(const V& value);                \
-  template int64_t JsonToInt64(const V& value);              \
-  template uint64_t JsonToUInt64(const V& value);            \
-  template double JsonToFloat(const V& value);               \
-  template bool JsonToBool(const V& value);                  \
-  template platform::TDateTime JsonToDateTime(const V& value);
+#define TAVU_JSON_VIEW_READS(V)                                  \
+  template std::string ViewToText(const V& value);              \
+  template int64_t ViewToInt64(const V& value);                 \
+  template uint64_t ViewToUInt64(const V& value);               \
+  template double ViewToFloat(const V& value);                  \
+  template bool ViewToBool(const V& value);                     \
+  template platform::TDateTime ViewToDateTime(const V& value);
 TAVU_JSON_VIEW_READS(Data::Types::TFlatValue)
 TAVU_JSON_VIEW_READS(Data::Types::TFrameValue)
 #undef TAVU_JSON_VIEW_READS
+
+}  // namespace json_convert_detail

@@ -448,7 +448,14 @@ std::string TTarvelnHistroyData::Key() const {
   return platform::Format("%s|%d|", StockCode, static_cast<int>(SignalType));
 }
 std::string TIndexSPSimpleData::Key() const { return TIndexSPSimpleItems::GetKey(DataType); }
-std::string TKWFilterData::Key() const { return platform::Format("%s|%d|", ExpId, FilterId); }
+// Built by hand: every filter frame asks for it, twice.
+std::string TKWFilterData::Key() const {
+  const std::string id = std::to_string(FilterId);
+  std::string key;
+  key.reserve(ExpId.size() + id.size() + 2);
+  key.append(ExpId).append(1, '|').append(id).append(1, '|');
+  return key;
+}
 std::string TLiveStreamData::Key() const { return platform::Format("%d", StreamId); }
 
 // ----- TTarvelnData, TTarvelnHistroyData -----

@@ -543,10 +543,15 @@ void TStockItems::RemoveLocked(const TStockItemPtr& item, TChanges& changes) {
 }
 
 void TStockItems::RegisterNameLocked(const TStockItemPtr& item) {
-  const std::string name = item->StockName();
-  if (name.empty()) return;
-  FNameDic.EraseIf(item->FNameKey, item);
-  item->FNameKey = platform::UpperCase(name);
+  std::string key;
+  {
+    std::scoped_lock itemLock(item->FLock);
+    if (item->FStockData.N.empty()) return;
+    key = platform::UpperCase(item->FStockData.N);
+  }
+  // A name is filed only when it is not empty, so an empty key was never filed.
+  if (!item->FNameKey.empty()) FNameDic.EraseIf(item->FNameKey, item);
+  item->FNameKey = std::move(key);
   FNameDic.Assign(item->FNameKey, item);
 }
 

@@ -129,19 +129,19 @@ done
 [ -z "$(ls -A "$services" 2>/dev/null)" ] || fail "the undo left files in $services"
 
 echo "== the programs, started from the prefix"
-display=""
-for n in $(seq 150 250); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
-done
-[ -n "$display" ] || { echo "FAIL: no free display number" >&2; exit 1; }
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.out" 2>&1 &
+# The server takes a free display number itself and writes it, with a newline, once it takes
+# clients: a number chosen here could be taken by a test running beside this one, and the
+# server's socket is there before the server answers.
+: >"$work/xvfb.display"
+Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.display" 2>"$work/xvfb.out" &
 pids+=($!)
 deadline=$((SECONDS + 30))
-until [ -e "/tmp/.X11-unix/X$display" ]; do
+until [ "$(wc -l <"$work/xvfb.display")" -ge 1 ]; do
+  kill -0 "${pids[-1]}" 2>/dev/null || { echo "FAIL: Xvfb ended: $(cat "$work/xvfb.out")" >&2; exit 1; }
   ((SECONDS < deadline)) || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
   sleep 0.1
 done
-export DISPLAY=":$display"
+export DISPLAY=":$(head -n 1 "$work/xvfb.display")"
 export QT_QPA_PLATFORM=xcb
 # In a sanitized tree: the page engine's library frees objects through a base of another size (see
 # web_engine_asan_options), and the X keyboard library copies a keymap name with strndup from a

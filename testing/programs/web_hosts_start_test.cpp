@@ -38,25 +38,23 @@ constexpr char kSandboxLine[] = "WebEngine|running as root: the page engine's sa
 class Display {
  public:
   Display() {
-    for (int n = 140; n < 240; ++n) {
-      if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
-          fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-        continue;
-      }
-      number_ = n;
-      break;
-    }
-    if (number_ < 0) return;
+    // The server takes a free display number itself and writes it to its output, with a newline,
+    // once it takes clients: a number chosen here could be taken by a test running beside this
+    // one, and the server's socket is there before the server answers.
     server_.setProgram("/usr/bin/Xvfb");
-    server_.setArguments({Name(), "-screen", "0", "1280x900x24", "-nolisten", "tcp"});
+    server_.setArguments({"-displayfd", "1", "-screen", "0", "1280x900x24", "-nolisten", "tcp"});
     server_.start();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(number_);
-    while (!fs::exists(socket) && std::chrono::steady_clock::now() < deadline &&
+    QByteArray written;
+    while (!written.contains('\n') && std::chrono::steady_clock::now() < deadline &&
            server_.state() != QProcess::NotRunning) {
-      server_.waitForFinished(20);  // bounded wait for the server's socket
+      server_.waitForReadyRead(20);  // bounded wait for the server's number
+      written += server_.readAllStandardOutput();
     }
-    ready_ = fs::exists(socket);
+    bool ok = false;
+    const int number = written.left(written.indexOf('\n')).trimmed().toInt(&ok);
+    if (written.contains('\n') && ok) number_ = number;
+    ready_ = number_ >= 0;
   }
   ~Display() {
     server_.terminate();

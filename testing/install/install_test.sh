@@ -129,6 +129,10 @@ done
 [ -z "$(ls -A "$services" 2>/dev/null)" ] || fail "the undo left files in $services"
 
 echo "== the programs, started from the prefix"
+# The programs' local channels (the tray's among them) live in a folder of this run: a tray of a
+# test running beside this one would otherwise be this run's tray too.
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 # The server takes a free display number itself and writes it, with a newline, once it takes
 # clients: a number chosen here could be taken by a test running beside this one, and the
 # server's socket is there before the server answers.

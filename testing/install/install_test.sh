@@ -171,10 +171,12 @@ start_program() {
       local shown="" window
       for window in $windows; do
         if xwininfo -id "$window" 2>/dev/null | grep -q "Map State: IsViewable"; then
-          shown+="$(xdotool getwindowname "$window")"$'\n'
+          shown+="$(xdotool getwindowname "$window" 2>/dev/null || true)"$'\n'
         fi
       done
-      [ "$name" = QZATray ] && shown=$(for window in $windows; do xdotool getwindowname "$window"; done)
+      # A window may be gone between the search and the question.
+      [ "$name" = QZATray ] &&
+        shown=$(for window in $windows; do xdotool getwindowname "$window" 2>/dev/null || true; done)
       if printf '%s' "$shown" | grep -qxF "$title"; then
         sleep 1  # an error box that follows the first window
         local count=0

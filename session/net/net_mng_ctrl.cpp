@@ -154,7 +154,10 @@ bool CZvkNetMngCtrlEx::BuildPacket(int trCode, int windowId, const uint8_t* body
       char key[16] = {};
       result = issacweb_hybrid_encrypt(output.data(), input.data(), n,
                                        NetConfig().rsaPublicKey.c_str(), key);
-      if (result >= 0) std::memcpy(m_sessionKey.data(), key, sizeof(key));
+      if (result >= 0) {
+        std::memcpy(m_sessionKey.data(), key, sizeof(key));
+        m_hasSessionKey = true;
+      }
     }
     if (result < 0 || result > static_cast<long>(output.size())) return false;
     current.assign(output.begin(), output.begin() + result);
@@ -257,7 +260,10 @@ int CZvkNetMngCtrlEx::NextWindowID() {
   return ++m_nNextWindowID;
 }
 
-void CZvkNetMngCtrlEx::ClearSessionKey() { m_sessionKey.fill(0); }
+void CZvkNetMngCtrlEx::ClearSessionKey() {
+  m_sessionKey.fill(0);
+  m_hasSessionKey = false;
+}
 
 void CZvkNetMngCtrlEx::Notice(int code) {
   if (m_pNotifyParser != nullptr) m_pNotifyParser->ReceiveSpecialInfo(code);

@@ -110,7 +110,7 @@ class CZvkNetMngCtrlEx : public IZvkCertHost {
   bool IsReConnecting() const { return m_bIsReConnecting != 0; }
   bool ReconnectAllowed() const { return m_bReconnectAllowed != 0; }
   int RetryCount() const { return m_nRetryCount; }
-  bool HasSessionKey() const { return m_sessionKey[0] != 0; }
+  bool HasSessionKey() const { return m_hasSessionKey; }
   bool IsTrConnected() const { return m_trChannel.IsConnected() != 0; }
   bool IsRealtimeConnected() const { return m_realtimeChannel.IsConnected() != 0; }
   CZvkNetBufferQueueEx& BufferQueue() { return m_queue; }
@@ -153,7 +153,10 @@ class CZvkNetMngCtrlEx : public IZvkCertHost {
   int m_nPrimaryProtocol = -1;
   int m_nSecondaryPort = -1;
   int m_nSecondaryProtocol = -1;
-  std::array<uint8_t, 16> m_sessionKey{};  // no key while the first byte is 0
+  std::array<uint8_t, 16> m_sessionKey{};
+  // Kept apart from the key's bytes: a new key's first byte is 0 once in 256 keys, and the
+  // next packet would then go out under another new key the server was never given.
+  bool m_hasSessionKey = false;
   int m_bReconnectAllowed = 1;
   int m_nRetryCount = 0;
   int m_bIsReConnecting = 0;

@@ -18,13 +18,7 @@ using value_t = nlohmann::ordered_json::value_t;
 
 // One value of either form the readers take, a JSON document or a flat element's view, as the
 // conversions see it.
-struct Scalar {
-  TFlatKind kind = TFlatKind::Null;
-  bool boolean = false;
-  int64_t integer = 0;
-  uint64_t unsigned_ = 0;
-  double real = 0;
-  std::string_view text;
+struct Scalar : Data::Types::TFrameScalar {
   const char* type_name = "null";
 };
 
@@ -60,15 +54,9 @@ Scalar ScalarOf(const TJsonBaseObject& value) {
 }
 
 Scalar ScalarOf(const Data::Types::TFrameValue& value) {
-  const Data::Types::TFrameScalar scalar = value.Scalar();
   Scalar s;
-  s.kind = scalar.kind;
-  s.type_name = Data::Types::FlatKindName(scalar.kind);
-  s.boolean = scalar.boolean;
-  s.integer = scalar.integer;
-  s.unsigned_ = scalar.unsigned_;
-  s.real = scalar.real;
-  s.text = scalar.text;
+  static_cast<Data::Types::TFrameScalar&>(s) = value.Scalar();
+  s.type_name = Data::Types::FlatKindName(s.kind);
   return s;
 }
 

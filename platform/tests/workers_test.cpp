@@ -68,7 +68,8 @@ TEST(WorkersTest, ResultsReachTheLoopAndEndedTasksAreJoined) {
   EXPECT_GE(owner.Running(), 1u);
   release.count_down();
   ASSERT_TRUE(tavu_testing::RunUntil(vloop.Loop(), [&] { return results.size() == 2; }));
-  EXPECT_EQ(owner.Running(), 0u);
+  // A task has ended once its last step is over, just after its post: wait for that too.
+  EXPECT_TRUE(tavu_testing::RunUntil(vloop.Loop(), [&] { return owner.Running() == 0; }));
   std::sort(results.begin(), results.end());
   EXPECT_EQ(results, (std::vector<int>{1, 2}));
 }

@@ -187,6 +187,9 @@ class SimBroker {
   bool IsOrderDsoId(std::string_view dsoId) const;
   int32_t OrderLocked(const std::string& dsoId, const TrData& inputs, TrData* reply,
                       std::string* error, std::vector<Notice>* followUps);
+  // A real-time notice of `autoId` whose block of the same id becomes `install` at delivery.
+  static Notice RealDataNotice(const std::string& autoId, const std::string& key,
+                               std::optional<TrData> install);
   Notice OrderNoticeLocked(const Order& order, char kind, int64_t cheQty, int64_t chePrice);
   Notice AccountNoticeLocked(const std::string& account);
   Notice FillNoticeLocked(int32_t orderNo, int64_t qty, int64_t price);

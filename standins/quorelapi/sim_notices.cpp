@@ -33,15 +33,20 @@ int32_t SimBroker::PushAuto(const std::string& autoId, const std::string& key,
       windows.insert(reg.window);
     }
   }
+  ScheduleLocked(RealDataNotice(autoId, key, std::move(data)), 0);
+  return static_cast<int32_t>(windows.size());
+}
+
+SimBroker::Notice SimBroker::RealDataNotice(const std::string& autoId, const std::string& key,
+                                            std::optional<TrData> install) {
   Notice notice;
   notice.auto_id = autoId;
   notice.auto_key = key;
   notice.has_block = true;
   notice.block_id = autoId;
-  notice.install = std::move(data);
+  notice.install = std::move(install);
   notice.offset = kRealDataMessage;
-  ScheduleLocked(std::move(notice), 0);
-  return static_cast<int32_t>(windows.size());
+  return notice;
 }
 
 int32_t SimBroker::PostSystemNotice(int32_t code) {

@@ -125,26 +125,14 @@ SimBroker::Notice SimBroker::OrderNoticeLocked(const Order& order, char kind, in
   row["bpip"] = TextField("");
   row["trtime2"] = TextField(TimeText());
   row["price"] = TextField(std::to_string(chePrice > 0 ? chePrice : order.price));
-  Notice notice;
-  notice.auto_id = "70";
-  notice.has_block = true;
-  notice.block_id = "70";
-  notice.install = TrData{{"OutBlock1", Block{std::move(row)}}};
-  notice.offset = kRealDataMessage;
-  return notice;
+  return RealDataNotice("70", "", TrData{{"OutBlock1", Block{std::move(row)}}});
 }
 
 SimBroker::Notice SimBroker::AccountNoticeLocked(const std::string& account) {
   Row row;
   row["custseq"] = TextField(account);
   row["gubun"] = TextField("1");
-  Notice notice;
-  notice.auto_id = "74";
-  notice.has_block = true;
-  notice.block_id = "74";
-  notice.install = TrData{{"OutBlock1", Block{std::move(row)}}};
-  notice.offset = kRealDataMessage;
-  return notice;
+  return RealDataNotice("74", "", TrData{{"OutBlock1", Block{std::move(row)}}});
 }
 
 bool SimBroker::ApplyFillLocked(Order& order, int64_t qty, int64_t price) {
@@ -169,11 +157,7 @@ bool SimBroker::ApplyFillLocked(Order& order, int64_t qty, int64_t price) {
 
 // A fill decided at delivery: the order may have been changed or cancelled meanwhile.
 SimBroker::Notice SimBroker::FillNoticeLocked(int32_t orderNo, int64_t qty, int64_t price) {
-  Notice notice;
-  notice.auto_id = "70";
-  notice.has_block = true;
-  notice.block_id = "70";
-  notice.offset = kRealDataMessage;
+  Notice notice = RealDataNotice("70", "", std::nullopt);
   notice.prepare = [this, orderNo, qty, price](Notice& n) {
     auto order = std::find_if(orders_.begin(), orders_.end(),
                               [&](const Order& o) { return o.no == orderNo && o.open; });

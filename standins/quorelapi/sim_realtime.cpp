@@ -66,14 +66,7 @@ void SimBroker::FeedTickLocked() {
     if (!fed.emplace(reg.auto_id, reg.key).second) continue;
     std::optional<TrData> data = FeedDataLocked(reg.auto_id, reg.key);
     if (!data) continue;
-    Notice notice;
-    notice.auto_id = reg.auto_id;
-    notice.auto_key = reg.key;
-    notice.has_block = true;
-    notice.block_id = reg.auto_id;
-    notice.install = std::move(data);
-    notice.offset = kRealDataMessage;
-    ScheduleLocked(std::move(notice), 0);
+    ScheduleLocked(RealDataNotice(reg.auto_id, reg.key, std::move(data)), 0);
   }
 }
 

@@ -9,6 +9,26 @@
 
 namespace quorel_sim {
 
+namespace {
+
+int32_t RowCount(const TrData& data, const std::string& block) {
+  auto rows = data.find(block);
+  return rows == data.end() ? 0 : static_cast<int32_t>(rows->second.size());
+}
+
+// The field of the block's row; null when the block, the row or the field is missing.
+const Field* FieldAt(const TrData& data, const std::string& block, const std::string& field,
+                     int32_t row) {
+  auto rows = data.find(block);
+  if (rows == data.end() || row < 0 || static_cast<size_t>(row) >= rows->second.size()) {
+    return nullptr;
+  }
+  auto value = rows->second[row].find(field);
+  return value == rows->second[row].end() ? nullptr : &value->second;
+}
+
+}  // namespace
+
 // ---- inputs and fields ----------------------------------------------------------------------
 
 int32_t SimBroker::SetTRField(const std::string& dsoId, const std::string& block,
@@ -51,9 +71,7 @@ int32_t SimBroker::ResetTr(const std::string& dsoId) {
 int32_t SimBroker::GetRowCount(const std::string& dsoId, const std::string& block) {
   std::scoped_lock lock(mutex_);
   auto data = current_.find(dsoId);
-  if (data == current_.end()) return 0;
-  auto rows = data->second.find(block);
-  return rows == data->second.end() ? 0 : static_cast<int32_t>(rows->second.size());
+  return data == current_.end() ? 0 : RowCount(data->second, block);
 }
 
 int32_t SimBroker::GetTRField(const std::string& dsoId, const std::string& block,
@@ -62,13 +80,9 @@ int32_t SimBroker::GetTRField(const std::string& dsoId, const std::string& block
   if (!out || row < 0) return Fail(QZASIM_ERR_INVALID_ARGUMENT);
   auto data = current_.find(dsoId);
   if (data == current_.end()) return Fail(QZASIM_ERR_NO_DATA);
-  auto rows = data->second.find(block);
-  if (rows == data->second.end() || static_cast<size_t>(row) >= rows->second.size()) {
-    return Fail(QZASIM_ERR_NO_DATA);
-  }
-  auto value = rows->second[row].find(field);
-  if (value == rows->second[row].end()) return Fail(QZASIM_ERR_NO_DATA);
-  *out = value->second;
+  const Field* value = FieldAt(data->second, block, field, row);
+  if (value == nullptr) return Fail(QZASIM_ERR_NO_DATA);
+  *out = *value;
   return QZASIM_OK;
 }
 
@@ -86,9 +100,7 @@ int32_t SimBroker::GetField(const std::string& field, int32_t row, Field* out) {
 int32_t SimBroker::GetRowCountByReqID(int32_t reqId, const std::string& block) {
   std::scoped_lock lock(mutex_);
   auto data = by_req_id_.find(reqId);
-  if (data == by_req_id_.end()) return 0;
-  auto rows = data->second.find(block);
-  return rows == data->second.end() ? 0 : static_cast<int32_t>(rows->second.size());
+  return data == by_req_id_.end() ? 0 : RowCount(data->second, block);
 }
 
 int32_t SimBroker::GetFieldStringByReqID(int32_t reqId, const std::string& block,
@@ -96,14 +108,10 @@ int32_t SimBroker::GetFieldStringByReqID(int32_t reqId, const std::string& block
                                          std::string* out) {
   std::scoped_lock lock(mutex_);
   auto data = by_req_id_.find(reqId);
-  if (data == by_req_id_.end() || row < 0) return Fail(QZASIM_ERR_NO_DATA);
-  auto rows = data->second.find(block);
-  if (rows == data->second.end() || static_cast<size_t>(row) >= rows->second.size()) {
-    return Fail(QZASIM_ERR_NO_DATA);
-  }
-  auto value = rows->second[row].find(field);
-  if (value == rows->second[row].end()) return Fail(QZASIM_ERR_NO_DATA);
-  *out = value->second.text;
+  if (data == by_req_id_.end()) return Fail(QZASIM_ERR_NO_DATA);
+  const Field* value = FieldAt(data->second, block, field, row);
+  if (value == nullptr) return Fail(QZASIM_ERR_NO_DATA);
+  *out = value->text;
   return QZASIM_OK;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include <algorithm>
+#include <ctime>
 
 namespace platform {
 namespace {
@@ -25,6 +26,13 @@ Duration RealClock::Monotonic() const {
 }
 
 SystemTime RealClock::SystemNow() const { return std::chrono::system_clock::now(); }
+
+SystemTime RealClock::CoarseSystemNow() const {
+  timespec now{};
+  if (clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) return SystemNow();
+  return SystemTime(std::chrono::duration_cast<SystemTime::duration>(
+      std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec)));
+}
 
 VirtualClock::VirtualClock(SystemTime start) : system_offset_us_(ToMicros(start)) {}
 

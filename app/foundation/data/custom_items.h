@@ -106,7 +106,7 @@ inline constexpr int kNoItemLimit = -1;
 template <class T>
 class TCustomItem {
  public:
-  TCustomItem() : FTimeStamp(platform::Now()) {}
+  TCustomItem() : FTimeStamp(platform::CoarseNow()) {}
   TCustomItem(T data, platform::TDateTime now) : FData(std::move(data)), FTimeStamp(now) {}
 
   const T& Data() const { return FData; }
@@ -117,7 +117,8 @@ class TCustomItem {
   platform::TDateTime InternalTimeStamp() const { return FInternalTimeStamp; }
   void UpdateInternalTimeStamp(platform::TDateTime value) { FInternalTimeStamp = value; }
 
-  // The time of the last store through AddOrUpdate (the creation time until then).
+  // The time of the last store through AddOrUpdate (the creation time until then), to the
+  // clock's tick: the collections stamp with platform::CoarseNow, read for every change.
   platform::TDateTime TimeStamp() const { return FTimeStamp; }
   void SetTimeStamp(platform::TDateTime value) { FTimeStamp = value; }
 
@@ -223,7 +224,7 @@ class TCustomItemsBase {
   void SetDisableEvent(bool value) { FDisableEvent = value; }
   // Set by every change, cleared by a successful Save.
   bool IsChanged() const { return FIsChanged; }
-  void SetIsChanged(bool value) { FIsChanged = value; }
+  void SetIsChanged(bool value) { FIsChanged.store(value, std::memory_order_release); }
   // True after construction and Clear; only the owner clears it.
   bool IsFirstTime() const { return FIsFirstTime; }
   void SetIsFirstTime(bool value) { FIsFirstTime = value; }
@@ -418,7 +419,7 @@ class TCustomItems : public TCustomItemsBase {
     std::scoped_lock lock(FLock);
     std::string key = ItemKey(item->Data());
     if (FDic.Contains(key)) return false;
-    InsertLocked(item, std::move(key), platform::Now());
+    InsertLocked(item, std::move(key), platform::CoarseNow());
     return true;
   }
 
@@ -473,7 +474,7 @@ class TCustomItems : public TCustomItemsBase {
     std::scoped_lock lock(FLock);
     const ItemPtr* held = FDic.Find(key);
     if (held == nullptr) return;
-    RemoveLocked(*held, platform::Now());
+    RemoveLocked(*held, platform::CoarseNow());
   }
   void Remove(const ItemPtr& item) {
     TAVU_DCHECK_THREAD(this->FThreadChecker);
@@ -481,7 +482,7 @@ class TCustomItems : public TCustomItemsBase {
     std::scoped_lock lock(FLock);
     const ItemPtr* held = FDic.Find(ItemKey(item->Data()));
     if (held == nullptr || *held != item) return;
-    RemoveLocked(item, platform::Now());
+    RemoveLocked(item, platform::CoarseNow());
   }
   void Remove(const T& data) { Remove(ItemKey(data)); }
 
@@ -503,7 +504,7 @@ class TCustomItems : public TCustomItemsBase {
   // For owners that changed an item's data in place.
   void Updated(const ItemPtr& item) {
     TAVU_DCHECK_THREAD(this->FThreadChecker);
-    DoItemNotify(TItemChangeType::icUpdate, item, platform::Now());
+    DoItemNotify(TItemChangeType::icUpdate, item, platform::CoarseNow());
   }
 
   bool FromJA(const TJsonArray& ja) override {
@@ -511,7 +512,7 @@ class TCustomItems : public TCustomItemsBase {
     if (!custom_items_detail::IsArray(ja)) return false;
     BeginUpadate();
     SetIsLoading(true);
-    const platform::TDateTime stamp = platform::Now();
+    const platform::TDateTime stamp = platform::CoarseNow();
     bool ok = true;
     try {
       MarkAll();
@@ -619,7 +620,7 @@ class TCustomItems : public TCustomItemsBase {
   virtual void SendMsgItemChange(TItemChangeType changeType, const T& data) = 0;
 
  protected:
-  // Called by AddOrUpdate before an existing item's data is replaced.
+  // Called by AddOrUpdate, under the lock, before an existing item's data is replaced.
   virtual void ProcessNewDataEx(const T& oldData, const T& newData) {}
 
   // Marks the collection changed and announces the change unless DisableEvent.
@@ -657,7 +658,7 @@ class TCustomItems : public TCustomItemsBase {
     });
     if (removed.empty()) return;
     for (const ItemPtr& item : removed) EraseKeyOf(item);
-    const platform::TDateTime now = platform::Now();
+    const platform::TDateTime now = platform::CoarseNow();
     for (const ItemPtr& item : removed) DoItemNotify(TItemChangeType::icRemove, item, now);
   }
 
@@ -690,7 +691,7 @@ class TCustomItems : public TCustomItemsBase {
   template <class D>
   ItemPtr StoreData(D&& data, bool& isChanged) {
     TAVU_DCHECK_THREAD(this->FThreadChecker);
-    const platform::TDateTime now = platform::Now();
+    const platform::TDateTime now = platform::CoarseNow();
     std::string key = ItemKey(data);
     ItemPtr item;
     {
@@ -703,12 +704,10 @@ class TCustomItems : public TCustomItemsBase {
         InsertLocked(item, std::move(key), now);
         return item;
       }
+      // The comparison and the store in the same locked step as the lookup.
       item = *held;
-    }
-    isChanged = !ItemIsSame(item->Data(), data);
-    ProcessNewDataEx(item->Data(), data);
-    {
-      std::scoped_lock lock(FLock);
+      isChanged = !ItemIsSame(item->Data(), data);
+      ProcessNewDataEx(item->Data(), data);
       item->SetData(std::forward<D>(data));
       item->UpdateInternalTimeStamp(now);
       item->SetTimeStamp(now);
@@ -763,7 +762,7 @@ class TCustomItems : public TCustomItemsBase {
     std::vector<ItemPtr> removed;
     removed.swap(FList);
     FDic.Clear();
-    const platform::TDateTime now = platform::Now();
+    const platform::TDateTime now = platform::CoarseNow();
     for (const ItemPtr& item : removed) DoItemNotify(TItemChangeType::icRemove, item, now);
   }
 

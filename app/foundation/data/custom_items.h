@@ -630,10 +630,24 @@ class TCustomItems : public TCustomItemsBase {
     if (item) item->UpdateInternalTimeStamp(now);
     AnnounceChange(changeType, item);
   }
+  // The same with the item's key at hand, which the announcement may take.
+  void DoItemNotify(TItemChangeType changeType, const ItemPtr& item, platform::TDateTime now,
+                    std::string&& key) {
+    SetIsChanged(true);
+    if (DisableEvent()) return;
+    if (item) item->UpdateInternalTimeStamp(now);
+    AnnounceChangeOfKey(changeType, item, std::move(key));
+  }
   // The announcement itself: here the list's callback; TCustomItemsWithMsg sends the message
   // first.
   virtual void AnnounceChange(TItemChangeType changeType, const ItemPtr& item) {
     if (FNotifyProc) FNotifyProc(changeType, item);
+  }
+  // AnnounceChange with the item's key, for a list whose message carries it (it need not build
+  // the key again); a list that announces otherwise overrides AnnounceChange only.
+  virtual void AnnounceChangeOfKey(TItemChangeType changeType, const ItemPtr& item,
+                                   std::string&& key) {
+    AnnounceChange(changeType, item);
   }
 
   // Mark and sweep of a whole-list replacement.
@@ -712,7 +726,7 @@ class TCustomItems : public TCustomItemsBase {
       item->UpdateInternalTimeStamp(now);
       item->SetTimeStamp(now);
     }
-    if (isChanged) DoItemNotify(TItemChangeType::icUpdate, item, now);
+    if (isChanged) DoItemNotify(TItemChangeType::icUpdate, item, now, std::move(key));
     return item;
   }
 
@@ -736,7 +750,7 @@ class TCustomItems : public TCustomItemsBase {
       item->SetData(std::move(data));
       item->UpdateInternalTimeStamp(stamp);
     }
-    if (changed) DoItemNotify(TItemChangeType::icUpdate, item, stamp);
+    if (changed) DoItemNotify(TItemChangeType::icUpdate, item, stamp, std::move(key));
   }
 
   // Appends, announces the addition, then trims the oldest item beyond the maximum.
@@ -812,16 +826,12 @@ class TCustomItemsWithMsg : public TCustomItems<T, Traits> {
   using Base::Base;
   ~TCustomItemsWithMsg() override { this->DestroyItems(); }
 
-  void SendMsgItemChange(TItemChangeType changeType, const ItemPtr& item) override {
+  // Final, as the announcements below: the message of a change is this class's own.
+  void SendMsgItemChange(TItemChangeType changeType, const ItemPtr& item) final {
     if (item) SendMsgItemChange(changeType, item->Data());
   }
-  void SendMsgItemChange(TItemChangeType changeType, const T& data) override {
-    const TMsgCustomItemChange message(
-        this->DataId(), Base::ItemKey(data), changeType,
-        TItemChangeJA(&data, [](const void* item, TJsonArray& ja) {
-          Base::ItemToJA(*static_cast<const T*>(item), ja);
-        }));
-    platform::TMessageManager::DefaultManager().SendMessage(this->Sender(), message);
+  void SendMsgItemChange(TItemChangeType changeType, const T& data) final {
+    SendItemChange(changeType, data, Base::ItemKey(data));
   }
   // These three are sent whatever DisableEvent says.
   void SendMsgBeginUpadate() {
@@ -862,8 +872,24 @@ class TCustomItemsWithMsg : public TCustomItems<T, Traits> {
   }
 
  protected:
-  void AnnounceChange(TItemChangeType changeType, const ItemPtr& item) override {
+  void AnnounceChange(TItemChangeType changeType, const ItemPtr& item) final {
     SendMsgItemChange(changeType, item);
     Base::AnnounceChange(changeType, item);
+  }
+  void AnnounceChangeOfKey(TItemChangeType changeType, const ItemPtr& item,
+                           std::string&& key) final {
+    if (item) SendItemChange(changeType, item->Data(), std::move(key));
+    Base::AnnounceChange(changeType, item);
+  }
+
+ private:
+  // `key` is ItemKey(data).
+  void SendItemChange(TItemChangeType changeType, const T& data, std::string&& key) {
+    const TMsgCustomItemChange message(
+        this->DataId(), std::move(key), changeType,
+        TItemChangeJA(&data, [](const void* item, TJsonArray& ja) {
+          Base::ItemToJA(*static_cast<const T*>(item), ja);
+        }));
+    platform::TMessageManager::DefaultManager().SendMessage(this->Sender(), message);
   }
 };

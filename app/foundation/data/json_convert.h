@@ -57,39 +57,19 @@ bool ViewToBool(const V& value);
 template <JsonValueView V>
 platform::TDateTime ViewToDateTime(const V& value);
 
-// A view's kind and its number or text, read once (a frame's value from one look at its tape).
-struct TViewScalar {
-  Data::Types::TFlatKind kind = Data::Types::TFlatKind::Null;
-  int64_t integer = 0;
-  uint64_t unsigned_ = 0;
-  double real = 0;
-  std::string_view text;
-};
-template <JsonValueView V>
-TViewScalar ScalarOfView(const V& value) {
-  if constexpr (requires { value.Scalar(); }) {
-    const auto s = value.Scalar();
-    return {s.kind, s.integer, s.unsigned_, s.real, s.text};
-  } else {
-    return {value.Kind(), value.Integer(), value.Unsigned(), value.Float(), value.Text()};
-  }
-}
-
 }  // namespace json_convert_detail
 
 // The views' common kinds are read in place: the positional readers convert every field so.
 template <JsonValueView V>
 std::string JsonToText(const V& value) {
-  const json_convert_detail::TViewScalar s = json_convert_detail::ScalarOfView(value);
-  if (s.kind == Data::Types::TFlatKind::String) return std::string(s.text);
+  if (value.Kind() == Data::Types::TFlatKind::String) return std::string(value.Text());
   return json_convert_detail::ViewToText(value);
 }
 template <JsonValueView V>
 int64_t JsonToInt64(const V& value) {
-  const json_convert_detail::TViewScalar s = json_convert_detail::ScalarOfView(value);
-  switch (s.kind) {
-    case Data::Types::TFlatKind::Integer: return s.integer;
-    case Data::Types::TFlatKind::Unsigned: return static_cast<int64_t>(s.unsigned_);
+  switch (value.Kind()) {
+    case Data::Types::TFlatKind::Integer: return value.Integer();
+    case Data::Types::TFlatKind::Unsigned: return static_cast<int64_t>(value.Unsigned());
     default: return json_convert_detail::ViewToInt64(value);
   }
 }
@@ -99,20 +79,18 @@ int32_t JsonToInt(const V& value) {
 }
 template <JsonValueView V>
 uint64_t JsonToUInt64(const V& value) {
-  const json_convert_detail::TViewScalar s = json_convert_detail::ScalarOfView(value);
-  switch (s.kind) {
-    case Data::Types::TFlatKind::Integer: return static_cast<uint64_t>(s.integer);
-    case Data::Types::TFlatKind::Unsigned: return s.unsigned_;
+  switch (value.Kind()) {
+    case Data::Types::TFlatKind::Integer: return static_cast<uint64_t>(value.Integer());
+    case Data::Types::TFlatKind::Unsigned: return value.Unsigned();
     default: return json_convert_detail::ViewToUInt64(value);
   }
 }
 template <JsonValueView V>
 double JsonToFloat(const V& value) {
-  const json_convert_detail::TViewScalar s = json_convert_detail::ScalarOfView(value);
-  switch (s.kind) {
-    case Data::Types::TFlatKind::Integer: return static_cast<double>(s.integer);
-    case Data::Types::TFlatKind::Unsigned: return static_cast<double>(s.unsigned_);
-    case Data::Types::TFlatKind::Float: return s.real;
+  switch (value.Kind()) {
+    case Data::Types::TFlatKind::Integer: return static_cast<double>(value.Integer());
+    case Data::Types::TFlatKind::Unsigned: return static_cast<double>(value.Unsigned());
+    case Data::Types::TFlatKind::Float: return value.Float();
     default: return json_convert_detail::ViewToFloat(value);
   }
 }
@@ -122,11 +100,10 @@ bool JsonToBool(const V& value) {
 }
 template <JsonValueView V>
 platform::TDateTime JsonToDateTime(const V& value) {
-  const json_convert_detail::TViewScalar s = json_convert_detail::ScalarOfView(value);
-  switch (s.kind) {
-    case Data::Types::TFlatKind::Integer: return static_cast<double>(s.integer);
-    case Data::Types::TFlatKind::Unsigned: return static_cast<double>(s.unsigned_);
-    case Data::Types::TFlatKind::Float: return s.real;
+  switch (value.Kind()) {
+    case Data::Types::TFlatKind::Integer: return static_cast<double>(value.Integer());
+    case Data::Types::TFlatKind::Unsigned: return static_cast<double>(value.Unsigned());
+    case Data::Types::TFlatKind::Float: return value.Float();
     default: return json_convert_detail::ViewToDateTime(value);
   }
 }

@@ -795,12 +795,12 @@ bool MayBeFrameData(std::string_view text) {
 
 }  // namespace
 
-bool TClientCore::ProcessFrameText(std::string_view text) {
+bool TClientCore::ProcessFrameText(const std::string& text) {
   if (!MayBeFrameData(text)) return false;
   // One parser per thread that reads frames; its tape is reused from frame to frame.
   thread_local Data::Types::TFrameParser parser;
   TFrameValue frame;
-  if (!parser.Parse(text, frame)) return false;
+  if (!parser.ParseInPlace(text, frame)) return false;
   Data::Types::TFrameElements elements(frame);
   if (elements.Count() < 2) return false;
   int code = 0;

@@ -18,6 +18,7 @@
 #include "app/foundation/data/custom_items.h"
 #include "app/foundation/data/daily_series_lists.h"
 #include "app/foundation/data/day_ma_items.h"
+#include "app/foundation/data/frame_text.h"
 #include "app/foundation/data/global_data.h"
 #include "app/foundation/data/index_day_charts.h"
 #include "app/foundation/data/logic_items.h"
@@ -754,7 +755,8 @@ TEST_F(ClientCoreDispatchTest, FrameRoadLeavesTheListsAsTheDocumentRoadDoes) {
   std::vector<std::string> fastRoad;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.frame);
-    const bool taken = Core().ProcessFrameText(c.frame);
+    // As the websocket's reader hands the text over, with the parser's padding room after it.
+    const bool taken = Core().ProcessFrameText(Data::Types::PaddedFrameText(c.frame));
     EXPECT_EQ(taken, c.fast);
     if (!taken) DocumentRoad(Core(), c.frame);
     fastRoad.push_back(FrameListsText());

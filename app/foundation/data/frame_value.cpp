@@ -29,6 +29,17 @@ TFrameParser::TFrameParser() {
   static_cast<void>(error);
 }
 
+static_assert(kFrameTextPadding >= simdjson::SIMDJSON_PADDING);
+
+bool TFrameParser::ParseInPlace(const std::string& text, TFrameValue& root) {
+  if (!HasFrameTextPadding(text)) return Parse(text, root);
+  // The room after the text is the string's own: the parser reads it, whatever it holds.
+  const auto parsed = parser_.parse(text.data(), text.size(), /*realloc_if_needed*/ false);
+  if (parsed.error()) return false;
+  root = TFrameValue(parsed.value_unsafe());
+  return true;
+}
+
 bool TFrameParser::Parse(std::string_view text, TFrameValue& root) {
   // The parser reads the padding after the text but needs nothing written there.
   if (buffer_.size() < text.size() + simdjson::SIMDJSON_PADDING) {

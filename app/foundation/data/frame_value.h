@@ -14,6 +14,7 @@
 #include <type_traits>
 
 #include "app/foundation/data/flat_element.h"
+#include "app/foundation/data/frame_text.h"
 
 namespace Data::Types {
 
@@ -164,6 +165,9 @@ class TFrameParser {
   // not keep exactly (beyond 64 bits) or nests deeper than the program's JSON files may
   // (kMaxJsonDepth). On true, `root` is valid until the next Parse.
   bool Parse(std::string_view text, TFrameValue& root);
+  // The same, where the text lies when it has the padding's room of frame_text.h after it
+  // (otherwise from a copy, as Parse). Whatever the room holds is not read as the text's.
+  bool ParseInPlace(const std::string& text, TFrameValue& root);
 
  private:
   simdjson::dom::parser parser_;

@@ -200,6 +200,12 @@ class JsonArrayBox {
   std::unique_ptr<TJsonArray> ja_;
 };
 
+// The default manager, asked for once: the collections send a message for every change.
+inline platform::TMessageManager& Messages() {
+  static platform::TMessageManager& manager = platform::TMessageManager::DefaultManager();
+  return manager;
+}
+
 }  // namespace custom_items_detail
 
 // What every collection has apart from its record type: identity, flags, the lock, the file.
@@ -835,16 +841,16 @@ class TCustomItemsWithMsg : public TCustomItems<T, Traits> {
   }
   // These three are sent whatever DisableEvent says.
   void SendMsgBeginUpadate() {
-    platform::TMessageManager::DefaultManager().SendMessage(
+    custom_items_detail::Messages().SendMessage(
         this->Sender(), TMsgCustomItemsBeginUpdate(this->DataId()));
   }
   void SendMsgEndUpdate() {
-    platform::TMessageManager::DefaultManager().SendMessage(
+    custom_items_detail::Messages().SendMessage(
         this->Sender(), TMsgCustomItemsEndUpdate(this->DataId()));
   }
   void SendMsgItemsLoaded() override {
-    platform::TMessageManager::DefaultManager().SendMessage(this->Sender(),
-                                                            TMsgCustomItemsLoaded(this->DataId()));
+    custom_items_detail::Messages().SendMessage(this->Sender(),
+                                                TMsgCustomItemsLoaded(this->DataId()));
   }
 
   // The batch replacement by single items: BeginUpadate, AddOrUpdate/ProcessItem per item of the
@@ -890,6 +896,6 @@ class TCustomItemsWithMsg : public TCustomItems<T, Traits> {
         TItemChangeJA(&data, [](const void* item, TJsonArray& ja) {
           Base::ItemToJA(*static_cast<const T*>(item), ja);
         }));
-    platform::TMessageManager::DefaultManager().SendMessage(this->Sender(), message);
+    custom_items_detail::Messages().SendMessage(this->Sender(), message);
   }
 };

@@ -83,5 +83,7 @@ void SetDefaultClock(Clock* clock);
 
 // Wall time of the default clock.
 inline SystemTime SystemNow() { return DefaultClock().SystemNow(); }
+// The default clock's CoarseSystemNow; the real clock's is read without the virtual call.
+SystemTime CoarseSystemNow();
 
 }  // namespace platform

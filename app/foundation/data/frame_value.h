@@ -54,10 +54,16 @@ class TFrameValue {
     }
     return TFlatKind::Null;
   }
-  [[gnu::flatten]] bool is_array() const { return element_.type() == simdjson::dom::element_type::ARRAY; }
-  [[gnu::flatten]] bool is_null() const { return element_.type() == simdjson::dom::element_type::NULL_VALUE; }
+  [[gnu::flatten]] bool is_array() const {
+    return element_.type() == simdjson::dom::element_type::ARRAY;
+  }
+  [[gnu::flatten]] bool is_null() const {
+    return element_.type() == simdjson::dom::element_type::NULL_VALUE;
+  }
   // The elements of an array; 0 for anything else.
-  [[gnu::flatten]] size_t size() const { return is_array() ? element_.get_array().value_unsafe().size() : 0; }
+  [[gnu::flatten]] size_t size() const {
+    return is_array() ? element_.get_array().value_unsafe().size() : 0;
+  }
   // Element i of an array, found by walking from the first; null outside the array.
   [[gnu::flatten]] TFrameValue operator[](size_t i) const {
     if (!is_array()) return TFrameValue();

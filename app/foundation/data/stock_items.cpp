@@ -44,7 +44,7 @@ void LogMasterSaveFailure(const std::string& what) {
   MyDebug().DebugOutput(text, false, true, "Exception");
 }
 
-void LogLoadFault(const std::string& text) {
+void LogMasterLoadFault(const std::string& text) {
   MyDebug().DebugOutput(text, false, true, "Exception");
 }
 
@@ -738,11 +738,11 @@ void TStockItems::Load() {
       case TFileRead::Missing:
         return;
       case TFileRead::NotAFile:
-        LogLoadFault(platform::Format("TStockItems.Load|%s %s; nothing loaded",
+        LogMasterLoadFault(platform::Format("TStockItems.Load|%s %s; nothing loaded",
                                       FFileName.string(), cause));
         return;
       case TFileRead::Unreadable:
-        LogLoadFault(platform::Format("TStockItems.Load|%s cannot be read (%s); nothing loaded",
+        LogMasterLoadFault(platform::Format("TStockItems.Load|%s cannot be read (%s); nothing loaded",
                                       FFileName.string(), cause));
         return;
       case TFileRead::Read:

@@ -50,7 +50,10 @@ fi
 env -u DISPLAY TAVU_RUN_BUILD_DIR="$build" TAVU_PREFIX="$prefix" TAVU_JOBS="$jobs" \
   "$top/scripts/run" >"$out" 2>&1 &
 run_pid=$!
+server=""
 stop() {
+  # A server stopped for the quiet span would keep the end it is sent until it runs again.
+  if [ -n "$server" ]; then kill -CONT "$server" 2>/dev/null || true; fi
   kill -TERM "$run_pid" 2>/dev/null || true
   wait "$run_pid" 2>/dev/null || true
   rm -rf "$prefix"

@@ -93,13 +93,15 @@ bool TextToInt64(std::string_view text, int64_t& out) {
   if (platform::TryStrToInt64(text, out)) return true;
   double f = 0;
   if (!platform::TryStrToFloat(text, f)) return false;
-  if (!std::isfinite(f) || std::fabs(f) >= 9.2e18) return false;
+  if (!std::isfinite(f) || std::fabs(f) >= json_convert_detail::kWholeRange) return false;
   out = static_cast<int64_t>(std::trunc(f));
   return true;
 }
 
 int64_t FloatToInt64(const Scalar& value, double f) {
-  if (!std::isfinite(f) || std::fabs(f) >= 9.2e18) CastFailed(value, "integer");
+  if (!std::isfinite(f) || std::fabs(f) >= json_convert_detail::kWholeRange) {
+    CastFailed(value, "integer");
+  }
   return static_cast<int64_t>(std::trunc(f));
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/foundation/data/flat_element.h"
 #include "app/foundation/data/frame_value.h"
+#include "app/foundation/data/stock_master_file.h"
 #include "platform/format.h"
 #include "platform/text.h"
 
@@ -60,7 +61,9 @@ Scalar ScalarOf(const Data::Types::TFrameValue& value) {
   return s;
 }
 
-Scalar ScalarOf(const TFlatValue& value) {
+// The views that answer each kind's value on its own.
+template <class V>
+Scalar ScalarOfParts(const V& value) {
   Scalar s;
   s.kind = value.Kind();
   s.type_name = value.type_name();
@@ -74,6 +77,9 @@ Scalar ScalarOf(const TFlatValue& value) {
   }
   return s;
 }
+
+Scalar ScalarOf(const TFlatValue& value) { return ScalarOfParts(value); }
+Scalar ScalarOf(const Data::Types::TMasterValue& value) { return ScalarOfParts(value); }
 
 [[noreturn]] void CastFailed(const Scalar& value, std::string_view to) {
   throw EJsonConvertError("Invalid JSON cast of " + std::string(value.type_name) + " to " +
@@ -237,7 +243,7 @@ platform::TDateTime ViewToDateTime(const V& value) {
   return ScalarToDateTime(ScalarOf(value));
 }
 
-// Both views read alike.
+// The views read alike.
 #define TAVU_JSON_VIEW_READS(V)                                  \
   template std::string ViewToText(const V& value);              \
   template int64_t ViewToInt64(const V& value);                 \
@@ -247,6 +253,7 @@ platform::TDateTime ViewToDateTime(const V& value) {
   template platform::TDateTime ViewToDateTime(const V& value);
 TAVU_JSON_VIEW_READS(Data::Types::TFlatValue)
 TAVU_JSON_VIEW_READS(Data::Types::TFrameValue)
+TAVU_JSON_VIEW_READS(Data::Types::TMasterValue)
 #undef TAVU_JSON_VIEW_READS
 
 }  // namespace json_convert_detail

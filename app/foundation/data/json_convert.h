@@ -34,14 +34,16 @@ bool JsonToBool(const TJsonBaseObject& value);
 // converted to local time.
 platform::TDateTime JsonToDateTime(const TJsonBaseObject& value);
 
-// The same reads of a value of a streamed list file's element (flat_element.h) or of a received
-// frame (frame_value.h).
+// The same reads of a value of a streamed list file's element (flat_element.h), of a received
+// frame (frame_value.h) or of a stock of the master file (stock_master_file.h).
 namespace Data::Types {
 class TFrameValue;
+class TMasterValue;
 }
 template <class V>
-concept JsonValueView =
-    std::same_as<V, Data::Types::TFlatValue> || std::same_as<V, Data::Types::TFrameValue>;
+concept JsonValueView = std::same_as<V, Data::Types::TFlatValue> ||
+                        std::same_as<V, Data::Types::TFrameValue> ||
+                        std::same_as<V, Data::Types::TMasterValue>;
 namespace json_convert_detail {
 
 // Every kind, out of line.

@@ -9,6 +9,7 @@
 
 #include "app/foundation/data/flat_element.h"
 #include "app/foundation/data/json_convert.h"
+#include "app/foundation/data/stock_master_file.h"
 #include "app/foundation/json_types.h"
 #include "app/foundation/json_util.h"
 #include "platform/date_time.h"
@@ -28,8 +29,8 @@ inline bool ArrayTarget(TJsonArray& ja) {
 }
 
 // The element reads, inline: every field of a record is read through one. Each takes a
-// document's array or an element streamed from a list file (flat_element.h), as Count and Nested
-// do.
+// document's array, an element streamed from a list file (flat_element.h) or a stock of the
+// master file (stock_master_file.h), as Count and Nested do.
 template <class JA>
 [[gnu::always_inline]] inline std::string Text(const JA& ja, size_t i) {
   return JsonToText(ja[i]);

@@ -163,13 +163,22 @@ bool TStockItem::IsNormalStockForStockLink() const {
 
 uint64_t TStockItem::MarketCapFull() const {
   std::scoped_lock lock(FLock);
+  return MarketCapFullLocked();
+}
+
+uint64_t TStockItem::MarketCapFullLocked() const {
   const int close = FStockData.Candle().C;
   const int price = close != 0 ? close : FStockData.SP;
   return static_cast<uint64_t>(FStockExtra.CS) * 1000ull *
          static_cast<uint64_t>(static_cast<int64_t>(price));
 }
 
-uint64_t TStockItem::MarketCap() const { return MarketCapFull() / kMarketCapUnit; }
+uint64_t TStockItem::MarketCap() const {
+  std::scoped_lock lock(FLock);
+  return MarketCapLocked();
+}
+
+uint64_t TStockItem::MarketCapLocked() const { return MarketCapFullLocked() / kMarketCapUnit; }
 
 uint64_t TStockItem::MarketCapMillion() const { return MarketCapFull() / kMillion; }
 

@@ -215,6 +215,9 @@ class TStockItem {
   template <class JA>
   bool ReadJA(const JA& ja, const platform::TDateTime* stamp = nullptr);
   friend class TStockItems;
+  // The caller holds FLock.
+  uint64_t MarketCapFullLocked() const;
+  uint64_t MarketCapLocked() const;
 
   TCandleValueType WeekHighType(int high, uint32_t highDateU) const;
 

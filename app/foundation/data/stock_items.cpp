@@ -172,7 +172,8 @@ bool TStockItems::Replace(const Source& source, TForm form, const char* failureF
     std::scoped_lock lock(FLock);
     std::vector<TStockItemPtr> swept;
     for (const TStockItemPtr& item : FList) {
-      if (!item->IsPlaceholder() && item->TimeStamp() == 0) swept.push_back(item);
+      std::scoped_lock itemLock(item->FLock);
+      if (!item->FStockData.N.empty() && item->FTimeStamp == 0) swept.push_back(item);
     }
     if (!swept.empty()) {
       const std::unordered_set<TStockItemPtr> gone(swept.begin(), swept.end());
@@ -187,7 +188,6 @@ bool TStockItems::Replace(const Source& source, TForm form, const char* failureF
   }
   Announce(changes);
   SortByStockAmtDesc();
-  CalcMarketCaps();
   {
     std::scoped_lock lock(FLock);
     FIsChanged = true;
@@ -514,27 +514,53 @@ void TStockItems::UpdateCheData(const Data::Types::TNetCheData& cheData) {
   FLastCheTimeStamp = cheData.Candle.T;
 }
 
+namespace {
+
+// Whether an item's cap counts in the market's sum: a named stock that is neither ETP nor SPAC.
+// The caller holds the item's lock.
+bool CountsInMarketCaps(const Data::Types::TStockData& data, const Data::Types::TStockExtra& extra) {
+  return !data.N.empty() && extra.ETPType == 0 && !data.IC;
+}
+
+}  // namespace
+
 void TStockItems::CalcMarketCaps() {
-  uint64_t sum = 0;
-  for (const TStockItemPtr& item : NamedSnapshot()) {
-    if (item->IsETP() || item->IsSPAC()) continue;
-    sum += item->MarketCap();
-  }
+  // One look at each item, under the list's lock as a replacement reads them.
   std::scoped_lock lock(FLock);
+  uint64_t sum = 0;
+  for (const TStockItemPtr& item : FList) {
+    std::scoped_lock itemLock(item->FLock);
+    if (CountsInMarketCaps(item->FStockData, item->FStockExtra)) sum += item->MarketCapLocked();
+  }
   FMarketCaps = sum;
 }
 
 void TStockItems::SortByStockAmtDesc() {
   std::scoped_lock lock(FLock);
-  std::vector<std::pair<uint64_t, TStockItemPtr>> ranked;
+  // By place in the list, so that the items move once, without copies of their pointers. The
+  // sorted list holds the items of FList.
+  uint64_t sum = 0;
+  std::vector<std::pair<uint64_t, uint32_t>> ranked;
   ranked.reserve(FSortedList.size());
-  for (const TStockItemPtr& item : FSortedList) ranked.emplace_back(item->MarketCap(), item);
+  for (size_t i = 0; i < FSortedList.size(); ++i) {
+    const TStockItem& item = *FSortedList[i];
+    std::scoped_lock itemLock(item.FLock);
+    const uint64_t cap = item.MarketCapLocked();
+    if (CountsInMarketCaps(item.FStockData, item.FStockExtra)) sum += cap;
+    ranked.emplace_back(cap, static_cast<uint32_t>(i));
+  }
   std::stable_sort(ranked.begin(), ranked.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
-  for (size_t i = 0; i < ranked.size(); ++i) {
-    FSortedList[i] = ranked[i].second;
-    FSortedList[i]->SetMarketCapTopRankIdx(static_cast<int>(i));
+  std::vector<TStockItemPtr> sorted;
+  sorted.reserve(ranked.size());
+  for (const auto& [cap, place] : ranked) sorted.push_back(std::move(FSortedList[place]));
+  FSortedList = std::move(sorted);
+  for (size_t i = 0; i < FSortedList.size(); ++i) {
+    TStockItem& item = *FSortedList[i];
+    std::scoped_lock itemLock(item.FLock);
+    item.FMarketCapTopRankIdx = static_cast<int>(i);
   }
+  FMarketCaps = sum;
 }
 
 void TStockItems::AddLocked(const TStockItemPtr& item, const std::string& stockCode) {

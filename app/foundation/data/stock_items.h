@@ -203,6 +203,8 @@ class TStockItems {
   void RegisterNameLocked(const TStockItemPtr& item);
   void Announce(const TChanges& changes);
   void DoStockItemChange(TItemChangeType changeType, const TStockItemPtr& item);
+  // Ranks the items by market cap, largest first, and sums the caps as CalcMarketCaps does: one
+  // look at each item.
   void SortByStockAmtDesc();
   std::vector<TStockItemPtr> NamedSnapshot() const;
   std::vector<TStockItemPtr> Snapshot() const;

@@ -797,14 +797,20 @@ void TStockItems::Load() {
     // Each stock is read straight from the file's parse into its item: no document is built,
     // neither of the whole file nor of a stock.
     Replace(
-        [&text](const auto& sink) {
+        [this, &text](const auto& sink) {
           bool isArray = false;
           std::string error;
           const std::function<void(const Data::Types::TMasterValue&)> stock =
               [&sink](const Data::Types::TMasterValue& element) { sink(element); };
           const std::function<void(const Data::Types::TFlatValue&)> other =
               [&sink](const Data::Types::TFlatValue& element) { sink(element); };
-          if (!Data::Types::ReadMasterStocks(text, stock, other, isArray, error) || !isArray) {
+          // The lookups of a stock are brought into the cache while the rest of it is read.
+          const std::function<void(std::string_view)> ahead = [this](std::string_view code) {
+            FDic.Prefetch(code);
+            DayMAItems().Prefetch(code);
+          };
+          if (!Data::Types::ReadMasterStocks(text, stock, other, ahead, isArray, error) ||
+              !isArray) {
             throw EJsonConvertError(error.empty() ? "The file holds no array" : error);
           }
         },

@@ -25,8 +25,9 @@ class MasterStockHandler
  public:
   MasterStockHandler(const rapidjson::StringStream& stream,
                      const std::function<void(const TMasterValue&)>& stock,
-                     const std::function<void(const TFlatValue&)>& other)
-      : stream_(stream), stock_(stock), other_(other) {}
+                     const std::function<void(const TFlatValue&)>& other,
+                     const std::function<void(std::string_view)>& ahead)
+      : stream_(stream), stock_(stock), other_(other), ahead_(ahead) {}
 
   bool IsArray() const { return is_array_; }
   bool TooDeep() const { return too_deep_; }
@@ -71,6 +72,9 @@ class MasterStockHandler
     return Number(std::string_view(text, length));
   }
   bool String(const char* text, rapidjson::SizeType length, bool) {
+    if (cursor_.next == stock_table_.values_ && ahead_ && handed_ >= pass_over_) {
+      ahead_(std::string_view(text, length));  // the element's first value
+    }
     if (TMasterSlot* slot = Place(TFlatKind::String)) {
       slot->size = length;
       slot->offset = static_cast<uint32_t>(stock_table_.texts_.size());
@@ -246,6 +250,7 @@ class MasterStockHandler
   const rapidjson::StringStream& stream_;
   const std::function<void(const TMasterValue&)>& stock_;
   const std::function<void(const TFlatValue&)>& other_;
+  const std::function<void(std::string_view)>& ahead_;
   TMasterStock stock_table_;
   TCursor cursor_;   // the array being read
   TCursor values_;   // the element's, while one of its records is read
@@ -458,12 +463,13 @@ bool ScanQuickly(rapidjson::StringStream& stream, MasterStockHandler& handler) {
 
 bool ReadMasterStocks(const std::string& text,
                       const std::function<void(const TMasterValue&)>& stock,
-                      const std::function<void(const TFlatValue&)>& other, bool& isArray,
+                      const std::function<void(const TFlatValue&)>& other,
+                      const std::function<void(std::string_view)>& ahead, bool& isArray,
                       std::string& error) {
   size_t handed = 0;
   {
     rapidjson::StringStream stream(text.c_str());
-    MasterStockHandler handler(stream, stock, other);
+    MasterStockHandler handler(stream, stock, other, ahead);
     if (ScanQuickly(stream, handler)) {
       isArray = true;
       return true;
@@ -471,7 +477,7 @@ bool ReadMasterStocks(const std::string& text,
     handed = handler.Handed();
   }
   rapidjson::StringStream stream(text.c_str());
-  MasterStockHandler handler(stream, stock, other);
+  MasterStockHandler handler(stream, stock, other, ahead);
   handler.PassOver(handed);
   rapidjson::Reader reader;
   // The recursive reader: the handler ends the parse at kMaxJsonDepth (Nest), so its recursion

@@ -73,7 +73,7 @@ inline std::string OfMasterReader(const std::string& text) {
       [&out](const Data::Types::TFlatValue& value) { WriteStock(value, out); };
   bool isArray = false;
   std::string error;
-  const bool ok = Data::Types::ReadMasterStocks(text, stock, other, isArray, error);
+  const bool ok = Data::Types::ReadMasterStocks(text, stock, other, {}, isArray, error);
   WriteOutcome(ok, isArray, error, out);
   return out;
 }

@@ -102,6 +102,39 @@ TEST(StockMasterFileTest, HandsOverWhatTheFlatReaderHandsOver) {
   }
 }
 
+// Each stock's code is told ahead of its values, once, also where the general reader takes over
+// from the quick one; a first value that is no text is not told.
+TEST(StockMasterFileTest, TellsEachCodeOnceAheadOfItsStock) {
+  const struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> events;
+  } kCases[] = {
+      {"quick", R"([["005930",1],[7,"x"],["000660",[1]]])",
+       {"told 005930", "stock 005930", "stock ", "told 000660", "stock 000660"}},
+      {"an escape in the second stock", R"([["005930",1],["00\u0036660",2],["035420",3]])",
+       {"told 005930", "stock 005930", "told 006660", "stock 006660", "told 035420",
+        "stock 035420"}},
+      {"an object after the first", R"([["005930",1],{"a":1},["035420",3]])",
+       {"told 005930", "stock 005930", "told 035420", "stock 035420"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> events;
+    const std::function<void(std::string_view)> ahead = [&](std::string_view code) {
+      events.push_back("told " + std::string(code));
+    };
+    const std::function<void(const Data::Types::TMasterValue&)> stock =
+        [&](const Data::Types::TMasterValue& value) {
+          events.push_back("stock " + std::string(value[0].Text()));
+        };
+    bool isArray = false;
+    std::string error;
+    EXPECT_TRUE(Data::Types::ReadMasterStocks(c.text, stock, {}, ahead, isArray, error)) << error;
+    EXPECT_EQ(events, c.events);
+  }
+}
+
 // A sink that raises ends the reading on either road, and nothing after it is handed over.
 TEST(StockMasterFileTest, ASinkThatRaisesEndsTheReading) {
   for (const std::string text : {R"([["1"],["2"],["3"]])", R"([["1"],["\u0032"],["3"]])"}) {
@@ -114,7 +147,7 @@ TEST(StockMasterFileTest, ASinkThatRaisesEndsTheReading) {
         };
     bool isArray = false;
     std::string error;
-    EXPECT_THROW(Data::Types::ReadMasterStocks(text, stock, {}, isArray, error),
+    EXPECT_THROW(Data::Types::ReadMasterStocks(text, stock, {}, {}, isArray, error),
                  std::runtime_error);
     EXPECT_EQ(handed, (std::vector<std::string>{"1", "2"}));
   }

@@ -263,6 +263,14 @@ bool ReadFlatElements(std::string& text, const std::function<void(const TFlatVal
                       bool& isArray, std::string& error) {
   FlatElementHandler handler(sink);
   rapidjson::Reader reader;
+  // Zeros after the text keep the reading of a UTF-8 sequence cut short within it.
+  const size_t size = text.size();
+  text.append(kJsonReadPastEnd, '\0');
+  struct Restore {
+    std::string& text;
+    size_t size;
+    ~Restore() { text.resize(size); }
+  } restore{text, size};
   rapidjson::InsituStringStream stream(text.data());
   // The recursive reader: the handler ends the parse at kMaxJsonDepth (Nest), so its recursion
   // stays shallow.

@@ -476,7 +476,12 @@ bool ReadMasterStocks(const std::string& text,
     }
     handed = handler.Handed();
   }
-  rapidjson::StringStream stream(text.c_str());
+  // A copy with zeros after the text keeps the reading of a UTF-8 sequence cut short within it
+  // (kJsonReadPastEnd).
+  std::string padded;
+  padded.reserve(text.size() + kJsonReadPastEnd);
+  padded.append(text).append(kJsonReadPastEnd, '\0');
+  rapidjson::StringStream stream(padded.c_str());
   MasterStockHandler handler(stream, stock, other, ahead);
   handler.PassOver(handed);
   rapidjson::Reader reader;

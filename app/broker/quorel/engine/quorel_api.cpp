@@ -533,7 +533,7 @@ int TQuorelApi::ReadText(int size, int bytes, std::string& out, Call call) {
     large.assign(chars, u'\0');
     buffer = large.data();
   } else {
-    std::fill_n(buffer, chars, u'\0');
+    std::memset(buffer, 0, chars * sizeof(char16_t));
   }
   const int result = call(buffer, bytes);
   out = BufferText(std::u16string_view(buffer, chars));

@@ -8,9 +8,11 @@
 # times that Tavu logged under "StartUp".
 #
 # TAVU_IDLE_SECONDS (60): the idle span. TAVU_SETTLE_SECONDS (15): the wait after the main window.
-# TAVU_IDLE_QUIET=1: the demo application server is stopped (SIGSTOP) for the span, so that no
-# ticks, lists or messages arrive from it; the broker stand-in in Tavu's process still feeds the
-# order window.
+# TAVU_IDLE_QUIET=1: nothing changes. The demo application server is stopped (SIGSTOP) for the
+# span, so that no ticks, lists or messages arrive from it, and the broker stand-in, which feeds
+# the order window from inside Tavu's process, gets its scenario with the feed clock off
+# ("feedIntervalMs": 0 in the scenario file of Tavu's Quorel folder).
+# TAVU_IDLE_CPU: a core that Tavu's process (every thread of it) is pinned to once it starts.
 # TAVU_RUN_BUILD_DIR (build/release) and TAVU_JOBS (2) go to scripts/run.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,12 +39,21 @@ bar_buttons=("260 18" "530 18" "605 18" "1005 18")
 
 build=${TAVU_RUN_BUILD_DIR:-$top/build/release}
 jobs=${TAVU_JOBS:-2}
+quiet=${TAVU_IDLE_QUIET:-0}
 # Built first, so that the time limits below count the start alone.
 cmake --build "$build" -j "$jobs" --target tavu_installed appserver_demo >/dev/null
+if [ "$quiet" = 1 ]; then
+  # The stand-in reads it from its folder at QZA_Initial; the installation leaves it there.
+  mkdir -p "$prefix/Tavu/Quorel"
+  jq '.feedIntervalMs = 0' "$scenario" >"$prefix/Tavu/Quorel/scenario.json"
+fi
 env -u DISPLAY TAVU_RUN_BUILD_DIR="$build" TAVU_PREFIX="$prefix" TAVU_JOBS="$jobs" \
   "$top/scripts/run" >"$out" 2>&1 &
 run_pid=$!
+server=""
 stop() {
+  # A server stopped for the quiet span would keep the end it is sent until it runs again.
+  if [ -n "$server" ]; then kill -CONT "$server" 2>/dev/null || true; fi
   kill -TERM "$run_pid" 2>/dev/null || true
   wait "$run_pid" 2>/dev/null || true
   rm -rf "$prefix"
@@ -69,6 +80,7 @@ export DISPLAY
 DISPLAY=$(sed -n 's/.*runs on the virtual display \(:[0-9]*\).*/\1/p' "$out" | head -n 1)
 wait_for "Tavu process" pgrep -P "$run_pid" -x Tavu
 tavu=$(pgrep -P "$run_pid" -x Tavu | head -n 1)
+if [ -n "${TAVU_IDLE_CPU:-}" ]; then taskset -a -p -c "$TAVU_IDLE_CPU" "$tavu" >/dev/null; fi
 wait_for "login window" xdotool search --onlyvisible --name "로그인"
 window=$(xdotool search --onlyvisible --name "로그인" | head -n 1)
 sleep "$login_defer"
@@ -101,14 +113,15 @@ sleep "$settle"
 
 # utime + stime of the process, in clock ticks (fields 14 and 15; the name may hold blanks).
 cpu_ticks() { awk '{sub(/^.*\) /, ""); print $12 + $13}' "/proc/$1/stat"; }
-quiet=${TAVU_IDLE_QUIET:-0}
-server=$(pgrep -x appserver_demo | head -n 1)
+# This run's server, not another one on the machine.
+server=$(pgrep -P "$run_pid" -x appserver_demo | head -n 1)
 if [ "$quiet" = 1 ]; then kill -STOP "$server"; fi
 before=$(cpu_ticks "$tavu")
 sleep "$idle"
 after=$(cpu_ticks "$tavu")
 if [ "$quiet" = 1 ]; then kill -CONT "$server"; fi
 hz=$(getconf CLK_TCK)
-what=$([ "$quiet" = 1 ] && echo "the data server stopped" || echo "the demo's data arriving")
+what=$([ "$quiet" = 1 ] && echo "the data server stopped and no broker feed" ||
+  echo "the demo's data arriving")
 awk -v t=$((after - before)) -v hz="$hz" -v s="$idle" -v what="$what" \
   'BEGIN { printf "Tavu for %d s, logged in, four windows open, %s: %.2f s of CPU, %.2f %% of one core\n", s, what, t / hz, 100 * t / hz / s }'

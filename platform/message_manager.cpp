@@ -1,24 +1,12 @@
 #include "platform/message_manager.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <utility>
 
 #include "platform/data_changes.h"
 
 namespace platform {
-
-namespace {
-
-// The count of data_changes.h, kept beside its main source, the messages.
-std::atomic<uint64_t> g_data_changes{0};
-
-}  // namespace
-
-uint64_t DataChangeCount() { return g_data_changes.load(std::memory_order_relaxed); }
-
-void NoteDataChange() { g_data_changes.fetch_add(1, std::memory_order_relaxed); }
 
 TMessageManager& TMessageManager::DefaultManager() {
   static TMessageManager* manager = new TMessageManager;  // used until the very end of the process

@@ -15,7 +15,7 @@ struct Finalizer {
   std::function<void()> finalize;
 };
 
-struct Registry {
+struct FinalizerRegistry {
   std::mutex mutex;  // guards finalizers, shutting_down and created_late
   std::vector<Finalizer> finalizers;
   bool shutting_down = false;
@@ -23,8 +23,8 @@ struct Registry {
 };
 
 // Never destroyed, so that registrations from static destructors at exit stay harmless.
-Registry& TheRegistry() {
-  static auto* registry = new Registry;
+FinalizerRegistry& TheRegistry() {
+  static auto* registry = new FinalizerRegistry;
   return *registry;
 }
 
@@ -32,26 +32,26 @@ Registry& TheRegistry() {
 
 void RegisterFinalizer(std::string name, std::function<void()> finalize) {
   if (!finalize) return;
-  Registry& registry = TheRegistry();
+  FinalizerRegistry& registry = TheRegistry();
   std::scoped_lock lock(registry.mutex);
   if (registry.shutting_down) registry.created_late.push_back(name);
   registry.finalizers.push_back({std::move(name), std::move(finalize)});
 }
 
 void BeginShutdown() {
-  Registry& registry = TheRegistry();
+  FinalizerRegistry& registry = TheRegistry();
   std::scoped_lock lock(registry.mutex);
   registry.shutting_down = true;
 }
 
 std::vector<std::string> CreatedDuringShutdown() {
-  Registry& registry = TheRegistry();
+  FinalizerRegistry& registry = TheRegistry();
   std::scoped_lock lock(registry.mutex);
   return registry.created_late;
 }
 
 void FinalizeSingletons() {
-  Registry& registry = TheRegistry();
+  FinalizerRegistry& registry = TheRegistry();
   for (;;) {
     Finalizer last;
     {
@@ -67,7 +67,7 @@ void FinalizeSingletons() {
 
 void ResetForTesting() {
   FinalizeSingletons();
-  Registry& registry = TheRegistry();
+  FinalizerRegistry& registry = TheRegistry();
   std::scoped_lock lock(registry.mutex);
   registry.shutting_down = false;
   registry.created_late.clear();

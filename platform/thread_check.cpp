@@ -14,7 +14,11 @@ void ThreadCheckFailed(const char* rule, const SourceLocation& where) {
 
 namespace thread_check_internal {
 
-void CheckLoopThread(const LoopThreadQuery* loop, const SourceLocation& where) {
+// Without UndefinedBehaviorSanitizer's check of the loop's dynamic type: the loop outlives every
+// caller, and the check needs a new descriptor whenever its type cache misses, which a program
+// that ran out of descriptors cannot make; the call would then be reported as a fault.
+__attribute__((no_sanitize("vptr"))) void CheckLoopThread(const LoopThreadQuery* loop,
+                                                          const SourceLocation& where) {
   if (loop && !loop->IsLoopThread()) ThreadCheckFailed("called off the loop's thread", where);
 }
 

@@ -17,6 +17,7 @@
 #include <QPoint>
 #include <QTimer>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -58,6 +59,11 @@ inline std::string SaveFailedPicture(const QImage& image, const std::string& wha
       QDir(QString::fromStdString(::testing::TempDir())).filePath(QString::fromStdString(name));
   image.save(path);
   return path.toStdString();
+}
+
+// A colour of the program's (0x00BBGGRR) as Qt's, for the expected side of a pixel check.
+inline QColor ColorOf(uint32_t color) {
+  return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
 }
 
 // The pixel at p is expected (RGB, alpha ignored).

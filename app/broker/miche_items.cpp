@@ -52,6 +52,13 @@ void TMicheItems::UpdateStats() {
   for (const ItemPtr& item : List()) {
     FHogaStatsDic[StatsKey(item->ItemCode(), item->OrderPrice())] += item->MicheQty();
   }
+  // Without orders the statistics stay empty: the ticks rest until one comes.
+  if (FHogaStatsDic.empty()) FStatsTimer.SetEnabled(false);
+}
+
+void TMicheItems::DoAddItem(const ItemPtr& item, const std::string& key) {
+  TOpenApiHashedList::DoAddItem(item, key);
+  FStatsTimer.SetEnabled(true);
 }
 
 int TMicheItems::ItemCodeCount(const std::string& itemCode) const {

@@ -143,7 +143,8 @@ class TMicheItems : public Module::HashedList::TOpenApiHashedList<TMicheItem> {
 
   // Open orders of the stock.
   int ItemCodeCount(const std::string& itemCode) const;
-  // Open quantity at that stock and price as of the last statistics tick; 0 when none.
+  // Open quantity at that stock and price as of the last statistics tick; 0 when none. The ticks
+  // run while the list holds orders, and once more after the last one went.
   int64_t HogaPriceMicheCount(const std::string& itemCode, int64_t price) const;
   // Open quantity x price over all (buy, sell) orders; a market order is valued at the stock's
   // current price among the trade items (0 without them).
@@ -160,6 +161,8 @@ class TMicheItems : public Module::HashedList::TOpenApiHashedList<TMicheItem> {
   std::string Key(const TMicheItem& item) const override { return item.Key(); }
   // Stamps the item, posts, and for etAdd then gives the new order its stock's latest execution.
   void PostItemEvent(Events::TOpenApiEventType eventType, const ItemPtr& item) override;
+  // Wakes the statistics ticks.
+  void DoAddItem(const ItemPtr& item, const std::string& key) override;
 
  private:
   static std::string StatsKey(const std::string& itemCode, int64_t price);

@@ -27,6 +27,7 @@
 #include "app/foundation/my_settings.h"
 #include "app/foundation/schedulers.h"
 #include "app/foundation/sys_utils.h"
+#include "platform/data_changes.h"
 #include "platform/singletons.h"
 #include "platform/text.h"
 #include "platform/thread_check.h"
@@ -364,11 +365,20 @@ void TClientCore::RequestPcAdData() {
 // ----- Timers -----
 
 void TClientCore::DoCalcStockThemesTimer() {
+  const uint64_t changes = platform::DataChangeCount();
+  if (changes == FCalcStockThemesSeenChanges) {
+    FCalcStockThemesTimer.SetEnabled(false);
+    platform::WakeOnDataChange(changes,
+                               FWeak.Bind([this] { FCalcStockThemesTimer.SetEnabled(true); }));
+    return;
+  }
   try {
     StockThemesCore().ExecuteCalc();
   } catch (const std::exception& e) {
     LogFmt(kLogCalcStockThemes, {e.what()}, kTagCalcStockThemes);
+    return;  // the next pass tries again
   }
+  FCalcStockThemesSeenChanges = platform::DataChangeCount();  // its own message included
 }
 
 void TClientCore::DoTerminateTimer() {

@@ -131,6 +131,8 @@ class TClientCore {
   void AddSchedules();
   void SubscribeMessages();
 
+  // The themes' statistics, when data changed since the last pass; else the timer rests until
+  // the next change, since a pass would only announce a change that did not happen.
   void DoCalcStockThemesTimer();
   void DoTerminateTimer();
   void DoLoadStockItemsTimer();
@@ -163,6 +165,8 @@ class TClientCore {
   bool FWasLoggedIn = false;
   int FLoadStockItemsDelaySec = 0;
   platform::Timer FCalcStockThemesTimer;
+  // platform::DataChangeCount() after the last pass that calculated.
+  std::optional<uint64_t> FCalcStockThemesSeenChanges;
   platform::Timer FTerminateTimer;
   platform::Timer FLoadStockItemsTimer;
   platform::Timer FLoadPcAdTimer;

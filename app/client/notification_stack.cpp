@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr char kLogTag[] = "Noti";
+constexpr char kNotiLogTag[] = "Noti";
 
 std::shared_ptr<INotificationStack> g_installed;  // user-interface thread
 
@@ -21,7 +21,7 @@ void TRecordedNotifications::New(const TNotiData& notiData) {
   MyDebug().DebugOutput("NotificationStack.New|%s|%s|%s|%s|%s",
                         {notiData.StockCode, notiData.TitleText, notiData.DetailText1,
                          notiData.DetailText2, notiData.DetailText3},
-                        false, true, kLogTag);
+                        false, true, kNotiLogTag);
   FItems.push_back(notiData);
   if (FItems.size() > kMaxKept) FItems.pop_front();
 }

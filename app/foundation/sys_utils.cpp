@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -142,12 +143,19 @@ std::string DateTimeToText(platform::TDateTime value, bool withMilliseconds) {
 }
 
 double TruncToDigits(double value, int digits) {
-  const double scale = std::pow(10.0, digits);
+  // The common scales without pow (which gives these exactly too).
+  static constexpr double kScales[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+  constexpr int kScaleCount = static_cast<int>(std::size(kScales));
+  const double scale = digits >= 0 && digits < kScaleCount ? kScales[digits]
+                                                           : std::pow(10.0, digits);
   if (!(scale > 0) || !std::isfinite(scale) || !std::isfinite(value)) return value;
   double product = value * scale;
   if (!std::isfinite(product)) return value;
-  // Beyond 15 integer digits there is no fraction left to cut.
-  if (std::fabs(product) < 1e15) product = AtFifteenDigits(product);
+  // Beyond 15 integer digits there is no fraction left to cut; a whole number below them reads
+  // back as itself.
+  if (std::fabs(product) < 1e15 && product != std::trunc(product)) {
+    product = AtFifteenDigits(product);
+  }
   return std::trunc(product) / scale;
 }
 

@@ -3,9 +3,11 @@
 #include <QCursor>
 #include <QHeaderView>
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "app/foundation/data/data_types.h"
@@ -15,6 +17,7 @@
 #include "app/foundation/my_log.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
+#include "platform/message_loop.h"
 #include "platform/data_changes.h"
 #include "platform/qt/gui_thread_check.h"
 #include "platform/qt/virtual_tree.h"
@@ -136,7 +139,13 @@ void TVSTBase::SetVST(TVirtualStringTree* value) {
   TAVU_BIND(OnGetImageIndex, VSTGetImageIndex);
   TAVU_BIND(OnHotChange, VSTHotChange);
   TAVU_BIND(OnNodeDblClick, VSTNodeDblClick);
-  TAVU_BIND(OnStructureChange, VSTStructureChange);
+  value->Events().OnStructureChange = [this](TBaseVirtualTree* sender, PVirtualNode node,
+                                             platform::qt::TChangeReason reason) {
+    // Rows that came or went are sorted in by the next periodic sort.
+    FSortOwed = true;
+    WakeRefresh();
+    VSTStructureChange(sender, node, reason);
+  };
   TAVU_BIND(OnGetCellText, VSTGetCellText);
   TAVU_BIND(OnEditCancelled, VSTEditCancelled);
   TAVU_BIND(OnEdited, VSTEdited);
@@ -454,6 +463,12 @@ void TVSTBase::AddToRefreshNodeList(PVirtualNode node) {
   TAVU_DCHECK_GUI_THREAD();
   if (!FAutoRefreshNodes || node == nullptr) return;
   FRefreshNodeDic[node] = platform::Now();
+  WakeRefresh();
+}
+
+void TVSTBase::MarkChanged() {
+  FRefreshMarked = true;
+  WakeRefresh();
 }
 
 void TVSTBase::ClearRefreshNodes() { FRefreshNodeDic.clear(); }
@@ -495,23 +510,49 @@ bool TVSTBase::TakeRefreshDue() {
 void TVSTBase::AutoRefreshTimerTimer() {
   if (FVST == nullptr) return;
   const bool due = TakeRefreshDue();
-  if (FAutoSortEnabled && ElapsedMs(FLastAutoSortTime) >= FAutoRefreshSortInterval) {
+  if (due) FSortOwed = true;
+  // An order that nothing changed since the last sort stays as it is.
+  if (FAutoSortEnabled && FSortOwed &&
+      ElapsedMs(FLastAutoSortTime) >= FAutoRefreshSortInterval) {
     FLastAutoSortTime = platform::Now();
+    FSortOwed = false;
     SortVST(false);
   }
   if (!FAutoRefreshNodes) {
     // Rows added, removed, moved or filtered paint by themselves; this pass is for data that
     // changed inside rows and for timed effects.
     if (due) FVST->Repaint();
-    return;
+  } else {
+    BeginUpdate();
+    const auto snapshot = FRefreshNodeDic;
+    for (const auto& [node, registered] : snapshot) {
+      FVST->RepaintNode(node);
+      if (ElapsedMs(registered) >= kRefreshNodeLifeMs) FRefreshNodeDic.erase(node);
+    }
+    EndUpdate();
   }
-  BeginUpdate();
-  const auto snapshot = FRefreshNodeDic;
-  for (const auto& [node, registered] : snapshot) {
-    FVST->RepaintNode(node);
-    if (ElapsedMs(registered) >= kRefreshNodeLifeMs) FRefreshNodeDic.erase(node);
+  if (due || !FRefreshNodeDic.empty()) return;
+  RestRefresh();
+  // A sort still owed wakes the timer when it is due.
+  if (!FAutoSortEnabled || !FSortOwed) return;
+  if (platform::MessageLoop* loop = platform::MessageLoop::Current()) {
+    const int sortDueMs = FAutoRefreshSortInterval - ElapsedMs(FLastAutoSortTime);
+    loop->PostDelayed(FWeak.Bind([this] { WakeRefresh(); }),
+                      std::chrono::milliseconds(std::max(sortDueMs, 0)));
   }
-  EndUpdate();
+}
+
+void TVSTBase::WakeRefresh() {
+  if (FAutoRefreshEnabled && FAutoRefreshTimer) FAutoRefreshTimer->SetEnabled(true);
+}
+
+void TVSTBase::RestRefresh() {
+  FAutoRefreshTimer->SetEnabled(false);
+  if (std::exchange(FWaitingForChange, true)) return;  // one wait at a time
+  platform::WakeOnDataChange(FRefreshSeenChanges, FWeak.Bind([this] {
+    FWaitingForChange = false;
+    WakeRefresh();
+  }));
 }
 
 void TVSTBase::SortVST(bool) {

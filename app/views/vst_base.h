@@ -6,7 +6,9 @@
 // the UI loop, check-all, key forwarding and a column-layout snapshot as JSON. The periodic
 // repaint paints only when something may have changed since its last pass: the list was marked,
 // data changed anywhere in the process (platform/data_changes.h), or a timed effect (a
-// highlight, a flash) is still running; a quiet list is not painted at all.
+// highlight, a flash) is still running; a quiet list is not painted at all. A pass that finds
+// nothing to paint, sort or age rests the timer until the list is marked, its rows change or data
+// changes anywhere; a quiet list does not wake the program either.
 //
 // GUI thread only; the wrapper takes no lock. Ages are read from platform::Now(), timers are
 // platform::Timers, so tests drive a list on the virtual clock. No exception leaves it: sorting
@@ -26,6 +28,7 @@
 #include "platform/geometry.h"
 #include "platform/qt/canvas.h"
 #include "platform/qt/virtual_tree_types.h"
+#include "platform/weak_ptr.h"
 
 class TStockItem;
 namespace Data::Types {
@@ -196,7 +199,7 @@ class TVSTBase {
   void AddToRefreshNodeList(PVirtualNode node);
   void ClearRefreshNodes();
   // The next periodic repaint paints: a row's data changed where the tree cannot see it.
-  void MarkChanged() { FRefreshMarked = true; }
+  void MarkChanged();
   // Marks the list changed and answers the time now, for a row's change stamp.
   TDateTime ChangeStamp();
   // The same for a stamp whose age is drawn (a highlight, a fade): the periodic repaint goes on
@@ -387,6 +390,11 @@ class TVSTBase {
   bool TakeRefreshDue();
   void DoVSTHeaderChanged();
   void DoSortVST();
+  // The periodic timer runs again after a rest; the next tick comes an interval later.
+  void WakeRefresh();
+  // Stops the periodic timer until WakeRefresh: the list's own marks, its rows, any data change
+  // or, when a sort is owed, its time.
+  void RestRefresh();
   // Logs a failure of the list's own work (the class and operation, then the message).
   static void LogException(std::string_view where, std::string_view what);
 
@@ -424,4 +432,7 @@ class TVSTBase {
   bool FRefreshMarked = false;
   uint64_t FRefreshSeenChanges = 0;  // platform::DataChangeCount() at the last pass
   TDateTime FRefreshUntil = 0;       // timed effects run until then; 0 for none
+  bool FSortOwed = true;             // rows came or data changed since the last periodic sort
+  bool FWaitingForChange = false;    // the rest's wait for a data change has not come yet
+  platform::WeakFactory<TVSTBase> FWeak{this};  // last: the rest's wait may outlive the list
 };

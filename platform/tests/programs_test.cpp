@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -22,6 +26,16 @@ std::vector<std::string> WrittenArguments(const std::filesystem::path& file) {
     start = end + 1;
   }
   return args;
+}
+
+// The children of this process that have not been reaped yet, from every thread's list.
+std::vector<int> UnreapedChildren() {
+  std::vector<int> pids;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream list(task.path() / "children");
+    for (int pid = 0; list >> pid;) pids.push_back(pid);
+  }
+  return pids;
 }
 
 TEST(ProgramsTest, ArgumentsReachTheProgramVerbatim) {
@@ -89,9 +103,17 @@ TEST(ProgramsTest, ProgramsRunningTogetherAreEachCollected) {
   }
 }
 
-TEST(ProgramsTest, FireAndForgetStarts) {
+// A program nobody waits for is still collected: no zombie stays, and its descriptor is closed
+// before the next test, which may count on the descriptors it sees.
+TEST(ProgramsTest, FireAndForgetStartsAndIsCollected) {
+  ASSERT_TRUE(UnreapedChildren().empty());
   std::string error;
   EXPECT_TRUE(StartProgram(TAVU_TEST_PROGRAM, {"/dev/null", "x"}, &error)) << error;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!UnreapedChildren().empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  EXPECT_TRUE(UnreapedChildren().empty());
 }
 
 }  // namespace

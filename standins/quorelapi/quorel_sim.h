@@ -62,7 +62,8 @@ QZASIM_API int32_t QZASIM_Reset(void);
 // universe (standins/universe) that the scenario does not list itself.
 // Its user's "dummyCertPassword" (default "90817263", the tools' simulation-server password) is
 // taken in place of the certificate password. Its "serverKind" is the server kind the library
-// registers with a running tray after a login (default 3, simulated trading).
+// registers with a running tray after a login (default 3, simulated trading). Its
+// "feedIntervalMs", when given, sets the feed clock as QZASIM_SetFeedInterval does (0: no feed).
 QZASIM_API int32_t QZASIM_LoadScenario(const char* json);
 QZASIM_API int32_t QZASIM_LoadScenarioFile(const char* path);
 // The reply table of one DSO id: {"OutBlock1": [{"field": value, "_attr": {"field": 2}}], ...}.

@@ -165,7 +165,7 @@ class SimBroker {
   int32_t Fail(int32_t code);  // Refuse with the lock held
   void ResetLocked();
   void ResetSessionLocked();
-  // Throws nlohmann::json::exception for a member of the wrong type.
+  // Throws nlohmann::json::exception for a member of the wrong type or range.
   void ApplyScenarioLocked(const nlohmann::json& scenario);
   // False, with the scenario in force kept, when the scenario does not fit.
   bool TryApplyScenarioLocked(const nlohmann::json& scenario);
@@ -198,6 +198,8 @@ class SimBroker {
   // The real-time feed clock: while any AUTO id is registered, every tick sends each registration
   // its feed, priced from the code list as it stands.
   void StartFeedClockLocked();
+  // After a new interval: the clock runs at it, or stops at 0.
+  void RestartFeedClockLocked();
   void FeedTickLocked();
   std::optional<TrData> FeedDataLocked(const std::string& autoId, const std::string& key) const;
 

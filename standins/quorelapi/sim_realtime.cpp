@@ -44,13 +44,17 @@ void SimBroker::StartFeedClockLocked() {
                                       static_cast<platform::UINT>(feed_interval_ms_));
 }
 
+void SimBroker::RestartFeedClockLocked() {
+  if (feed_clock_on_) platform::KillTimer(own_window_, kFeedTimerId);
+  feed_clock_on_ = false;
+  if (!registrations_.empty()) StartFeedClockLocked();
+}
+
 int32_t SimBroker::SetFeedInterval(int32_t intervalMs) {
   if (intervalMs < 0) return QZASIM_ERR_INVALID_ARGUMENT;
   std::scoped_lock lock(mutex_);
   feed_interval_ms_ = intervalMs;
-  if (feed_clock_on_) platform::KillTimer(own_window_, kFeedTimerId);
-  feed_clock_on_ = false;
-  if (!registrations_.empty()) StartFeedClockLocked();
+  RestartFeedClockLocked();
   return QZASIM_OK;
 }
 

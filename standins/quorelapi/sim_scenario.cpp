@@ -1,5 +1,6 @@
 #include "standins/quorelapi/sim_broker.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "platform/text.h"
@@ -114,6 +115,15 @@ void SimBroker::ApplyScenarioLocked(const nlohmann::json& scenario) {
   if (scenario.contains("idTextForm")) id_text_form_ = scenario.value("idTextForm", 0);
   reply_delay_ms_ = scenario.value("replyDelayMs", 0);
   login_delay_ms_ = scenario.value("loginDelayMs", 0);
+  // Last: a refused scenario is undone by applying the one before, which may not name the clock.
+  if (scenario.contains("feedIntervalMs")) {
+    const int64_t interval = scenario.at("feedIntervalMs").get<int64_t>();
+    if (interval < 0 || interval > INT32_MAX) {
+      throw nlohmann::json::out_of_range::create(406, "feedIntervalMs out of range", nullptr);
+    }
+    feed_interval_ms_ = static_cast<int32_t>(interval);
+    RestartFeedClockLocked();
+  }
 }
 
 int32_t SimBroker::Reset() {

@@ -240,6 +240,7 @@ class TRequests final : public TRequestQueueLink {
   bool IsStaled() const { return FIsStaled; }
   platform::TDateTime LastRequestTime() const { return FQueue.LastRequestTime(); }
   platform::HWND Handle() const { return FQueue.Handle(); }
+  bool SendPassTimerRunning() const { return FQueue.PassTimerRunning(); }
 
   TStaleRequestEvent OnStaleRequests;
 

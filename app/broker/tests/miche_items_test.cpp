@@ -110,6 +110,14 @@ TEST_F(MicheItemsTest, OpenQuantityPerPriceIsRecountedEvery250Ms) {
   orders.Clear();
   loop_.Advance(250ms);
   EXPECT_EQ(orders.HogaPriceMicheCount("005930", 70000), 0);
+
+  // Without orders the ticks rest; the next order wakes them.
+  const auto idle = loop_.Loop().NextDeadline();
+  loop_.Advance(1s);
+  EXPECT_EQ(loop_.Loop().NextDeadline(), idle);
+  orders.Add(Order(4, "005930", TOrderType::otBuy, 71000, 2));
+  loop_.Advance(250ms);
+  EXPECT_EQ(orders.HogaPriceMicheCount("005930", 71000), 2);
 }
 
 TEST_F(MicheItemsTest, TheStatisticsTimerStopsWithTheList) {

@@ -2,6 +2,7 @@
 // data (the transports' own reading is tested with the transports).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using namespace client_core_test;
 namespace DI = Data::Items;
 namespace DIS = Data::Items::Shared;
@@ -229,6 +231,23 @@ TEST_F(ClientCoreDispatchTest, TicksUpdateTheMasterAndReachTheWindows) {
   Cmd(40, R"(["005930",[46027.4,70000,72000,69900,72000,1300,90000000]])");
   EXPECT_EQ(Stock("005930")->Candle().C, 71000);  // a tick comes as a publish only
   EXPECT_EQ(ticks.size(), 1u);
+}
+
+TEST_F(ClientCoreDispatchTest, ThemeStatisticsAreCalculatedAgainOnlyAfterDataChanged) {
+  LoadMaster();
+  const auto calculated = Count<TMsgStockThemesCalculated>();
+  vloop_.Advance(10s);
+  EXPECT_EQ(*calculated, 1);
+  vloop_.Advance(60s);  // nothing changed: no pass announces a change, the timer rests
+  EXPECT_EQ(*calculated, 1);
+
+  Pub(40, R"(["005930",[46027.4,70000,71500,69900,71000,1200,85200000]])");
+  vloop_.Advance(9999ms);  // the rhythm starts again from the change
+  EXPECT_EQ(*calculated, 1);
+  vloop_.Advance(1ms);
+  EXPECT_EQ(*calculated, 2);
+  vloop_.Advance(60s);
+  EXPECT_EQ(*calculated, 2);
 }
 
 // ----- Lists -----

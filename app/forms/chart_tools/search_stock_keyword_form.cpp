@@ -44,7 +44,7 @@ namespace {
 constexpr int kSearchClientWidth = 1000;
 constexpr int kSearchClientHeight = 600;
 constexpr int kHistoryPanelWidth = 320;
-constexpr char kSearchHint[] = "띄어쓰기를 하면 \"AND\" 조건 검색 가능\r\nex) 원통형 배터리";
+constexpr char kKeywordSearchHint[] = "띄어쓰기를 하면 \"AND\" 조건 검색 가능\r\nex) 원통형 배터리";
 constexpr char kHistoryTitle[] = "실시간 검색 키워드";
 
 // The open windows, in creation order.
@@ -150,7 +150,7 @@ void TSearchStockKeywordForm::BuildUI() {
   FSearchComboBox->setEditable(true);
   FSearchComboBox->setInsertPolicy(QComboBox::NoInsert);
   FSearchComboBox->setCompleter(nullptr);
-  FSearchComboBox->setToolTip(QString::fromUtf8(kSearchHint));
+  FSearchComboBox->setToolTip(QString::fromUtf8(kKeywordSearchHint));
   FSearchComboBox->setMinimumWidth(240);
   FSearchComboBox->lineEdit()->installEventFilter(this);
   topLayout->addWidget(FSearchComboBox);

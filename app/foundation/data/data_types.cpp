@@ -141,6 +141,7 @@ void TCandle::Clear(int stdPrice) {
 
 void TCandle::FromJA(const TJsonArray& ja) { ReadJA(ja); }
 void TCandle::FromJA(const TFlatValue& ja) { ReadJA(ja); }
+void TCandle::FromJA(const TMasterValue& ja) { ReadJA(ja); }
 
 template <class JA>
 void TCandle::ReadJA(const JA& ja) {
@@ -342,6 +343,7 @@ std::string TNetCheData::ToJson() const { return Compact(ToJA()); }
 
 void TStockData::FromJA(const TJsonArray& ja) { ReadJA(ja); }
 void TStockData::FromJA(const TFlatValue& ja) { ReadJA(ja); }
+void TStockData::FromJA(const TMasterValue& ja) { ReadJA(ja); }
 
 template <class JA>
 void TStockData::ReadJA(const JA& ja) {
@@ -457,6 +459,7 @@ bool TStockData::IsCloseChanged(uint32_t maxIntervalMs, uint32_t intervalMs) con
 
 void TStockExtra::FromJA(const TJsonArray& ja) { ReadJA(ja); }
 void TStockExtra::FromJA(const TFlatValue& ja) { ReadJA(ja); }
+void TStockExtra::FromJA(const TMasterValue& ja) { ReadJA(ja); }
 
 template <class JA>
 void TStockExtra::ReadJA(const JA& ja) {
@@ -540,6 +543,7 @@ std::string TStockExtra::ToSimpleJson() const { return Compact(ToSimpleJA()); }
 
 void TNewHighPriceData::FromJA(const TJsonArray& ja) { ReadJA(ja); }
 void TNewHighPriceData::FromJA(const TFlatValue& ja) { ReadJA(ja); }
+void TNewHighPriceData::FromJA(const TMasterValue& ja) { ReadJA(ja); }
 
 template <class JA>
 void TNewHighPriceData::ReadJA(const JA& ja) {
@@ -603,6 +607,7 @@ bool TNewHighPriceData::IsSame(const TNewHighPriceData& other) const {
 
 void TGoldenCrossData::FromJA(const TJsonArray& ja) { CrossFromJA(*this, ja); }
 void TGoldenCrossData::FromJA(const TFlatValue& ja) { CrossFromJA(*this, ja); }
+void TGoldenCrossData::FromJA(const TMasterValue& ja) { CrossFromJA(*this, ja); }
 void TGoldenCrossData::ToJA(TJsonArray& ja) const { CrossToJA(*this, ja); }
 TJsonArray TGoldenCrossData::ToJA() const {
   TJsonArray ja = TJsonArray::array();
@@ -613,6 +618,7 @@ TDateTime TGoldenCrossData::MA5x20Date() const { return UnixSecToDateTime(MA5x20
 
 void TDeadCrossData::FromJA(const TJsonArray& ja) { CrossFromJA(*this, ja); }
 void TDeadCrossData::FromJA(const TFlatValue& ja) { CrossFromJA(*this, ja); }
+void TDeadCrossData::FromJA(const TMasterValue& ja) { CrossFromJA(*this, ja); }
 void TDeadCrossData::ToJA(TJsonArray& ja) const { CrossToJA(*this, ja); }
 TJsonArray TDeadCrossData::ToJA() const {
   TJsonArray ja = TJsonArray::array();

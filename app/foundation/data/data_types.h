@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/foundation/data/flat_element.h"
+#include "app/foundation/data/stock_master_file.h"
 #include "app/foundation/json_types.h"
 #include "platform/date_time.h"
 
@@ -110,6 +111,7 @@ struct TCandle {
   // local time. Raises on a wrong element kind.
   void FromJA(const TJsonArray& ja);
   void FromJA(const TFlatValue& ja);  // an element streamed from a list file
+  void FromJA(const TMasterValue& ja);  // a stock of the master file
   template <class JA>
   void ReadJA(const JA& ja);  // both forms of FromJA
   void ToJA(TJsonArray& ja) const;
@@ -243,6 +245,7 @@ struct TStockData {
   // full and simple forms need 13 elements; the compact reader reads S from a non-empty array.
   void FromJA(const TJsonArray& ja);
   void FromJA(const TFlatValue& ja);  // an element streamed from a list file
+  void FromJA(const TMasterValue& ja);  // a stock of the master file
   template <class JA>
   void ReadJA(const JA& ja);  // both forms of FromJA
   void FromSimpleJA(const TJsonArray& ja) { FromJA(ja); }
@@ -298,6 +301,7 @@ struct TStockExtra {
   // Both readers clear first and swallow a failed read, keeping what was read.
   void FromJA(const TJsonArray& ja);
   void FromJA(const TFlatValue& ja);  // an element streamed from a list file
+  void FromJA(const TMasterValue& ja);  // a stock of the master file
   template <class JA>
   void ReadJA(const JA& ja);  // both forms of FromJA
   void FromSimpleJA(const TJsonArray& ja);
@@ -336,6 +340,7 @@ struct TNewHighPriceData {
   // 8-15 with more than 15, 16-17 with 18 or more. Raises on a wrong element kind.
   void FromJA(const TJsonArray& ja);
   void FromJA(const TFlatValue& ja);  // an element streamed from a list file
+  void FromJA(const TMasterValue& ja);  // a stock of the master file
   template <class JA>
   void ReadJA(const JA& ja);  // both forms of FromJA
   void ToJA(TJsonArray& ja) const;
@@ -352,6 +357,7 @@ struct TGoldenCrossData {
   // Needs 2 elements, else untouched. Raises on a wrong element kind.
   void FromJA(const TJsonArray& ja);
   void FromJA(const TFlatValue& ja);  // an element streamed from a list file
+  void FromJA(const TMasterValue& ja);  // a stock of the master file
   void ToJA(TJsonArray& ja) const;
   TJsonArray ToJA() const;
   TDateTime MA5x20Date() const;
@@ -364,6 +370,7 @@ struct TDeadCrossData {
 
   void FromJA(const TJsonArray& ja);
   void FromJA(const TFlatValue& ja);  // an element streamed from a list file
+  void FromJA(const TMasterValue& ja);  // a stock of the master file
   void ToJA(TJsonArray& ja) const;
   TJsonArray ToJA() const;
   TDateTime MA5x20Date() const;
@@ -439,6 +446,7 @@ struct TSPData {
   // Needs more than 5 elements, else untouched; does not clear; R from a seventh.
   void FromJA(const TJsonArray& ja);
   void FromJA(const TFlatValue& ja);  // an element streamed from a list file
+  void FromJA(const TMasterValue& ja);  // a stock of the master file
   template <class JA>
   void ReadJA(const JA& ja);  // both forms of FromJA
   // Needs more than 4 elements, else untouched; does not clear; R with more than 5, FI .. CR with
@@ -634,6 +642,7 @@ struct TStockFinanceData {
   // Needs 11 elements, else untouched. Raises on a wrong element kind.
   void FromJA(const TJsonArray& ja);
   void FromJA(const TFlatValue& ja);  // an element streamed from a list file
+  void FromJA(const TMasterValue& ja);  // a stock of the master file
   template <class JA>
   void ReadJA(const JA& ja);  // both forms of FromJA
   // Needs 6 elements, else untouched; the other fields keep their values.
@@ -661,6 +670,7 @@ struct TStockScoreData {
   // Needs 2 elements, else untouched; does not clear; 2-4 with more than 4, 5 with 6 or more.
   void FromJA(const TJsonArray& ja);
   void FromJA(const TFlatValue& ja);  // an element streamed from a list file
+  void FromJA(const TMasterValue& ja);  // a stock of the master file
   template <class JA>
   void ReadJA(const JA& ja);  // both forms of FromJA
   void ToJA(TJsonArray& ja) const;

@@ -94,6 +94,7 @@ void TSPData::Clear(std::string stockCode) {
 
 void TSPData::FromJA(const TJsonArray& ja) { ReadJA(ja); }
 void TSPData::FromJA(const TFlatValue& ja) { ReadJA(ja); }
+void TSPData::FromJA(const TMasterValue& ja) { ReadJA(ja); }
 
 template <class JA>
 void TSPData::ReadJA(const JA& ja) {
@@ -577,6 +578,7 @@ bool TFinanceData::IsSame(const TFinanceData& other) const {
 
 void TStockFinanceData::FromJA(const TJsonArray& ja) { ReadJA(ja); }
 void TStockFinanceData::FromJA(const TFlatValue& ja) { ReadJA(ja); }
+void TStockFinanceData::FromJA(const TMasterValue& ja) { ReadJA(ja); }
 
 template <class JA>
 void TStockFinanceData::ReadJA(const JA& ja) {
@@ -643,6 +645,7 @@ bool TStockFinanceData::IsSame(const TStockFinanceData& other) const {
 
 void TStockScoreData::FromJA(const TJsonArray& ja) { ReadJA(ja); }
 void TStockScoreData::FromJA(const TFlatValue& ja) { ReadJA(ja); }
+void TStockScoreData::FromJA(const TMasterValue& ja) { ReadJA(ja); }
 
 template <class JA>
 void TStockScoreData::ReadJA(const JA& ja) {

@@ -34,8 +34,8 @@ constexpr int kLowStart = 2147483647;  // a low no close reaches
 constexpr int kMinChartValues = 6;     // T, O, H, L, C, V
 constexpr int kMinSeriesForTable = 3;
 constexpr int kMonthsForWeekTables = 3;
-constexpr int kMarketOpenMs = 9 * 3600 * 1000;
-constexpr int kMarketCloseMs = (15 * 3600 + 35 * 60) * 1000;  // 15:35:00, included
+constexpr int kMarketHoursStartMs = 9 * 3600 * 1000;
+constexpr int kMarketHoursEndMs = (15 * 3600 + 35 * 60) * 1000;  // 15:35:00, included
 
 bool IsWeekend(uint32_t dayU) {
   const int dayOfWeek = platform::DayOfWeek(UnixSecToDateTime(dayU));
@@ -46,7 +46,7 @@ bool IsMarketHours(platform::TDateTime now) {
   int hour = 0, minute = 0, second = 0, millisecond = 0;
   platform::DecodeTime(now, hour, minute, second, millisecond);
   const int ms = ((hour * 60 + minute) * 60 + second) * 1000 + millisecond;
-  return ms >= kMarketOpenMs && ms <= kMarketCloseMs;
+  return ms >= kMarketHoursStartMs && ms <= kMarketHoursEndMs;
 }
 
 bool DayLess(const TDayCandle& candle, uint32_t dateU) { return candle.T() < dateU; }

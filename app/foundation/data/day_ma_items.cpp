@@ -401,9 +401,19 @@ TDayMAItems::TDayMAItemPtr TDayMAItems::Find(const std::string& stockCode) const
   return item ? *item : nullptr;
 }
 
+void TDayMAItems::Prefetch(std::string_view stockCode) const {
+  std::scoped_lock lock(FLock);
+  if (const TDayMAItemPtr* held = FDic.Find(stockCode)) {
+    // A copy of the pointer counts its owners, which make_shared keeps just before the item.
+    const char* const item = reinterpret_cast<const char*>(held->get());
+    __builtin_prefetch(item - sizeof(void*));
+    __builtin_prefetch(item);
+  }
+}
+
 TDayMAItems::TDayMAItemPtr TDayMAItems::Item(const std::string& stockCode) {
   std::scoped_lock lock(FLock);
-  if (TDayMAItemPtr item = Find(stockCode)) return item;
+  if (const TDayMAItemPtr* held = FDic.Find(stockCode)) return *held;
   auto item = std::make_shared<TDayMAItem>(stockCode, this);
   // The item may outlive the list (a stock item holds it): the closure keeps only the sender.
   const void* sender = this;

@@ -175,6 +175,9 @@ class TDayMAItems {
   void Unlock() const { FLock.unlock(); }
 
   TDayMAItemPtr Find(const std::string& stockCode) const;
+  // Brings the stock's item into the cache for an Item or Find a little later: the items of a
+  // long list are far apart in memory.
+  void Prefetch(std::string_view stockCode) const;
   // The stock's item; a new one (announcing its updates as TMsgDayMAItemChange) when there is
   // none. The lookup and the addition are one locked step.
   TDayMAItemPtr Item(const std::string& stockCode);

@@ -13,6 +13,57 @@
 
 namespace Data::Types {
 
+namespace {
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A number without an exponent as its digits and the count of them after the point (-1 for a
+// whole number): a whole number of at most 18 digits (it fits either sign), a decimal whose
+// digits fit a double's 53 bits exactly. False for anything else.
+bool ShortNumber(const char* text, const char* end, uint64_t& digits, int& decimals) {
+  constexpr ptrdiff_t kMaxWholeDigits = 18;
+  constexpr uint64_t kMaxExactDigits = uint64_t{1} << 53;
+  const char* p = *text == '-' ? text + 1 : text;
+  uint64_t accumulated = 0;
+  int count = 0;
+  int point = -1;
+  for (; p < end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - '0';
+    if (digit <= 9) {
+      if (++count > kMaxWholeDigits) return false;
+      accumulated = accumulated * 10 + digit;
+    } else if (*p == '.' && point < 0) {
+      point = count;
+    } else {
+      return false;  // an exponent
+    }
+  }
+  if (count == 0) return false;
+  if (point >= 0 && accumulated > kMaxExactDigits) return false;
+  digits = accumulated;
+  decimals = point < 0 ? -1 : count - point;
+  return true;
+}
+
+// A short decimal of ShortNumber: both operands are exact doubles, so the one division rounds
+// correctly, as from_chars.
+double ShortDecimal(bool negative, uint64_t digits, int decimals) {
+  const double value = static_cast<double>(digits) / kPowersOfTen[decimals];
+  return negative ? -value : value;
+}
+
+// Any other number's text, exactly by from_chars; out of range, what the reader makes of it (0 or
+// a denormal below, an error above: false).
+bool LongFloat(const char* text, const char* end, double& value) {
+  if (std::from_chars(text, end, value).ec == std::errc()) return true;
+  value = std::strtod(text, nullptr);
+  return !std::isinf(value);
+}
+
+}  // namespace
+
 // Builds each element of the top-level array into one reused TFlatElement and hands it over when
 // it is complete. Objects are kept as values of their own kind without their members: the
 // positional readers only ever reject them.
@@ -49,37 +100,15 @@ class FlatElementHandler
     return Add(node);
   }
   // The reader hands numbers over as their text (kParseNumbersAsStringsFlag); they are read here
-  // as the reader reads them at full precision: an integer that fits 64 bits as one, anything
-  // else as the nearest double. std::from_chars is exact and far faster than the reader's own
-  // full-precision path.
+  // as the reader reads them at full precision (ReadNumberText).
   bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
-    const char* const end = text + length;
-    // Most values of the files are short whole numbers and short decimals: read in one pass.
-    uint64_t digits = 0;
-    int decimals = 0;
-    if (ShortNumber(text, end, digits, decimals)) {
-      const bool negative = *text == '-';
-      if (decimals < 0) return negative ? Int64(-static_cast<int64_t>(digits)) : Uint64(digits);
-      // Both operands are exact doubles, so the one division rounds correctly, as from_chars.
-      const double value = static_cast<double>(digits) / kPowersOfTen[decimals];
-      return Double(negative ? -value : value);
+    TFlatNumber number;
+    if (!ReadNumberText(std::string_view(text, length), number)) return false;
+    switch (number.kind) {
+      case TFlatKind::Integer: return Int64(number.integer);
+      case TFlatKind::Unsigned: return Uint64(number.unsigned_);
+      default: return Double(number.real);
     }
-    if (std::find_if(text, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end) {
-      if (*text == '-') {
-        int64_t value = 0;
-        if (std::from_chars(text, end, value).ec == std::errc()) return Int64(value);
-      } else {
-        uint64_t value = 0;
-        if (std::from_chars(text, end, value).ec == std::errc()) return Uint64(value);
-      }
-    }
-    double value = 0;
-    const std::from_chars_result read = std::from_chars(text, end, value);
-    if (read.ec == std::errc()) return Double(value);
-    // Out of range: what the reader makes of it (0 or a denormal below, an error above).
-    value = std::strtod(text, nullptr);
-    if (std::isinf(value)) return false;
-    return Double(value);
   }
   bool String(const char* text, rapidjson::SizeType length, bool) {
     TFlatElement::Node node = Leaf(TFlatKind::String);
@@ -148,38 +177,6 @@ class FlatElementHandler
     uint32_t pending;  // where its children start in pending_
   };
 
-  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-  // A number without an exponent as its digits and the count of them after the point (-1 for a
-  // whole number): a whole number of at most 18 digits (it fits either sign), a decimal whose
-  // digits fit a double's 53 bits exactly. False for anything else.
-  static bool ShortNumber(const char* text, const char* end, uint64_t& digits, int& decimals) {
-    constexpr ptrdiff_t kMaxWholeDigits = 18;
-    constexpr uint64_t kMaxExactDigits = uint64_t{1} << 53;
-    const char* p = *text == '-' ? text + 1 : text;
-    uint64_t accumulated = 0;
-    int count = 0;
-    int point = -1;
-    for (; p < end; ++p) {
-      const unsigned digit = static_cast<unsigned char>(*p) - '0';
-      if (digit <= 9) {
-        if (++count > kMaxWholeDigits) return false;
-        accumulated = accumulated * 10 + digit;
-      } else if (*p == '.' && point < 0) {
-        point = count;
-      } else {
-        return false;  // an exponent
-      }
-    }
-    if (count == 0) return false;
-    if (point >= 0 && accumulated > kMaxExactDigits) return false;
-    digits = accumulated;
-    decimals = point < 0 ? -1 : count - point;
-    return true;
-  }
-
   static TFlatElement::Node Leaf(TFlatKind kind) {
     TFlatElement::Node node;
     node.kind = kind;
@@ -216,10 +213,64 @@ class FlatElementHandler
   bool is_array_ = false;
 };
 
+bool ReadNumberText(std::string_view text, TFlatNumber& number) {
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const bool negative = !text.empty() && *begin == '-';
+  // Most values of the files are short whole numbers and short decimals: read in one pass.
+  uint64_t digits = 0;
+  int decimals = 0;
+  if (ShortNumber(begin, end, digits, decimals)) {
+    if (decimals >= 0) {
+      number.kind = TFlatKind::Float;
+      number.real = ShortDecimal(negative, digits, decimals);
+    } else if (negative && digits != 0) {
+      number.kind = TFlatKind::Integer;
+      number.integer = -static_cast<int64_t>(digits);
+    } else {
+      number.kind = TFlatKind::Unsigned;
+      number.unsigned_ = digits;
+    }
+    return true;
+  }
+  if (std::find_if(begin, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end) {
+    if (negative) {
+      int64_t value = 0;
+      if (std::from_chars(begin, end, value).ec == std::errc()) {
+        if (value < 0) {
+          number.kind = TFlatKind::Integer;
+          number.integer = value;
+        } else {
+          number.kind = TFlatKind::Unsigned;
+          number.unsigned_ = static_cast<uint64_t>(value);
+        }
+        return true;
+      }
+    } else {
+      uint64_t value = 0;
+      if (std::from_chars(begin, end, value).ec == std::errc()) {
+        number.kind = TFlatKind::Unsigned;
+        number.unsigned_ = value;
+        return true;
+      }
+    }
+  }
+  number.kind = TFlatKind::Float;
+  return LongFloat(begin, end, number.real);
+}
+
 bool ReadFlatElements(std::string& text, const std::function<void(const TFlatValue&)>& sink,
                       bool& isArray, std::string& error) {
   FlatElementHandler handler(sink);
   rapidjson::Reader reader;
+  // Zeros after the text keep the reading of a UTF-8 sequence cut short within it.
+  const size_t size = text.size();
+  text.append(kJsonReadPastEnd, '\0');
+  struct Restore {
+    std::string& text;
+    size_t size;
+    ~Restore() { text.resize(size); }
+  } restore{text, size};
   rapidjson::InsituStringStream stream(text.data());
   // The recursive reader: the handler ends the parse at kMaxJsonDepth (Nest), so its recursion
   // stays shallow.

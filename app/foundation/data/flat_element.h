@@ -97,6 +97,26 @@ class TFlatValue {
 
 inline TFlatValue TFlatElement::Root() const { return TFlatValue(this, &nodes_[0]); }
 
+// A number as the list readers keep it: a whole number of 64 bits as one (Integer below 0, else
+// Unsigned), anything else as the nearest double (Float).
+struct TFlatNumber {
+  TFlatKind kind = TFlatKind::Null;
+  int64_t integer = 0;
+  uint64_t unsigned_ = 0;
+  double real = 0;
+};
+
+// A number's text (JSON's grammar) read as the list readers read it, at full precision: short
+// whole numbers and decimals in one pass, the rest exactly by from_chars. False for a number
+// beyond the double range, where the reading of a file stops.
+bool ReadNumberText(std::string_view text, TFlatNumber& number);
+
+// The JSON reader checks a UTF-8 sequence by taking all of its bytes before it looks at them: a
+// sequence that the end of a text cuts short takes up to this many bytes past the text's
+// terminating zero. The readers read the text with as many zeros after it, which end it as the
+// first one does.
+inline constexpr size_t kJsonReadPastEnd = 2;
+
 // Reads the JSON text of `text` (changed in place: strings are unescaped where they stand) and
 // hands every element of its top-level array to `sink`, in order, as it is read. Returns false on
 // damaged text, with `error` saying where; the elements before the damage have been handed over.

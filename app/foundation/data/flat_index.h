@@ -24,6 +24,10 @@ class TFlatIndex {
     return slot == kNone ? nullptr : &entries_[slots_[slot].entry].value;
   }
   bool Contains(std::string_view key) const { return Find(key) != nullptr; }
+  // Brings the slot where a lookup of key starts into the cache, for a lookup a little later.
+  void Prefetch(std::string_view key) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[HashOf(key) & Mask()]);
+  }
 
   // Stores value under key, replacing the one held.
   void Assign(std::string key, V value) {

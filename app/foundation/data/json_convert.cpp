@@ -7,6 +7,7 @@
 
 #include "app/foundation/data/flat_element.h"
 #include "app/foundation/data/frame_value.h"
+#include "app/foundation/data/stock_master_file.h"
 #include "platform/format.h"
 #include "platform/text.h"
 
@@ -60,7 +61,9 @@ Scalar ScalarOf(const Data::Types::TFrameValue& value) {
   return s;
 }
 
-Scalar ScalarOf(const TFlatValue& value) {
+// The views that answer each kind's value on its own.
+template <class V>
+Scalar ScalarOfParts(const V& value) {
   Scalar s;
   s.kind = value.Kind();
   s.type_name = value.type_name();
@@ -74,6 +77,9 @@ Scalar ScalarOf(const TFlatValue& value) {
   }
   return s;
 }
+
+Scalar ScalarOf(const TFlatValue& value) { return ScalarOfParts(value); }
+Scalar ScalarOf(const Data::Types::TMasterValue& value) { return ScalarOfParts(value); }
 
 [[noreturn]] void CastFailed(const Scalar& value, std::string_view to) {
   throw EJsonConvertError("Invalid JSON cast of " + std::string(value.type_name) + " to " +
@@ -93,13 +99,15 @@ bool TextToInt64(std::string_view text, int64_t& out) {
   if (platform::TryStrToInt64(text, out)) return true;
   double f = 0;
   if (!platform::TryStrToFloat(text, f)) return false;
-  if (!std::isfinite(f) || std::fabs(f) >= 9.2e18) return false;
+  if (!std::isfinite(f) || std::fabs(f) >= json_convert_detail::kWholeRange) return false;
   out = static_cast<int64_t>(std::trunc(f));
   return true;
 }
 
 int64_t FloatToInt64(const Scalar& value, double f) {
-  if (!std::isfinite(f) || std::fabs(f) >= 9.2e18) CastFailed(value, "integer");
+  if (!std::isfinite(f) || std::fabs(f) >= json_convert_detail::kWholeRange) {
+    CastFailed(value, "integer");
+  }
   return static_cast<int64_t>(std::trunc(f));
 }
 
@@ -235,7 +243,7 @@ platform::TDateTime ViewToDateTime(const V& value) {
   return ScalarToDateTime(ScalarOf(value));
 }
 
-// Both views read alike.
+// The views read alike.
 #define TAVU_JSON_VIEW_READS(V)                                  \
   template std::string ViewToText(const V& value);              \
   template int64_t ViewToInt64(const V& value);                 \
@@ -245,6 +253,7 @@ platform::TDateTime ViewToDateTime(const V& value) {
   template platform::TDateTime ViewToDateTime(const V& value);
 TAVU_JSON_VIEW_READS(Data::Types::TFlatValue)
 TAVU_JSON_VIEW_READS(Data::Types::TFrameValue)
+TAVU_JSON_VIEW_READS(Data::Types::TMasterValue)
 #undef TAVU_JSON_VIEW_READS
 
 }  // namespace json_convert_detail

@@ -4,6 +4,7 @@
 // parsed, null reads as 0 or empty); an array, an object or a text that is no number raises
 // EJsonConvertError. The records' readers let it reach their callers, who catch it.
 
+#include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <stdexcept>
@@ -33,14 +34,16 @@ bool JsonToBool(const TJsonBaseObject& value);
 // converted to local time.
 platform::TDateTime JsonToDateTime(const TJsonBaseObject& value);
 
-// The same reads of a value of a streamed list file's element (flat_element.h) or of a received
-// frame (frame_value.h).
+// The same reads of a value of a streamed list file's element (flat_element.h), of a received
+// frame (frame_value.h) or of a stock of the master file (stock_master_file.h).
 namespace Data::Types {
 class TFrameValue;
+class TMasterValue;
 }
 template <class V>
-concept JsonValueView =
-    std::same_as<V, Data::Types::TFlatValue> || std::same_as<V, Data::Types::TFrameValue>;
+concept JsonValueView = std::same_as<V, Data::Types::TFlatValue> ||
+                        std::same_as<V, Data::Types::TFrameValue> ||
+                        std::same_as<V, Data::Types::TMasterValue>;
 namespace json_convert_detail {
 
 // Every kind, out of line.
@@ -57,53 +60,95 @@ bool ViewToBool(const V& value);
 template <JsonValueView V>
 platform::TDateTime ViewToDateTime(const V& value);
 
+// The floating values that read as whole numbers; others (and NaN) raise.
+inline constexpr double kWholeRange = 9.2e18;
+
+// A view's kind and its number or text, read once (a frame's value from one look at its tape).
+struct TViewScalar {
+  Data::Types::TFlatKind kind = Data::Types::TFlatKind::Null;
+  bool boolean = false;
+  int64_t integer = 0;
+  uint64_t unsigned_ = 0;
+  double real = 0;
+  std::string_view text;
+};
+template <JsonValueView V>
+[[gnu::always_inline]] inline TViewScalar ScalarOfView(const V& value) {
+  if constexpr (requires { value.Scalar(); }) {
+    const auto s = value.Scalar();
+    return {s.kind, s.boolean, s.integer, s.unsigned_, s.real, s.text};
+  } else {
+    return {value.Kind(), value.Boolean(), value.Integer(), value.Unsigned(), value.Float(),
+            value.Text()};
+  }
+}
+
 }  // namespace json_convert_detail
 
-// The views' common kinds are read in place: the positional readers convert every field so.
+// The views' common kinds are read in place, inline: the positional readers convert every field
+// so.
 template <JsonValueView V>
-std::string JsonToText(const V& value) {
-  if (value.Kind() == Data::Types::TFlatKind::String) return std::string(value.Text());
+[[gnu::always_inline]] inline std::string JsonToText(const V& value) {
+  const json_convert_detail::TViewScalar s = json_convert_detail::ScalarOfView(value);
+  if (s.kind == Data::Types::TFlatKind::String) return std::string(s.text);
   return json_convert_detail::ViewToText(value);
 }
 template <JsonValueView V>
-int64_t JsonToInt64(const V& value) {
-  switch (value.Kind()) {
-    case Data::Types::TFlatKind::Integer: return value.Integer();
-    case Data::Types::TFlatKind::Unsigned: return static_cast<int64_t>(value.Unsigned());
+[[gnu::always_inline]] inline int64_t JsonToInt64(const V& value) {
+  const json_convert_detail::TViewScalar s = json_convert_detail::ScalarOfView(value);
+  switch (s.kind) {
+    case Data::Types::TFlatKind::Integer: return s.integer;
+    case Data::Types::TFlatKind::Unsigned: return static_cast<int64_t>(s.unsigned_);
+    case Data::Types::TFlatKind::Float:
+      // Cut toward zero; out of range the reading out of line raises.
+      if (std::fabs(s.real) < json_convert_detail::kWholeRange) {
+        return static_cast<int64_t>(std::trunc(s.real));
+      }
+      return json_convert_detail::ViewToInt64(value);
     default: return json_convert_detail::ViewToInt64(value);
   }
 }
 template <JsonValueView V>
-int32_t JsonToInt(const V& value) {
+[[gnu::always_inline]] inline int32_t JsonToInt(const V& value) {
   return static_cast<int32_t>(JsonToInt64(value));
 }
 template <JsonValueView V>
-uint64_t JsonToUInt64(const V& value) {
-  switch (value.Kind()) {
-    case Data::Types::TFlatKind::Integer: return static_cast<uint64_t>(value.Integer());
-    case Data::Types::TFlatKind::Unsigned: return value.Unsigned();
+[[gnu::always_inline]] inline uint64_t JsonToUInt64(const V& value) {
+  const json_convert_detail::TViewScalar s = json_convert_detail::ScalarOfView(value);
+  switch (s.kind) {
+    case Data::Types::TFlatKind::Integer: return static_cast<uint64_t>(s.integer);
+    case Data::Types::TFlatKind::Unsigned: return s.unsigned_;
     default: return json_convert_detail::ViewToUInt64(value);
   }
 }
 template <JsonValueView V>
-double JsonToFloat(const V& value) {
-  switch (value.Kind()) {
-    case Data::Types::TFlatKind::Integer: return static_cast<double>(value.Integer());
-    case Data::Types::TFlatKind::Unsigned: return static_cast<double>(value.Unsigned());
-    case Data::Types::TFlatKind::Float: return value.Float();
+[[gnu::always_inline]] inline double JsonToFloat(const V& value) {
+  const json_convert_detail::TViewScalar s = json_convert_detail::ScalarOfView(value);
+  switch (s.kind) {
+    case Data::Types::TFlatKind::Integer: return static_cast<double>(s.integer);
+    case Data::Types::TFlatKind::Unsigned: return static_cast<double>(s.unsigned_);
+    case Data::Types::TFlatKind::Float: return s.real;
     default: return json_convert_detail::ViewToFloat(value);
   }
 }
 template <JsonValueView V>
-bool JsonToBool(const V& value) {
-  return json_convert_detail::ViewToBool(value);
+[[gnu::always_inline]] inline bool JsonToBool(const V& value) {
+  const json_convert_detail::TViewScalar s = json_convert_detail::ScalarOfView(value);
+  switch (s.kind) {
+    case Data::Types::TFlatKind::Boolean: return s.boolean;
+    case Data::Types::TFlatKind::Integer: return s.integer != 0;
+    case Data::Types::TFlatKind::Unsigned: return s.unsigned_ != 0;
+    case Data::Types::TFlatKind::Float: return s.real != 0;
+    default: return json_convert_detail::ViewToBool(value);
+  }
 }
 template <JsonValueView V>
-platform::TDateTime JsonToDateTime(const V& value) {
-  switch (value.Kind()) {
-    case Data::Types::TFlatKind::Integer: return static_cast<double>(value.Integer());
-    case Data::Types::TFlatKind::Unsigned: return static_cast<double>(value.Unsigned());
-    case Data::Types::TFlatKind::Float: return value.Float();
+[[gnu::always_inline]] inline platform::TDateTime JsonToDateTime(const V& value) {
+  const json_convert_detail::TViewScalar s = json_convert_detail::ScalarOfView(value);
+  switch (s.kind) {
+    case Data::Types::TFlatKind::Integer: return static_cast<double>(s.integer);
+    case Data::Types::TFlatKind::Unsigned: return static_cast<double>(s.unsigned_);
+    case Data::Types::TFlatKind::Float: return s.real;
     default: return json_convert_detail::ViewToDateTime(value);
   }
 }

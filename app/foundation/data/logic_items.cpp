@@ -26,7 +26,7 @@ std::filesystem::path LogicFileOf(int dataId) {
   return platform::ProgramFile(LogicRow(dataId).FileName);
 }
 
-void SendToDefault(const void* sender, const platform::TMessageBase& message) {
+void SendLogicMessage(const void* sender, const platform::TMessageBase& message) {
   platform::TMessageManager::DefaultManager().SendMessage(sender, message);
 }
 
@@ -81,12 +81,12 @@ TVPLogicItems::~TVPLogicItems() { DestroyItems(); }
 
 void TVPLogicItems::SendMsgItemChange(TItemChangeType changeType, const ItemPtr& item) {
   std::string stockCode = item ? item->Data().FStockCode : std::string();
-  SendToDefault(Sender(), TMsgVPLogicItemChange(std::move(stockCode), changeType, item));
+  SendLogicMessage(Sender(), TMsgVPLogicItemChange(std::move(stockCode), changeType, item));
 }
 
-void TVPLogicItems::BeginUpadate() { SendToDefault(Sender(), TMsgVPLogicItemsBeginUpdate()); }
-void TVPLogicItems::EndUpdate() { SendToDefault(Sender(), TMsgVPLogicItemsEndUpdate()); }
-void TVPLogicItems::SendMsgItemsLoaded() { SendToDefault(Sender(), TMsgVPLogicItemsLoaded()); }
+void TVPLogicItems::BeginUpadate() { SendLogicMessage(Sender(), TMsgVPLogicItemsBeginUpdate()); }
+void TVPLogicItems::EndUpdate() { SendLogicMessage(Sender(), TMsgVPLogicItemsEndUpdate()); }
+void TVPLogicItems::SendMsgItemsLoaded() { SendLogicMessage(Sender(), TMsgVPLogicItemsLoaded()); }
 
 TSPLogicItems::TSPLogicItems()
     : TCustomItems(kSPLogicDataId, LogicNameOf(kSPLogicDataId), kNoItemLimit) {
@@ -97,12 +97,12 @@ TSPLogicItems::~TSPLogicItems() { DestroyItems(); }
 
 void TSPLogicItems::SendMsgItemChange(TItemChangeType changeType, const ItemPtr& item) {
   std::string stockCode = item ? item->Data().FStockCode : std::string();
-  SendToDefault(Sender(), TMsgSPLogicItemChange(std::move(stockCode), changeType, item));
+  SendLogicMessage(Sender(), TMsgSPLogicItemChange(std::move(stockCode), changeType, item));
 }
 
-void TSPLogicItems::BeginUpadate() { SendToDefault(Sender(), TMsgSPLogicItemsBeginUpdate()); }
-void TSPLogicItems::EndUpdate() { SendToDefault(Sender(), TMsgSPLogicItemsEndUpdate()); }
-void TSPLogicItems::SendMsgItemsLoaded() { SendToDefault(Sender(), TMsgSPLogicItemsLoaded()); }
+void TSPLogicItems::BeginUpadate() { SendLogicMessage(Sender(), TMsgSPLogicItemsBeginUpdate()); }
+void TSPLogicItems::EndUpdate() { SendLogicMessage(Sender(), TMsgSPLogicItemsEndUpdate()); }
+void TSPLogicItems::SendMsgItemsLoaded() { SendLogicMessage(Sender(), TMsgSPLogicItemsLoaded()); }
 
 // ----- Process-wide lists -----
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/foundation/data/json_convert.h"
+#include "app/foundation/data/positional_ja.h"
 #include "app/foundation/json_util.h"
 #include "platform/text.h"
 
@@ -14,12 +15,6 @@ TJsonBaseObject ParseOrRaise(std::string_view text) {
   TJsonBaseObject parsed = ParseJsonText(text);
   if (parsed.is_discarded()) throw EJsonConvertError("Invalid JSON text");
   return parsed;
-}
-
-// A writer's target: null becomes an empty array; false for anything else that is no array.
-bool ArrayTarget(TJsonArray& ja) {
-  if (ja.is_null()) ja = TJsonArray::array();
-  return ja.is_array();
 }
 
 bool ObjectTarget(TJsonObject& jo) {
@@ -128,7 +123,7 @@ void TLoginReqWS::FromJA(const TJsonArray& dataJA) {
 }
 
 void TLoginReqWS::ToJA(TJsonArray& dataJA) const {
-  if (!ArrayTarget(dataJA)) return;
+  if (!Data::Types::positional::ArrayTarget(dataJA)) return;
   dataJA.push_back(LoginId);
   dataJA.push_back(LoginPwd);
   dataJA.push_back(ForceLogin);
@@ -158,7 +153,7 @@ void TLoginRespWS::FromJA(const TJsonArray& dataJA) {
 }
 
 void TLoginRespWS::ToJA(TJsonArray& dataJA) const {
-  if (!ArrayTarget(dataJA)) return;
+  if (!Data::Types::positional::ArrayTarget(dataJA)) return;
   dataJA.push_back(LoginId);
   dataJA.push_back(LoginPwd);
   dataJA.push_back(static_cast<int>(LoginResultType));
@@ -217,7 +212,7 @@ void TPushData::FromJOText(std::string_view joText) {
 }
 
 void TPushData::ToJA(TJsonArray& dataJA) const {
-  if (!ArrayTarget(dataJA)) return;
+  if (!Data::Types::positional::ArrayTarget(dataJA)) return;
   dataJA.push_back(Title);
   dataJA.push_back(DataText);
   dataJA.push_back(UserId);

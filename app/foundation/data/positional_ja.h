@@ -9,6 +9,7 @@
 
 #include "app/foundation/data/flat_element.h"
 #include "app/foundation/data/json_convert.h"
+#include "app/foundation/data/stock_master_file.h"
 #include "app/foundation/json_types.h"
 #include "app/foundation/json_util.h"
 #include "platform/date_time.h"
@@ -17,7 +18,7 @@ namespace Data::Types::positional {
 
 // Elements of an array; 0 for a value that is no array.
 template <class JA>
-size_t Count(const JA& ja) {
+[[gnu::always_inline]] inline size_t Count(const JA& ja) {
   return ja.is_array() ? ja.size() : 0;
 }
 
@@ -27,47 +28,48 @@ inline bool ArrayTarget(TJsonArray& ja) {
   return ja.is_array();
 }
 
-// The element reads. Each takes a document's array or an element streamed from a list file
-// (flat_element.h), as Count and Nested do.
+// The element reads, inline: every field of a record is read through one. Each takes a
+// document's array, an element streamed from a list file (flat_element.h) or a stock of the
+// master file (stock_master_file.h), as Count and Nested do.
 template <class JA>
-std::string Text(const JA& ja, size_t i) {
+[[gnu::always_inline]] inline std::string Text(const JA& ja, size_t i) {
   return JsonToText(ja[i]);
 }
 template <class JA>
-int32_t Int(const JA& ja, size_t i) {
+[[gnu::always_inline]] inline int32_t Int(const JA& ja, size_t i) {
   return JsonToInt(ja[i]);
 }
 // A whole number for a 64-bit or floating field.
 template <class JA>
-int64_t Whole(const JA& ja, size_t i) {
+[[gnu::always_inline]] inline int64_t Whole(const JA& ja, size_t i) {
   return JsonToInt64(ja[i]);
 }
 template <class JA>
-uint64_t UInt64(const JA& ja, size_t i) {
+[[gnu::always_inline]] inline uint64_t UInt64(const JA& ja, size_t i) {
   return JsonToUInt64(ja[i]);
 }
 template <class JA>
-double Float(const JA& ja, size_t i) {
+[[gnu::always_inline]] inline double Float(const JA& ja, size_t i) {
   return JsonToFloat(ja[i]);
 }
 template <class JA>
-platform::TDateTime DateTime(const JA& ja, size_t i) {
+[[gnu::always_inline]] inline platform::TDateTime DateTime(const JA& ja, size_t i) {
   return JsonToDateTime(ja[i]);
 }
 template <class JA>
-bool Bool(const JA& ja, size_t i) {
+[[gnu::always_inline]] inline bool Bool(const JA& ja, size_t i) {
   return JsonToBool(ja[i]);
 }
 // Day seconds are unsigned 32-bit; the low 32 bits of the number carry them.
 template <class JA>
-uint32_t DayU(const JA& ja, size_t i) {
+[[gnu::always_inline]] inline uint32_t DayU(const JA& ja, size_t i) {
   return static_cast<uint32_t>(JsonToInt(ja[i]));
 }
 
 // A nested positional array: the element itself when it is an array or null (null reads as no
 // array); anything else raises. A reference into a document, a view of a streamed element.
 template <class JA>
-auto Nested(const JA& ja, size_t i) -> decltype(ja[i]) {
+[[gnu::always_inline]] inline auto Nested(const JA& ja, size_t i) -> decltype(ja[i]) {
   decltype(ja[i]) element = ja[i];
   if (!element.is_array() && !element.is_null()) {
     throw EJsonConvertError("Invalid JSON cast of " + std::string(element.type_name()) +

@@ -5,6 +5,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "app/foundation/app_messages.h"
@@ -51,8 +52,12 @@ int DecimalCodeValue(const std::string& code) {
 }  // namespace
 
 TStockItem::TStockItem(const std::string& stockCode, TStockItems* owner)
+    : TStockItem(stockCode, owner, platform::Now()) {}
+
+TStockItem::TStockItem(const std::string& stockCode, TStockItems* owner,
+                       platform::TDateTime timeStamp)
     : FOwner(owner),
-      FTimeStamp(platform::Now()),
+      FTimeStamp(timeStamp),
       FDayMAItem(DayMAItems().Item(stockCode)),
       FStockCodeValue(DecimalCodeValue(stockCode)) {
   FStockData.S = stockCode;
@@ -158,13 +163,22 @@ bool TStockItem::IsNormalStockForStockLink() const {
 
 uint64_t TStockItem::MarketCapFull() const {
   std::scoped_lock lock(FLock);
+  return MarketCapFullLocked();
+}
+
+uint64_t TStockItem::MarketCapFullLocked() const {
   const int close = FStockData.Candle().C;
   const int price = close != 0 ? close : FStockData.SP;
   return static_cast<uint64_t>(FStockExtra.CS) * 1000ull *
          static_cast<uint64_t>(static_cast<int64_t>(price));
 }
 
-uint64_t TStockItem::MarketCap() const { return MarketCapFull() / kMarketCapUnit; }
+uint64_t TStockItem::MarketCap() const {
+  std::scoped_lock lock(FLock);
+  return MarketCapLocked();
+}
+
+uint64_t TStockItem::MarketCapLocked() const { return MarketCapFullLocked() / kMarketCapUnit; }
 
 uint64_t TStockItem::MarketCapMillion() const { return MarketCapFull() / kMillion; }
 
@@ -214,9 +228,10 @@ std::string TStockItem::ToJson() const { return pos::Compact(ToJA()); }
 
 bool TStockItem::FromJA(const TJsonArray& ja) { return ReadJA(ja); }
 bool TStockItem::FromJA(const Data::Types::TFlatValue& ja) { return ReadJA(ja); }
+bool TStockItem::FromJA(const Data::Types::TMasterValue& ja) { return ReadJA(ja); }
 
 template <class JA>
-bool TStockItem::ReadJA(const JA& ja) {
+bool TStockItem::ReadJA(const JA& ja, const platform::TDateTime* stamp) {
   // A shorter array would leave the stock without code and name.
   if (pos::Count(ja) < kFullStockDataCount) return false;
   std::scoped_lock lock(FLock);
@@ -230,11 +245,15 @@ bool TStockItem::ReadJA(const JA& ja) {
         case 13: FNewHighPriceData.FromJA(sub); break;
         case 14: FStockExtra.FromJA(sub); break;
         case 15:
-          if (pos::Count(sub) >= 2) {
-            auto year = std::make_unique<TFinanceData>(FFinanceDataYear ? *FFinanceDataYear
-                                                                        : TFinanceData());
-            year->FromJA(sub);
-            FFinanceDataYear = std::move(year);
+          // The master file's reader hands a stock with yearly finance data over as a flat
+          // element: its table keeps no details.
+          if constexpr (!std::is_same_v<JA, Data::Types::TMasterValue>) {
+            if (pos::Count(sub) >= 2) {
+              auto year = std::make_unique<TFinanceData>(FFinanceDataYear ? *FFinanceDataYear
+                                                                          : TFinanceData());
+              year->FromJA(sub);
+              FFinanceDataYear = std::move(year);
+            }
           }
           break;
         case 16: FSPData.FromJA(sub); break;
@@ -249,9 +268,18 @@ bool TStockItem::ReadJA(const JA& ja) {
     ok = false;
   }
   CheckLogConsecutiveLoss();
-  if (FStockData.SP > 0) FTimeStamp = platform::Now();
+  if (ok && stamp != nullptr) {
+    FTimeStamp = *stamp;
+  } else if (FStockData.SP > 0) {
+    FTimeStamp = platform::Now();
+  }
   return ok;
 }
+
+template bool TStockItem::ReadJA(const Data::Types::TFlatValue& ja,
+                                 const platform::TDateTime* stamp);
+template bool TStockItem::ReadJA(const Data::Types::TMasterValue& ja,
+                                 const platform::TDateTime* stamp);
 
 void TStockItem::ToSimpleJA(TJsonArray& ja) const {
   if (!pos::ArrayTarget(ja)) return;

@@ -31,8 +31,9 @@ class TStockItem {
   using TCandleValueType = Data::Types::TCandleValueType;
 
   // Links the stock's moving averages (DayMAItems().Item(code)); the owner is the list that
-  // holds the item, null for an item of no list.
+  // holds the item, null for an item of no list. TimeStamp is now, or the time given.
   TStockItem(const std::string& stockCode, TStockItems* owner);
+  TStockItem(const std::string& stockCode, TStockItems* owner, platform::TDateTime timeStamp);
   ~TStockItem();
   TStockItem(const TStockItem&) = delete;
   TStockItem& operator=(const TStockItem&) = delete;
@@ -146,8 +147,9 @@ class TStockItem {
   // replaced and each later record present is read; false when one of them could not be read
   // (what was read before it stays).
   bool FromJA(const TJsonArray& ja);
-  // The same of an element streamed from the master file.
+  // The same of an element streamed from the master file, or of a stock read from it.
   bool FromJA(const Data::Types::TFlatValue& ja);
+  bool FromJA(const Data::Types::TMasterValue& ja);
   // Simple: [stock data, extras, investor flows, stock finance, new-high, scores].
   void ToSimpleJA(TJsonArray& ja) const;
   TJsonArray ToSimpleJA() const;
@@ -208,9 +210,14 @@ class TStockItem {
   double CandleTopTailPercent() const;
 
  private:
+  // Both forms of FromJA. A read that succeeds stamps the item with *stamp when it is given;
+  // otherwise a base price stamps it now.
   template <class JA>
-  bool ReadJA(const JA& ja);  // both forms of FromJA
+  bool ReadJA(const JA& ja, const platform::TDateTime* stamp = nullptr);
   friend class TStockItems;
+  // The caller holds FLock.
+  uint64_t MarketCapFullLocked() const;
+  uint64_t MarketCapLocked() const;
 
   TCandleValueType WeekHighType(int high, uint32_t highDateU) const;
 

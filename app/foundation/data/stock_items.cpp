@@ -17,6 +17,7 @@
 #include "app/foundation/data/flat_element.h"
 #include "app/foundation/data/json_convert.h"
 #include "app/foundation/data/positional_ja.h"
+#include "app/foundation/data/stock_master_file.h"
 #include "app/foundation/json_util.h"
 #include "app/foundation/my_log.h"
 #include "platform/files.h"
@@ -44,7 +45,7 @@ void LogMasterSaveFailure(const std::string& what) {
   MyDebug().DebugOutput(text, false, true, "Exception");
 }
 
-void LogLoadFault(const std::string& text) {
+void LogMasterLoadFault(const std::string& text) {
   MyDebug().DebugOutput(text, false, true, "Exception");
 }
 
@@ -171,7 +172,8 @@ bool TStockItems::Replace(const Source& source, TForm form, const char* failureF
     std::scoped_lock lock(FLock);
     std::vector<TStockItemPtr> swept;
     for (const TStockItemPtr& item : FList) {
-      if (!item->IsPlaceholder() && item->TimeStamp() == 0) swept.push_back(item);
+      std::scoped_lock itemLock(item->FLock);
+      if (!item->FStockData.N.empty() && item->FTimeStamp == 0) swept.push_back(item);
     }
     if (!swept.empty()) {
       const std::unordered_set<TStockItemPtr> gone(swept.begin(), swept.end());
@@ -186,7 +188,6 @@ bool TStockItems::Replace(const Source& source, TForm form, const char* failureF
   }
   Announce(changes);
   SortByStockAmtDesc();
-  CalcMarketCaps();
   {
     std::scoped_lock lock(FLock);
     FIsChanged = true;
@@ -205,12 +206,22 @@ bool TStockItems::Replace(const TJsonArray& ja, TForm form) {
       form, "TStockItems.FromJA|%s");
 }
 
+void TStockItems::ApplyElement(const Data::Types::TMasterValue& element, TForm,
+                               platform::TDateTime stamp) {
+  ApplyFileElement(element, stamp);
+}
+
 void TStockItems::ApplyElement(const Data::Types::TFlatValue& element, TForm,
                                platform::TDateTime stamp) {
+  ApplyFileElement(element, stamp);
+}
+
+template <class Element>
+void TStockItems::ApplyFileElement(const Element& element, platform::TDateTime stamp) {
   if (!element.is_array() || element.size() < kFullFormMinCount) return;
   const std::string code = pos::Text(element, 0);
   if (!IsStockCodeLength(code)) return;
-  ReadInto(code, element, TForm::kFull)->SetTimeStamp(stamp);
+  ReadInto(code, element, TForm::kFull, stamp);
 }
 
 void TStockItems::ApplyElement(const TJsonArray& element, TForm form, platform::TDateTime stamp) {
@@ -238,13 +249,12 @@ void TStockItems::ApplyElement(const TJsonArray& element, TForm form, platform::
     }
   }
   if (!IsStockCodeLength(code)) return;
-  const TStockItemPtr item = ReadInto(code, element, form);
-  item->SetTimeStamp(stamp);
+  ReadInto(code, element, form, stamp);
 }
 
 template <class Element>
 TStockItemPtr TStockItems::ReadInto(const std::string& stockCode, const Element& element,
-                                    TForm form) {
+                                    TForm form, platform::TDateTime stamp) {
   const auto read = [&](TStockItem& item) {
     bool ok = false;
     if constexpr (std::is_same_v<Element, TJsonArray>) {
@@ -253,32 +263,37 @@ TStockItemPtr TStockItems::ReadInto(const std::string& stockCode, const Element&
         case TForm::kSimple: ok = item.FromSimpleJA(element); break;
         case TForm::kCompact: ok = item.FromCompactJA(element); break;
       }
+      if (ok) item.SetTimeStamp(stamp);
     } else {
-      ok = item.FromJA(element);  // a streamed element is always full
+      ok = item.ReadJA(element, &stamp);  // an element of the file is always full
     }
     if (!ok) throw EJsonConvertError("The element of " + stockCode + " could not be read");
   };
 
-  TChanges changes;
+  // At most one change: the addition of a new item or the naming of a placeholder.
+  TItemChangeType change = TItemChangeType::icUpdate;
+  bool changed = false;
   TStockItemPtr item;
   {
     std::scoped_lock lock(FLock);
-    item = FindAny(stockCode);
-    if (item) {
+    if (const TStockItemPtr* held = FDic.Find(stockCode)) {
+      item = *held;
       const bool wasPlaceholder = item->IsPlaceholder();
       read(*item);
       if (wasPlaceholder && !item->IsPlaceholder()) {
         // The stock a tick announced without a name: it now shows in the lookups.
         RegisterNameLocked(item);
-        changes.emplace_back(TItemChangeType::icUpdate, item);
+        changed = true;
       }
     } else {
-      item = std::make_shared<TStockItem>(stockCode, this);
+      item = std::make_shared<TStockItem>(stockCode, this, stamp);
       read(*item);
-      AddLocked(item, changes);
+      AddLocked(item, stockCode);
+      change = TItemChangeType::icAdd;
+      changed = true;
     }
   }
-  Announce(changes);
+  if (changed) DoStockItemChange(change, item);
   return item;
 }
 
@@ -321,7 +336,8 @@ TStockItemPtr TStockItems::StockItem(const std::string& stockCode, bool autoCrea
     } else {
       item = std::make_shared<TStockItem>(stockCode, this);
       if (dataJA) item->FromJA(*dataJA);
-      AddLocked(item, changes);
+      AddLocked(item, stockCode);
+      changes.emplace_back(TItemChangeType::icAdd, item);
     }
   }
   Announce(changes);
@@ -424,13 +440,13 @@ bool TStockItems::IsIgnoreConsecutiveLossStock(const std::string& stockCode) con
 
 bool TStockItems::Add(const TStockItemPtr& stockItem) {
   if (!stockItem) return false;
-  TChanges changes;
+  const std::string code = stockItem->StockCode();
   {
     std::scoped_lock lock(FLock);
-    if (FDic.Contains(stockItem->StockCode())) return false;
-    AddLocked(stockItem, changes);
+    if (FDic.Contains(code)) return false;
+    AddLocked(stockItem, code);
   }
-  Announce(changes);
+  DoStockItemChange(TItemChangeType::icAdd, stockItem);
   return true;
 }
 
@@ -498,36 +514,61 @@ void TStockItems::UpdateCheData(const Data::Types::TNetCheData& cheData) {
   FLastCheTimeStamp = cheData.Candle.T;
 }
 
+namespace {
+
+// Whether an item's cap counts in the market's sum: a named stock that is neither ETP nor SPAC.
+// The caller holds the item's lock.
+bool CountsInMarketCaps(const Data::Types::TStockData& data, const Data::Types::TStockExtra& extra) {
+  return !data.N.empty() && extra.ETPType == 0 && !data.IC;
+}
+
+}  // namespace
+
 void TStockItems::CalcMarketCaps() {
-  uint64_t sum = 0;
-  for (const TStockItemPtr& item : NamedSnapshot()) {
-    if (item->IsETP() || item->IsSPAC()) continue;
-    sum += item->MarketCap();
-  }
+  // One look at each item, under the list's lock as a replacement reads them.
   std::scoped_lock lock(FLock);
+  uint64_t sum = 0;
+  for (const TStockItemPtr& item : FList) {
+    std::scoped_lock itemLock(item->FLock);
+    if (CountsInMarketCaps(item->FStockData, item->FStockExtra)) sum += item->MarketCapLocked();
+  }
   FMarketCaps = sum;
 }
 
 void TStockItems::SortByStockAmtDesc() {
   std::scoped_lock lock(FLock);
-  std::vector<std::pair<uint64_t, TStockItemPtr>> ranked;
+  // By place in the list, so that the items move once, without copies of their pointers. The
+  // sorted list holds the items of FList.
+  uint64_t sum = 0;
+  std::vector<std::pair<uint64_t, uint32_t>> ranked;
   ranked.reserve(FSortedList.size());
-  for (const TStockItemPtr& item : FSortedList) ranked.emplace_back(item->MarketCap(), item);
+  for (size_t i = 0; i < FSortedList.size(); ++i) {
+    const TStockItem& item = *FSortedList[i];
+    std::scoped_lock itemLock(item.FLock);
+    const uint64_t cap = item.MarketCapLocked();
+    if (CountsInMarketCaps(item.FStockData, item.FStockExtra)) sum += cap;
+    ranked.emplace_back(cap, static_cast<uint32_t>(i));
+  }
   std::stable_sort(ranked.begin(), ranked.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
-  for (size_t i = 0; i < ranked.size(); ++i) {
-    FSortedList[i] = ranked[i].second;
-    FSortedList[i]->SetMarketCapTopRankIdx(static_cast<int>(i));
+  std::vector<TStockItemPtr> sorted;
+  sorted.reserve(ranked.size());
+  for (const auto& [cap, place] : ranked) sorted.push_back(std::move(FSortedList[place]));
+  FSortedList = std::move(sorted);
+  for (size_t i = 0; i < FSortedList.size(); ++i) {
+    TStockItem& item = *FSortedList[i];
+    std::scoped_lock itemLock(item.FLock);
+    item.FMarketCapTopRankIdx = static_cast<int>(i);
   }
+  FMarketCaps = sum;
 }
 
-void TStockItems::AddLocked(const TStockItemPtr& item, TChanges& changes) {
+void TStockItems::AddLocked(const TStockItemPtr& item, const std::string& stockCode) {
   FList.push_back(item);
-  FDic.Assign(item->StockCode(), item);
+  FDic.Assign(stockCode, item);
   RegisterNameLocked(item);
   FSortedList.push_back(item);
   FIsChanged = true;
-  changes.emplace_back(TItemChangeType::icAdd, item);
 }
 
 void TStockItems::RemoveLocked(const TStockItemPtr& item, TChanges& changes) {
@@ -738,11 +779,11 @@ void TStockItems::Load() {
       case TFileRead::Missing:
         return;
       case TFileRead::NotAFile:
-        LogLoadFault(platform::Format("TStockItems.Load|%s %s; nothing loaded",
+        LogMasterLoadFault(platform::Format("TStockItems.Load|%s %s; nothing loaded",
                                       FFileName.string(), cause));
         return;
       case TFileRead::Unreadable:
-        LogLoadFault(platform::Format("TStockItems.Load|%s cannot be read (%s); nothing loaded",
+        LogMasterLoadFault(platform::Format("TStockItems.Load|%s cannot be read (%s); nothing loaded",
                                       FFileName.string(), cause));
         return;
       case TFileRead::Read:
@@ -753,13 +794,23 @@ void TStockItems::Load() {
       bool& flag;
       ~Restore() { flag = false; }
     } restore{FDisableEvent};
-    // The file is streamed one stock at a time: no document is built, neither of the whole
-    // file nor of a stock.
+    // Each stock is read straight from the file's parse into its item: no document is built,
+    // neither of the whole file nor of a stock.
     Replace(
-        [&text](const auto& sink) {
+        [this, &text](const auto& sink) {
           bool isArray = false;
           std::string error;
-          if (!Data::Types::ReadFlatElements(text, sink, isArray, error) || !isArray) {
+          const std::function<void(const Data::Types::TMasterValue&)> stock =
+              [&sink](const Data::Types::TMasterValue& element) { sink(element); };
+          const std::function<void(const Data::Types::TFlatValue&)> other =
+              [&sink](const Data::Types::TFlatValue& element) { sink(element); };
+          // The lookups of a stock are brought into the cache while the rest of it is read.
+          const std::function<void(std::string_view)> ahead = [this](std::string_view code) {
+            FDic.Prefetch(code);
+            DayMAItems().Prefetch(code);
+          };
+          if (!Data::Types::ReadMasterStocks(text, stock, other, ahead, isArray, error) ||
+              !isArray) {
             throw EJsonConvertError(error.empty() ? "The file holds no array" : error);
           }
         },

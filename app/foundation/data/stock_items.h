@@ -182,20 +182,29 @@ class TStockItems {
   template <class Source>
   bool Replace(const Source& source, TForm form, const char* failureFormat);
   void ApplyElement(const TJsonArray& element, TForm form, platform::TDateTime stamp);
-  // A full element streamed from the file.
+  // A full element read from the file: a stock of the file's reader, or an element it hands
+  // over as a flat element.
+  void ApplyElement(const Data::Types::TMasterValue& element, TForm form,
+                    platform::TDateTime stamp);
   void ApplyElement(const Data::Types::TFlatValue& element, TForm form, platform::TDateTime stamp);
-  // The element read into the held item of its code (naming a placeholder) or a new one; the
-  // caller stamps it.
   template <class Element>
-  TStockItemPtr ReadInto(const std::string& stockCode, const Element& element, TForm form);
+  void ApplyFileElement(const Element& element, platform::TDateTime stamp);
+  // The element read into the held item of its code (naming a placeholder) or a new one, which
+  // is stamped with the replacement's stamp.
+  template <class Element>
+  TStockItemPtr ReadInto(const std::string& stockCode, const Element& element, TForm form,
+                         platform::TDateTime stamp);
   // The additions, removals and namings made under the lock, announced after it.
   using TChanges = std::vector<std::pair<TItemChangeType, TStockItemPtr>>;
-  void AddLocked(const TStockItemPtr& item, TChanges& changes);
+  // Files the item of the code (its code, which the caller has at hand) as a new one.
+  void AddLocked(const TStockItemPtr& item, const std::string& stockCode);
   void RemoveLocked(const TStockItemPtr& item, TChanges& changes);
   // Files the item under its current name in the name dictionary (not an empty name).
   void RegisterNameLocked(const TStockItemPtr& item);
   void Announce(const TChanges& changes);
   void DoStockItemChange(TItemChangeType changeType, const TStockItemPtr& item);
+  // Ranks the items by market cap, largest first, and sums the caps as CalcMarketCaps does: one
+  // look at each item.
   void SortByStockAmtDesc();
   std::vector<TStockItemPtr> NamedSnapshot() const;
   std::vector<TStockItemPtr> Snapshot() const;

@@ -16,7 +16,7 @@ const TJsonBaseObject* Member(const TJsonObject& jo, const char* key) {
   return it == jo.end() ? nullptr : &*it;
 }
 
-std::string Text(const TJsonObject& jo, const char* key) {
+std::string FieldText(const TJsonObject& jo, const char* key) {
   const TJsonBaseObject* value = Member(jo, key);
   if (!value) return {};
   try {
@@ -27,7 +27,7 @@ std::string Text(const TJsonObject& jo, const char* key) {
 }
 
 // Numbers arrive as numbers or as texts; what does not read is 0.
-int Int(const TJsonObject& jo, const char* key) {
+int FieldInt(const TJsonObject& jo, const char* key) {
   const TJsonBaseObject* value = Member(jo, key);
   if (!value) return 0;
   try {
@@ -37,7 +37,7 @@ int Int(const TJsonObject& jo, const char* key) {
   }
 }
 
-platform::TDateTime DateTime(const TJsonObject& jo, const char* key) {
+platform::TDateTime FieldDateTime(const TJsonObject& jo, const char* key) {
   const TJsonBaseObject* value = Member(jo, key);
   if (!value) return 0;
   try {
@@ -60,20 +60,20 @@ TRegState RegStateFromOrdinal(int ordinal) {
 void TUserInfoData::FromJO(const TJsonObject& jo) {
   if (!jo.is_object()) return;
   Clear();
-  UserName = Text(jo, "um");
-  UserId = Text(jo, "ui");
-  UserMobile = Text(jo, "tp");
-  UserEmail = Text(jo, "ma");
-  RegDate = DateTime(jo, "jd");
-  UserMemo = Text(jo, "um");
-  UserLevel = Protocols::UserLevelFromCode(Int(jo, "ul"));
-  RegState = RegStateFromOrdinal(Int(jo, "ap"));
-  Point = Int(jo, "POINT");
-  MgrId = Text(jo, "MGR_ID");
-  MgrName = Text(jo, "MGR_NM");
-  ExpId = Text(jo, "EXP_ID");
-  ExpName = Text(jo, "EXP_NM");
-  MyRefCd = Text(jo, "MY_REF_CD");
+  UserName = FieldText(jo, "um");
+  UserId = FieldText(jo, "ui");
+  UserMobile = FieldText(jo, "tp");
+  UserEmail = FieldText(jo, "ma");
+  RegDate = FieldDateTime(jo, "jd");
+  UserMemo = FieldText(jo, "um");
+  UserLevel = Protocols::UserLevelFromCode(FieldInt(jo, "ul"));
+  RegState = RegStateFromOrdinal(FieldInt(jo, "ap"));
+  Point = FieldInt(jo, "POINT");
+  MgrId = FieldText(jo, "MGR_ID");
+  MgrName = FieldText(jo, "MGR_NM");
+  ExpId = FieldText(jo, "EXP_ID");
+  ExpName = FieldText(jo, "EXP_NM");
+  MyRefCd = FieldText(jo, "MY_REF_CD");
 }
 
 bool TUserInfoData::ExistsExpId(std::string_view expId) const {

@@ -15,6 +15,7 @@
 #include "app/views/custom_miche_vst.h"
 #include "app/views/custom_today_trade_vst.h"
 #include "platform/qt/virtual_tree.h"
+#include "testing/qt_app.h"
 #include "testing/quorel/quorel_core_fixture.h"
 
 namespace {
@@ -27,10 +28,7 @@ using OpenApi::Events::TOpenApiEventType;
 using OpenApi::Types::TMoneyType;
 using OpenApi::Types::TOrderType;
 using platform::qt::TVirtualStringTree;
-
-QColor AccountColorOf(platform::TColor c) {
-  return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
+using tavu_testing::ColorOf;
 
 // Columns enough for every list, all visible.
 void DesignAccountTree(TVirtualStringTree& tree, int columns) {
@@ -107,7 +105,7 @@ TEST_F(AccountListsTest, OpenOrdersFollowTheBrokerAndCancelClicksAreOnlyReported
   const QImage shot = tree_.viewport()->grab().toImage();
   const platform::TRect cell = tree_.GetDisplayRect(first, 4);
   EXPECT_EQ(shot.pixelColor(cell.Left + 2, cell.Top + 2),
-            AccountColorOf(TCustomMicheVST::kCancelingColor));
+            ColorOf(TCustomMicheVST::kCancelingColor));
   const platform::TRect cancelCell = tree_.GetDisplayRect(first, TCustomMicheVST::kCancelColumn);
   EXPECT_EQ(shot.pixelColor((cancelCell.Left + cancelCell.Right) / 2,
                             (cancelCell.Top + cancelCell.Bottom) / 2),
@@ -199,9 +197,9 @@ TEST_F(AccountListsTest, TodaysOrdersShowModifiesBySideAndCycleTheHeaderSort) {
   tree_.Header().Columns()[2].SetWidth(200);
   const QImage shot = tree_.viewport()->grab().toImage();
   EXPECT_TRUE(HasPixel(shot, tree_.GetDisplayRect(tree_.GetNext(tree_.GetFirst()), 2),
-                       AccountColorOf(TVSTBase::kRiseColor)));
+                       ColorOf(TVSTBase::kRiseColor)));
   EXPECT_TRUE(HasPixel(shot, tree_.GetDisplayRect(tree_.GetFirst(), 2),
-                       AccountColorOf(TVSTBase::kFallColor)));
+                       ColorOf(TVSTBase::kFallColor)));
 
   Run(1000);  // the tick re-sorts by order number, descending
   EXPECT_EQ(Texts(tree_, 0), (std::vector<std::string>{"5", "4", "3"}));

@@ -27,7 +27,7 @@ using platform::qt::TSortDirection;
 using platform::qt::TVirtualStringTree;
 using views_test::TestStock;
 
-const std::vector<TestStock> kRankStocks = {
+const std::vector<TestStock> kProfitStocks = {
     {.Code = "005930", .Name = "삼성전자", .Close = 9500},
     {.Code = "066570", .Name = "LG전자", .Close = 9000},
     {.Code = "000660", .Name = "SK하이닉스", .Close = 9800},
@@ -45,7 +45,7 @@ using views_test::Send;
 class CustomVSTTest : public views_test::ViewsTest {
  protected:
   CustomVSTTest() {
-    LoadStocks(kRankStocks);
+    LoadStocks(kProfitStocks);
     TopDeclineStockItems().Clear(true);
     TopBizProfitsItems().Clear(true);
   }

@@ -13,6 +13,7 @@
 #include "app/broker/trade_items.h"
 #include "app/views/designs/trading_list_designs.h"
 #include "platform/qt/virtual_tree.h"
+#include "testing/qt_app.h"
 #include "testing/quorel/quorel_core_fixture.h"
 
 namespace {
@@ -21,11 +22,10 @@ using OpenApi::Libs::Types::HogaMan;
 using OpenApi::Libs::Types::THogaLine;
 using OpenApi::Types::TRealTimeItemDataType;
 using platform::qt::TVirtualStringTree;
+using tavu_testing::ColorOf;
 
 constexpr const char* kStock = "111110";  // KOSPI, ten levels in the stand-in's feed
 constexpr const char* kKonexStock = "311110";
-
-QColor ColorOf(platform::TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 // The ladder over the real Quorel core, signed in with the stand-in's ten-level book and its
 // execution of the stock.

@@ -24,13 +24,10 @@ namespace {
 using Data::Items::THPricePeriodType;
 using Data::Items::THPriceType;
 using platform::qt::TVirtualStringTree;
+using tavu_testing::ColorOf;
 using tavu_testing::PixelIs;
 
 const QColor kCellWhite(255, 255, 255);
-
-QColor ColorOf(platform::TColor color) {
-  return QColor(platform::GetRValue(color), platform::GetGValue(color), platform::GetBValue(color));
-}
 
 class RankListsPaintTest : public rank_lists_test::RankListsTest {
  protected:

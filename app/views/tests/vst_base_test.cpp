@@ -235,7 +235,7 @@ TEST_F(VSTBaseTest, TheLayoutExampleMovesColumnsSkipsIndexNineAndKeepsFixedWidth
   EXPECT_EQ(tree_.UpdateCount(), 0);
 }
 
-TEST_F(VSTBaseTest, ThePeriodicTickReSortsOnlyOnceTheSortIntervalHasPassed) {
+TEST_F(VSTBaseTest, ThePeriodicTickReSortsOnlyOnceTheSortIntervalHasPassedAndSomethingChanged) {
   TKeyVST list(&tree_);
   Add(1);
   Add(2);
@@ -247,16 +247,30 @@ TEST_F(VSTBaseTest, ThePeriodicTickReSortsOnlyOnceTheSortIntervalHasPassed) {
   Advance(500ms);  // the first tick sorts: no sort yet
   EXPECT_EQ(list.compares, 1);
   EXPECT_EQ(Keys(), (std::vector<int>{2, 1}));
-  for (int tick = 0; tick < 59; ++tick) Advance(500ms);  // 29.5 s later
+  Advance(9500ms);
+  list.MarkChanged();
+  Advance(10s);  // the change painted; until the sort is due the timer rests
+  EXPECT_FALSE(list.AutoRefreshTimer().Running());
+  Advance(10500ms);  // 30 s after the sort
   EXPECT_EQ(list.compares, 1);
-  Advance(500ms);
+  Advance(500ms);  // the next tick
   EXPECT_EQ(list.compares, 2);
+  Advance(60s);  // nothing changed since: the order stands, the timer rests
+  EXPECT_EQ(list.compares, 2);
+  EXPECT_FALSE(list.AutoRefreshTimer().Running());
+
+  Add(3);  // a row that came is sorted in at the next tick, the interval having passed
+  EXPECT_TRUE(list.AutoRefreshTimer().Running());
+  Advance(500ms);
+  EXPECT_EQ(Keys(), (std::vector<int>{3, 2, 1}));
+  const int sorted = list.compares;
 
   list.SetAutoSortEnabled(false);
+  list.MarkChanged();
   Advance(60s);
-  EXPECT_EQ(list.compares, 2);
+  EXPECT_EQ(list.compares, sorted);
   list.SetAutoSortEnabled(true);  // sorts at once
-  EXPECT_EQ(list.compares, 3);
+  EXPECT_GT(list.compares, sorted);
 }
 
 TEST_F(VSTBaseTest, RegisteredNodesRepaintOnEveryTickForTwoSeconds) {
@@ -320,6 +334,7 @@ TEST_F(VSTBaseRefreshTest, ARowChangedInPlaceRepaintsOnTheNextTickAndAFlashWhile
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(PaintsOver(5s), 0u);
+    EXPECT_FALSE(list.AutoRefreshTimer().Running());  // a quiet list rests its timer
     c.change();
     EXPECT_TRUE(list.IsRefreshDue());
     EXPECT_EQ(PaintsOver(500ms), 1u);  // the next tick
@@ -328,6 +343,7 @@ TEST_F(VSTBaseRefreshTest, ARowChangedInPlaceRepaintsOnTheNextTickAndAFlashWhile
     EXPECT_GE(flashing, static_cast<uint64_t>(TVSTBase::kMinChangeEffectMs / 500));
     EXPECT_LE(flashing, static_cast<uint64_t>(TVSTBase::kMinChangeEffectMs / 500 + 2));
     EXPECT_EQ(PaintsOver(10s), 0u);
+    EXPECT_FALSE(list.AutoRefreshTimer().Running());
   }
 }
 

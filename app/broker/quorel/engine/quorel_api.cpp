@@ -1,5 +1,7 @@
 #include "app/broker/quorel/engine/quorel_api.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -27,10 +29,14 @@ std::u16string W(const std::string& text) { return platform::Utf8ToUtf16(text); 
 
 // The text of a zero-filled buffer: up to its first zero, without leading and trailing blanks and
 // control characters.
-std::string BufferText(const std::u16string& buffer) {
+std::string BufferText(std::u16string_view buffer) {
   const size_t end = buffer.find(u'\0');
-  return platform::Trim(platform::Utf16ToUtf8(std::u16string_view(buffer).substr(0, end)));
+  return platform::Trim(platform::Utf16ToUtf8(buffer.substr(0, end)));
 }
+
+// Buffers of up to this many characters are on the stack: the code master alone reads four
+// texts a stock.
+constexpr size_t kStackTextChars = 1024;
 
 bool StartWithoutShell(const fs::path& program, const std::vector<std::string>& args,
                        std::string* error) {
@@ -519,9 +525,18 @@ QZA_GET_TR_FIELD_EX(Byte, uint8_t)
 
 template <class Call>
 int TQuorelApi::ReadText(int size, int bytes, std::string& out, Call call) {
-  std::u16string buffer(static_cast<size_t>(std::max(size, 0)), u'\0');
-  const int result = call(buffer.data(), bytes);
-  out = BufferText(buffer);
+  const size_t chars = static_cast<size_t>(std::max(size, 0));
+  std::array<char16_t, kStackTextChars> local;
+  std::u16string large;
+  char16_t* buffer = local.data();
+  if (chars > local.size()) {
+    large.assign(chars, u'\0');
+    buffer = large.data();
+  } else {
+    std::memset(buffer, 0, chars * sizeof(char16_t));
+  }
+  const int result = call(buffer, bytes);
+  out = BufferText(std::u16string_view(buffer, chars));
   return result;
 }
 

@@ -15,6 +15,7 @@ TRequestQueueCore::TRequestQueueCore(const TRequestQueueParams& AParams,
       },
       AParams.WindowName);
   FRequestTimer = std::make_unique<platform::Timer>();
+  FRequestTimer->SetEnabled(false);  // until a request waits
   FRequestTimer->SetInterval(AParams.RequestIntervalMs);
   FRequestTimer->SetOnTimer([this] { FSendPass(); });
   FStaleRequestTimer = std::make_unique<platform::Timer>();
@@ -26,7 +27,18 @@ TRequestQueueCore::~TRequestQueueCore() { Stop(); }
 
 void TRequestQueueCore::PostSendPass() {
   TAVU_DCHECK_THREAD(FThreadChecker);
-  if (FHandle) platform::PostMessage(FHandle, FProcessMessage);
+  if (!FHandle) return;
+  platform::PostMessage(FHandle, FProcessMessage);
+  SetPassTimerEnabled(true);
+}
+
+void TRequestQueueCore::SetPassTimerEnabled(bool AEnabled) {
+  if (FRequestTimer) FRequestTimer->SetEnabled(AEnabled);
+}
+
+bool TRequestQueueCore::PassTimerRunning() const {
+  TAVU_DCHECK_THREAD(FThreadChecker);
+  return FRequestTimer && FRequestTimer->Running();
 }
 
 void TRequestQueueCore::Stop() {

@@ -2,6 +2,8 @@
 // The mechanics of an engine's request queue: its hidden window whose message runs a send pass,
 // the send-pass and stale-check timers, the sequence numbers of new requests and the time of the
 // last send. The engine's queue owns it and says what a pass does; the intervals are the engine's.
+// The send-pass timer runs only while requests wait: its passes are for those that could not go
+// out at once.
 // User-interface thread only; the sequence counter is atomic.
 
 #include <atomic>
@@ -35,7 +37,7 @@ class TRequestQueueCore {
   TRequestQueueCore& operator=(const TRequestQueueCore&) = delete;
 
   int NewSeq() { return ++FSeq; }
-  // Asks for a send pass from the loop.
+  // Asks for a send pass from the loop, and for the timer's passes until no request waits.
   void PostSendPass();
   // Ends the timers and the window; nothing runs a pass afterwards.
   void Stop();
@@ -51,12 +53,16 @@ class TRequestQueueCore {
       if (!AWaiting.Contains(request.get())) continue;
       if (ASend(request)) FLastRequestTime = platform::Now();
     }
+    SetPassTimerEnabled(AWaiting.Count() > 0);
   }
 
   platform::HWND Handle() const { return FHandle; }
+  bool PassTimerRunning() const;
   platform::TDateTime LastRequestTime() const { return FLastRequestTime; }
 
  private:
+  void SetPassTimerEnabled(bool AEnabled);
+
   platform::HWND FHandle = nullptr;
   platform::UINT FProcessMessage;
   std::function<void()> FSendPass;

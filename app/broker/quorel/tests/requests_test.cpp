@@ -181,8 +181,9 @@ TEST_F(RequestsTest, TheEndOfTheRegularSessionInAnErrorClosesTheMarket) {
   EXPECT_EQ(QuorelLib().MarketStatus(), TMarketStatus::msClosed);
 }
 
-TEST_F(RequestsTest, ARequestRefusedForTheCountLimitIsRetriedEveryPass) {
+TEST_F(RequestsTest, ARequestRefusedForTheCountLimitIsRetriedEveryPassUntilItGoesOut) {
   ASSERT_TRUE(SignIn());
+  EXPECT_FALSE(Requests().SendPassTimerRunning());  // nothing waits
   sim_.Script("300001", R"({"result": "limit"})");
   sim_.Script("300001", R"({"result": "limit"})");
   auto request = Make("300001");
@@ -198,6 +199,9 @@ TEST_F(RequestsTest, ARequestRefusedForTheCountLimitIsRetriedEveryPass) {
   EXPECT_EQ(Sent(), 3);
   ASSERT_EQ(outcomes_.size(), 1u);
   EXPECT_FALSE(outcomes_[0].error);
+  EXPECT_FALSE(Requests().SendPassTimerRunning());
+  Run(5000);
+  EXPECT_EQ(Sent(), 3);
 }
 
 TEST_F(RequestsTest, AnOrderRefusedByTheLibraryIsAnsweredWithASendFailure) {

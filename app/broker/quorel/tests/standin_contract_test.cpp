@@ -287,11 +287,49 @@ TEST_F(StandinTest, AScenarioFileInTheApiFolderReplacesTheBuiltInOne) {
 TEST_F(StandinTest, AScenarioThatDoesNotFitIsRefusedAndTheOneInForceKept) {
   EXPECT_EQ(sim_.LoadScenario(R"({"user": {"id": 5}})"), QZASIM_ERR_INVALID_ARGUMENT);
   EXPECT_EQ(sim_.LoadScenario("not json"), QZASIM_ERR_INVALID_ARGUMENT);
+  EXPECT_EQ(sim_.LoadScenario(R"({"feedIntervalMs": -1})"), QZASIM_ERR_INVALID_ARGUMENT);
+  EXPECT_EQ(sim_.LoadScenario(R"({"feedIntervalMs": "0"})"), QZASIM_ERR_INVALID_ARGUMENT);
   EXPECT_EQ(sim_.Script("300001", R"({"result": "error", "code": "x"})"),
             QZASIM_ERR_INVALID_ARGUMENT);
   SignIn();  // the built-in user still signs in
   char16_t buffer[64] = {};
   EXPECT_EQ(QZA_GetAccount(0, buffer, sizeof(buffer)), 1000);
+  // and is still fed once a second
+  QZA_SetTRFieldString(u"11", u"InBlock1", u"jongcode", u"111110", 0);
+  ASSERT_GT(QZA_RegistAuto(window_, u"11"), 1000);
+  Run(3000);
+  EXPECT_EQ(Of(2031).size(), 3u);
+}
+
+// The scenario file of the API folder may set the feed clock: a run with nothing changing stops it
+// there, since the library feeds the program from inside its process.
+TEST_F(StandinTest, TheScenarioFileSetsTheFeedClockAndZeroStopsIt) {
+  struct Case {
+    const char* member;
+    size_t noticesIn3s;
+  };
+  const Case kCases[] = {{"", 3}, {R"("feedIntervalMs": 500,)", 6}, {R"("feedIntervalMs": 0,)", 0}};
+  const std::u16string folder = platform::Utf8ToUtf16(ApiFolder().string());
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.member);
+    sim_.Reset();
+    received_.clear();
+    ASSERT_TRUE(platform::WriteTextFile(
+        ApiFolder() / "scenario.json",
+        std::string("{") + c.member + R"("user": {"id": "kim", "password": "pw"},
+          "markets": {"0": [{"code": "111110", "name": "한빛전자", "price": 71000}]},
+          "feeds": {"11": {"111110": {"OutBlock1": {"jongcode": "111110", "curjuka": 71100}}}}})"));
+    ASSERT_EQ(QZA_Initial(u"simul.test", window_, folder.c_str(), 2024, 1), 1000);
+    ASSERT_EQ(QZA_Login(window_, u"kim", u"pw", u""), 1000);
+    Run();
+    QZA_SetTRFieldString(u"11", u"InBlock1", u"jongcode", u"111110", 0);
+    ASSERT_GT(QZA_RegistAuto(window_, u"11"), 1000);
+    Run(3000);
+    EXPECT_EQ(Of(2031).size(), c.noticesIn3s);
+    EXPECT_EQ(sim_.PushAuto("11", "111110", ""), 1);  // a pushed feed still arrives
+    Run();
+    EXPECT_EQ(Of(2031).size(), c.noticesIn3s + 1);
+  }
 }
 
 }  // namespace

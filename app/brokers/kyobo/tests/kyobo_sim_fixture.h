@@ -21,6 +21,9 @@ namespace kyobo_testing {
 
 using OpenApi::Libs::Kyobo::CustomCommAgent::TCustomCommAgent;
 
+// The first account of the stand-in's default scenario.
+inline constexpr const char* kAccount = "12345678901";
+
 // The stand-in's control interface, bound from the library the wrapper loads.
 struct Sim {
   explicit Sim(const std::filesystem::path& library) : module(platform::Module::Load(library)) {

@@ -39,7 +39,7 @@ using OpenApi::Libs::Types::HogaMan;
 using OpenApi::Libs::Types::THogaLines;
 using OpenApi::Libs::Types::TDepositInfo;
 
-constexpr const char* kAccount = "12345678901";
+using kyobo_testing::kAccount;
 constexpr const char* kPassword = "pw7781";
 
 TEST(KyoboConversions, StockFlagsAndMarketTypes) {

@@ -30,7 +30,7 @@ using Rq::RequestMan;
 using Rq::Custom::TCustomRequest;
 using Rq::Custom::TCustomTRRequest;
 
-constexpr const char* kAccount = "12345678901";
+using kyobo_testing::kAccount;
 constexpr const char* kSecret = "s3cret!pw";
 
 // A zero-filled record of `size` bytes with the given texts at their offsets.

@@ -85,3 +85,25 @@ TEST(FlatElementTest, NumbersReadExactlyAsTheirText) {
     EXPECT_EQ(BitsOf(read.real), BitsOf(expected));
   }
 }
+
+// A text that ends within a UTF-8 sequence is damaged where the sequence begins; the reading stays
+// within the text's bytes (the sanitizer tree sees any byte read past them) and gives the text
+// back at its length.
+TEST(FlatElementTest, TextCutWithinAUtf8SequenceIsDamagedWhereItBegins) {
+  const std::string before = R"([["0123456789abcdef"],[")";  // long enough for the heap
+  for (const std::string cut : {"\xEA", "\xEA\xB0", "\xF0\x9F\x98", "\xF4"}) {
+    SCOPED_TRACE(cut.size());
+    std::string text = before + cut;
+    text.shrink_to_fit();
+    const size_t size = text.size();
+    int handed = 0;
+    bool isArray = false;
+    std::string error;
+    EXPECT_FALSE(Data::Types::ReadFlatElements(
+        text, [&handed](const TFlatValue&) { ++handed; }, isArray, error));
+    EXPECT_EQ(handed, 1);
+    EXPECT_EQ(error, "parse error at byte " + std::to_string(before.size()) +
+                         ": Invalid encoding in string.");
+    EXPECT_EQ(text.size(), size);
+  }
+}

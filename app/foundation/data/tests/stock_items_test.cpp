@@ -427,6 +427,11 @@ TEST_F(StockItemsTest, LoadReadsTheFileAsTheDocumentOfItsText) {
        "[" + wide + R"(,["035420","N",[],1,2,3,4,5,6,7,8,9,0,[],{"a":[1]}]])"},
       {"an object for the code stops the load", R"([[{"a":1},"N",[],1,2,3,4,5,6,7,8,9,0]])"},
       {"scalars and objects between stocks", "[1,\"x\",{\"k\":[2]},null," + wide + "]"},
+      {"stocks on both sides of escapes",
+       "[" + FullElement(kSamsung).dump() + "," + odd + "," + FullElement(kHynix).dump() + "]"},
+      {"spaces and line breaks between values", Master({kSamsung, kNaver}).dump(1)},
+      {"an array for the code stops the load",
+       "[" + FullElement(kNaver).dump() + R"(,[[1],"N",[],1,2,3,4,5,6,7,8,9,0]])"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

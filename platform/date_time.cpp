@@ -353,9 +353,7 @@ TDateTime CoarseNow() {
     const char* names[2] = {nullptr, nullptr};
     TDateTime value = 0;
   };
-  // Initial-exec: the programs load this library at their start (a library opened later finds
-  // room in the static block's reserve), so the value is read without a call to find it.
-  [[gnu::tls_model("initial-exec")]] thread_local Last last;
+  thread_local Last last;
   const int64_t unixMs = UnixMsOfSystemTime(CoarseSystemNow());
   if (unixMs != last.unixMs || timezone != last.zone || tzname[0] != last.names[0] ||
       tzname[1] != last.names[1]) {

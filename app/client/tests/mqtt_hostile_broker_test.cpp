@@ -83,10 +83,12 @@ class MqttHostileBrokerTest : public ::testing::Test {
     for (const std::string& line : log_) all += line + "\n";
     return all;
   }
-  // The watchdog's next tick connects again; the second connection is served.
+  // The watchdog's next tick connects again and a later connection is served. A tick that came
+  // while the test still advanced the clock may have begun an attempt that this tick gives up,
+  // so the broker may count more than two connections.
   void ExpectReconnected(const ScriptedMqttBroker& broker) {
     vloop_.Advance(5000ms);
-    ASSERT_TRUE(WaitFor([&] { return client_->IsConnected() && broker.Connects() == 2; }))
+    ASSERT_TRUE(WaitFor([&] { return client_->IsConnected() && broker.Connects() >= 2; }))
         << Log();
   }
   void ExpectReconnected() { ExpectReconnected(broker_); }

@@ -27,9 +27,12 @@ TEST_F(MqttWriteTimeoutTest, APublishNotWrittenWithinTenSecondsGivesTheConnectio
   Advance(9999ms);
   EXPECT_TRUE(errors.empty());
   Advance(1ms);
-  // The publish also gets some real seconds before it counts as stalled.
+  // The publish also gets some real seconds before it counts as stalled. What the sockets'
+  // buffers take in may count as written, and the watch then starts again for what waits:
+  // steps of a tenth of a second let those ten seconds pass in a few real ones, on a busy
+  // machine too.
   ASSERT_TRUE(WaitFor([&] {
-    Advance(10ms);
+    Advance(100ms);
     return !errors.empty();
   }));
   EXPECT_EQ(errors, "Write timed out");

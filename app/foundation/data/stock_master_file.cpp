@@ -23,11 +23,20 @@ constexpr size_t kFinanceDataPos = 15;
 class MasterStockHandler
     : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, MasterStockHandler> {
  public:
-  MasterStockHandler(const rapidjson::StringStream& stream,
+  // Where a stream stands in what it reads: the quick scan's stream and the general reader's
+  // in-place one alike.
+  struct TPlace {
+    const char* const* next;
+    const char* head;
+    size_t Tell() const { return static_cast<size_t>(*next - head); }
+  };
+
+  // `text` is the file's text as it was, for an element read once more.
+  MasterStockHandler(std::string_view text, TPlace place,
                      const std::function<void(const TMasterValue&)>& stock,
                      const std::function<void(const TFlatValue&)>& other,
                      const std::function<void(std::string_view)>& ahead)
-      : stream_(stream), stock_(stock), other_(other), ahead_(ahead) {}
+      : text_(text), place_(place), stock_(stock), other_(other), ahead_(ahead) {}
 
   bool IsArray() const { return is_array_; }
   bool TooDeep() const { return too_deep_; }
@@ -191,7 +200,7 @@ class MasterStockHandler
 
   void BeginElement() {
     level_ = kInElement;
-    element_begin_ = stream_.Tell() - 1;  // the stream stands after the '['
+    element_begin_ = place_.Tell() - 1;  // the stream stands after the '['
     whole_ = true;
     stock_table_.texts_.clear();
     stock_table_.root_.kind = TFlatKind::Array;
@@ -232,12 +241,12 @@ class MasterStockHandler
       stock_(stock_table_.Root());
       return;
     }
-    // Read once more from the element's text, which the parse has left as it was.
-    const size_t end = stream_.Tell();
+    // Read once more from the element's text as it was.
+    const size_t end = place_.Tell();
     std::string one;
     one.reserve(end - element_begin_ + 2);
     one += '[';
-    one.append(stream_.head_ + element_begin_, end - element_begin_);
+    one.append(text_.data() + element_begin_, end - element_begin_);
     one += ']';
     bool isArray = false;
     std::string error;
@@ -247,7 +256,8 @@ class MasterStockHandler
     }
   }
 
-  const rapidjson::StringStream& stream_;
+  std::string_view text_;
+  TPlace place_;
   const std::function<void(const TMasterValue&)>& stock_;
   const std::function<void(const TFlatValue&)>& other_;
   const std::function<void(std::string_view)>& ahead_;
@@ -316,10 +326,12 @@ bool ReaderTakesNumber(std::string_view text) {
   char buffer[kQuickNumberLength + 1];
   text.copy(buffer, text.size());
   buffer[text.size()] = '\0';
-  rapidjson::StringStream stream(buffer);
+  // In place, as the general reading below reads.
+  rapidjson::InsituStringStream stream(buffer);
   Accept accept;
   rapidjson::Reader reader;
-  return !reader.Parse<rapidjson::kParseNumbersAsStringsFlag>(stream, accept).IsError();
+  constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
+  return !reader.Parse<kFlags>(stream, accept).IsError();
 }
 
 // The number at p; null where the scan stops. Short whole numbers and decimals are read in the
@@ -469,26 +481,27 @@ bool ReadMasterStocks(const std::string& text,
   size_t handed = 0;
   {
     rapidjson::StringStream stream(text.c_str());
-    MasterStockHandler handler(stream, stock, other, ahead);
+    MasterStockHandler handler(text, {&stream.src_, stream.head_}, stock, other, ahead);
     if (ScanQuickly(stream, handler)) {
       isArray = true;
       return true;
     }
     handed = handler.Handed();
   }
-  // A copy with zeros after the text keeps the reading of a UTF-8 sequence cut short within it
-  // (kJsonReadPastEnd).
-  std::string padded;
-  padded.reserve(text.size() + kJsonReadPastEnd);
-  padded.append(text).append(kJsonReadPastEnd, '\0');
-  rapidjson::StringStream stream(padded.c_str());
-  MasterStockHandler handler(stream, stock, other, ahead);
+  // The general reader reads a copy in place: its copying form grows its stack from a null
+  // pointer, which is undefined. Zeros after the text keep the reading of a UTF-8 sequence cut
+  // short within it (kJsonReadPastEnd).
+  std::string copy;
+  copy.reserve(text.size() + kJsonReadPastEnd);
+  copy.append(text).append(kJsonReadPastEnd, '\0');
+  rapidjson::InsituStringStream stream(copy.data());
+  MasterStockHandler handler(text, {&stream.src_, stream.head_}, stock, other, ahead);
   handler.PassOver(handed);
   rapidjson::Reader reader;
   // The recursive reader: the handler ends the parse at kMaxJsonDepth (Nest), so its recursion
   // stays shallow.
-  constexpr unsigned kFlags =
-      rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
+  constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag |
+                              rapidjson::kParseValidateEncodingFlag;
   const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, handler);
   isArray = handler.IsArray();
   if (result) return true;

@@ -201,9 +201,12 @@ std::string FilterFrameText(int i) {
   return frame + tail;
 }
 
+// As the websocket's reader hands them over: with the fast parser's padding room after the text.
 std::vector<std::string> FilterFrameTexts() {
   std::vector<std::string> texts;
-  for (int i = 0; i < kFilterFrames; ++i) texts.push_back(FilterFrameText(i));
+  for (int i = 0; i < kFilterFrames; ++i) {
+    texts.push_back(Data::Types::PaddedFrameText(FilterFrameText(i)));
+  }
   return texts;
 }
 
@@ -289,7 +292,7 @@ void BM_FilterFramesFastReadOnly(benchmark::State& state) {
   size_t next = 0;
   for (auto _ : state) {
     Data::Types::TFrameValue frame;
-    if (!parser.Parse(texts[next], frame)) std::abort();
+    if (!parser.ParseInPlace(texts[next], frame)) std::abort();
     Shared::Data::Items::TKWFilterData data;
     data.FromFrame(frame[1][3]);
     benchmark::DoNotOptimize(data.FilterId);

@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include <algorithm>
+#include <ctime>
 
 namespace platform {
 namespace {
@@ -18,6 +19,13 @@ RealClock& TheRealClock() {
 
 std::atomic<Clock*> g_default_clock{nullptr};
 
+SystemTime RealCoarseSystemNow() {
+  timespec now{};
+  if (clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) return std::chrono::system_clock::now();
+  return SystemTime(std::chrono::duration_cast<SystemTime::duration>(
+      std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec)));
+}
+
 }  // namespace
 
 Duration RealClock::Monotonic() const {
@@ -25,6 +33,8 @@ Duration RealClock::Monotonic() const {
 }
 
 SystemTime RealClock::SystemNow() const { return std::chrono::system_clock::now(); }
+
+SystemTime RealClock::CoarseSystemNow() const { return RealCoarseSystemNow(); }
 
 VirtualClock::VirtualClock(SystemTime start) : system_offset_us_(ToMicros(start)) {}
 
@@ -102,5 +112,10 @@ Clock& DefaultClock() {
 }
 
 void SetDefaultClock(Clock* clock) { g_default_clock.store(clock); }
+
+SystemTime CoarseSystemNow() {
+  const Clock* clock = g_default_clock.load();
+  return clock ? clock->CoarseSystemNow() : RealCoarseSystemNow();
+}
 
 }  // namespace platform

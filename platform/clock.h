@@ -31,6 +31,9 @@ class Clock {
   virtual Duration Monotonic() const = 0;
   // Wall time (UTC).
   virtual SystemTime SystemNow() const = 0;
+  // Wall time to the system clock's tick (a few milliseconds behind at most), cheaper to read:
+  // for stamps that need no finer time. A clock without such a tick gives SystemNow.
+  virtual SystemTime CoarseSystemNow() const { return SystemNow(); }
   // False for a virtual clock: a loop on it waits only for posted work, never for time.
   virtual bool AdvancesByItself() const = 0;
   virtual void AddListener(ClockListener* listener) {}
@@ -41,6 +44,7 @@ class RealClock final : public Clock {
  public:
   Duration Monotonic() const override;
   SystemTime SystemNow() const override;
+  SystemTime CoarseSystemNow() const override;
   bool AdvancesByItself() const override { return true; }
 };
 
@@ -79,5 +83,7 @@ void SetDefaultClock(Clock* clock);
 
 // Wall time of the default clock.
 inline SystemTime SystemNow() { return DefaultClock().SystemNow(); }
+// The default clock's CoarseSystemNow; the real clock's is read without the virtual call.
+SystemTime CoarseSystemNow();
 
 }  // namespace platform

@@ -344,6 +344,24 @@ int SecondOfTheDay(TDateTime value) {
 
 TDateTime Now() { return FromLinearMs(LocalLinearOfNowMs(UnixMsOfSystemTime(SystemNow()))); }
 
+// The tick moves every few milliseconds while lists change many times in between: the value of
+// the tick is kept until the tick moves or tzset installs another zone.
+TDateTime CoarseNow() {
+  struct Last {
+    int64_t unixMs = INT64_MIN;
+    long zone = 0;
+    const char* names[2] = {nullptr, nullptr};
+    TDateTime value = 0;
+  };
+  thread_local Last last;
+  const int64_t unixMs = UnixMsOfSystemTime(CoarseSystemNow());
+  if (unixMs != last.unixMs || timezone != last.zone || tzname[0] != last.names[0] ||
+      tzname[1] != last.names[1]) {
+    last = Last{unixMs, timezone, {tzname[0], tzname[1]}, FromLinearMs(LocalLinearOfNowMs(unixMs))};
+  }
+  return last.value;
+}
+
 TDateTime Date() { return DateOf(Now()); }
 
 TDateTime Time() { return TimeOf(Now()); }

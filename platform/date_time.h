@@ -72,6 +72,9 @@ int SecondOfTheDay(TDateTime value);
 
 // Wall time of the default clock, local (Now, Date, Time) or UTC (NowUTC), to the millisecond.
 TDateTime Now();
+// Now to the default clock's tick (a few milliseconds), read at a fraction of Now's cost: for
+// stamps that need no finer time.
+TDateTime CoarseNow();
 TDateTime Date();
 TDateTime Time();
 TDateTime NowUTC();

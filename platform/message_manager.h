@@ -3,12 +3,15 @@
 // sending thread, to the subscribers of the message's exact class in subscription order.
 // Delivery works on a snapshot, so subscribing or unsubscribing inside a listener is safe; a
 // listener unsubscribed during a delivery is not called by it any more. Exceptions of a listener
-// reach the sender.
+// reach the sender. Any thread; a send takes the manager's lock once.
 
+#include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -60,14 +63,42 @@ class TMessageManager {
 
  private:
   struct Subscription {
-    SubscriptionId id;
+    SubscriptionId id = 0;
     Listener listener;
-    bool active = true;  // cleared under mutex_ when unsubscribed
+    std::atomic<bool> active{true};  // cleared by Unsubscribe, read by deliveries without mutex_
+  };
+  using Subscribers = std::vector<std::shared_ptr<Subscription>>;
+  // One message class. A delivery keeps the list it found; a change replaces the list rather
+  // than editing it, so that the snapshot costs one reference and no copy (copy on write).
+  struct ClassEntry {
+    std::shared_ptr<const Subscribers> subscribers;  // null: none
+  };
+  // Entries by the address of a type_info: the quick way to the entry of a message sent before.
+  // One class may have several type_info objects (one per shared library); each finds the entry
+  // of the class's name. Open addressing, never shrinks; the entries never move.
+  class ClassIndex {
+   public:
+    ClassEntry* Find(const std::type_info* type) const;
+    void Insert(const std::type_info* type, ClassEntry* entry);
+
+   private:
+    struct Slot {
+      const std::type_info* type = nullptr;
+      ClassEntry* entry = nullptr;
+    };
+    size_t SlotOf(const std::type_info* type) const;
+    std::vector<Slot> slots_;  // a power of two in size, or empty
+    size_t count_ = 0;
   };
 
-  mutable std::mutex mutex_;  // guards next_id_, subscriptions_ and Subscription::active
+  // The entry of a class, made when it is first asked for; under mutex_.
+  ClassEntry& EntryOf(const std::type_info& type);
+
+  mutable std::mutex mutex_;  // guards next_id_, classes_ and index_
   SubscriptionId next_id_ = 1;
-  std::unordered_map<std::type_index, std::vector<std::shared_ptr<Subscription>>> subscriptions_;
+  // By the class's name. Kept once made, also when no subscriber is left.
+  std::unordered_map<std::type_index, ClassEntry> classes_;
+  ClassIndex index_;
 };
 
 }  // namespace platform

@@ -180,7 +180,7 @@ void TClientCore::BindTransports() {
   ws.SetOnCmd([this](const TWSConnection&, const std::string&, const TJsonArray&, int cmd,
                      const TJsonArray& dataJA) { ProcessCmd(cmd, dataJA); });
   ws.SetOnFrameText(
-      [this](const TWSConnection&, std::string_view text) { return ProcessFrameText(text); });
+      [this](const TWSConnection&, const std::string& text) { return ProcessFrameText(text); });
   ws.SetOnCmdChannelPublish([this](const TWSConnection&, const std::string&, const TJsonArray&,
                                    const std::string& channelId, int dataCmd,
                                    const TJsonArray& dataJA) {

@@ -108,8 +108,10 @@ class TClientCore {
   // The fast road of a data websocket frame's text: the data-item changes and items (196, 198,
   // as commands or channel publishes) of the lists whose records read from the fast parser,
   // handled without a JSON document. False, with nothing done, for every other frame and for
-  // one whose elements are not all of their kinds: those take the document road.
-  bool ProcessFrameText(std::string_view text);
+  // one whose elements are not all of their kinds: those take the document road. A text with
+  // the padding's room after it (frame_text.h), as the websocket's reader hands it, is parsed
+  // where it lies.
+  bool ProcessFrameText(const std::string& text);
 
   // ----- The transports' events (bound by the constructor) -----
   void DoWSConnect();

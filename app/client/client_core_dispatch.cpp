@@ -687,15 +687,16 @@ using Data::Types::TFrameValue;
 
 // A whole number of a frame within int; false for any other value, which the document road reads
 // (or refuses) by its own rules.
-bool FrameInt(const TFrameValue& value, int& out) {
-  const Data::Types::TFrameScalar scalar = value.Scalar();
+[[gnu::flatten]] bool FrameInt(TFrameValue value, int& out) {
   int64_t wide = 0;
-  switch (scalar.kind) {
-    case TFlatKind::Integer: wide = scalar.integer; break;
-    case TFlatKind::Unsigned:
-      if (scalar.unsigned_ > static_cast<uint64_t>(INT32_MAX)) return false;
-      wide = static_cast<int64_t>(scalar.unsigned_);
+  switch (value.Kind()) {
+    case TFlatKind::Integer: wide = value.Integer(); break;
+    case TFlatKind::Unsigned: {
+      const uint64_t whole = value.Unsigned();
+      if (whole > static_cast<uint64_t>(INT32_MAX)) return false;
+      wide = static_cast<int64_t>(whole);
       break;
+    }
     default: return false;
   }
   if (wide < INT32_MIN || wide > INT32_MAX) return false;
@@ -704,12 +705,12 @@ bool FrameInt(const TFrameValue& value, int& out) {
 }
 
 // [DataId, ItemId, ChangeType, item], as ProcessDataItemChange reads it.
-bool ProcessFrameItemChange(const TFrameValue& dataJA) {
+bool ProcessFrameItemChange(TFrameValue dataJA) {
   int dataId = 0;
   int changeValue = 0;
   TItemChangeType changeType;
-  if (dataJA.size() < 4) return false;
   Data::Types::TFrameElements elements(dataJA);
+  if (elements.Count() < 4) return false;
   const TFrameValue dataIdValue = elements.At(0);
   const TFrameValue itemIdValue = elements.At(1);
   const TFrameValue changeTypeValue = elements.At(2);
@@ -724,15 +725,15 @@ bool ProcessFrameItemChange(const TFrameValue& dataJA) {
       (IsAddOrUpdate(changeType) && !itemJA.is_array())) {
     return false;
   }
-  return route->Frame.Change(changeType, itemJA, std::string(itemIdValue.Text()));
+  return route->Frame.Change(changeType, itemJA, itemIdValue.Text());
 }
 
 // [DataId, ItemId, item, ExtraI], as ProcessDataItem reads it.
-bool ProcessFrameItem(const TFrameValue& dataJA) {
+bool ProcessFrameItem(TFrameValue dataJA) {
   int dataId = 0;
   int extraI = 0;
-  if (dataJA.size() < 4) return false;
   Data::Types::TFrameElements elements(dataJA);
+  if (elements.Count() < 4) return false;
   const TFrameValue dataIdValue = elements.At(0);
   const TFrameValue itemJA = elements.At(2);
   if (!FrameInt(dataIdValue, dataId) || !FrameInt(elements.At(3), extraI)) return false;
@@ -741,8 +742,7 @@ bool ProcessFrameItem(const TFrameValue& dataJA) {
   return route->Frame.Item(itemJA);
 }
 
-bool ProcessFrameData(int dataCmd, const TFrameValue& dataJA) {
-  if (!dataJA.is_array()) return false;
+bool ProcessFrameData(int dataCmd, TFrameValue dataJA) {
   switch (dataCmd) {
     case ProtoCmd::kDataItemChange: return ProcessFrameItemChange(dataJA);
     case ProtoCmd::kDataItem: return ProcessFrameItem(dataJA);
@@ -795,20 +795,21 @@ bool MayBeFrameData(std::string_view text) {
 
 }  // namespace
 
-bool TClientCore::ProcessFrameText(std::string_view text) {
+bool TClientCore::ProcessFrameText(const std::string& text) {
   if (!MayBeFrameData(text)) return false;
   // One parser per thread that reads frames; its tape is reused from frame to frame.
   thread_local Data::Types::TFrameParser parser;
   TFrameValue frame;
-  if (!parser.Parse(text, frame) || frame.size() < 2) return false;
+  if (!parser.ParseInPlace(text, frame)) return false;
   Data::Types::TFrameElements elements(frame);
+  if (elements.Count() < 2) return false;
   int code = 0;
   if (!FrameInt(elements.At(0), code)) return false;
   // The data websocket's classification (ClassifyFrame): [cmd, data] or
   // [3, channelId, dataCmd, data].
   if (code > ProtoCmd::kChannelPublish) return ProcessFrameData(code, elements.At(1));
   int dataCmd = 0;
-  if (code != ProtoCmd::kChannelPublish || frame.size() < 4 ||
+  if (code != ProtoCmd::kChannelPublish || elements.Count() < 4 ||
       elements.At(1).Kind() != TFlatKind::String || !FrameInt(elements.At(2), dataCmd)) {
     return false;
   }

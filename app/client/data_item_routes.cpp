@@ -1,6 +1,7 @@
 #include "app/client/data_item_routes.h"
 
 #include <array>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -231,7 +232,7 @@ using RecordOf = std::remove_cvref_t<decltype(Accessor().Item(std::string())->Da
 
 // The record read from a frame's value; false when it does not read.
 template <auto Accessor>
-bool ReadFrameRecord(const Data::Types::TFrameValue& itemJA, RecordOf<Accessor>& data) {
+bool ReadFrameRecord(Data::Types::TFrameValue itemJA, RecordOf<Accessor>& data) {
   try {
     data.FromFrame(itemJA);
     return true;
@@ -240,14 +241,53 @@ bool ReadFrameRecord(const Data::Types::TFrameValue& itemJA, RecordOf<Accessor>&
   }
 }
 
+// The record a frame is read into, one per list and thread, kept from frame to frame: its texts
+// keep their buffers, and moving it into an item gives it the item's old ones, so that a change
+// allocates nothing. The reader starts from the empty record whatever it held. A frame read
+// while that record is in use (by a listener of the change) reads into one of its own.
+template <class R>
+class TFrameRecord {
+ public:
+  TFrameRecord() : reused_(Reused()) {
+    if (!reused_.busy) {
+      reused_.busy = true;
+      record_ = &reused_.record;
+      return;
+    }
+    record_ = &own_.emplace();
+  }
+  ~TFrameRecord() {
+    if (!own_) reused_.busy = false;
+  }
+  TFrameRecord(const TFrameRecord&) = delete;
+  TFrameRecord& operator=(const TFrameRecord&) = delete;
+
+  R& Get() { return *record_; }
+
+ private:
+  struct TReused {
+    R record;
+    bool busy = false;
+  };
+  static TReused& Reused() {
+    thread_local TReused reused;
+    return reused;
+  }
+
+  TReused& reused_;
+  std::optional<R> own_;
+  R* record_ = nullptr;
+};
+
 // As ChangeItem: the list's ProcessItemChange reads the item also for a removal.
 template <auto Accessor>
-bool ChangeFrameItem(TItemChangeType changeType, const Data::Types::TFrameValue& itemJA,
-                     const std::string& itemId) {
-  RecordOf<Accessor> data;
+bool ChangeFrameItem(TItemChangeType changeType, Data::Types::TFrameValue itemJA,
+                     std::string_view itemId) {
+  TFrameRecord<RecordOf<Accessor>> record;
+  RecordOf<Accessor>& data = record.Get();
   if (!ReadFrameRecord<Accessor>(itemJA, data)) return false;
   if (changeType == TItemChangeType::icRemove) {
-    Accessor().Remove(itemId);
+    Accessor().Remove(std::string(itemId));
   } else {
     Accessor().AddOrUpdate(std::move(data));
   }
@@ -255,8 +295,8 @@ bool ChangeFrameItem(TItemChangeType changeType, const Data::Types::TFrameValue&
 }
 
 template <auto Accessor>
-bool ChangeFrameItemSorted(TItemChangeType changeType, const Data::Types::TFrameValue& itemJA,
-                           const std::string& itemId) {
+bool ChangeFrameItemSorted(TItemChangeType changeType, Data::Types::TFrameValue itemJA,
+                           std::string_view itemId) {
   if (!ChangeFrameItem<Accessor>(changeType, itemJA, itemId)) return false;
   Accessor().SortEx();
   return true;
@@ -264,8 +304,9 @@ bool ChangeFrameItemSorted(TItemChangeType changeType, const Data::Types::TFrame
 
 // As ProcessItem.
 template <auto Accessor>
-bool ProcessFrameItem(const Data::Types::TFrameValue& itemJA) {
-  RecordOf<Accessor> data;
+bool ProcessFrameItem(Data::Types::TFrameValue itemJA) {
+  TFrameRecord<RecordOf<Accessor>> record;
+  RecordOf<Accessor>& data = record.Get();
   if (!ReadFrameRecord<Accessor>(itemJA, data)) return false;
   auto& items = Accessor();
   bool isChanged = false;
@@ -277,7 +318,7 @@ bool ProcessFrameItem(const Data::Types::TFrameValue& itemJA) {
 // The frame road of a list whose records read from frames; none for another list.
 template <auto Accessor>
 constexpr TFrameItemRoute FrameRoute(bool withItem) {
-  if constexpr (requires(RecordOf<Accessor>& data, const Data::Types::TFrameValue& value) {
+  if constexpr (requires(RecordOf<Accessor>& data, Data::Types::TFrameValue value) {
                   data.FromFrame(value);
                 }) {
     return {&ChangeFrameItem<Accessor>, withItem ? &ProcessFrameItem<Accessor> : nullptr};

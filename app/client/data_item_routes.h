@@ -5,13 +5,11 @@
 // command has no effect on that DataId. User-interface thread.
 
 #include <string>
+#include <string_view>
 
+#include "app/foundation/data/frame_value.h"  // values travel by value: folder-internal header
 #include "app/foundation/data/login_push_types.h"
 #include "app/foundation/json_types.h"
-
-namespace Data::Types {
-class TFrameValue;
-}
 
 namespace client_detail {
 
@@ -21,10 +19,10 @@ namespace client_detail {
 // it. Null where the records take only the document road.
 struct TFrameItemRoute {
   // 196 as Change.
-  bool (*Change)(TItemChangeType changeType, const Data::Types::TFrameValue& itemJA,
-                 const std::string& itemId);
+  bool (*Change)(TItemChangeType changeType, Data::Types::TFrameValue itemJA,
+                 std::string_view itemId);
   // 198 as Item.
-  bool (*Item)(const Data::Types::TFrameValue& itemJA);
+  bool (*Item)(Data::Types::TFrameValue itemJA);
 };
 
 struct TDataItemRoute {

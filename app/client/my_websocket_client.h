@@ -77,7 +77,8 @@ class TMyWebSocketClient : private client_detail::WsLinkOwner {
       int channelCmd, const std::string& channelId, int dataCmd, const TJsonArray& data)>;
   // Takes a received frame's text before it is parsed into a document; true when it handled the
   // frame whole, which then takes no further road and fires no command event.
-  using TOnFrameText = std::function<bool(const TWSConnection& connection, std::string_view text)>;
+  using TOnFrameText =
+      std::function<bool(const TWSConnection& connection, const std::string& text)>;
   using TOnCmdChannelPublish = std::function<void(
       const TWSConnection& connection, const std::string& text, const TJsonArray& frame,
       const std::string& channelId, int dataCmd, const TJsonArray& data)>;

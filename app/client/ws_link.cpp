@@ -13,6 +13,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include "app/foundation/data/frame_text.h"
+
 namespace client_detail {
 
 namespace asio = boost::asio;
@@ -211,7 +213,12 @@ class WsLink::Impl::Session : public std::enable_shared_from_this<Session> {
       return End();
     }
     impl_.frames_received->fetch_add(1, std::memory_order_acq_rel);
-    std::string payload = beast::buffers_to_string(buffer_.data());
+    // Room after the text for the frame reader's padding, so it parses the text where it lies.
+    std::string payload = Data::Types::FrameTextBuffer(buffer_.size());
+    const auto received = buffer_.data();
+    for (const auto piece : beast::buffers_range_ref(received)) {
+      payload.append(static_cast<const char*>(piece.data()), piece.size());
+    }
     buffer_.consume(buffer_.size());
     if (ws_.got_text()) {
       impl_.sink->OnLinkText(id_, std::move(payload));

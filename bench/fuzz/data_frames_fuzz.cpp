@@ -22,6 +22,7 @@
 #include "app/client/my_protocols.h"
 #include "app/client/my_websocket_client.h"
 #include "app/foundation/json_util.h"
+#include "app/foundation/data/frame_text.h"
 #include "app/foundation/data/stock_items.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -124,7 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Harness harness;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   if (!IsFrameText(text)) return 0;
-  Tolerate([&] { harness.core->ProcessFrameText(text); });
+  // As the websocket's reader hands the text over, with the fast parser's padding room after it.
+  const std::string paddedText = Data::Types::PaddedFrameText(text);
+  Tolerate([&] { harness.core->ProcessFrameText(paddedText); });
   // As the clients parse: a document nested too deep is dropped like one that does not parse.
   const TJsonArray frame = ParseJsonText(text);
   if (!frame.is_array()) return 0;

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes as a data-server array to the record readers and to a keyed collection:
 // whole-list replacement, pushed changes and the array round trip; and the shared data records
-// read by their field tables from the document and from the fast parser's frame, which must agree.
+// read by their field tables from the document and from the fast parser's frame, into a fresh
+// record and into one kept from input to input, which must all agree.
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
@@ -48,14 +49,31 @@ std::string ReadBack(const Value& value, Read read) {
   return record.ToJA().dump();
 }
 
+// The same read into one record kept from input to input, as the frame road keeps one per list:
+// nothing of an earlier input may show.
+template <class Record>
+std::string ReadBackReused(const Data::Types::TFrameValue& frame) {
+  static Record reused;
+  try {
+    reused.FromFrame(frame);
+  } catch (const EJsonConvertError&) {
+    return "!";
+  }
+  return reused.ToJA().dump();
+}
+
+template <class Record>
+bool SameOnEveryRoad(const TJsonArray& ja, const Data::Types::TFrameValue& frame) {
+  const std::string document =
+      ReadBack<Record>(ja, [](Record& r, const TJsonArray& v) { r.FromJA(v); });
+  const std::string fresh = ReadBack<Record>(
+      frame, [](Record& r, const Data::Types::TFrameValue& v) { r.FromFrame(v); });
+  return document == fresh && ReadBackReused<Record>(frame) == fresh;
+}
+
 template <class... Records>
 void CompareRoads(const TJsonArray& ja, const Data::Types::TFrameValue& frame) {
-  const bool same =
-      ((ReadBack<Records>(ja, [](Records& r, const TJsonArray& v) { r.FromJA(v); }) ==
-        ReadBack<Records>(frame,
-                          [](Records& r, const Data::Types::TFrameValue& v) { r.FromFrame(v); })) &&
-       ...);
-  if (!same) std::abort();
+  if (!(SameOnEveryRoad<Records>(ja, frame) && ...)) std::abort();
 }
 
 }  // namespace

@@ -195,7 +195,21 @@ TEST_F(DateTimeSeoulTest, NowFollowsTheDefaultClock) {
   EXPECT_EQ(Date(), EncodeDate(2026, 1, 6));
   EXPECT_EQ(Text(DecodeDateTime(Time())), "1899-12-30 00:00:01.500");
   EXPECT_EQ(NowUTC(), EncodeDateTime(2026, 1, 5, 15, 0, 1, 500));
+  // A virtual clock has no tick: the cheap read is the exact one.
+  EXPECT_EQ(CoarseNow(), Now());
   SetDefaultClock(nullptr);
+}
+
+// The real clock's cheap read lags by at most its tick (10 ms at the slowest kernel rate) and
+// never runs ahead.
+TEST(DateTimeNow, CoarseNowIsWithinATickOfNow) {
+  constexpr TDateTime kTick = 10.0 / 86400000.0;
+  constexpr TDateTime kMillisecond = 1.0 / 86400000.0;
+  const TDateTime before = Now();
+  const TDateTime coarse = CoarseNow();
+  const TDateTime after = Now();
+  EXPECT_GE(coarse, before - kTick - kMillisecond);
+  EXPECT_LE(coarse, after + kMillisecond);
 }
 
 TEST(DateTimeTest, Iso8601WritesUtcAsItIs) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -102,6 +104,73 @@ TEST_F(MessageManagerTest, SendWithoutSubscribersDoesNothing) {
   manager_.SendMessage(this, TMsgA{});
   EXPECT_TRUE(log_.empty());
   EXPECT_EQ(&TMessageManager::DefaultManager(), &TMessageManager::DefaultManager());
+}
+
+// Changes inside a delivery replace the list the delivery holds: a nested send sees the changed
+// list, the outer delivery goes on with its own, minus whom it lost, and later sends keep the
+// changes.
+TEST_F(MessageManagerTest, ChangesDuringDeliveryReachNestedAndLaterSendsOnly) {
+  TMessageManager::SubscriptionId third = 0;
+  manager_.Subscribe<TMsgA>([&](const void*, const TMsgA& m) {
+    log_.push_back("first" + std::to_string(m.value));
+    if (m.value != 1) return;
+    manager_.Unsubscribe<TMsgA>(third);
+    manager_.Subscribe<TMsgA>(
+        [&](const void*, const TMsgA& n) { log_.push_back("new" + std::to_string(n.value)); });
+    TMsgA inner;
+    inner.value = 2;
+    manager_.SendMessage(this, inner);
+  });
+  manager_.Subscribe<TMsgA>(
+      [&](const void*, const TMsgA& m) { log_.push_back("second" + std::to_string(m.value)); });
+  third = manager_.Subscribe<TMsgA>(
+      [&](const void*, const TMsgA& m) { log_.push_back("third" + std::to_string(m.value)); });
+  TMsgA outer;
+  outer.value = 1;
+  manager_.SendMessage(this, outer);
+  EXPECT_EQ(log_, (std::vector<std::string>{"first1", "first2", "second2", "new2", "second1"}));
+  log_.clear();
+  outer.value = 3;
+  manager_.SendMessage(this, outer);
+  EXPECT_EQ(log_, (std::vector<std::string>{"first3", "second3", "new3"}));
+}
+
+// A class sent before anyone listens, and one whose listeners all left, are found again by the
+// next subscription.
+TEST_F(MessageManagerTest, SubscribersAfterSendsWithoutAnyAreReached) {
+  manager_.SendMessage(this, TMsgA{});
+  const auto first = manager_.Subscribe<TMsgA>([&](const void*, const TMsgA&) { log_.push_back("1"); });
+  manager_.SendMessage(this, TMsgA{});
+  manager_.Unsubscribe<TMsgA>(first);
+  EXPECT_FALSE(manager_.HasSubscribers(typeid(TMsgA)));
+  manager_.SendMessage(this, TMsgA{});
+  manager_.Subscribe<TMsgA>([&](const void*, const TMsgA&) { log_.push_back("2"); });
+  EXPECT_TRUE(manager_.HasSubscribers(typeid(TMsgA)));
+  manager_.SendMessage(this, TMsgA{});
+  EXPECT_EQ(log_, (std::vector<std::string>{"1", "2"}));
+}
+
+// A delivery on another thread, held inside its first listener, skips a listener unsubscribed
+// meanwhile and does not call one subscribed meanwhile.
+TEST_F(MessageManagerTest, UnsubscribedFromAnotherThreadDuringDeliveryIsSkipped) {
+  std::promise<void> entered;
+  std::promise<void> resume;
+  std::vector<std::string> delivered;  // written by the delivering thread only
+  manager_.Subscribe<TMsgA>([&](const void*, const TMsgA&) {
+    delivered.push_back("first");
+    entered.set_value();
+    resume.get_future().wait();
+  });
+  const auto second =
+      manager_.Subscribe<TMsgA>([&](const void*, const TMsgA&) { delivered.push_back("second"); });
+  manager_.Subscribe<TMsgA>([&](const void*, const TMsgA&) { delivered.push_back("third"); });
+  std::thread sender([&] { manager_.SendMessage(this, TMsgA{}); });
+  entered.get_future().wait();
+  manager_.Unsubscribe<TMsgA>(second);
+  manager_.Subscribe<TMsgA>([&](const void*, const TMsgA&) { delivered.push_back("late"); });
+  resume.set_value();
+  sender.join();
+  EXPECT_EQ(delivered, (std::vector<std::string>{"first", "third"}));
 }
 
 }  // namespace

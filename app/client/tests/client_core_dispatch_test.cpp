@@ -19,6 +19,7 @@
 #include "app/foundation/data/custom_items.h"
 #include "app/foundation/data/daily_series_lists.h"
 #include "app/foundation/data/day_ma_items.h"
+#include "app/foundation/data/frame_text.h"
 #include "app/foundation/data/global_data.h"
 #include "app/foundation/data/index_day_charts.h"
 #include "app/foundation/data/logic_items.h"
@@ -754,6 +755,11 @@ TEST_F(ClientCoreDispatchTest, FrameRoadLeavesTheListsAsTheDocumentRoadDoes) {
       {R"([198,[236,"1",[1,2500.5,-3,-0.1,1210,-300,2490,2510,2480,2503],0]])", true},
       {R"([198,[236,"1",[1,2501.5,-3,-0.1,1310,-300,2490,2510,2480,2503],0]])", true},
       {R"([196,[240,"e1|3|",0,["e1",3,"돌파","api"]]])", true},
+      // Read into the record the frame before used: none of its values may stay.
+      {R"([196,[240,"e1|4|",0,["e1",4,"급등"]]])", true},
+      {R"([196,[240,"e1|5|",0,["e2","five","급락","api"]]])", false},
+      {R"([196,[240,"e1|6|",0,["e1",6]]])", true},
+      {R"([196,[240,"e1|3|",2,["e1",3]]])", true},
       {R"([196,[510,"0931",0,["0931",2501]]])", true},
       {R"([196,[510,"0930",0,["0930",2500,1]]])", true},
       {R"([196,[60,"e1",0,["e1","Kim","","[[\"005930\",1]]",2]]])", true},
@@ -768,7 +774,8 @@ TEST_F(ClientCoreDispatchTest, FrameRoadLeavesTheListsAsTheDocumentRoadDoes) {
   std::vector<std::string> fastRoad;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.frame);
-    const bool taken = Core().ProcessFrameText(c.frame);
+    // As the websocket's reader hands the text over, with the parser's padding room after it.
+    const bool taken = Core().ProcessFrameText(Data::Types::PaddedFrameText(c.frame));
     EXPECT_EQ(taken, c.fast);
     if (!taken) DocumentRoad(Core(), c.frame);
     fastRoad.push_back(FrameListsText());

@@ -106,7 +106,7 @@ inline constexpr int kNoItemLimit = -1;
 template <class T>
 class TCustomItem {
  public:
-  TCustomItem() : FTimeStamp(platform::Now()) {}
+  TCustomItem() : FTimeStamp(platform::CoarseNow()) {}
   TCustomItem(T data, platform::TDateTime now) : FData(std::move(data)), FTimeStamp(now) {}
 
   const T& Data() const { return FData; }
@@ -117,7 +117,8 @@ class TCustomItem {
   platform::TDateTime InternalTimeStamp() const { return FInternalTimeStamp; }
   void UpdateInternalTimeStamp(platform::TDateTime value) { FInternalTimeStamp = value; }
 
-  // The time of the last store through AddOrUpdate (the creation time until then).
+  // The time of the last store through AddOrUpdate (the creation time until then), to the
+  // clock's tick: the collections stamp with platform::CoarseNow, read for every change.
   platform::TDateTime TimeStamp() const { return FTimeStamp; }
   void SetTimeStamp(platform::TDateTime value) { FTimeStamp = value; }
 
@@ -199,6 +200,12 @@ class JsonArrayBox {
   std::unique_ptr<TJsonArray> ja_;
 };
 
+// The default manager, asked for once: the collections send a message for every change.
+inline platform::TMessageManager& Messages() {
+  static platform::TMessageManager& manager = platform::TMessageManager::DefaultManager();
+  return manager;
+}
+
 }  // namespace custom_items_detail
 
 // What every collection has apart from its record type: identity, flags, the lock, the file.
@@ -223,7 +230,7 @@ class TCustomItemsBase {
   void SetDisableEvent(bool value) { FDisableEvent = value; }
   // Set by every change, cleared by a successful Save.
   bool IsChanged() const { return FIsChanged; }
-  void SetIsChanged(bool value) { FIsChanged = value; }
+  void SetIsChanged(bool value) { FIsChanged.store(value, std::memory_order_release); }
   // True after construction and Clear; only the owner clears it.
   bool IsFirstTime() const { return FIsFirstTime; }
   void SetIsFirstTime(bool value) { FIsFirstTime = value; }
@@ -418,7 +425,7 @@ class TCustomItems : public TCustomItemsBase {
     std::scoped_lock lock(FLock);
     std::string key = ItemKey(item->Data());
     if (FDic.Contains(key)) return false;
-    InsertLocked(item, std::move(key), platform::Now());
+    InsertLocked(item, std::move(key), platform::CoarseNow());
     return true;
   }
 
@@ -473,7 +480,7 @@ class TCustomItems : public TCustomItemsBase {
     std::scoped_lock lock(FLock);
     const ItemPtr* held = FDic.Find(key);
     if (held == nullptr) return;
-    RemoveLocked(*held, platform::Now());
+    RemoveLocked(*held, platform::CoarseNow());
   }
   void Remove(const ItemPtr& item) {
     TAVU_DCHECK_THREAD(this->FThreadChecker);
@@ -481,7 +488,7 @@ class TCustomItems : public TCustomItemsBase {
     std::scoped_lock lock(FLock);
     const ItemPtr* held = FDic.Find(ItemKey(item->Data()));
     if (held == nullptr || *held != item) return;
-    RemoveLocked(item, platform::Now());
+    RemoveLocked(item, platform::CoarseNow());
   }
   void Remove(const T& data) { Remove(ItemKey(data)); }
 
@@ -503,7 +510,7 @@ class TCustomItems : public TCustomItemsBase {
   // For owners that changed an item's data in place.
   void Updated(const ItemPtr& item) {
     TAVU_DCHECK_THREAD(this->FThreadChecker);
-    DoItemNotify(TItemChangeType::icUpdate, item, platform::Now());
+    DoItemNotify(TItemChangeType::icUpdate, item, platform::CoarseNow());
   }
 
   bool FromJA(const TJsonArray& ja) override {
@@ -511,7 +518,7 @@ class TCustomItems : public TCustomItemsBase {
     if (!custom_items_detail::IsArray(ja)) return false;
     BeginUpadate();
     SetIsLoading(true);
-    const platform::TDateTime stamp = platform::Now();
+    const platform::TDateTime stamp = platform::CoarseNow();
     bool ok = true;
     try {
       MarkAll();
@@ -619,7 +626,7 @@ class TCustomItems : public TCustomItemsBase {
   virtual void SendMsgItemChange(TItemChangeType changeType, const T& data) = 0;
 
  protected:
-  // Called by AddOrUpdate before an existing item's data is replaced.
+  // Called by AddOrUpdate, under the lock, before an existing item's data is replaced.
   virtual void ProcessNewDataEx(const T& oldData, const T& newData) {}
 
   // Marks the collection changed and announces the change unless DisableEvent.
@@ -629,10 +636,24 @@ class TCustomItems : public TCustomItemsBase {
     if (item) item->UpdateInternalTimeStamp(now);
     AnnounceChange(changeType, item);
   }
+  // The same with the item's key at hand, which the announcement may take.
+  void DoItemNotify(TItemChangeType changeType, const ItemPtr& item, platform::TDateTime now,
+                    std::string&& key) {
+    SetIsChanged(true);
+    if (DisableEvent()) return;
+    if (item) item->UpdateInternalTimeStamp(now);
+    AnnounceChangeOfKey(changeType, item, std::move(key));
+  }
   // The announcement itself: here the list's callback; TCustomItemsWithMsg sends the message
   // first.
   virtual void AnnounceChange(TItemChangeType changeType, const ItemPtr& item) {
     if (FNotifyProc) FNotifyProc(changeType, item);
+  }
+  // AnnounceChange with the item's key, for a list whose message carries it (it need not build
+  // the key again); a list that announces otherwise overrides AnnounceChange only.
+  virtual void AnnounceChangeOfKey(TItemChangeType changeType, const ItemPtr& item,
+                                   std::string&& key) {
+    AnnounceChange(changeType, item);
   }
 
   // Mark and sweep of a whole-list replacement.
@@ -657,7 +678,7 @@ class TCustomItems : public TCustomItemsBase {
     });
     if (removed.empty()) return;
     for (const ItemPtr& item : removed) EraseKeyOf(item);
-    const platform::TDateTime now = platform::Now();
+    const platform::TDateTime now = platform::CoarseNow();
     for (const ItemPtr& item : removed) DoItemNotify(TItemChangeType::icRemove, item, now);
   }
 
@@ -690,7 +711,7 @@ class TCustomItems : public TCustomItemsBase {
   template <class D>
   ItemPtr StoreData(D&& data, bool& isChanged) {
     TAVU_DCHECK_THREAD(this->FThreadChecker);
-    const platform::TDateTime now = platform::Now();
+    const platform::TDateTime now = platform::CoarseNow();
     std::string key = ItemKey(data);
     ItemPtr item;
     {
@@ -703,17 +724,15 @@ class TCustomItems : public TCustomItemsBase {
         InsertLocked(item, std::move(key), now);
         return item;
       }
+      // The comparison and the store in the same locked step as the lookup.
       item = *held;
-    }
-    isChanged = !ItemIsSame(item->Data(), data);
-    ProcessNewDataEx(item->Data(), data);
-    {
-      std::scoped_lock lock(FLock);
+      isChanged = !ItemIsSame(item->Data(), data);
+      ProcessNewDataEx(item->Data(), data);
       item->SetData(std::forward<D>(data));
       item->UpdateInternalTimeStamp(now);
       item->SetTimeStamp(now);
     }
-    if (isChanged) DoItemNotify(TItemChangeType::icUpdate, item, now);
+    if (isChanged) DoItemNotify(TItemChangeType::icUpdate, item, now, std::move(key));
     return item;
   }
 
@@ -737,7 +756,7 @@ class TCustomItems : public TCustomItemsBase {
       item->SetData(std::move(data));
       item->UpdateInternalTimeStamp(stamp);
     }
-    if (changed) DoItemNotify(TItemChangeType::icUpdate, item, stamp);
+    if (changed) DoItemNotify(TItemChangeType::icUpdate, item, stamp, std::move(key));
   }
 
   // Appends, announces the addition, then trims the oldest item beyond the maximum.
@@ -763,7 +782,7 @@ class TCustomItems : public TCustomItemsBase {
     std::vector<ItemPtr> removed;
     removed.swap(FList);
     FDic.Clear();
-    const platform::TDateTime now = platform::Now();
+    const platform::TDateTime now = platform::CoarseNow();
     for (const ItemPtr& item : removed) DoItemNotify(TItemChangeType::icRemove, item, now);
   }
 
@@ -813,29 +832,25 @@ class TCustomItemsWithMsg : public TCustomItems<T, Traits> {
   using Base::Base;
   ~TCustomItemsWithMsg() override { this->DestroyItems(); }
 
-  void SendMsgItemChange(TItemChangeType changeType, const ItemPtr& item) override {
+  // Final, as the announcements below: the message of a change is this class's own.
+  void SendMsgItemChange(TItemChangeType changeType, const ItemPtr& item) final {
     if (item) SendMsgItemChange(changeType, item->Data());
   }
-  void SendMsgItemChange(TItemChangeType changeType, const T& data) override {
-    const TMsgCustomItemChange message(
-        this->DataId(), Base::ItemKey(data), changeType,
-        TItemChangeJA(&data, [](const void* item, TJsonArray& ja) {
-          Base::ItemToJA(*static_cast<const T*>(item), ja);
-        }));
-    platform::TMessageManager::DefaultManager().SendMessage(this->Sender(), message);
+  void SendMsgItemChange(TItemChangeType changeType, const T& data) final {
+    SendItemChange(changeType, data, Base::ItemKey(data));
   }
   // These three are sent whatever DisableEvent says.
   void SendMsgBeginUpadate() {
-    platform::TMessageManager::DefaultManager().SendMessage(
+    custom_items_detail::Messages().SendMessage(
         this->Sender(), TMsgCustomItemsBeginUpdate(this->DataId()));
   }
   void SendMsgEndUpdate() {
-    platform::TMessageManager::DefaultManager().SendMessage(
+    custom_items_detail::Messages().SendMessage(
         this->Sender(), TMsgCustomItemsEndUpdate(this->DataId()));
   }
   void SendMsgItemsLoaded() override {
-    platform::TMessageManager::DefaultManager().SendMessage(this->Sender(),
-                                                            TMsgCustomItemsLoaded(this->DataId()));
+    custom_items_detail::Messages().SendMessage(this->Sender(),
+                                                TMsgCustomItemsLoaded(this->DataId()));
   }
 
   // The batch replacement by single items: BeginUpadate, AddOrUpdate/ProcessItem per item of the
@@ -863,8 +878,24 @@ class TCustomItemsWithMsg : public TCustomItems<T, Traits> {
   }
 
  protected:
-  void AnnounceChange(TItemChangeType changeType, const ItemPtr& item) override {
+  void AnnounceChange(TItemChangeType changeType, const ItemPtr& item) final {
     SendMsgItemChange(changeType, item);
     Base::AnnounceChange(changeType, item);
+  }
+  void AnnounceChangeOfKey(TItemChangeType changeType, const ItemPtr& item,
+                           std::string&& key) final {
+    if (item) SendItemChange(changeType, item->Data(), std::move(key));
+    Base::AnnounceChange(changeType, item);
+  }
+
+ private:
+  // `key` is ItemKey(data).
+  void SendItemChange(TItemChangeType changeType, const T& data, std::string&& key) {
+    const TMsgCustomItemChange message(
+        this->DataId(), std::move(key), changeType,
+        TItemChangeJA(&data, [](const void* item, TJsonArray& ja) {
+          Base::ItemToJA(*static_cast<const T*>(item), ja);
+        }));
+    custom_items_detail::Messages().SendMessage(this->Sender(), message);
   }
 };

@@ -8,7 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -91,7 +91,34 @@ class TFlatIndex {
   static constexpr size_t kMaxLoadDen = 4;
   static constexpr size_t kFirstSlots = 16;
 
-  static uint64_t HashOf(std::string_view key) { return std::hash<std::string_view>()(key); }
+  // The keys are short texts (codes, ids): read a word at a time, each word folded in by one
+  // wide multiplication, inline, where a general byte hash is a call into the library.
+  static uint64_t HashOf(std::string_view key) {
+    const char* at = key.data();
+    size_t left = key.size();
+    uint64_t hash = 0x243F6A8885A308D3ull ^ left;
+    for (; left >= 8; at += 8, left -= 8) hash = Fold(hash ^ Word<uint64_t>(at));
+    if (left >= 4) {
+      // Two words that overlap cover the 4 to 7 bytes left.
+      hash = Fold(hash ^ (uint64_t{Word<uint32_t>(at)} << 32 | Word<uint32_t>(at + left - 4)));
+    } else if (left > 0) {
+      hash = Fold(hash ^ (Byte(at[0]) << 16 | Byte(at[left / 2]) << 8 | Byte(at[left - 1])));
+    }
+    return hash;
+  }
+  template <class W>
+  static W Word(const char* at) {
+    W word;
+    std::memcpy(&word, at, sizeof(word));
+    return word;
+  }
+  static uint64_t Byte(char c) { return static_cast<unsigned char>(c); }
+  // Both halves of the product: the slot's place takes the low bits, the tag the high ones.
+  static uint64_t Fold(uint64_t value) {
+    const unsigned __int128 product =
+        static_cast<unsigned __int128>(value) * 0x9E3779B97F4A7C15ull;
+    return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+  }
   // Never 0; from the bits the slot's place does not use.
   static uint32_t TagOf(uint64_t hash) { return static_cast<uint32_t>(hash >> 32) | 1u; }
   size_t Mask() const { return slots_.size() - 1; }

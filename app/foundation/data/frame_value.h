@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "app/foundation/data/flat_element.h"
+#include "app/foundation/data/frame_text.h"
 
 namespace Data::Types {
 
@@ -26,13 +28,17 @@ struct TFrameScalar {
   std::string_view text;
 };
 
+// An element of the tape and nothing else: small enough to travel in registers, so that the
+// readers' many small steps never wait for a copy in memory. A value that is not there (outside
+// an array, before a Parse) is the null of a document of its own. The accessors take the parser's
+// getters inline (flatten): called, a getter returns its result through memory and stalls the
+// read that follows.
 class TFrameValue {
  public:
-  TFrameValue() = default;  // null
-  explicit TFrameValue(simdjson::dom::element element) : element_(element), set_(true) {}
+  TFrameValue() : element_(NullElement()) {}
+  explicit TFrameValue(simdjson::dom::element element) : element_(element) {}
 
-  TFlatKind Kind() const {
-    if (!set_) return TFlatKind::Null;
+  [[gnu::flatten]] TFlatKind Kind() const {
     using simdjson::dom::element_type;
     switch (element_.type()) {
       case element_type::ARRAY: return TFlatKind::Array;
@@ -48,12 +54,18 @@ class TFrameValue {
     }
     return TFlatKind::Null;
   }
-  bool is_array() const { return set_ && element_.type() == simdjson::dom::element_type::ARRAY; }
-  bool is_null() const { return Kind() == TFlatKind::Null; }
+  [[gnu::flatten]] bool is_array() const {
+    return element_.type() == simdjson::dom::element_type::ARRAY;
+  }
+  [[gnu::flatten]] bool is_null() const {
+    return element_.type() == simdjson::dom::element_type::NULL_VALUE;
+  }
   // The elements of an array; 0 for anything else.
-  size_t size() const { return is_array() ? element_.get_array().value_unsafe().size() : 0; }
+  [[gnu::flatten]] size_t size() const {
+    return is_array() ? element_.get_array().value_unsafe().size() : 0;
+  }
   // Element i of an array, found by walking from the first; null outside the array.
-  TFrameValue operator[](size_t i) const {
+  [[gnu::flatten]] TFrameValue operator[](size_t i) const {
     if (!is_array()) return TFrameValue();
     const auto child = element_.get_array().value_unsafe().at(i);
     return child.error() ? TFrameValue() : TFrameValue(child.value_unsafe());
@@ -61,102 +73,92 @@ class TFrameValue {
   const char* type_name() const { return FlatKindName(Kind()); }
 
   // The value of its own kind; false, 0 or empty for a value of another kind.
-  bool Boolean() const {
-    return Kind() == TFlatKind::Boolean && element_.get_bool().value_unsafe();
+  [[gnu::flatten]] bool Boolean() const {
+    return element_.type() == simdjson::dom::element_type::BOOL &&
+           element_.get_bool().value_unsafe();
   }
-  int64_t Integer() const {
-    return Kind() == TFlatKind::Integer ? element_.get_int64().value_unsafe() : 0;
+  [[gnu::flatten]] int64_t Integer() const {
+    if (element_.type() != simdjson::dom::element_type::INT64) return 0;
+    const int64_t value = element_.get_int64().value_unsafe();
+    return value < 0 ? value : 0;
   }
-  uint64_t Unsigned() const {
-    if (Kind() != TFlatKind::Unsigned) return 0;
-    return element_.type() == simdjson::dom::element_type::INT64
-               ? static_cast<uint64_t>(element_.get_int64().value_unsafe())
-               : element_.get_uint64().value_unsafe();
+  [[gnu::flatten]] uint64_t Unsigned() const {
+    switch (element_.type()) {
+      case simdjson::dom::element_type::INT64: {
+        const int64_t value = element_.get_int64().value_unsafe();
+        return value < 0 ? 0 : static_cast<uint64_t>(value);
+      }
+      case simdjson::dom::element_type::UINT64: return element_.get_uint64().value_unsafe();
+      default: return 0;
+    }
   }
-  double Float() const {
-    return Kind() == TFlatKind::Float ? element_.get_double().value_unsafe() : 0;
+  [[gnu::flatten]] double Float() const {
+    return element_.type() == simdjson::dom::element_type::DOUBLE
+               ? element_.get_double().value_unsafe()
+               : 0;
   }
-  std::string_view Text() const {
-    return Kind() == TFlatKind::String ? element_.get_string().value_unsafe() : std::string_view();
+  // The text of a text value into `text`; false, and `text` untouched, for any other value.
+  [[gnu::flatten]] bool TryText(std::string_view& text) const {
+    if (element_.type() != simdjson::dom::element_type::STRING) return false;
+    text = element_.get_string().value_unsafe();
+    return true;
   }
-  // The kind and its value from one look at the tape: the readers convert every field from it.
+  [[gnu::flatten]] std::string_view Text() const {
+    return element_.type() == simdjson::dom::element_type::STRING
+               ? element_.get_string().value_unsafe()
+               : std::string_view();
+  }
   TFrameScalar Scalar() const {
     TFrameScalar s;
-    if (!set_) return s;
-    using simdjson::dom::element_type;
-    switch (element_.type()) {
-      case element_type::ARRAY: s.kind = TFlatKind::Array; break;
-      case element_type::OBJECT: s.kind = TFlatKind::Object; break;
-      case element_type::INT64: {
-        const int64_t value = element_.get_int64().value_unsafe();
-        if (value < 0) {
-          s.kind = TFlatKind::Integer;
-          s.integer = value;
-        } else {
-          s.kind = TFlatKind::Unsigned;
-          s.unsigned_ = static_cast<uint64_t>(value);
-        }
-        break;
-      }
-      case element_type::UINT64:
-        s.kind = TFlatKind::Unsigned;
-        s.unsigned_ = element_.get_uint64().value_unsafe();
-        break;
-      case element_type::DOUBLE:
-        s.kind = TFlatKind::Float;
-        s.real = element_.get_double().value_unsafe();
-        break;
-      case element_type::STRING:
-        s.kind = TFlatKind::String;
-        s.text = element_.get_string().value_unsafe();
-        break;
-      case element_type::BOOL:
-        s.kind = TFlatKind::Boolean;
-        s.boolean = element_.get_bool().value_unsafe();
-        break;
-      case element_type::NULL_VALUE: break;
-    }
+    s.kind = Kind();
+    s.boolean = Boolean();
+    s.integer = Integer();
+    s.unsigned_ = Unsigned();
+    s.real = Float();
+    s.text = Text();
     return s;
   }
 
  private:
   friend class TFrameElements;
 
+  static simdjson::dom::element NullElement();
+
   simdjson::dom::element element_;
-  bool set_ = false;
 };
+static_assert(sizeof(TFrameValue) <= 16 && std::is_trivially_copyable_v<TFrameValue>);
 
 // The elements of an array by rising position, each found from the last one asked for; the
-// positional readers ask for them so (record_table.h).
+// positional readers ask for them so (record_table.h). Its members are never copied one from
+// another: a copy reads back in one piece what was just written in two, and waits for it.
 class TFrameElements {
  public:
-  explicit TFrameElements(const TFrameValue& array) : array_(array) { Restart(); }
-  TFrameValue At(size_t i) {
-    if (!array_.is_array()) return TFrameValue();
-    if (i < index_) Restart();
-    while (index_ < i && it_ != end_) {
-      ++it_;
-      ++index_;
+  [[gnu::flatten]] explicit TFrameElements(TFrameValue array) {
+    if (!array.is_array()) return;
+    array_ = array.element_.get_array().value_unsafe();
+    count_ = array_.size();
+    it_ = array_.begin();
+  }
+  // Elements of the array; 0 for a value that is no array.
+  size_t Count() const { return count_; }
+  [[gnu::always_inline, gnu::flatten]] TFrameValue At(size_t i) {
+    if (i >= count_) return TFrameValue();
+    if (i < index_) {
+      it_ = array_.begin();
+      index_ = 0;
     }
-    return it_ == end_ ? TFrameValue() : TFrameValue(*it_);
+    for (; index_ < i; ++index_) ++it_;
+    return TFrameValue(*it_);
   }
 
  private:
-  void Restart() {
-    index_ = 0;
-    if (!array_.is_array()) return;
-    const simdjson::dom::array array = array_.element_.get_array().value_unsafe();
-    it_ = array.begin();
-    end_ = array.end();
-  }
-
-  TFrameValue array_;
+  simdjson::dom::array array_{};
   simdjson::dom::array::iterator it_{};
-  simdjson::dom::array::iterator end_{};
   size_t index_ = 0;
+  size_t count_ = 0;  // 0 when the value is no array
 };
 
-inline TFrameElements ElementsOf(const TFrameValue& ja) { return TFrameElements(ja); }
+inline TFrameElements ElementsOf(TFrameValue ja) { return TFrameElements(ja); }
 
 // The fast parser with its reused buffers.
 class TFrameParser {
@@ -169,10 +171,13 @@ class TFrameParser {
   // not keep exactly (beyond 64 bits) or nests deeper than the program's JSON files may
   // (kMaxJsonDepth). On true, `root` is valid until the next Parse.
   bool Parse(std::string_view text, TFrameValue& root);
+  // The same, where the text lies when it has the padding's room of frame_text.h after it
+  // (otherwise from a copy, as Parse). Whatever the room holds is not read as the text's.
+  bool ParseInPlace(const std::string& text, TFrameValue& root);
 
  private:
   simdjson::dom::parser parser_;
-  std::string buffer_;  // the text and the parser's padding
+  std::string buffer_;  // the text and room for the parser's padding, grown to the largest
 };
 
 }  // namespace Data::Types

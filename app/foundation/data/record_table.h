@@ -98,12 +98,15 @@ template <class R>
 struct ExactCount<R, std::void_t<decltype(TRecordTable<R>::kExactCount)>>
     : std::bool_constant<TRecordTable<R>::kExactCount> {};
 
-// Element access by rising position. The default asks the array each time; a value type whose
-// positional access walks (frame_value.h) gives an overload of ElementsOf that keeps its place.
+// Element access by rising position, and the count of elements. The default asks the array each
+// time; a value type whose positional access walks (frame_value.h) gives an overload of
+// ElementsOf that keeps its place.
 template <class JA>
 class TIndexedElements {
  public:
   explicit TIndexedElements(const JA& ja) : ja_(ja) {}
+  // Elements of the array; 0 for a value that is no array.
+  size_t Count() const { return positional::Count(ja_); }
   decltype(auto) At(size_t i) { return ja_[i]; }
 
  private:
@@ -155,8 +158,9 @@ void WriteAs(TFieldKind kind, const M& value, TJsonArray& ja) {
   }
 }
 
+// Inline, so that the table's rule folds away.
 template <class M>
-bool SameAs(TSame same, const M& a, const M& b) {
+[[gnu::always_inline]] inline bool SameAs(TSame same, const M& a, const M& b) {
   switch (same) {
     case TSame::Ignored: return true;
     case TSame::IgnoreCase:
@@ -173,10 +177,34 @@ bool SameAs(TSame same, const M& a, const M& b) {
   return a == b;
 }
 
+// A text of a view goes into the member's own buffer: a record read again and again (the frame
+// road's) keeps its capacity.
+template <class V>
+void AssignText(std::string& member, const V& value) {
+  if constexpr (requires(std::string_view text) { value.TryText(text); }) {
+    if (std::string_view text; value.TryText(text)) {
+      member.clear();
+      member.append(text);
+      return;
+    }
+  } else if constexpr (JsonValueView<V>) {
+    if (value.Kind() == TFlatKind::String) {
+      member.clear();
+      member.append(value.Text());
+      return;
+    }
+  }
+  member = JsonToText(value);
+}
+
 template <class R, class M, class Elements>
 void ReadField(R& record, Elements& elements, size_t count, const TMemberField<R, M>& field) {
   if (count < field.minCount) return;
-  record.*field.member = ReadAs<M>(field.kind, elements.At(field.pos));
+  if constexpr (std::is_same_v<M, std::string>) {
+    AssignText(record.*field.member, elements.At(field.pos));
+  } else {
+    record.*field.member = ReadAs<M>(field.kind, elements.At(field.pos));
+  }
 }
 template <class R, class Get, class Set, class Elements>
 void ReadField(R& record, Elements& elements, size_t count,
@@ -223,10 +251,10 @@ template <class R, class JA>
 void ReadRecord(R& record, const JA& ja) {
   using Table = TRecordTable<R>;
   record.Clear();
-  const size_t count = positional::Count(ja);
-  if (detail::ExactCount<R>::value ? count != Table::kMinCount : count < Table::kMinCount) return;
   using detail::ElementsOf;
   auto elements = ElementsOf(ja);
+  const size_t count = elements.Count();
+  if (detail::ExactCount<R>::value ? count != Table::kMinCount : count < Table::kMinCount) return;
   std::apply(
       [&](const auto&... field) { (detail::ReadField(record, elements, count, field), ...); },
       Table::kFields);

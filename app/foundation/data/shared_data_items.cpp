@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -448,12 +449,13 @@ std::string TTarvelnHistroyData::Key() const {
   return platform::Format("%s|%d|", StockCode, static_cast<int>(SignalType));
 }
 std::string TIndexSPSimpleData::Key() const { return TIndexSPSimpleItems::GetKey(DataType); }
-// Built by hand: every filter frame asks for it, twice.
+// Built by hand: every filter frame asks for it, twice. Written in place, in one piece.
 std::string TKWFilterData::Key() const {
-  const std::string id = std::to_string(FilterId);
-  std::string key;
-  key.reserve(ExpId.size() + id.size() + 2);
-  key.append(ExpId).append(1, '|').append(id).append(1, '|');
+  char id[16];
+  const size_t idSize = static_cast<size_t>(std::to_chars(id, id + sizeof(id), FilterId).ptr - id);
+  std::string key(ExpId.size() + idSize + 2, '|');
+  ExpId.copy(key.data(), ExpId.size());
+  std::char_traits<char>::copy(key.data() + ExpId.size() + 1, id, idSize);
   return key;
 }
 std::string TLiveStreamData::Key() const { return platform::Format("%d", StreamId); }

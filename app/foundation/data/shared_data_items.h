@@ -419,7 +419,16 @@ struct TKWFilterData : TPositionalRecord<TKWFilterData> {
   TDateTime LocalTS = 0;
   std::string LocalSeq;
 
-  void Clear() { *this = TKWFilterData(); }
+  // Field by field, so that the texts keep their buffers: the frame road reads every filter
+  // change into the same record.
+  void Clear() {
+    ExpId.clear();
+    FilterId = 0;
+    FilterName.clear();
+    ApiUserId.clear();
+    LocalTS = 0;
+    LocalSeq.clear();
+  }
   // "expId|filterId|".
   std::string Key() const;
 };

@@ -6,6 +6,8 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -52,6 +54,32 @@ TEST(FlatIndexTest, EraseIfKeepsAnotherValueAndClearEmpties) {
   index.Clear();
   EXPECT_EQ(index.Find(""), nullptr);
   EXPECT_FALSE(index.Erase(""));
+}
+
+// Keys of every length up to a few words: all 'a', and each with one 'b' in another place. They
+// are looked up through views of buffers of their exact size, so that a hash reading past a
+// key's end is caught by the sanitizer.
+TEST(FlatIndexTest, TellsApartKeysOfEveryLengthReadingOnlyTheirBytes) {
+  TFlatIndex<std::shared_ptr<int>> index;
+  std::vector<std::unique_ptr<char[]>> buffers;
+  std::vector<std::string_view> keys;
+  for (size_t length = 0; length <= 40; ++length) {
+    for (size_t changed = 0; changed <= length; ++changed) {  // `length`: none changed
+      auto buffer = std::make_unique<char[]>(length);
+      for (size_t i = 0; i < length; ++i) buffer[i] = i == changed ? 'b' : 'a';
+      keys.emplace_back(buffer.get(), length);
+      buffers.push_back(std::move(buffer));
+    }
+  }
+  for (size_t i = 0; i < keys.size(); ++i) {
+    index.Assign(std::string(keys[i]), std::make_shared<int>(static_cast<int>(i)));
+  }
+  ASSERT_EQ(index.Size(), keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const auto* found = index.Find(keys[i]);
+    ASSERT_NE(found, nullptr) << keys[i];
+    EXPECT_EQ(**found, static_cast<int>(i)) << keys[i];
+  }
 }
 
 }  // namespace

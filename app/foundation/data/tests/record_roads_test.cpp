@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -161,6 +163,42 @@ TEST(RecordRoadsTest, ParserRefusesWhatItCannotKeepExactly) {
   EXPECT_FALSE(parser.Parse("[123456789012345678901234567890]", value));
   EXPECT_FALSE(parser.Parse(std::string(101, '[') + std::string(101, ']'), value));
   EXPECT_TRUE(parser.Parse(std::string(99, '[') + std::string(99, ']'), value));
+}
+
+// A received text parses where it lies when it has the padding's room after it, and alike from
+// a copy when it has not; what lies in the room, here the rest of a longer text, is not read.
+TEST(RecordRoadsTest, InPlaceParseReadsOnlyTheText) {
+  struct Case {
+    const char* held;  // the string's bytes, of which the text is the first `size`
+    size_t size;
+    std::optional<std::vector<uint64_t>> parsed;
+  };
+  const Case cases[] = {
+      {"[1,2],[3]", 5, std::vector<uint64_t>{1, 2}},
+      {"[1,23]", 4, std::nullopt},
+      {R"(["ab","c"])", 5, std::nullopt},
+      {"[12345]", 3, std::nullopt},
+      {"[7]", 3, std::vector<uint64_t>{7}},
+  };
+  Data::Types::TFrameParser parser;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.held);
+    std::string roomy = Data::Types::FrameTextBuffer(std::string_view(c.held).size());
+    roomy.append(c.held);
+    roomy.resize(c.size);
+    ASSERT_TRUE(Data::Types::HasFrameTextPadding(roomy));
+    const std::string tight(roomy.data(), roomy.size());
+    for (const std::string* text : {static_cast<const std::string*>(&roomy), &tight}) {
+      Data::Types::TFrameValue value;
+      const bool parsed = parser.ParseInPlace(*text, value);
+      ASSERT_EQ(parsed, c.parsed.has_value());
+      if (!parsed) continue;
+      std::vector<uint64_t> read;
+      Data::Types::TFrameElements elements(value);
+      for (size_t i = 0; i < elements.Count(); ++i) read.push_back(elements.At(i).Unsigned());
+      EXPECT_EQ(read, *c.parsed);
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "app/foundation/data/flat_element.h"
 
-#include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "app/foundation/data/json_in_place.h"
 #include "app/foundation/json_util.h"
 
 namespace Data::Types {
@@ -262,7 +262,6 @@ bool ReadNumberText(std::string_view text, TFlatNumber& number) {
 bool ReadFlatElements(std::string& text, const std::function<void(const TFlatValue&)>& sink,
                       bool& isArray, std::string& error) {
   FlatElementHandler handler(sink);
-  rapidjson::Reader reader;
   // Zeros after the text keep the reading of a UTF-8 sequence cut short within it.
   const size_t size = text.size();
   text.append(kJsonReadPastEnd, '\0');
@@ -272,20 +271,7 @@ bool ReadFlatElements(std::string& text, const std::function<void(const TFlatVal
     ~Restore() { text.resize(size); }
   } restore{text, size};
   rapidjson::InsituStringStream stream(text.data());
-  // The recursive reader: the handler ends the parse at kMaxJsonDepth (Nest), so its recursion
-  // stays shallow.
-  constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag |
-                              rapidjson::kParseValidateEncodingFlag;
-  const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, handler);
-  isArray = handler.IsArray();
-  if (result) return true;
-  if (handler.TooDeep()) {
-    error = "The file nests too deep";
-    return false;
-  }
-  error = std::string("parse error at byte ") + std::to_string(result.Offset()) + ": " +
-          rapidjson::GetParseError_En(result.Code());
-  return false;
+  return ReadJsonInPlace(stream, handler, isArray, error);
 }
 
 }  // namespace Data::Types

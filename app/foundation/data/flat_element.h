@@ -106,6 +106,17 @@ struct TFlatNumber {
   double real = 0;
 };
 
+// A value of a list as the conversions read it (json_convert.h): its kind and the value of that
+// kind, read at one look where the value's form allows.
+struct TFlatScalar {
+  TFlatKind kind = TFlatKind::Null;
+  bool boolean = false;
+  int64_t integer = 0;
+  uint64_t unsigned_ = 0;
+  double real = 0;
+  std::string_view text;
+};
+
 // A number's text (JSON's grammar) read as the list readers read it, at full precision: short
 // whole numbers and decimals in one pass, the rest exactly by from_chars. False for a number
 // beyond the double range, where the reading of a file stops.

@@ -18,16 +18,6 @@
 
 namespace Data::Types {
 
-// A scalar as the conversions read it: its kind and the value of that kind.
-struct TFrameScalar {
-  TFlatKind kind = TFlatKind::Null;
-  bool boolean = false;
-  int64_t integer = 0;
-  uint64_t unsigned_ = 0;
-  double real = 0;
-  std::string_view text;
-};
-
 // An element of the tape and nothing else: small enough to travel in registers, so that the
 // readers' many small steps never wait for a copy in memory. A value that is not there (outside
 // an array, before a Parse) is the null of a document of its own. The accessors take the parser's
@@ -108,8 +98,8 @@ class TFrameValue {
                ? element_.get_string().value_unsafe()
                : std::string_view();
   }
-  TFrameScalar Scalar() const {
-    TFrameScalar s;
+  TFlatScalar Scalar() const {
+    TFlatScalar s;
     s.kind = Kind();
     s.boolean = Boolean();
     s.integer = Integer();

@@ -19,7 +19,7 @@ using value_t = nlohmann::ordered_json::value_t;
 
 // One value of either form the readers take, a JSON document or a flat element's view, as the
 // conversions see it.
-struct Scalar : Data::Types::TFrameScalar {
+struct Scalar : Data::Types::TFlatScalar {
   const char* type_name = "null";
 };
 
@@ -56,7 +56,7 @@ Scalar ScalarOf(const TJsonBaseObject& value) {
 
 Scalar ScalarOf(const Data::Types::TFrameValue& value) {
   Scalar s;
-  static_cast<Data::Types::TFrameScalar&>(s) = value.Scalar();
+  static_cast<Data::Types::TFlatScalar&>(s) = value.Scalar();
   s.type_name = Data::Types::FlatKindName(s.kind);
   return s;
 }

@@ -63,20 +63,12 @@ platform::TDateTime ViewToDateTime(const V& value);
 // The floating values that read as whole numbers; others (and NaN) raise.
 inline constexpr double kWholeRange = 9.2e18;
 
-// A view's kind and its number or text, read once (a frame's value from one look at its tape).
-struct TViewScalar {
-  Data::Types::TFlatKind kind = Data::Types::TFlatKind::Null;
-  bool boolean = false;
-  int64_t integer = 0;
-  uint64_t unsigned_ = 0;
-  double real = 0;
-  std::string_view text;
-};
+// A view's kind and its number or text, read once (where the view can, at one look).
+using TViewScalar = Data::Types::TFlatScalar;
 template <JsonValueView V>
 [[gnu::always_inline]] inline TViewScalar ScalarOfView(const V& value) {
   if constexpr (requires { value.Scalar(); }) {
-    const auto s = value.Scalar();
-    return {s.kind, s.boolean, s.integer, s.unsigned_, s.real, s.text};
+    return value.Scalar();
   } else {
     return {value.Kind(), value.Boolean(), value.Integer(), value.Unsigned(), value.Float(),
             value.Text()};

@@ -1,11 +1,11 @@
 #include "app/foundation/data/stock_master_file.h"
 
-#include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
 #include <stdexcept>
 #include <string>
 
+#include "app/foundation/data/json_in_place.h"
 #include "app/foundation/json_util.h"
 
 namespace Data::Types {
@@ -488,30 +488,15 @@ bool ReadMasterStocks(const std::string& text,
     }
     handed = handler.Handed();
   }
-  // The general reader reads a copy in place: its copying form grows its stack from a null
-  // pointer, which is undefined. Zeros after the text keep the reading of a UTF-8 sequence cut
-  // short within it (kJsonReadPastEnd).
+  // The general reader reads a copy in place (json_in_place.h). Zeros after the text keep the
+  // reading of a UTF-8 sequence cut short within it (kJsonReadPastEnd).
   std::string copy;
   copy.reserve(text.size() + kJsonReadPastEnd);
   copy.append(text).append(kJsonReadPastEnd, '\0');
   rapidjson::InsituStringStream stream(copy.data());
   MasterStockHandler handler(text, {&stream.src_, stream.head_}, stock, other, ahead);
   handler.PassOver(handed);
-  rapidjson::Reader reader;
-  // The recursive reader: the handler ends the parse at kMaxJsonDepth (Nest), so its recursion
-  // stays shallow.
-  constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag |
-                              rapidjson::kParseValidateEncodingFlag;
-  const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, handler);
-  isArray = handler.IsArray();
-  if (result) return true;
-  if (handler.TooDeep()) {
-    error = "The file nests too deep";
-    return false;
-  }
-  error = std::string("parse error at byte ") + std::to_string(result.Offset()) + ": " +
-          rapidjson::GetParseError_En(result.Code());
-  return false;
+  return ReadJsonInPlace(stream, handler, isArray, error);
 }
 
 }  // namespace Data::Types

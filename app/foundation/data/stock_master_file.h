@@ -69,15 +69,7 @@ class TMasterValue {
   double Float() const;
   std::string_view Text() const;
   // The kind and its value at one look (json_convert.h).
-  struct TScalar {
-    TFlatKind kind = TFlatKind::Null;
-    bool boolean = false;
-    int64_t integer = 0;
-    uint64_t unsigned_ = 0;
-    double real = 0;
-    std::string_view text;
-  };
-  TScalar Scalar() const;
+  TFlatScalar Scalar() const;
 
  private:
   friend class TMasterStock;
@@ -148,8 +140,8 @@ inline std::string_view TMasterValue::Text() const {
   if (Kind() != TFlatKind::String) return {};
   return std::string_view(stock_->texts_.data() + slot_->offset, slot_->size);
 }
-[[gnu::always_inline]] inline TMasterValue::TScalar TMasterValue::Scalar() const {
-  TScalar s;
+[[gnu::always_inline]] inline TFlatScalar TMasterValue::Scalar() const {
+  TFlatScalar s;
   s.kind = Kind();
   switch (s.kind) {
     case TFlatKind::Boolean: s.boolean = slot_->boolean; break;

@@ -61,8 +61,20 @@ class MqttTest : public ::testing::Test {
   bool WaitFor(Condition&& condition) {
     return tavu_testing::RunUntil(vloop_.Loop(), std::forward<Condition>(condition));
   }
+  // The link's connect time-out runs on the real clock: on a loaded machine an attempt may time
+  // out, and the watchdog, on the test's clock, tries again when the clock is moved on. Only a
+  // time-out is so tried again; any other failure ends the wait.
   bool WaitConnected(const TMQTTClientBase& client) {
-    return WaitFor([&] { return client.IsConnected(); });
+    constexpr int kAttempts = 3;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      const size_t timedOut = LogCount(kConnectTimedOut);
+      if (!WaitFor([&] { return client.IsConnected() || LogCount(kConnectTimedOut) > timedOut; })) {
+        return false;
+      }
+      if (client.IsConnected()) return true;
+      Advance(std::chrono::milliseconds(TMQTTClientBase::kWatchDogIntervalMs));
+    }
+    return false;
   }
   bool WaitDisconnected(const TMQTTClientBase& client) {
     return WaitFor([&] { return !client.IsConnected(); });
@@ -78,6 +90,8 @@ class MqttTest : public ::testing::Test {
   bool WaitLogged(std::string_view part, size_t count = 1) {
     return WaitFor([&] { return LogCount(part) >= count; });
   }
+
+  static constexpr std::string_view kConnectTimedOut = "Connect timed out";
 
   TMQTTAccountSettings account_;
   tavu_testing::TempProgramFolder program_;

@@ -350,8 +350,8 @@ void TStockData::ReadJA(const JA& ja) {
   Clear();
   if (Count(ja) < 13) return;
   try {
-    S = Text(ja, 0);
-    N = Text(ja, 1);
+    ReadText(S, ja, 0);
+    ReadText(N, ja, 1);
     FCandle.FromJA(Nested(ja, 2));
     MT = static_cast<TMarketType>(Int(ja, 3));
     SP = Int(ja, 4);
@@ -470,7 +470,7 @@ void TStockExtra::ReadJA(const JA& ja) {
       CS = Whole(ja, 0);
       FP = Int(ja, 1);
     }
-    if (count > 2) UN = Text(ja, 2);
+    if (count > 2) ReadText(UN, ja, 2);
     if (count > 5) {
       CP = Whole(ja, 3);
       RTS = Float(ja, 4);

@@ -100,7 +100,7 @@ template <class JA>
 void TSPData::ReadJA(const JA& ja) {
   const size_t count = Count(ja);
   if (count <= 5) return;
-  S = Text(ja, 0);
+  ReadText(S, ja, 0);
   T = Float(ja, 1);
   // Element 2 (F + K) is derived and not read.
   F = WholeAsDouble(ja, 3);

@@ -36,9 +36,14 @@ class TFlatIndex {
       entries_[slots_[slot].entry].value = std::move(value);
       return;
     }
-    if ((entries_.size() + 1) * kMaxLoadDen > slots_.size() * kMaxLoadNum) Grow();
-    entries_.push_back(Entry{std::move(key), std::move(value), hash});
-    Place(hash, static_cast<uint32_t>(entries_.size() - 1));
+    Add(std::move(key), std::move(value), hash);
+  }
+
+  // Stores value under a key that is not held (the caller has just looked it up), without
+  // looking it up once more.
+  void Insert(std::string key, V value) {
+    const uint64_t hash = HashOf(key);
+    Add(std::move(key), std::move(value), hash);
   }
 
   // Removes key; false when it is not held.
@@ -131,6 +136,12 @@ class TFlatIndex {
       if (slot.tag == 0) return kNone;
       if (slot.tag == tag && entries_[slot.entry].key == key) return i;
     }
+  }
+
+  void Add(std::string key, V value, uint64_t hash) {
+    if ((entries_.size() + 1) * kMaxLoadDen > slots_.size() * kMaxLoadNum) Grow();
+    entries_.push_back(Entry{std::move(key), std::move(value), hash});
+    Place(hash, static_cast<uint32_t>(entries_.size() - 1));
   }
 
   void Place(uint64_t hash, uint32_t entry) {

@@ -35,6 +35,18 @@ template <class JA>
 [[gnu::always_inline]] inline std::string Text(const JA& ja, size_t i) {
   return JsonToText(ja[i]);
 }
+// Text(ja, i) into `to`, in the room it has: a view's text is copied straight in.
+template <class JA>
+[[gnu::always_inline]] inline void ReadText(std::string& to, const JA& ja, size_t i) {
+  if constexpr (JsonValueView<JA>) {
+    const auto value = ja[i];
+    if (value.Kind() == TFlatKind::String) {
+      to.assign(value.Text());
+      return;
+    }
+  }
+  to = Text(ja, i);
+}
 template <class JA>
 [[gnu::always_inline]] inline int32_t Int(const JA& ja, size_t i) {
   return JsonToInt(ja[i]);

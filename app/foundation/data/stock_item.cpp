@@ -1,6 +1,7 @@
 #include "app/foundation/data/stock_item.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -39,14 +40,16 @@ constexpr std::string_view kIgnoreConsecutiveLossIndustries[] = {"제약", "의�
 constexpr std::string_view kSuspendedText = "거래정지";
 constexpr std::string_view kManagedText = "관리종목";
 
-// A code of decimal digits as its number; 0 for anything else.
-int DecimalCodeValue(const std::string& code) {
-  if (code.empty() || !std::all_of(code.begin(), code.end(),
-                                   [](char c) { return c >= '0' && c <= '9'; })) {
-    return 0;
+// A code of decimal digits as its number; 0 for anything else, a number past the int range too.
+int DecimalCodeValue(std::string_view code) {
+  if (code.empty()) return 0;
+  uint64_t value = 0;
+  for (const char c : code) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > static_cast<uint64_t>(std::numeric_limits<int>::max())) return 0;
   }
-  int value = 0;
-  return platform::TryStrToInt(code, value) ? value : 0;
+  return static_cast<int>(value);
 }
 
 }  // namespace
@@ -61,7 +64,7 @@ TStockItem::TStockItem(const std::string& stockCode, TStockItems* owner,
       FDayMAItem(DayMAItems().Item(stockCode)),
       FStockCodeValue(DecimalCodeValue(stockCode)) {
   FStockData.S = stockCode;
-  FSPData.Clear(stockCode);
+  FSPData.S = stockCode;  // the rest of it as cleared
 }
 
 TStockItem::~TStockItem() = default;

@@ -565,7 +565,7 @@ void TStockItems::SortByStockAmtDesc() {
 
 void TStockItems::AddLocked(const TStockItemPtr& item, const std::string& stockCode) {
   FList.push_back(item);
-  FDic.Assign(stockCode, item);
+  FDic.Insert(stockCode, item);  // each caller has found no item of the code
   RegisterNameLocked(item);
   FSortedList.push_back(item);
   FIsChanged = true;

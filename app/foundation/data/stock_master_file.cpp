@@ -2,6 +2,7 @@
 
 #include <rapidjson/reader.h>
 
+#include <charconv>
 #include <stdexcept>
 #include <string>
 
@@ -86,8 +87,7 @@ class MasterStockHandler
     }
     if (TMasterSlot* slot = Place(TFlatKind::String)) {
       slot->size = length;
-      slot->offset = static_cast<uint32_t>(stock_table_.texts_.size());
-      stock_table_.texts_.append(text, length);
+      slot->text = text;
     }
     return true;
   }
@@ -113,7 +113,7 @@ class MasterStockHandler
     Unskip();
     return true;
   }
-  bool StartArray() {
+  [[gnu::always_inline]] bool StartArray() {
     if (!Nest()) return false;
     if (skipping_ > 0) {
       ++skipping_;
@@ -150,7 +150,7 @@ class MasterStockHandler
         return true;
     }
   }
-  bool EndArray(rapidjson::SizeType) {
+  [[gnu::always_inline]] bool EndArray(rapidjson::SizeType) {
     --open_;
     if (skipping_ > 0) {
       Unskip();
@@ -202,7 +202,6 @@ class MasterStockHandler
     level_ = kInElement;
     element_begin_ = place_.Tell() - 1;  // the stream stands after the '['
     whole_ = true;
-    stock_table_.texts_.clear();
     stock_table_.root_.kind = TFlatKind::Array;
     stock_table_.root_.elements = TMasterSlot::kElement;
     cursor_.Enter(stock_table_.values_, TMasterStock::kKeptValues);
@@ -377,13 +376,25 @@ bool ReaderTakesNumber(std::string_view text) {
       return handler.Uint64(digits) ? p : nullptr;
     }
     if (digits <= kMaxExactDigits) {
-      // Both operands are exact doubles, so the one division rounds correctly.
-      const double value = static_cast<double>(digits) / kPowersOfTen[decimals];
+      // Both operands are exact doubles, so the one division rounds correctly. A whole value
+      // written with one decimal (most decimals of the file: "0.0", "500.0") is that whole
+      // number, exactly what the division gives, without its wait.
+      const double value = decimals == 1 && digits % 10 == 0
+                               ? static_cast<double>(digits / 10)
+                               : static_cast<double>(digits) / kPowersOfTen[decimals];
       return handler.Real(negative ? -value : value) ? p : nullptr;
     }
   }
   const std::string_view text(begin, static_cast<size_t>(p - begin));
   if (text.size() > kQuickNumberLength) return nullptr;
+  if (!exponent && decimals >= 0) {
+    // A long decimal (a date and time has 17 digits): what ReadNumberText makes of it, read
+    // directly.
+    double value = 0;
+    if (std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc()) {
+      return handler.Real(value) ? p : nullptr;
+    }
+  }
   if (exponent && !ReaderTakesNumber(text)) return nullptr;
   return handler.Number(text) ? p : nullptr;
 }

@@ -1,10 +1,10 @@
 #pragma once
 // The stock master file read straight from its parse (folder-internal). Each stock's full form is
 // kept, as its values arrive, in one table reused from stock to stock (no document, no element
-// tree, no allocation once the table has grown) and handed to the records' positional readers as
-// a TMasterValue, which they read as they read a document's array: same conversions, same errors
-// (json_convert.h). A stock is handed over only once its element is complete, so that nothing of
-// an element that the damage of a file cuts off is read.
+// tree, no allocation: its texts are views of the text being read) and handed to the records'
+// positional readers as a TMasterValue, which they read as they read a document's array: same
+// conversions, same errors (json_convert.h). A stock is handed over only once its element is
+// complete, so that nothing of an element that the damage of a file cuts off is read.
 //
 // The table keeps the values the full form's readers read: the first 21 values of an element and
 // the values of the arrays at the record places (2 and 13 to 20), up to 32 each. An element that
@@ -36,12 +36,12 @@ struct TMasterSlot {
   TFlatKind kind = TFlatKind::Null;
   bool boolean = false;
   int8_t elements = kNone;  // an array's kept elements: kElement, or the record that holds them
-  uint32_t size = 0;    // an array's kept elements; a text's bytes
-  uint32_t offset = 0;  // a text's place in the stock's texts
+  uint32_t size = 0;  // an array's kept elements; a text's bytes
   union {
     int64_t integer = 0;
     uint64_t unsigned_;
     double real;
+    const char* text;  // where the text lies in what is read, which outlives the stock
   };
 };
 
@@ -109,7 +109,6 @@ class TMasterStock {
   Slot root_;  // the element: an array of all its values, of which the first kKeptValues are kept
   Slot values_[kKeptValues];
   Slot records_[kRecords][kRecordValues];
-  std::string texts_;  // the element's texts, one after the other
 };
 
 // Inline throughout: the records' readers read every value of a stock through them.
@@ -138,7 +137,7 @@ inline uint64_t TMasterValue::Unsigned() const {
 inline double TMasterValue::Float() const { return Kind() == TFlatKind::Float ? slot_->real : 0; }
 inline std::string_view TMasterValue::Text() const {
   if (Kind() != TFlatKind::String) return {};
-  return std::string_view(stock_->texts_.data() + slot_->offset, slot_->size);
+  return std::string_view(slot_->text, slot_->size);
 }
 [[gnu::always_inline]] inline TFlatScalar TMasterValue::Scalar() const {
   TFlatScalar s;
@@ -156,7 +155,8 @@ inline std::string_view TMasterValue::Text() const {
 
 // Reads the JSON text of `text` (left as it is) and hands every array of its top-level array to
 // `stock`, in order, each as soon as it is complete (or to `other`, see above); the top-level
-// array's other values are passed over. `ahead` (when set) is told an element's first value when
+// array's other values are passed over; a stock's values, its texts too, last only for the call.
+// `ahead` (when set) is told an element's first value when
 // it is a text (a stock's code) as soon as it is read, so that the caller can bring what that
 // stock needs into the cache while the rest of it is read. Returns false on damaged text, with
 // `error` saying where; the elements before the damage have been handed over. `isArray` tells

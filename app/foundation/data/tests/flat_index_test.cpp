@@ -13,6 +13,7 @@ namespace {
 
 // Random additions, replacements and removals over few keys, so that runs of neighbouring slots
 // form, move back and wrap round the table; after every step the index answers as a map does.
+// Half of the keys not held are added by Insert, as a caller that has just looked them up does.
 TEST(FlatIndexTest, AnswersAsAMapThroughAdditionsAndRemovals) {
   TFlatIndex<std::shared_ptr<int>> index;
   std::map<std::string, std::shared_ptr<int>> expected;
@@ -23,7 +24,11 @@ TEST(FlatIndexTest, AnswersAsAMapThroughAdditionsAndRemovals) {
       EXPECT_EQ(index.Erase(key), expected.erase(key) == 1) << key;
     } else {
       auto value = std::make_shared<int>(step);
-      index.Assign(key, value);
+      if (index.Find(key) == nullptr && step % 2 == 0) {
+        index.Insert(key, value);
+      } else {
+        index.Assign(key, value);
+      }
       expected[key] = value;
     }
     ASSERT_EQ(index.Size(), expected.size());

@@ -62,8 +62,8 @@ class MqttTest : public ::testing::Test {
     return tavu_testing::RunUntil(vloop_.Loop(), std::forward<Condition>(condition));
   }
   // The link's connect time-out runs on the real clock: on a loaded machine an attempt may time
-  // out, and the watchdog, on the test's clock, tries again when the clock is moved on. Only a
-  // time-out is so tried again; any other failure ends the wait.
+  // out, and the watchdog, on the test's clock, tries again when the clock is moved on. The clock
+  // is moved on only after a time-out; any other failure fails the wait as before.
   bool WaitConnected(const TMQTTClientBase& client) {
     constexpr int kAttempts = 3;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
-#include <functional>
 #include <string>
 
 #include "app/foundation/data/flat_element.h"
@@ -29,42 +28,22 @@ void WriteItem(const Value& value, std::string& out) {
   out += item.ToJA().dump() + '\n';
 }
 
-template <class Value>
-void WriteStockAndItem(const Value& value, std::string& out) {
-  master_transcript::WriteStock(value, out);
-  WriteItem(value, out);
-}
-
-std::string OfMasterReader(const std::string& text) {
-  std::string out;
-  const std::function<void(const Data::Types::TMasterValue&)> stock =
-      [&out](const Data::Types::TMasterValue& value) { WriteStockAndItem(value, out); };
-  const std::function<void(const Data::Types::TFlatValue&)> other =
-      [&out](const Data::Types::TFlatValue& value) { WriteStockAndItem(value, out); };
-  bool isArray = false;
-  std::string error;
-  const bool ok = Data::Types::ReadMasterStocks(text, stock, other, {}, isArray, error);
-  master_transcript::WriteOutcome(ok, isArray, error, out);
-  return out;
-}
-
-std::string OfFlatReader(std::string text) {
-  std::string out;
-  const std::function<void(const Data::Types::TFlatValue&)> sink =
-      [&out](const Data::Types::TFlatValue& value) {
-        if (value.is_array()) WriteStockAndItem(value, out);
-      };
-  bool isArray = false;
-  std::string error;
-  const bool ok = Data::Types::ReadFlatElements(text, sink, isArray, error);
-  master_transcript::WriteOutcome(ok, isArray, error, out);
-  return out;
-}
+// The transcripts' stock, then the item's reading of it.
+struct TWriteStockAndItem {
+  template <class Value>
+  void operator()(const Value& value, std::string& out) const {
+    master_transcript::WriteStock(value, out);
+    WriteItem(value, out);
+  }
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  if (OfMasterReader(text) != OfFlatReader(text)) std::abort();
+  if (master_transcript::OfMasterReader(text, TWriteStockAndItem{}) !=
+      master_transcript::OfFlatReader(text, TWriteStockAndItem{})) {
+    std::abort();
+  }
   return 0;
 }

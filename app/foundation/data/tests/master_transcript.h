@@ -64,13 +64,22 @@ inline void WriteOutcome(bool ok, bool isArray, const std::string& error, std::s
   out += std::string(ok ? "ok" : "damaged") + (isArray ? " array " : " no array ") + error;
 }
 
+// Writes a stock as WriteStock does; a reader's transcript may write more of each stock.
+struct TWriteStock {
+  template <class Value>
+  void operator()(const Value& stock, std::string& out) const {
+    WriteStock(stock, out);
+  }
+};
+
 // The master file's reader.
-inline std::string OfMasterReader(const std::string& text) {
+template <class Write = TWriteStock>
+std::string OfMasterReader(const std::string& text, Write write = {}) {
   std::string out;
   const std::function<void(const Data::Types::TMasterValue&)> stock =
-      [&out](const Data::Types::TMasterValue& value) { WriteStock(value, out); };
+      [&](const Data::Types::TMasterValue& value) { write(value, out); };
   const std::function<void(const Data::Types::TFlatValue&)> other =
-      [&out](const Data::Types::TFlatValue& value) { WriteStock(value, out); };
+      [&](const Data::Types::TFlatValue& value) { write(value, out); };
   bool isArray = false;
   std::string error;
   const bool ok = Data::Types::ReadMasterStocks(text, stock, other, {}, isArray, error);
@@ -79,11 +88,12 @@ inline std::string OfMasterReader(const std::string& text) {
 }
 
 // The flat reader; the load passes over the top-level values that are no arrays.
-inline std::string OfFlatReader(std::string text) {
+template <class Write = TWriteStock>
+std::string OfFlatReader(std::string text, Write write = {}) {
   std::string out;
   const std::function<void(const Data::Types::TFlatValue&)> sink =
-      [&out](const Data::Types::TFlatValue& value) {
-        if (value.is_array()) WriteStock(value, out);
+      [&](const Data::Types::TFlatValue& value) {
+        if (value.is_array()) write(value, out);
       };
   bool isArray = false;
   std::string error;

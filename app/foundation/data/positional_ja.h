@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "app/foundation/data/flat_element.h"
 #include "app/foundation/data/json_convert.h"
@@ -35,17 +36,29 @@ template <class JA>
 [[gnu::always_inline]] inline std::string Text(const JA& ja, size_t i) {
   return JsonToText(ja[i]);
 }
-// Text(ja, i) into `to`, in the room it has: a view's text is copied straight in.
-template <class JA>
-[[gnu::always_inline]] inline void ReadText(std::string& to, const JA& ja, size_t i) {
-  if constexpr (JsonValueView<JA>) {
-    const auto value = ja[i];
+// A text of a view goes into the member's own buffer: a record read again and again (the frame
+// road's) keeps its capacity.
+template <class V>
+void AssignText(std::string& member, const V& value) {
+  if constexpr (requires(std::string_view text) { value.TryText(text); }) {
+    if (std::string_view text; value.TryText(text)) {
+      member.clear();
+      member.append(text);
+      return;
+    }
+  } else if constexpr (JsonValueView<V>) {
     if (value.Kind() == TFlatKind::String) {
-      to.assign(value.Text());
+      member.clear();
+      member.append(value.Text());
       return;
     }
   }
-  to = Text(ja, i);
+  member = JsonToText(value);
+}
+// Text(ja, i) into `to`, in the room it has.
+template <class JA>
+[[gnu::always_inline]] inline void ReadText(std::string& to, const JA& ja, size_t i) {
+  AssignText(to, ja[i]);
 }
 template <class JA>
 [[gnu::always_inline]] inline int32_t Int(const JA& ja, size_t i) {

@@ -177,25 +177,7 @@ template <class M>
   return a == b;
 }
 
-// A text of a view goes into the member's own buffer: a record read again and again (the frame
-// road's) keeps its capacity.
-template <class V>
-void AssignText(std::string& member, const V& value) {
-  if constexpr (requires(std::string_view text) { value.TryText(text); }) {
-    if (std::string_view text; value.TryText(text)) {
-      member.clear();
-      member.append(text);
-      return;
-    }
-  } else if constexpr (JsonValueView<V>) {
-    if (value.Kind() == TFlatKind::String) {
-      member.clear();
-      member.append(value.Text());
-      return;
-    }
-  }
-  member = JsonToText(value);
-}
+using positional::AssignText;
 
 template <class R, class M, class Elements>
 void ReadField(R& record, Elements& elements, size_t count, const TMemberField<R, M>& field) {

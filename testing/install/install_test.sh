@@ -135,9 +135,12 @@ export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 # The server takes a free display number itself and writes it, with a newline, once it takes
 # clients: a number chosen here could be taken by a test running beside this one, and the
-# server's socket is there before the server answers.
+# server's socket is there before the server answers. Without -noreset the server resets when its
+# last client leaves, and refuses whoever connects meanwhile: a program starting just as one of the
+# window queries below ends.
 : >"$work/xvfb.display"
-Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.display" 2>"$work/xvfb.out" &
+Xvfb -displayfd 1 -noreset -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.display" \
+  2>"$work/xvfb.out" &
 pids+=($!)
 deadline=$((SECONDS + 30))
 until [ "$(wc -l <"$work/xvfb.display")" -ge 1 ]; do

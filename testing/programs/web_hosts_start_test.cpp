@@ -40,9 +40,12 @@ class Display {
   Display() {
     // The server takes a free display number itself and writes it to its output, with a newline,
     // once it takes clients: a number chosen here could be taken by a test running beside this
-    // one, and the server's socket is there before the server answers.
+    // one, and the server's socket is there before the server answers. Without -noreset the
+    // server resets when its last client leaves (a program or the dump tool) and refuses whoever
+    // connects meanwhile.
     server_.setProgram("/usr/bin/Xvfb");
-    server_.setArguments({"-displayfd", "1", "-screen", "0", "1280x900x24", "-nolisten", "tcp"});
+    server_.setArguments(
+        {"-displayfd", "1", "-noreset", "-screen", "0", "1280x900x24", "-nolisten", "tcp"});
     server_.start();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     QByteArray written;

@@ -156,13 +156,12 @@ inline std::string_view TMasterValue::Text() const {
 // Reads the JSON text of `text` (left as it is) and hands every array of its top-level array to
 // `stock`, in order, each as soon as it is complete (or to `other`, see above); the top-level
 // array's other values are passed over; a stock's values, its texts too, last only for the call.
-// `ahead` (when set) is told an element's first value when
-// it is a text (a stock's code) as soon as it is read, so that the caller can bring what that
-// stock needs into the cache while the rest of it is read. Returns false on damaged text, with
-// `error` saying where; the elements before the damage have been handed over. `isArray` tells
-// whether the top level is an array. Numbers read as the flat reader reads them, exactly; the
-// same depth limit ends the reading. An exception of a sink ends the reading and reaches the
-// caller.
+// `ahead` (when set) is told an element's first value when it is a text (a stock's code) as soon
+// as it is read, so that the caller can bring what that stock needs into the cache while the rest
+// of it is read. Returns false on damaged text, with `error` saying where; the elements before the
+// damage have been handed over. `isArray` tells whether the top level is an array. Numbers read as
+// the flat reader reads them, exactly; the same depth limit ends the reading. An exception of a
+// sink ends the reading and reaches the caller.
 bool ReadMasterStocks(const std::string& text,
                       const std::function<void(const TMasterValue&)>& stock,
                       const std::function<void(const TFlatValue&)>& other,

@@ -91,15 +91,6 @@ bool IsAscii(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-bool IsValidUtf8(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
-    const size_t len = ValidSequenceLength(s, i);
-    if (len == 0) return false;
-    i += len;
-  }
-  return true;
-}
-
 // Invalid bytes become U+FFFD, one each.
 std::string SanitizeUtf8(std::string_view s) {
   std::string out;
@@ -173,6 +164,15 @@ std::string RunIconv(iconv_t cd, std::string_view input, OnFailure onFailure) {
 }
 
 }  // namespace
+
+bool IsValidUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const size_t len = ValidSequenceLength(s, i);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
   std::u16string out;

@@ -20,6 +20,8 @@ std::string Cp949ToUtf8(std::string_view cp949);
 std::string Utf8ToCp949(std::string_view utf8);
 std::u16string Cp949ToUtf16(std::string_view cp949);
 std::string Utf16ToCp949(std::u16string_view utf16);
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view utf8);
 
 // Characters of UTF-8 text, counted by code point (the Length/Copy/Pos of Korean text). Indexes
 // are 1-based. A byte that is not part of a valid sequence counts as one character, as it becomes

@@ -250,12 +250,12 @@ std::string DecryptString(std::string_view text, std::string_view passPhrase, bo
     if (static_cast<uint8_t>(plain.bytes[i]) != fill) return {};
   }
   plain.bytes.resize(plain.bytes.size() - fill);
+  // What was enciphered is a password's UTF-8 text. Under another pass phrase the bytes come out
+  // at random, and their fill checks out about once in 256 times; they are well-formed UTF-8
+  // almost never, so that is what tells a wrong pass phrase.
+  if (!platform::IsValidUtf8(plain.bytes)) return {};
   success = true;
-  // Invalid UTF-8 follows the one replacement rule, as a decoder of the text would.
-  std::u16string units = platform::Utf8ToUtf16(plain.bytes);
-  std::string result = platform::Utf16ToUtf8(units);
-  std::fill(units.begin(), units.end(), u'\0');
-  return result;
+  return plain.bytes;
 }
 
 std::string DecryptString(std::string_view text, std::string_view passPhrase) {

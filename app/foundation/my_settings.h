@@ -22,8 +22,9 @@ class TMsgMessengerSaveSettings : public platform::TMessageBase {};
 // AES-256-CFB (128-bit feedback) of the UTF-8 text filled up by PKCS#7, under the SHA-256 of the
 // pass phrase. Empty for an empty text and when anything fails.
 std::string EncryptString(std::string_view text, std::string_view passPhrase);
-// The text back; empty for an empty text and on any failure (not Base64, wrong length, bad fill,
-// another pass phrase), with success false then.
+// The text back; empty for an empty text and on any failure, with success false then: not
+// Base64, a wrong length, a bad fill, or deciphered bytes that are no UTF-8 text (what another
+// pass phrase gives).
 std::string DecryptString(std::string_view text, std::string_view passPhrase, bool& success);
 std::string DecryptString(std::string_view text, std::string_view passPhrase);
 

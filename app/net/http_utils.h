@@ -108,6 +108,3 @@ struct THttpStreamResult : THttpResult {
 // thread. A stop request ends it within about a second, as a failure.
 THttpStreamResult HttpStream(const THttpStreamRequest& request, const THttpStreamReceiver& receive,
                              std::stop_token stop = {});
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool IsValidUtf8(std::string_view text);

@@ -103,6 +103,10 @@ TEST(TextTest, Utf16ConversionsAndTheirReplacements) {
   for (const auto& c : kInvalidUtf8) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16);
+    EXPECT_FALSE(IsValidUtf8(c.utf8));
+  }
+  for (const std::string valid : {"", "a", "가a", "😀", "\xF4\x8F\xBF\xBF", "\xED\x9F\xBF"}) {
+    EXPECT_TRUE(IsValidUtf8(valid)) << valid;
   }
 }
 

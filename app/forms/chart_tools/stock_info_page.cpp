@@ -133,7 +133,7 @@ std::string StockInfoPictureURL(std::string_view hostURL, std::string_view pictu
 std::string DecodeStockInfoText(std::string_view body, std::string_view contentType) {
   std::string charset = CharsetIn(contentType);
   if (charset.empty()) charset = MetaCharset(body);
-  if (IsKoreanCharset(charset) || !IsValidUtf8(body)) return platform::Cp949ToUtf8(body);
+  if (IsKoreanCharset(charset) || !platform::IsValidUtf8(body)) return platform::Cp949ToUtf8(body);
   return std::string(body);
 }
 

@@ -509,7 +509,11 @@ TEST(PasswordCipher, TextsThatDoNotDecipherReadAsEmpty) {
   const std::string good = "AAECAwQFBgcICQoLDA0OD9VXKcE7fhNnXJtf+O+GLU8=";
   std::string badFill = good;
   badFill[42] = 'U';  // changes the last cipher byte, and so the last fill byte
+  std::string iv;
+  for (char c = 0; c < 16; ++c) iv += c;
   const std::string kTexts[] = {
+      // Bytes with a fill that checks out, but no UTF-8 text.
+      my_settings_detail::EncryptStringWithIV(std::string(15, '\xFF'), "Abcdefghij", iv),
       "",
       "not base64!",
       "AAECAwQFBgcICQoLDA0ODw==",                       // the vector alone
@@ -528,6 +532,20 @@ TEST(PasswordCipher, TextsThatDoNotDecipherReadAsEmpty) {
   bool success = true;
   EXPECT_EQ(DecryptString(good, "Abcdefghik", success), "");
   EXPECT_FALSE(success);
+}
+
+// Under another pass phrase the bytes come out at random, and their fill checks out about once in
+// 256 vectors: among these 2 000 vectors some do, and none of them may read as a password.
+TEST(PasswordCipher, AnotherPassPhraseReadsAsEmptyForEveryVector) {
+  for (int i = 0; i < 2000; ++i) {
+    std::string iv(16, '\0');
+    iv[0] = static_cast<char>(i & 0xFF);
+    iv[1] = static_cast<char>(i >> 8);
+    const std::string stored = my_settings_detail::EncryptStringWithIV("secret", "Firstphras", iv);
+    bool success = true;
+    ASSERT_EQ(DecryptString(stored, "Otherphras", success), "") << "vector " << i;
+    ASSERT_FALSE(success) << "vector " << i;
+  }
 }
 
 using foundation_test::LogLines;

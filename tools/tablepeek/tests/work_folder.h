@@ -11,6 +11,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "testing/temp_folder.h"
 
 namespace tablepeek_test {
 
@@ -18,46 +19,43 @@ class WorkFolder {
  public:
   WorkFolder()
       : previous_(std::filesystem::current_path()),
-        folder_(std::filesystem::path(::testing::TempDir()) /
-                ("tablepeek_" + std::to_string(++counter_))),
         dialogs_(std::make_shared<platform::HeadlessDialogs>()) {
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    std::filesystem::current_path(folder_);
+    std::filesystem::current_path(Path());
     platform::SetDialogs(dialogs_);
   }
+  // The folder itself goes with temp_, once a test that took the rights of its "_dev" has them
+  // back.
   ~WorkFolder() {
     platform::SetDialogs(nullptr);
     std::filesystem::current_path(previous_);
     std::error_code ignored;
-    std::filesystem::permissions(folder_ / "_dev", std::filesystem::perms::owner_all,
+    std::filesystem::permissions(Path() / "_dev", std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(folder_, ignored);
   }
   WorkFolder(const WorkFolder&) = delete;
   WorkFolder& operator=(const WorkFolder&) = delete;
 
-  const std::filesystem::path& Path() const { return folder_; }
+  const std::filesystem::path& Path() const { return temp_.Path(); }
   platform::HeadlessDialogs& Dialogs() { return *dialogs_; }
 
   // Writes `bytes` to `relative` below the folder, making its folders.
   void Write(const std::filesystem::path& relative, std::string_view bytes) {
-    std::filesystem::create_directories((folder_ / relative).parent_path());
-    ASSERT_TRUE(platform::WriteFileAtomic(folder_ / relative, bytes));
+    std::filesystem::create_directories((Path() / relative).parent_path());
+    ASSERT_TRUE(platform::WriteFileAtomic(Path() / relative, bytes));
   }
   std::string Read(const std::filesystem::path& relative) const {
     std::string bytes;
-    platform::ReadFileBytes(folder_ / relative, bytes);
+    platform::ReadFileBytes(Path() / relative, bytes);
     return bytes;
   }
   bool Exists(const std::filesystem::path& relative) const {
-    return std::filesystem::exists(folder_ / relative);
+    return std::filesystem::exists(Path() / relative);
   }
 
  private:
-  static inline int counter_ = 0;
   std::filesystem::path previous_;
-  std::filesystem::path folder_;
+  // Made by mkdtemp: test programs that run side by side never share one.
+  tavu_testing::TempFolder temp_;
   std::shared_ptr<platform::HeadlessDialogs> dialogs_;
 };
 

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "app/foundation/data/pcre_regex.h"
-#include "app/net/http_utils.h"
 #include "platform/text.h"
 
 namespace StockInfo {

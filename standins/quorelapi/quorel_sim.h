@@ -67,6 +67,11 @@ QZASIM_API int32_t QZASIM_Reset(void);
 QZASIM_API int32_t QZASIM_LoadScenario(const char* json);
 QZASIM_API int32_t QZASIM_LoadScenarioFile(const char* path);
 // The reply table of one DSO id: {"OutBlock1": [{"field": value, "_attr": {"field": 2}}], ...}.
+// "id|code" is the table of that id for one stock. A request that names by "jongcode" a stock
+// that the demo universe added, and has no table of its own, gets the id's table made over to the
+// stock: its code, and its price levels moved by the stock's price less the table's (its first
+// current price, else the price of the scenario's first stock). The scenario's own stocks get the
+// table as it stands.
 QZASIM_API int32_t QZASIM_SetReply(const char* dsoId, const char* blocksJson);
 // Queues the outcome of the next request of that DSO id ("*": of any id):
 // {"result": "reply" | "refuse" | "limit" | "timeout" | "error" | "silent" | "kind",
@@ -82,7 +87,7 @@ QZASIM_API int32_t QZASIM_ScriptLogin(const char* outcomeJson);
 QZASIM_API int32_t QZASIM_FailRegistAuto(const char* autoId, int32_t count);
 // Without a push, every registered AUTO id is fed once a second on the library's own clock: the
 // scenario's feed of its key, or for a stock of the code list the id's feed made over to that
-// stock's code, price and the time.
+// stock's code, price levels (the base and limit prices too) and the time.
 // Makes the blocks the current data of the AUTO id and sends the real-time notice to every window
 // registered for (autoId, key) or for (autoId, ""). Null or empty blocks: the scenario's feed of
 // that id and key. Answers the number of windows notified.

@@ -27,7 +27,7 @@ void SimBroker::AddUniverseLocked() {
     if (listed.count(u.code)) continue;
     const bool kospi = u.market == demo_universe::Market::Kospi;
     markets_[kospi ? kUniverseKospi : kUniverseKosdaq].push_back(
-        Stock{u.code, u.stdCode, u.name, kospi ? "1" : "11", u.etf, u.basePrice});
+        Stock{u.code, u.stdCode, u.name, kospi ? "1" : "11", u.etf, u.basePrice, true});
   }
 }
 

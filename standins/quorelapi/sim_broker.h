@@ -116,6 +116,7 @@ class SimBroker {
     std::string code, std_code, name, market_class;
     bool etf = false;
     int64_t price = 0;
+    bool universe = false;  // added by the demo universe, not listed by the scenario
   };
   struct Position {
     int64_t qty = 0;
@@ -183,6 +184,11 @@ class SimBroker {
 
   // Replies computed from the broker's state; false when the id has no reply table.
   bool ReplyLocked(const std::string& dsoId, const TrData& inputs, TrData* reply);
+  // The id's own table, asked by "jongcode" for a stock that the demo universe added, made over to
+  // that stock as a feed is: written at its first current price, else at the price of the
+  // scenario's first stock (the one the built-in tables describe). The scenario's own stocks take
+  // its tables as written.
+  void MakeOverQuoteLocked(const TrData& inputs, TrData& reply) const;
   // Order DSO ids: accepts or refuses the order; the accepted order's notices are queued.
   bool IsOrderDsoId(std::string_view dsoId) const;
   int32_t OrderLocked(const std::string& dsoId, const TrData& inputs, TrData* reply,

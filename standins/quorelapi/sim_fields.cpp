@@ -1,5 +1,6 @@
 #include "standins/quorelapi/sim_broker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -137,6 +138,53 @@ int64_t FieldInt64(const Field& field) {
 }
 
 double FieldDouble(const Field& field) { return platform::Atof(field.text); }
+
+namespace {
+
+// A price as the scenario writes it: a number, or a text of digits alone; 0 for anything else.
+int64_t PriceOf(const Field& field) {
+  if (!field.is_text) return FieldInt64(field);
+  const bool digits =
+      !field.text.empty() && std::all_of(field.text.begin(), field.text.end(),
+                                         [](char c) { return c >= '0' && c <= '9'; });
+  return digits ? platform::Atoi64(field.text) : 0;
+}
+
+bool IsPriceField(std::string_view field) {
+  return std::find(std::begin(kPriceFields), std::end(kPriceFields), field) !=
+         std::end(kPriceFields);
+}
+
+}  // namespace
+
+int64_t FirstCurrentPrice(const TrData& data) {
+  for (const auto& [name, rows] : data) {
+    for (const Row& row : rows) {
+      if (auto current = row.find("curjuka"); current != row.end()) {
+        if (const int64_t price = PriceOf(current->second); price > 0) return price;
+      }
+    }
+  }
+  return 0;
+}
+
+void MakeOverToStock(TrData& data, std::string_view code, int64_t shift) {
+  for (auto& [name, rows] : data) {
+    for (Row& row : rows) {
+      for (auto& [field, value] : row) {
+        if (field == "jongcode") {
+          value.text = std::string(code);
+          continue;
+        }
+        if (shift == 0 || !IsPriceField(field)) continue;
+        // A text stays a text, so that its getters read it as before.
+        if (const int64_t price = PriceOf(value); price > 0) {
+          value.text = std::to_string(price + shift);
+        }
+      }
+    }
+  }
+}
 
 uint8_t FieldByte(const Field& field) {
   if (field.is_text && field.text.size() == 1) return static_cast<uint8_t>(field.text[0]);

@@ -42,9 +42,12 @@ inline constexpr std::string_view kDummyCertPassword = "90817263";
 // above every notice id.
 inline constexpr uintptr_t kFeedTimerId = uintptr_t{1} << 40;
 inline constexpr int32_t kFeedIntervalMs = 1000;
-// Feed fields that carry a price of the stock: moved with the code list's price.
+// Fields that carry a price level of the stock (the base and limit prices and the closes of a
+// chart too): moved with the code list's price when a feed or reply is made over to another stock.
+// Differences (debi) and rates stay as written.
 inline constexpr std::string_view kPriceFields[] = {
-    "curjuka", "startjuka", "highjuka", "lowjuka", "medohoka", "mesuhoka", "expectjuka", "price"};
+    "curjuka", "startjuka", "highjuka", "lowjuka",      "medohoka",     "mesuhoka", "expectjuka",
+    "price",   "upjuka",    "downjuka", "standardjuka", "prevlastjuka", "lastjuka", "close"};
 inline constexpr std::string_view kTimeFields[] = {"time", "time2"};
 
 // The error texts by error code, as QZA_GetErrorMessage gives them.
@@ -57,6 +60,12 @@ Field TextField(std::string text);
 Field FromJson(const nlohmann::json& value);
 nlohmann::json ToJson(const Field& field);
 Row ParseRow(const nlohmann::json& object);
+// The first current price ("curjuka") of the blocks, a number or a text of digits; 0 for none.
+int64_t FirstCurrentPrice(const TrData& data);
+// Makes blocks written for another stock over to the stock `code`: its code fields ("jongcode")
+// name it, and every positive price level (kPriceFields, numbers and texts of digits alike) moves
+// by `shift`.
+void MakeOverToStock(TrData& data, std::string_view code, int64_t shift);
 
 // "HH:MM:SS" and HHMMSS of the simulated broker's clock (the process's local time).
 std::string TimeText();

@@ -90,29 +90,17 @@ std::optional<TrData> SimBroker::FeedDataLocked(const std::string& autoId,
   }
   TrData data = source->second;
   // The price the feed was written at: its own stock's, else its first current price.
-  int64_t written = 0;
-  if (const Stock* own = source->first.empty() ? nullptr : FindStockLocked(source->first)) {
-    written = own->price;
+  int64_t written = FirstCurrentPrice(data);
+  const Stock* own = source->first.empty() ? nullptr : FindStockLocked(source->first);
+  if (own && own->price > 0) written = own->price;
+  if (stock) {
+    MakeOverToStock(data, stock->code,
+                    written > 0 && stock->price > 0 ? stock->price - written : 0);
   }
-  for (const auto& [name, rows] : data) {
-    for (const Row& row : rows) {
-      auto current = row.find("curjuka");
-      if (written == 0 && current != row.end() && !current->second.is_text) {
-        written = FieldInt64(current->second);
-      }
-    }
-  }
-  const int64_t shift = stock && written > 0 ? stock->price - written : 0;
   const std::string time = TimeText();
   for (auto& [name, rows] : data) {
     for (Row& row : rows) {
       for (auto& [field, value] : row) {
-        if (stock && field == "jongcode") value.text = stock->code;
-        const bool price = std::find(std::begin(kPriceFields), std::end(kPriceFields), field) !=
-                           std::end(kPriceFields);
-        if (price && shift != 0 && !value.is_text && FieldInt64(value) > 0) {
-          value.text = std::to_string(FieldInt64(value) + shift);
-        }
         const bool clock = std::find(std::begin(kTimeFields), std::end(kTimeFields), field) !=
                            std::end(kTimeFields);
         if (clock && value.is_text) value.text = time;

@@ -228,6 +228,24 @@ int32_t SimBroker::Request(HWND window, const std::string& dsoId, int32_t releas
   return reqId;
 }
 
+void SimBroker::MakeOverQuoteLocked(const TrData& inputs, TrData& reply) const {
+  // A quote, book or chart asks by "jongcode"; the order and account tables ("jong_code") and the
+  // lists ("shtcode") are not about one stock.
+  std::string code = platform::Trim(InputLocked(inputs, "jongcode"));
+  if (code.size() > 6) code = code.substr(code.size() - 6);
+  const Stock* stock = code.empty() ? nullptr : FindStockLocked(code);
+  if (!stock || !stock->universe || stock->price <= 0) return;
+  int64_t written = FirstCurrentPrice(reply);
+  for (auto market = markets_.begin(); written <= 0 && market != markets_.end(); ++market) {
+    for (const Stock& listed : market->second) {
+      if (listed.universe) continue;
+      written = listed.price;
+      break;
+    }
+  }
+  MakeOverToStock(reply, stock->code, written > 0 ? stock->price - written : 0);
+}
+
 bool SimBroker::ReplyLocked(const std::string& dsoId, const TrData& inputs, TrData* reply) {
   // A table of the id for one stock ("300008|111110") comes before the id's own table.
   auto table = replies_.end();
@@ -238,11 +256,13 @@ bool SimBroker::ReplyLocked(const std::string& dsoId, const TrData& inputs, TrDa
     table = replies_.find(dsoId + "|" + code);
     if (table != replies_.end()) break;
   }
-  if (table == replies_.end()) table = replies_.find(dsoId);
+  const bool idTable = table == replies_.end();
+  if (idTable) table = replies_.find(dsoId);
   const bool generated = dsoId == "202021" || dsoId == "210006" || dsoId == "210016" ||
                          dsoId == "215001" || dsoId == "309002";
   if (table == replies_.end() && !generated) return false;
   if (table != replies_.end()) *reply = table->second;
+  if (idTable && table != replies_.end()) MakeOverQuoteLocked(inputs, *reply);
   if (!generated) return true;
 
   if (dsoId == "309002") {

@@ -214,6 +214,63 @@ TEST_F(StandinTest, ReplyFieldsAreReadUnderTheDsoIdAndByRequestIdUntilReleased) 
   EXPECT_NE(QZA_ReleaseData(reqId), 1000);
 }
 
+// The built-in tables and feeds describe the scenario's first stock (111110 at 71 000). A stock
+// that the demo universe adds (005930 at 70 000) is quoted, charted and fed at its own level, so
+// that its base and limit prices agree with its price and change; the scenario's own stocks take
+// the tables as written.
+TEST_F(StandinTest, AStockOfTheUniverseIsQuotedAndFedAtItsOwnPriceLevel) {
+  SignIn();
+  auto field = [&](const char16_t* id, const char16_t* block, const char16_t* name, int row = 0) {
+    int32_t value = -1;
+    EXPECT_EQ(QZA_GetTRFieldLong(id, block, name, &value, row), 1000)
+        << platform::Utf16ToUtf8(name);
+    return value;
+  };
+  struct Quote {
+    const char16_t* code;
+    int32_t price, base, upper, lower, change;
+  };
+  for (const Quote& q : {Quote{u"111110", 71000, 70500, 91600, 49400, 500},
+                         Quote{u"111120", 71000, 70500, 91600, 49400, 500},
+                         Quote{u"005930", 70000, 69500, 90600, 48400, 500}}) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(q.code));
+    QZA_SetTRFieldString(u"300008", u"InBlock1", u"jongcode", q.code, 0);
+    ASSERT_GT(QZA_Request(window_, u"300008", 1, -1), 1000);
+    Run();
+    EXPECT_EQ(field(u"300008", u"OutBlock1", u"curjuka"), q.price);
+    EXPECT_EQ(field(u"300008", u"OutBlock1", u"standardjuka"), q.base);
+    EXPECT_EQ(field(u"300008", u"OutBlock1", u"upjuka"), q.upper);
+    EXPECT_EQ(field(u"300008", u"OutBlock1", u"downjuka"), q.lower);
+    EXPECT_EQ(field(u"300008", u"OutBlock1", u"debi"), q.change);
+    EXPECT_EQ(field(u"300008", u"OutBlock5", u"medohoka"), q.price + 100);
+  }
+
+  // The daily chart has no current price: it moves with the scenario's first stock's, its closes
+  // written as texts too.
+  QZA_SetTRFieldString(u"401001", u"InBlock1", u"jongcode", u"000000005930", 0);
+  ASSERT_GT(QZA_Request(window_, u"401001", 1, -1), 1000);
+  Run();
+  EXPECT_EQ(field(u"401001", u"OutBlock1", u"startjuka"), 69600);
+  EXPECT_EQ(field(u"401001", u"OutBlock1", u"highjuka"), 70300);
+  char16_t text[32] = {};
+  EXPECT_EQ(QZA_GetTRFieldString(u"401001", u"OutBlock1", u"lastjuka", text, sizeof(text), 0),
+            1000);
+  EXPECT_EQ(platform::Utf16ToUtf8(text), "70000");
+
+  // The execution feed, made over from 111110's: 71 100 up 600 becomes 70 100 up 600 over a base
+  // of 69 500, with its limits.
+  QZA_SetTRFieldString(u"11", u"InBlock1", u"jongcode", u"005930", 0);
+  ASSERT_GT(QZA_RegistAuto(window_, u"11"), 1000);
+  Run(1000);
+  ASSERT_EQ(Of(2031).size(), 1u);
+  EXPECT_EQ(field(u"11", u"OutBlock1", u"curjuka"), 70100);
+  EXPECT_EQ(field(u"11", u"OutBlock1", u"debi"), 600);
+  EXPECT_EQ(field(u"11", u"OutBlock1", u"upjuka"), 90600);
+  EXPECT_EQ(field(u"11", u"OutBlock1", u"downjuka"), 48400);
+  EXPECT_EQ(QZA_GetTRFieldString(u"11", u"OutBlock1", u"jongcode", text, sizeof(text), 0), 1000);
+  EXPECT_EQ(platform::Utf16ToUtf8(text), "005930");
+}
+
 TEST_F(StandinTest, AnAcceptedOrderIsAnsweredThenAcknowledgedAndFilledOnFeed70) {
   SignIn();
   ASSERT_GT(QZA_RegistAuto(window_, u"70"), 1000);

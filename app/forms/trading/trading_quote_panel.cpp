@@ -38,7 +38,10 @@ constexpr int kCheBarHeight = 12;
 // The trade column's labels share its spacing.
 constexpr int kTradeLabelsSpacing = 2;
 
-constexpr TListColumn kCheColumns[] = {{0, "체결가", 70}, {1, "", 14}, {2, "체결량", 70}};
+// Each caption over its list column: the price, the volume, and the time without a caption, which
+// takes the rest of the width (its design width cannot hold "hh:nn:ss").
+constexpr TListColumn kCheColumns[] = {{0, "체결가", 70}, {1, "체결량", 70}, {2, "", 14}};
+constexpr int kCheTimeColumn = 2;
 
 bool IsToday(platform::TDateTime time) { return std::floor(time) == std::floor(platform::Now()); }
 
@@ -196,6 +199,9 @@ void TTradingQuotePanel::CreateLists() {
     if (line != nullptr && line->Data().Price > 0 && FOnPrice) FOnPrice(line->Data().Price);
   });
   DesignList(*FCheTree, 4, kCheColumns);
+  platform::qt::TVTHeaderOptions cheHeader = FCheTree->Header().Options();
+  FCheTree->Header().SetOptions(cheHeader.Include(platform::qt::TVTHeaderOption::hoAutoResize));
+  FCheTree->Header().SetAutoSizeIndex(kCheTimeColumn);
   FCheVST = std::make_unique<TCheVST>(FCheTree, kCheRows);
   FCheVST->SetOnCheItemClick([this](const TCheItem* item) {
     if (item != nullptr && item->CurrPrice > 0 && FOnPrice) FOnPrice(item->CurrPrice);

@@ -1,6 +1,6 @@
 // The quote panel on its own: the prices its labels hand on (and the name label that has none),
 // the labels of a master entry and of none, including the name labels it keeps for the window's
-// stock rows, and the fill-strength bar's reset on the virtual clock.
+// stock rows, the fill-strength bar's reset on the virtual clock, and the execution list's columns.
 
 #include "app/forms/trading/trading_quote_panel.h"
 
@@ -9,13 +9,18 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
+#include <QFontMetrics>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/broker/che_items.h"
+#include "app/broker/open_api_events.h"
 #include "app/foundation/data/stock_items.h"
 #include "platform/date_time.h"
+#include "platform/qt/virtual_tree.h"
 #include "platform/singletons.h"
 #include "testing/temp_folder.h"
 #include "testing/virtual_loop.h"
@@ -107,6 +112,39 @@ TEST_F(TradingQuotePanelTest, FillBarMovesOnlyAfterActivationTodayAndResetsAfter
   loop_.Advance(std::chrono::milliseconds(TTradingQuotePanel::kCheSpectrumIntervalMs));
   EXPECT_EQ(panel_->CheProgressBar()->value(), 0);
   EXPECT_EQ(panel_->CheSpectrumPosition(), 0);
+}
+
+// The execution list: each caption stands over what its column shows, and the time, which has no
+// caption, gets the width that shows it whole.
+TEST_F(TradingQuotePanelTest, EachExecutionColumnShowsWhatItsCaptionSays) {
+  auto* tree = window_.findChild<platform::qt::TVirtualStringTree*>("MiniCheVST");
+  ASSERT_NE(tree, nullptr);
+  panel_->SetItemCode("111110");
+  OpenApi::Data::CheItems::TCheItem che;
+  che.ItemCode = "111110";
+  che.CurrPrice = 70100;
+  che.StdPrice = 69500;
+  che.CVolume = 1523;
+  che.CheTime = platform::Date() + platform::EncodeTime(10, 16, 2, 0);
+  OpenApi::Events::OpenApiEvents().Post<OpenApi::Data::CheItems::TCheItem>(this, che);
+  ASSERT_EQ(tree->RootNodeCount(), 1u);
+
+  std::map<std::string, std::string> byCaption;
+  auto& columns = tree->Header().Columns();
+  int timeColumn = -1;
+  for (int i = 0; i < columns.Count(); ++i) {
+    if (!columns[i].Options().Contains(platform::qt::TVTColumnOption::coVisible)) continue;
+    if (columns[i].Text().empty()) {
+      timeColumn = i;
+      continue;
+    }
+    byCaption[columns[i].Text()] = tree->Text(tree->GetFirst(), i);
+  }
+  EXPECT_EQ(byCaption,
+            (std::map<std::string, std::string>{{"체결가", "70,100"}, {"체결량", "1,523"}}));
+  ASSERT_GE(timeColumn, 0);
+  EXPECT_EQ(tree->Text(tree->GetFirst(), timeColumn), "10:16:02");
+  EXPECT_GE(columns[timeColumn].Width(), QFontMetrics(tree->font()).horizontalAdvance("10:16:02"));
 }
 
 }  // namespace

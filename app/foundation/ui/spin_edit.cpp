@@ -4,8 +4,11 @@
 #include "platform/format.h"
 #include "platform/qt/qt_text.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 
 #include <algorithm>
 #include <cmath>
@@ -34,15 +37,39 @@ int TSpTBXSpinEdit::ValueAsInteger() const {
 
 void TSpTBXSpinEdit::SetValueAsInteger(int value) {
   options_.Value = value;
-  ShowText(platform::Format("%.0n", value));
+  ShowText(ValueText(value));
 }
 
 double TSpTBXSpinEdit::ValueAsExtended() const { return foundation_ui::ReadFloatText(text().toStdString()); }
 
 void TSpTBXSpinEdit::SetValueAsExtended(double value) {
   options_.Value = value;
-  ShowText(platform::Format("%.*n", options_.Decimal, value));
+  ShowText(ValueText(value));
 }
+
+std::string TSpTBXSpinEdit::ValueText(double value) const {
+  if (options_.ValueType == TSpinValueType::Integer) return platform::Format("%.0n", ToInt(value));
+  return platform::Format("%.*n", options_.Decimal, value);
+}
+
+QSize TSpTBXSpinEdit::sizeHint() const {
+  // The abstract box knows no values of its own and would leave room for one blank alone.
+  ensurePolished();
+  const QFontMetrics metrics(fontMetrics());
+  int width = metrics.horizontalAdvance(lineEdit()->text());
+  if (options_.MaxValue > options_.MinValue) {
+    for (const double limit : {options_.MinValue, options_.MaxValue}) {
+      width = std::max(width, metrics.horizontalAdvance(ToQString(ValueText(limit))));
+    }
+  }
+  width += metrics.horizontalAdvance(QLatin1Char(' ')) + 2;  // a blank and the caret
+  QStyleOptionSpinBox option;
+  initStyleOption(&option);
+  return style()->sizeFromContents(QStyle::CT_SpinBox, &option,
+                                   QSize(width, lineEdit()->sizeHint().height()), this);
+}
+
+QSize TSpTBXSpinEdit::minimumSizeHint() const { return sizeHint(); }
 
 void TSpTBXSpinEdit::UpClick() {
   if (on_up_click_) on_up_click_(this);
@@ -103,4 +130,5 @@ void TSpTBXSpinEdit::ShowText(const std::string& text) {
   QLineEdit* edit = lineEdit();
   edit->setText(ToQString(text));  // an integer box reads it back through TextChanged
   edit->setCursorPosition(static_cast<int>(edit->text().size()));
+  updateGeometry();  // a longer text may need more room
 }

@@ -48,6 +48,9 @@ class TSpTBXSpinEdit : public QAbstractSpinBox {
   void DownClick();
 
   void stepBy(int steps) override;
+  // Wide enough for the value shown and for the limits' texts, beside the buttons.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
  protected:
   StepEnabled stepEnabled() const override;
@@ -57,6 +60,8 @@ class TSpTBXSpinEdit : public QAbstractSpinBox {
   void Step(int direction);
   void TextChanged(const QString& text);
   void ShowText(const std::string& text);
+  // A value as ShowText shows it.
+  std::string ValueText(double value) const;
 
   TSpinValueOptions options_;
   TNotifyEvent on_up_click_;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -92,6 +94,32 @@ TEST_F(SpinEditTest, FloatValuesShowTheirDecimalsAndAreNotReformattedWhileTyping
   QTest::keyClicks(edit_, "7");
   EXPECT_EQ(Text(), "1,235.007");
   EXPECT_DOUBLE_EQ(edit_->ValueAsExtended(), 1235.007);
+}
+
+// Laid out beside other controls, a box takes the room its widest value needs: the abstract box
+// alone gave it the width of a blank, and its digit was cut in half.
+TEST_F(SpinEditTest, ALaidOutBoxShowsItsWidestValueWhole) {
+  struct Case {
+    double min, max;
+    int value;
+    const char* widest;
+  };
+  for (const Case& c : {Case{1, 1800, 3, "1,800"}, Case{0, 0, 71000, "71,000"}}) {
+    SCOPED_TRACE(c.widest);
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* box = new TSpTBXSpinEdit(&window);
+    box->ValueOptions().MinValue = c.min;
+    box->ValueOptions().MaxValue = c.max;
+    box->SetValueAsInteger(c.value);
+    layout->addWidget(box);
+    layout->addStretch(1);
+    window.resize(600, 40);
+    window.show();
+    QCoreApplication::processEvents();
+    const QLineEdit* edit = box->findChild<QLineEdit*>();
+    EXPECT_GE(edit->width(), QFontMetrics(edit->font()).horizontalAdvance(c.widest));
+  }
 }
 
 }  // namespace

@@ -284,9 +284,31 @@ TEST_F(DemoServerTest, TheFirstListsArriveInTheirCollections) {
     EXPECT_FALSE(themes->Name().empty());
   }
 
-  // The lists name the demo's stocks.
+  // The lists name the demo's stocks, and the flow list's figures are the master's: a flow column
+  // takes its colour from the list and its text from the master.
   DI::SPLogicItems().Iterate([](const DI::TSPLogicItems::ItemPtr& item, bool&) {
-    EXPECT_TRUE(StockItems().Find(item->Data().FStockCode)) << item->Data().FStockCode;
+    const TStockItemPtr stock = StockItems().Find(item->Data().FStockCode);
+    ASSERT_TRUE(stock) << item->Data().FStockCode;
+    const Data::Types::TSPData listed = item->Data().FSPData;
+    const Data::Types::TSPData master = stock->SPData();
+    EXPECT_NE(master.F, 0) << stock->StockCode();
+    EXPECT_EQ(std::vector({listed.F, listed.K, listed.M}),
+              std::vector({master.F, master.K, master.M}))
+        << stock->StockCode();
+  });
+  // Every stock of the master has its figures: a market cap, scores, valuation ratios and a
+  // 52-week range around its price.
+  StockItems().Iterate([](const TStockItemPtr& stock) {
+    SCOPED_TRACE(stock->StockCode());
+    EXPECT_GT(stock->MarketCap(), 0u);
+    const Data::Types::TStockScoreData scores = stock->StockScoreData();
+    EXPECT_GT(scores.TotalScore(), 0);
+    EXPECT_LT(scores.TotalScore(), 100);
+    EXPECT_GT(stock->StockFinanceData().PER, 0);
+    const Data::Types::TNewHighPriceData highs = stock->NewHighPriceData();
+    EXPECT_GT(highs.W52, stock->Candle().C);
+    EXPECT_LT(highs.W52Low, stock->Candle().C);
+    EXPECT_GT(highs.W52DateU, 0u);
   });
   // The rise ranking holds risen stocks, the decline ranking fallen ones.
   const auto change = [](const std::string& code) {
@@ -324,9 +346,10 @@ TEST(DemoServerData, TheSameSeedGivesTheSameLists) {
 
 TEST(DemoServerData, TheSameSeedGivesTheSameMaster) {
   using tavu_testing::DemoAppServer;
-  const std::string first = DemoAppServer::StockMasterFrame(7);
-  EXPECT_EQ(first, DemoAppServer::StockMasterFrame(7));
-  EXPECT_NE(first, DemoAppServer::StockMasterFrame(8));
+  constexpr double kToday = 46000;
+  const std::string first = DemoAppServer::StockMasterFrame(7, kToday);
+  EXPECT_EQ(first, DemoAppServer::StockMasterFrame(7, kToday));
+  EXPECT_NE(first, DemoAppServer::StockMasterFrame(8, kToday));
   // Korean names.
   EXPECT_NE(first.find("전자"), std::string::npos);
 }

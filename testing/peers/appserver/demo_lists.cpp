@@ -8,6 +8,9 @@
 #include <ctime>
 #include <iterator>
 #include <random>
+#include <utility>
+
+#include "standins/universe/demo_universe.h"
 
 namespace tavu_testing {
 
@@ -74,13 +77,42 @@ double MarketTime(double today, int minutes) {
 
 // ----- Records -----
 
+// A stream of its own for a stock (and a day, when given): its figures do not depend on the
+// lists it stands in.
+std::mt19937 StockRandom(const std::string& code, double day = 0) {
+  uint32_t hash = 2166136261u;
+  for (const char c : code) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  std::seed_seq sequence{hash, static_cast<uint32_t>(day)};
+  return std::mt19937(sequence);
+}
+
+// A stock's investor flows of the day: foreigners, institutions, foreign brokerages and
+// individuals, net shares.
+struct Flows {
+  int64_t foreign, institutions, brokerages, individuals;
+};
+Flows FlowsOf(const DemoListStock& stock, double today) {
+  std::mt19937 random = StockRandom(stock.code, std::floor(today));
+  Flows flows{};
+  flows.foreign = Between(random, -50000, 50000);
+  flows.institutions = Between(random, -50000, 50000);
+  flows.brokerages = Between(random, -20000, 20000);
+  flows.individuals = -(flows.foreign + flows.institutions);
+  return flows;
+}
+
 // [code, date, F + K, F, K, M, R]
-Json SPData(const DemoListStock& stock, std::mt19937& random, double today) {
-  const int64_t foreign = Between(random, -50000, 50000);
-  const int64_t institutions = Between(random, -50000, 50000);
-  const int64_t retail = -(foreign + institutions);
-  return Json::array({stock.code, std::floor(today), foreign + institutions, foreign, institutions,
-                      retail, Between(random, 0, 1000)});
+Json SPData(const DemoListStock& stock, double today) {
+  const Flows flows = FlowsOf(stock, today);
+  return Json::array({stock.code, std::floor(today), flows.foreign + flows.institutions,
+                      flows.foreign, flows.institutions, flows.brokerages, flows.individuals});
+}
+
+// A price `percent` % away from the base price, on the tick grid.
+int64_t PriceNear(int64_t basePrice, int percent) {
+  const int64_t price = std::max<int64_t>(basePrice * (100 + percent) / 100, 1);
+  const int64_t unit = demo_universe::PriceUnit(price);
+  return std::max(unit, price / unit * unit);
 }
 
 // [FilterTypes, ExcludeTypes, CondExitTypes, WhiteListTypes, IsVisible]
@@ -93,7 +125,7 @@ Json LogicResult(std::mt19937& random) {
 Json SPLogicItems(const Stocks& stocks, std::mt19937& random, double today) {
   Json items = Json::array();
   for (const DemoListStock* stock : Pick(stocks, random)) {
-    items.push_back(Json::array({stock->code, SPData(*stock, random, today), LogicResult(random)}));
+    items.push_back(Json::array({stock->code, SPData(*stock, today), LogicResult(random)}));
   }
   return items;
 }
@@ -635,6 +667,61 @@ std::optional<std::string> DemoStockItemAnswer(int dataId, const std::string& co
       return std::nullopt;
   }
   return Json::array({kDataItem, Json::array({dataId, code, item, extraI})}).dump();
+}
+
+Json DemoStockFigures(const DemoListStock& stock, bool etf, double today) {
+  std::mt19937 random = StockRandom(stock.code);
+  const auto between = [&random](int64_t low, int64_t high) { return Between(random, low, high); };
+  const double day = std::floor(today);
+  // Unix seconds of the day `daysAgo` days before today, as the records keep days.
+  const auto daySeconds = [day](int64_t daysAgo) {
+    return static_cast<int64_t>((day - static_cast<double>(daysAgo) - 25569.0) * 86400.0);
+  };
+
+  // [CS (thousands of shares), FP, CP (100 million won), CDS, PSP, SS, ETPType]
+  const int64_t shares = between(5000, 300000);
+  const int64_t faceValue = stock.market == 1 ? 5000 : 500;
+  const Json extra = Json::array({shares, faceValue, shares * 1000 * faceValue / 100000000,
+                                  between(0, 8), 0, 0, etf ? 1 : 0});
+  // [S, T, F, K, M, R]
+  const Flows flows = FlowsOf(stock, today);
+  const Json investors = Json::array({stock.code, day, flows.foreign, flows.institutions,
+                                      flows.brokerages, flows.individuals});
+  // [SPLS, DEBT, PER, ROE, PBR, EPS]: ratios in %, times and won.
+  const double per = static_cast<double>(between(30, 400)) / 10;
+  const int64_t reserve = between(100, 3000);
+  const int64_t debt = between(20, 250);
+  const double roe = static_cast<double>(between(-50, 250)) / 10;
+  const double pbr = static_cast<double>(between(3, 50)) / 10;
+  const Json ratios = Json::array(
+      {reserve, debt, per, roe, pbr, std::floor(static_cast<double>(stock.basePrice) / per)});
+  // Nine pairs of a price and its day: the 26- and 52-week highs and lows, the 22- and 7-day
+  // highs and lows and the 260-week high, all beyond the day's price range (5 % of the base).
+  const int64_t high52 = between(20, 60);
+  const int64_t low52 = -between(20, 45);
+  std::vector<std::pair<int64_t, int64_t>> extremes;  // percent from the base, days ago
+  extremes.emplace_back(high52 / 2, between(10, 180));
+  extremes.emplace_back(high52, between(10, 360));
+  extremes.emplace_back(low52 / 2, between(10, 180));
+  extremes.emplace_back(low52, between(10, 360));
+  extremes.emplace_back(between(6, 12), between(1, 30));
+  extremes.emplace_back(-between(6, 12), between(1, 30));
+  extremes.emplace_back(between(6, 10), between(1, 7));
+  extremes.emplace_back(-between(6, 10), between(1, 7));
+  extremes.emplace_back(high52 + between(0, 80), between(10, 1800));
+  Json highs = Json::array();
+  for (const auto& [percent, daysAgo] : extremes) {
+    highs.push_back(PriceNear(stock.basePrice, static_cast<int>(percent)));
+    highs.push_back(daySeconds(daysAgo));
+  }
+  // [ChartScore, SPScore, ScoreDate, StdScore, StdScoreDate, ScoreChange]
+  const double chartScore = static_cast<double>(between(200, 990)) / 10;
+  const double spScore = static_cast<double>(between(200, 990)) / 10;
+  const double stdScore = static_cast<double>(between(200, 990)) / 10;
+  const double total = std::trunc((chartScore + spScore) / 2 * 10) / 10;
+  const Json scores = Json::array(
+      {chartScore, spScore, day, stdScore, day - 1, std::trunc((total - stdScore) * 10) / 10});
+  return Json::array({extra, investors, ratios, highs, scores});
 }
 
 std::string DemoStockInfoPage(const DemoListStock& stock, const std::string& name,

@@ -3,6 +3,8 @@
 // and the data-item lists of the staged requests, each a short list over the demo's stocks in the
 // record form the program reads. The same seed and day give the same lists. No state, any thread.
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,6 +35,11 @@ std::string DemoDataItemsAnswer(int dataId, const std::vector<DemoListStock>& st
 std::optional<std::string> DemoStockItemAnswer(int dataId, const std::string& code, int extraI,
                                                const std::vector<DemoListStock>& stocks,
                                                uint32_t seed, double today);
+
+// What the stock master tells of a stock beside its prices, the records of the master's simple
+// form after the stock data: [extras, investor flows, valuation ratios, highs and lows, scores].
+// The same for a stock and a day; the flows are those the investor-flow lists give the stock.
+nlohmann::json DemoStockFigures(const DemoListStock& stock, bool etf, double today);
 
 // The company page of a stock, UTF-8 HTML that declares its charset.
 std::string DemoStockInfoPage(const DemoListStock& stock, const std::string& name, uint32_t seed);

@@ -213,9 +213,16 @@ Json StockData(const Stock& s, double time) {
                       lower, false, false, false, false, false});
 }
 
-std::string MasterFrame(const std::vector<Stock>& stocks) {
+// The master in the simple form: [stock data, extras, flows, ratios, highs and lows, scores].
+std::string MasterFrame(const std::vector<Stock>& stocks, double today) {
   Json master = Json::array();
-  for (const Stock& stock : stocks) master.push_back(Json::array({StockData(stock, 0)}));
+  for (const Stock& stock : stocks) {
+    Json element = Json::array({StockData(stock, 0)});
+    const DemoListStock listed{stock.code, stock.market, stock.basePrice, stock.basePrice};
+    const bool etf = stock.universe != nullptr && stock.universe->etf;
+    for (Json& record : DemoStockFigures(listed, etf, today)) element.push_back(std::move(record));
+    master.push_back(std::move(element));
+  }
   return Json::array({27, master}).dump();
 }
 
@@ -660,7 +667,8 @@ bool DemoAppServer::Start() {
     return false;
   }
 
-  const std::string master = MasterFrame(state.stocks);
+  const std::string master =
+      MasterFrame(state.stocks, options.Today != 0 ? options.Today : NowDateTime());
   state.app->SetDataAnswer(290, [](const std::string& request) {
     return std::vector<std::string>{LoginAnswer(request)};
   });
@@ -774,6 +782,8 @@ int DemoAppServer::StockCount(uint32_t seed) {
   return static_cast<int>(demo_universe::Stocks(seed).size());
 }
 
-std::string DemoAppServer::StockMasterFrame(uint32_t seed) { return MasterFrame(MakeStocks(seed, 0)); }
+std::string DemoAppServer::StockMasterFrame(uint32_t seed, double today) {
+  return MasterFrame(MakeStocks(seed, 0), today != 0 ? today : NowDateTime());
+}
 
 }  // namespace tavu_testing

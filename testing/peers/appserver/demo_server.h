@@ -61,8 +61,9 @@ class DemoAppServer {
   uint64_t TickCount() const;
   bool PublisherConnected() const;
 
-  // The stock master as the data server sends it ([27, master]); the same for the same seed.
-  static std::string StockMasterFrame(uint32_t seed);
+  // The stock master as the data server sends it ([27, master]) on the day `today` (the program's
+  // date-time; 0: now); the same for the same seed and day.
+  static std::string StockMasterFrame(uint32_t seed, double today = 0);
 
  private:
   struct State;

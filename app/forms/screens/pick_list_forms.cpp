@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/client/mqtt_client.h"
+#include "app/client/ui/png_image_list.h"
 #include "app/forms/form_accessor.h"
 #include "app/forms/screens/pick_list_dump.h"
 #include "app/forms/screens/pick_list_frame.h"
@@ -144,6 +145,11 @@ TRealtimeVIForm::~TRealtimeVIForm() { FFrame->Destroy(); }
 TTotalPickupsForm::TTotalPickupsForm()
     : QWidget(nullptr, Qt::Window), FFrame(new TPickListFrame(*this, MemberOf(kWindowClass))) {
   TVirtualStringTree* tree = TPickListFrame::Design(FFrame->AddTree("VST"), DesignTotalPickUpVST);
+  // The window's image list, whose first picture is the check icon of the pick columns.
+  const TPngImageList images("VSTImageList", 16, 16, {":/client/images/icons/16/check.png"});
+  if (const QPixmap* check = images.Image(0); check != nullptr && !check->isNull()) {
+    tree->SetImages({*check});
+  }
   FVST = std::make_unique<TTotalPickUpVST>(tree);
   FVST->SetOnClick(RowHandler<TTotalPickUpVST::TTotalPickUpData>(*FFrame));
   FVST->LoadData();

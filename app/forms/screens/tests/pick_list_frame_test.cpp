@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -23,10 +24,12 @@
 #include "app/forms/screens/pick_list_forms.h"
 #include "app/forms/screens/tests/screens_test_support.h"
 #include "app/foundation/data/logic_items.h"
+#include "app/foundation/data/shared_data_items.h"
 #include "app/foundation/data/stock_items.h"
 #include "app/foundation/my_settings.h"
 #include "app/foundation/ui/form_size_pos_qt.h"
 #include "app/foundation/ui/spin_edit.h"
+#include "app/views/total_pickup_vst.h"
 #include "app/views/vp_logic_vst.h"
 #include "platform/message_manager.h"
 #include "platform/qt/virtual_tree.h"
@@ -193,6 +196,33 @@ TEST_F(PickListFrameTest, TheCountIsTheCollectionsAndTheSearchFiltersTheList) {
   EXPECT_EQ(frame.CountLabel()->text(), "2");  // the collection's count, not the shown rows
   frame.SearchBox()->setText("");
   EXPECT_EQ(Tree(form).VisibleCount(), 2u);
+}
+
+// The total pick-ups draw the window's check icon in the columns of the logic families that
+// picked a stock, and only there.
+TEST_F(PickListFrameTest, ThePickUpsShowTheCheckIconWhereAStockWasPicked) {
+  SendItems(226, {R"(["005930",1,0,1,0])"});
+  ASSERT_TRUE(WaitFor([] { return Shared::Data::Items::TotalPickUpItems().Count() == 1; }));
+  TTotalPickupsForm& form = TotalPickupsForm();
+  form.ShowForm();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  TVirtualStringTree& tree = *form.VST().VST();
+  ASSERT_EQ(tree.VisibleCount(), 1u);
+  const QImage shot = tree.viewport()->grab().toImage();
+  const auto greenPixels = [&](int column) {
+    const platform::TRect cell = tree.GetDisplayRect(tree.GetFirstVisible(), column);
+    int count = 0;
+    for (int y = cell.Top; y < cell.Bottom; ++y) {
+      for (int x = cell.Left; x < cell.Right; ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        if (c.green() > c.red() + 60 && c.green() > c.blue() + 30) ++count;
+      }
+    }
+    return count;
+  };
+  EXPECT_EQ(greenPixels(9), 0) << "수급";
+  EXPECT_GT(greenPixels(10), 10) << "차트";
+  EXPECT_EQ(greenPixels(11), 0) << "실적";
 }
 
 TEST_F(PickListFrameTest, ConnectionTextsFollowTheirRuleAndAGroupBShowRefreshesEveryScreen) {

@@ -172,7 +172,9 @@ TEST_P(DeadInstanceTest, IsDroppedWhileTheOthersArePingedInOrder) {
   }
 
   loop_.Advance(30s);
-  ASSERT_TRUE(tray_.PingCycleRunning() || death == 2);
+  // The cycle has begun at the first instance: an answer of 0 may have let it run to its end
+  // while the clock advanced, since the answers come over the sockets as they are read.
+  ASSERT_TRUE(tray_.PingCycleRunning() || !dead.pinged.empty() || death == 2);
   if (death == 1) {
     ASSERT_TRUE(RunUntil(loop_.Loop(), [&] { return dead.pinged.size() == 1; }));
     loop_.Advance(4999ms);

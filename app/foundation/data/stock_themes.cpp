@@ -240,7 +240,11 @@ std::string TStockTheme::NameWithRank() const {
 
 uint64_t TStockTheme::MarketCapsForVST() const {
   constexpr uint64_t kHundredMillion = 100000000;
-  return MarketCaps() / kHundredMillion;
+  const uint64_t caps = MarketCaps();
+  if (caps > std::numeric_limits<uint64_t>::max() / kHundredMillion) {
+    return std::numeric_limits<uint64_t>::max();
+  }
+  return caps * kHundredMillion;
 }
 
 uint64_t TStockTheme::ChangeRatePercntForTreemap() const {

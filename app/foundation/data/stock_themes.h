@@ -126,7 +126,8 @@ class TStockTheme : public std::enable_shared_from_this<TStockTheme> {
   std::string ThemesId() const;
   // "<rank>등 <id>".
   std::string NameWithRank() const;
-  // MarketCaps in units of 10^8.
+  // The market capitalisation in won (MarketCaps counts 10^8 won); a received sum too large for
+  // it gives the largest value.
   uint64_t MarketCapsForVST() const;
   // The theme's weight in the tree map, scaled between its group's lowest and highest rates.
   uint64_t ChangeRatePercntForTreemap() const;

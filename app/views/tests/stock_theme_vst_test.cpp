@@ -113,14 +113,17 @@ TEST_F(StockThemeVSTTest, ThemeLinesFollowTheSetTypeAndThePercentSwitch) {
   const TStockThemePtr theme = Theme("g1", "가전");
   theme->SetRank(3);
   theme->SetChangeRatePercnt(1.234);
+  theme->SetMarketCaps(25600);  // in 10^8 won
   const PVirtualNode node = list_->ThemeNodeOf("가전");
   std::string text;
   std::string staticText;
   list_->ThemeLine(*theme, text, staticText);
   EXPECT_EQ(text, "3등 테마 - 가전 (1.23%)");
   EXPECT_EQ(tree_.Text(node, 0), text);
-  EXPECT_EQ(staticText.rfind(" 시가총액: ", 0), 0u) << staticText;
-  EXPECT_EQ(staticText.substr(staticText.size() - 3), "조") << staticText;
+  EXPECT_EQ(staticText, " 시가총액: 2.6조");
+  theme->SetMarketCaps(123456789);
+  list_->ThemeLine(*theme, text, staticText);
+  EXPECT_EQ(staticText, " 시가총액: 12,345.7조");
   EXPECT_EQ(tree_.Text(node, 1), "");
   EXPECT_EQ(tree_.Text(list_->StockNodeOf("g1|가전|066570"), 26), " ");  // a stock's empty cell
   list_->ToggleShowPercent();

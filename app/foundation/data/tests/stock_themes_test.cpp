@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -266,9 +267,13 @@ TEST_F(StockThemesTest, ContainersRefuseDuplicatesAndClearTheirStatistics) {
   EXPECT_FALSE(theme->Add(nullptr));
   EXPECT_FALSE(group->Add(std::make_shared<TStockTheme>(group, "T")));
   group->ExecuteCalc();
-  EXPECT_EQ(theme->MarketCapsForVST(), 0u);
-  theme->SetMarketCaps(1234567890123);
-  EXPECT_EQ(theme->MarketCapsForVST(), 12345u);
+  // MarketCaps counts 10^8 won; the list shows won.
+  EXPECT_GT(theme->MarketCaps(), 0u);
+  EXPECT_EQ(theme->MarketCapsForVST(), theme->MarketCaps() * 100000000);
+  theme->SetMarketCaps(25600);
+  EXPECT_EQ(theme->MarketCapsForVST(), 2560000000000u);
+  theme->SetMarketCaps(std::numeric_limits<uint64_t>::max() / 1000);
+  EXPECT_EQ(theme->MarketCapsForVST(), std::numeric_limits<uint64_t>::max());
   theme->Clear();
   EXPECT_EQ(theme->Count(), 0);
   EXPECT_EQ(theme->Rank(), 0);

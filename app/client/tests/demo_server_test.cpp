@@ -300,6 +300,8 @@ TEST_F(DemoServerTest, TheFirstListsArriveInTheirCollections) {
   // 52-week range around its price.
   StockItems().Iterate([](const TStockItemPtr& stock) {
     SCOPED_TRACE(stock->StockCode());
+    // The day's candle so far, before any tick: the lists draw it.
+    EXPECT_TRUE(stock->Candle().IsValid()) << stock->Candle().ToJson();
     EXPECT_GT(stock->MarketCap(), 0u);
     const Data::Types::TStockScoreData scores = stock->StockScoreData();
     EXPECT_GT(scores.TotalScore(), 0);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <iterator>
@@ -125,7 +126,41 @@ int64_t UnixMs() {
       .count();
 }
 
-// The universe's stocks, priced at the moment `unixMs`.
+// The local midnight before `unixMs`, in Unix milliseconds: the demo's trading day runs from it.
+int64_t DayStartMs(int64_t unixMs) {
+  const std::time_t seconds = static_cast<std::time_t>(unixMs / 1000);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  constexpr int64_t kDayMs = 86400000;
+  const int64_t offsetMs = static_cast<int64_t>(local.tm_gmtoff) * 1000;
+  return (unixMs + offsetMs) / kDayMs * kDayMs - offsetMs;
+}
+
+// The day's candle up to `unixMs`, as the universe's price moved since the day began: opened at
+// the day's first price, its high and low those of the path sampled every ten minutes and now,
+// and a volume that grows with the day's minutes at a rate of the stock's own.
+void TradeTheDaySoFar(Stock& stock, uint32_t seed, int64_t unixMs) {
+  constexpr int64_t kSampleMs = 600000;
+  const demo_universe::Stock& u = *stock.universe;
+  const int64_t dayStart = DayStartMs(unixMs);
+  stock.open = stock.high = stock.low = demo_universe::PriceAt(u, seed, dayStart);
+  for (int64_t at = dayStart + kSampleMs; at < unixMs; at += kSampleMs) {
+    const int64_t price = demo_universe::PriceAt(u, seed, at);
+    stock.high = std::max(stock.high, price);
+    stock.low = std::min(stock.low, price);
+  }
+  stock.close = demo_universe::PriceAt(u, seed, unixMs);
+  stock.high = std::max(stock.high, stock.close);
+  stock.low = std::min(stock.low, stock.close);
+  std::mt19937 random(seed ^ static_cast<uint32_t>(std::strtoul(u.code.c_str(), nullptr, 36)));
+  const uint64_t perMinute = std::uniform_int_distribution<uint64_t>(200, 20000)(random);
+  const uint64_t minutes = static_cast<uint64_t>((unixMs - dayStart) / 60000) + 1;
+  stock.volume = perMinute * minutes;
+  stock.amount = stock.volume * static_cast<uint64_t>((stock.open + stock.close) / 2);
+}
+
+// The universe's stocks: at the moment `unixMs` with the day's candle so far, or with no `unixMs`
+// at their base prices and nothing traded.
 std::vector<Stock> MakeStocks(uint32_t seed, int64_t unixMs) {
   std::vector<Stock> stocks;
   for (const demo_universe::Stock& u : demo_universe::Stocks(seed)) {
@@ -135,8 +170,8 @@ std::vector<Stock> MakeStocks(uint32_t seed, int64_t unixMs) {
     stock.market = static_cast<int>(u.market);
     stock.basePrice = u.basePrice;
     stock.universe = &u;
-    stock.open = stock.high = stock.low = stock.close =
-        unixMs > 0 ? demo_universe::PriceAt(u, seed, unixMs) : u.basePrice;
+    stock.open = stock.high = stock.low = stock.close = u.basePrice;
+    if (unixMs > 0) TradeTheDaySoFar(stock, seed, unixMs);
   }
   return stocks;
 }
@@ -217,7 +252,8 @@ Json StockData(const Stock& s, double time) {
 std::string MasterFrame(const std::vector<Stock>& stocks, double today) {
   Json master = Json::array();
   for (const Stock& stock : stocks) {
-    Json element = Json::array({StockData(stock, 0)});
+    // A stock that traded today has the day's candle; its time is the master's moment.
+    Json element = Json::array({StockData(stock, stock.volume > 0 ? today : 0)});
     const DemoListStock listed{stock.code, stock.market, stock.basePrice, stock.basePrice};
     const bool etf = stock.universe != nullptr && stock.universe->etf;
     for (Json& record : DemoStockFigures(listed, etf, today)) element.push_back(std::move(record));

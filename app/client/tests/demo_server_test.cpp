@@ -21,8 +21,10 @@
 #include "app/client/server_settings.h"
 #include "app/client/tests/client_core_test_support.h"
 #include "app/foundation/data/custom_items.h"
+#include "app/foundation/data/daily_series_lists.h"
 #include "app/foundation/data/index_day_charts.h"
 #include "app/foundation/data/logic_items.h"
+#include "app/foundation/data/login_push_types.h"
 #include "app/foundation/data/server_lists.h"
 #include "app/foundation/data/shared_data_items.h"
 #include "app/foundation/data/shared_lists.h"
@@ -324,6 +326,57 @@ TEST_F(DemoServerTest, TheFirstListsArriveInTheirCollections) {
       [&](const DIS::TTopDeclineStockItems::ItemPtr& item, bool&) {
         EXPECT_LT(change(item->Data().StockCode), 0) << item->Data().StockCode;
       });
+}
+
+// The lists the index windows ask for, keyed as those windows look them up: the markets' own
+// indexes by "0001" and "1001", their sectors by the two- and three-digit codes, the chart values
+// in hundredths.
+TEST_F(DemoServerTest, TheIndexWindowsFindTheirListsUnderTheirKeys) {
+  namespace DI = Data::Items;
+  namespace DIS = Data::Items::Shared;
+  namespace SDI = Shared::Data::Items;
+  using Data::Types::TMarketType;
+  TClientCore& core = MakeCore();
+  LoginWindowPart login(core);
+  ASSERT_TRUE(WaitFor([] { return JOClientCore().IsConnected() && ProtoClient().IsConnected(); }));
+  login.PostLogin("demo-user-7");
+  ASSERT_TRUE(WaitFor([&] { return login.Closed; }));
+  constexpr int kKospiSectorChart = 10005;
+  for (int dataId : {80, 90, 108, 120, 200, 236, 510, 512, kKospiSectorChart}) {
+    ProtoClient().SendReqDataItems(dataId, 0);
+  }
+  ASSERT_TRUE(WaitFor([] {
+    return DI::KospiIndexChartItems().Count() > 0 && DI::CompositeIndexItems().Count() > 0 &&
+           DI::UpjongItems().Count() > 0 && DI::DailyJisuSPItems().Count() > 0 &&
+           DIS::TodayCompIndexItems().Count() > 0 && SDI::IndexSPSimpleItems().Count() > 0 &&
+           SDI::MChartDataItemsKospi().Count() > 0 && SDI::MChartDataItemsKosdaq().Count() > 0 &&
+           DI::UpjongChartCore().ChartItems(kKospiSectorChart) != nullptr;
+  }));
+  for (TMarketType market : {TMarketType::mtKOSPI, TMarketType::mtKOSDAQ}) {
+    SCOPED_TRACE(static_cast<int>(market));
+    const auto index = DI::TCompositeIndexItems::GetItemByMarketType(market);
+    ASSERT_TRUE(index);
+    const auto flows = DI::DailyJisuSPItems().GetItemByMarketType(market);
+    ASSERT_TRUE(flows);
+    EXPECT_TRUE(flows->Data().GetData(index->Data().T).IsValid());
+  }
+  // Every sector of the list has its quote and its summary of the day under its long code.
+  DI::UpjongItems().Iterate([](const DI::TUpjongItems::ItemPtr& item, bool&) {
+    const auto& sector = item->Data();
+    SCOPED_TRACE(sector.Code);
+    EXPECT_EQ(sector.Code.size(), sector.MarketType == TMarketType::mtKOSPI ? 2u : 3u);
+    const std::string longCode = ToLongUpCode(sector.Code);
+    EXPECT_TRUE(DI::CompositeIndexItems().Item(longCode));
+    const auto summary = DIS::TodayCompIndexItems().Item(longCode);
+    ASSERT_TRUE(summary);
+    EXPECT_TRUE(summary->Data().IsValid());
+  });
+  EXPECT_EQ(SDI::IndexSPSimpleItems().Count(), 6);
+  // The KOSPI near 2600, kept as 260000.
+  DI::KospiIndexChartItems().Iterate([](const DI::TCompositeIndexChartItems::ItemPtr& item, bool&) {
+    EXPECT_GT(item->Data().Candle.C, 200000);
+  });
+  EXPECT_GT(DI::UpjongChartCore().ChartItems(kKospiSectorChart)->Count(), 10);
 }
 
 TEST(DemoServerData, TheSameSeedGivesTheSameLists) {

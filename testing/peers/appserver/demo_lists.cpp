@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <iterator>
 #include <random>
+#include <string>
 #include <utility>
 
 #include "standins/universe/demo_universe.h"
@@ -212,8 +214,8 @@ Json RankItems(const Stocks& stocks, std::mt19937& random, double) {
   return items;
 }
 
-// The two markets' composite indexes and a few sectors:
-// [Upcode, O, H, L, C, T, CR, CH, UpName, V].
+// The two markets' composite indexes and a few sectors. A KOSPI sector's code has two digits, a
+// KOSDAQ one's three; the first of each market is the market's own index.
 struct Sector {
   int market;
   const char* code;
@@ -221,10 +223,24 @@ struct Sector {
   int64_t level;
 };
 constexpr Sector kSectors[] = {
-    {1, "001", "종합(KOSPI)", 2600}, {1, "005", "음식료품", 3900}, {1, "013", "전기전자", 24000},
-    {2, "201", "종합(KOSDAQ)", 850}, {2, "224", "제약", 9800},    {2, "229", "IT 부품", 1500},
+    {1, "01", "종합(KOSPI)", 2600}, {1, "05", "음식료품", 3900}, {1, "13", "전기전자", 24000},
+    {2, "001", "종합(KOSDAQ)", 850}, {2, "024", "제약", 9800},   {2, "029", "IT 부품", 1500},
 };
+constexpr const Sector& kKospi = kSectors[0];
+constexpr const Sector& kKosdaq = kSectors[3];
 
+// The four-digit code the index lists key their items by: "00" before a KOSPI code, "1" before a
+// KOSDAQ one.
+std::string LongCode(const Sector& sector) {
+  return (sector.market == 1 ? "00" : "1") + std::string(sector.code);
+}
+
+// The DataId of a sector's day chart: 10000 or 11000 and the code's number.
+int SectorChartDataId(const Sector& sector) {
+  return (sector.market == 1 ? 10000 : 11000) + std::atoi(sector.code);
+}
+
+// [Upcode, O, H, L, C, T, CR, CH, UpName, V]
 Json CompositeIndexItems(const Stocks&, std::mt19937& random, double today) {
   Json items = Json::array();
   for (const Sector& sector : kSectors) {
@@ -233,8 +249,8 @@ Json CompositeIndexItems(const Stocks&, std::mt19937& random, double today) {
     const double high = std::max(base, close) * 1.003;
     const double low = std::min(base, close) * 0.997;
     const double change = close - base;
-    items.push_back(Json::array({sector.code, base, high, low, close, today, change / base * 100.0,
-                                 change, sector.name,
+    items.push_back(Json::array({LongCode(sector), base, high, low, close, today,
+                                 change / base * 100.0, change, sector.name,
                                  static_cast<double>(Between(random, 100000, 900000))}));
   }
   return items;
@@ -249,26 +265,102 @@ Json UpjongItems(const Stocks&, std::mt19937&, double) {
   return items;
 }
 
-// A market's index over the last days: [[T, O, H, L, C, V, M]] per day.
+// An index or sector over the last days: [[T, O, H, L, C, V, M]] per day, the index values in
+// hundredths as the chart lists keep them.
 Json IndexChartItems(std::mt19937& random, double today, int64_t level) {
+  const int64_t hundredths = level * 100;
   Json items = Json::array();
-  int64_t close = level;
+  int64_t close = hundredths;
   for (int day = kIndexChartDays; day > 0; --day) {
     const int64_t open = close;
-    close = std::max<int64_t>(1, open + Between(random, -level / 50, level / 50));
+    close = std::max<int64_t>(1, open + Between(random, -hundredths / 50, hundredths / 50));
     const uint64_t volume = static_cast<uint64_t>(Between(random, 100000, 900000));
     items.push_back(Json::array({Json::array({std::floor(today) - day, open,
-                                              std::max(open, close) + level / 200,
-                                              std::min(open, close) - level / 200, close, volume,
-                                              volume * static_cast<uint64_t>(close)})}));
+                                              std::max(open, close) + hundredths / 200,
+                                              std::min(open, close) - hundredths / 200, close,
+                                              volume, volume * static_cast<uint64_t>(close / 100)})}));
   }
   return items;
 }
 Json KospiIndexChart(const Stocks&, std::mt19937& random, double today) {
-  return IndexChartItems(random, today, kSectors[0].level);
+  return IndexChartItems(random, today, kKospi.level);
 }
 Json KosdaqIndexChart(const Stocks&, std::mt19937& random, double today) {
-  return IndexChartItems(random, today, kSectors[3].level);
+  return IndexChartItems(random, today, kKosdaq.level);
+}
+
+// Each sector's investor flows of the last days and today, in millions of won:
+// [code, [[T, F, K, R, nine group flows, index, change, change rate, volume, money]]].
+Json DailyJisuSPItems(const Stocks&, std::mt19937& random, double today) {
+  constexpr int kGroups = 9;
+  Json items = Json::array();
+  for (const Sector& sector : kSectors) {
+    Json days = Json::array();
+    double level = static_cast<double>(sector.level);
+    for (int day = kIndexChartDays - 1; day >= 0; --day) {
+      const int64_t foreigners = Between(random, -300000, 300000);
+      const int64_t institutions = Between(random, -300000, 300000);
+      const double change = level * static_cast<double>(Between(random, -150, 150)) / 10000.0;
+      Json record = Json::array({std::floor(today) - day, foreigners, institutions,
+                                 -(foreigners + institutions)});
+      for (int group = 0; group < kGroups; ++group) {
+        record.push_back(institutions / kGroups + Between(random, -100, 100));
+      }
+      const double volume = static_cast<double>(Between(random, 100000, 900000));
+      level += change;
+      for (double value : {level, change, change / (level - change) * 100.0, volume,
+                           volume * level}) {
+        record.push_back(value);
+      }
+      days.push_back(std::move(record));
+    }
+    items.push_back(Json::array({sector.code, std::move(days)}));
+  }
+  return items;
+}
+
+// The index summary's six rows: [type, index, change, change rate, foreigners, institutions,
+// open, high, low, reference], the flows (of the markets and the futures only) in millions.
+Json IndexSPSimpleItems(const Stocks&, std::mt19937& random, double) {
+  constexpr double kLevels[] = {2600, 850, 345, 21000, 3300, 1380};
+  Json items = Json::array();
+  for (int type = 1; type <= 6; ++type) {
+    const double reference = kLevels[type - 1];
+    const double change = reference * static_cast<double>(Between(random, -150, 150)) / 10000.0;
+    const double index = reference + change;
+    const bool flows = type <= 3;
+    items.push_back(Json::array(
+        {type, index, change, change / reference * 100.0,
+         flows ? Between(random, -300000, 300000) : 0, flows ? Between(random, -300000, 300000) : 0,
+         reference * 1.001, std::max(reference, index) * 1.004, std::min(reference, index) * 0.996,
+         reference}));
+  }
+  return items;
+}
+
+// A market's index minute by minute from 09:00: [["HHNN", index]], up to the moment when the
+// market is open, else the whole session to 15:30.
+Json MinuteChartItems(std::mt19937& random, double today, const Sector& index) {
+  constexpr int kSessionMinutes = 6 * 60 + 30;
+  const int sinceOpening =
+      static_cast<int>(std::floor((today - std::floor(today)) * 24.0 * 60.0)) - 9 * 60;
+  const int last = sinceOpening >= 0 && sinceOpening < kSessionMinutes ? sinceOpening
+                                                                       : kSessionMinutes;
+  Json items = Json::array();
+  double level = static_cast<double>(index.level);
+  for (int minute = 0; minute <= last; ++minute) {
+    level += level * static_cast<double>(Between(random, -8, 8)) / 10000.0;
+    const int clock = 9 * 60 + minute;
+    items.push_back(Json::array({ClockText(clock / 60, clock % 60, ""),
+                                 std::round(level * 100.0) / 100.0}));
+  }
+  return items;
+}
+Json KospiMinuteChart(const Stocks&, std::mt19937& random, double today) {
+  return MinuteChartItems(random, today, kKospi);
+}
+Json KosdaqMinuteChart(const Stocks&, std::mt19937& random, double today) {
+  return MinuteChartItems(random, today, kKosdaq);
 }
 
 // A market's indicators of the last days: [MarketType, DateText, Jisu, Debi, DebiRate, Volume,
@@ -287,10 +379,10 @@ Json StockIndexItems(std::mt19937& random, double today, const Sector& index) {
   return items;
 }
 Json KospiStockIndex(const Stocks&, std::mt19937& random, double today) {
-  return StockIndexItems(random, today, kSectors[0]);
+  return StockIndexItems(random, today, kKospi);
 }
 Json KosdaqStockIndex(const Stocks&, std::mt19937& random, double today) {
-  return StockIndexItems(random, today, kSectors[3]);
+  return StockIndexItems(random, today, kKosdaq);
 }
 
 // [Upcode, UpName, jisu, debi, debipercent, volume, volrate, cntup, cnthigh, cntsame, cntdown,
@@ -300,11 +392,18 @@ Json TodayCompIndexItems(const Stocks&, std::mt19937& random, double) {
   for (const Sector& sector : kSectors) {
     const double level = static_cast<double>(sector.level);
     const double change = static_cast<double>(Between(random, -30, 30));
-    Json item = Json::array({sector.code, sector.name, level + change, change,
+    Json item = Json::array({LongCode(sector), sector.name, level + change, change,
                              change / level * 100.0,
                              static_cast<double>(Between(random, 100000, 900000)),
                              static_cast<double>(Between(random, 50, 150))});
-    for (int count = 0; count < 6; ++count) item.push_back(Between(random, 0, 500));
+    // Rising (at the upper limit among them), unchanged, falling (at the lower limit), listed.
+    const int64_t up = Between(random, 200, 600);
+    const int64_t same = Between(random, 30, 100);
+    const int64_t down = Between(random, 200, 600);
+    for (int64_t count : {up, Between(random, 0, 10), same, down, Between(random, 0, 5),
+                          up + same + down}) {
+      item.push_back(count);
+    }
     item.push_back(Between(random, -5000, 5000));
     item.push_back(Between(random, -5000, 5000));
     items.push_back(std::move(item));
@@ -603,6 +702,7 @@ constexpr DataItemsList kDataItemsLists[] = {
     {82, &KosdaqIndexChart},
     {90, &CompositeIndexItems},         // composite and sector indexes
     {108, &UpjongItems},                // sectors
+    {120, &DailyJisuSPItems},           // the sectors' investor flows by day
     {136, &SearchKeywordHistoryItems},  // keyword searches
     {140, &FallenItems},                // top decliners
     {150, &PerfLogicItems},             // result surges
@@ -626,6 +726,9 @@ constexpr DataItemsList kDataItemsLists[] = {
     {230, &TarvelnHistoryItems},        // their history
     {232, &IndexSPMChartItems},         // the markets' investor flows through the day
     {234, &IndexSPMChartItems},
+    {236, &IndexSPSimpleItems},         // the index summary
+    {510, &KospiMinuteChart},           // the markets' indexes minute by minute
+    {512, &KosdaqMinuteChart},
 };
 
 }  // namespace
@@ -746,11 +849,15 @@ std::string DemoStockInfoPage(const DemoListStock& stock, const std::string& nam
 std::string DemoDataItemsAnswer(int dataId, const Stocks& stocks, uint32_t seed, double today) {
   constexpr int kDataItems = 192;
   Json items = Json::array();
+  std::mt19937 random = ListRandom(seed, dataId);
   for (const DataItemsList& list : kDataItemsLists) {
     if (list.dataId != dataId) continue;
-    std::mt19937 random = ListRandom(seed, dataId);
     items = list.generate(stocks, random, today);
     break;
+  }
+  // A sector's day chart, as the index chart window asks for it.
+  for (const Sector& sector : kSectors) {
+    if (SectorChartDataId(sector) == dataId) items = IndexChartItems(random, today, sector.level);
   }
   return Json::array({kDataItems, Json::array({dataId, items})}).dump();
 }

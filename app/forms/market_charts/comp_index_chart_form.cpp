@@ -32,6 +32,7 @@
 #include "app/foundation/ui/form_size_pos_qt.h"
 #include "app/foundation/ui/label_texts.h"
 #include "app/views/daily_jisu_sp_vst.h"
+#include "app/views/designs/data_list_designs.h"
 #include "app/views/stock_index_data_vst.h"
 #include "platform/date_time.h"
 #include "platform/files.h"
@@ -276,6 +277,8 @@ void TCompIndexChartForm2::BuildSidePanel(QWidget* parent) {
   FDailyJisuSPTree->setObjectName("DailyJisuSPVST");
   FStockIndexDataTree = new platform::qt::TVirtualStringTree(FTabPages);
   FStockIndexDataTree->setObjectName("StockIndexDataVST");
+  DesignDailyJisuSPVST(*FDailyJisuSPTree);
+  DesignStockIndexDataVST(*FStockIndexDataTree);
   FTabPages->addWidget(FDailyJisuSPTree);
   FTabPages->addWidget(FStockIndexDataTree);
   layout->addWidget(FTabPages, 1);

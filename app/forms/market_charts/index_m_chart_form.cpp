@@ -16,6 +16,7 @@
 #include "app/foundation/data/shared_data_items.h"
 #include "app/foundation/my_settings.h"
 #include "app/foundation/ui/form_size_pos_qt.h"
+#include "app/views/designs/data_list_designs.h"
 #include "app/views/index_summary_vst.h"
 #include "platform/date_time.h"
 #include "platform/message_loop.h"
@@ -105,6 +106,7 @@ void TIndexMChartForm::BuildUI() {
   FVST = new platform::qt::TVirtualStringTree(left);
   FVST->setObjectName("VST");
   FVST->setFixedHeight(kSummaryHeight);
+  DesignIndexSummaryVST(*FVST);
   leftLayout->addWidget(FVST);
   FIndexMChartBrowser = MakeBrowser("IndexMChartBrowser", TPage::pgIndex);
   leftLayout->addWidget(FIndexMChartBrowser, 1);
@@ -117,6 +119,10 @@ void TIndexMChartForm::BuildUI() {
   rightLayout->addWidget(FKosdaqSPBrowser, 1);
   splitter->addWidget(left);
   splitter->addWidget(right);
+  // The index page takes three fifths of the width, the flow pages the rest, also on resizing.
+  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(1, 2);
+  splitter->setSizes({kIndexMChartWidth * 3 / 5, kIndexMChartWidth * 2 / 5});
   layout->addWidget(splitter);
 }
 

@@ -171,7 +171,9 @@ void TTreeMapChartForm::ShowForm(const TTreeMapChartParams& params, TTitleClickE
                                  TStockClickEvent stockClick) {
   TAVU_DCHECK_GUI_THREAD();
   FParams = params;
-  if (isVisible()) {
+  // A showing tree map only comes to the front. One placed in another window is visible with that
+  // window before it was first asked to show its page, and goes on to start it.
+  if (isVisible() && FWebView2Init) {
     raise();
     return;
   }

@@ -24,6 +24,7 @@
 #include "app/foundation/data/shared_lists.h"
 #include "app/foundation/my_settings.h"
 #include "platform/date_time.h"
+#include "platform/qt/virtual_tree.h"
 #include "platform/qt/web_view.h"
 #include "testing/page_script.h"
 #include "testing/peers/appserver/loopback_app_server.h"
@@ -236,14 +237,46 @@ TEST_F(CompIndexChartFormTest, PageSettingsGoWithTheNextChartAndTheSidePanelFlip
   EXPECT_NE(form.TabLabel(1)->styleSheet().indexOf("#0D87FF"), -1);
   EXPECT_EQ(form.TabLabel(0)->styleSheet().indexOf("#0D87FF"), -1);
 
-  // The market's largest companies below the chart.
+  // The market's largest companies below the chart, on their loaded page.
   EXPECT_EQ(form.ChartForm()->Params().ChartTitle, "코스피 시가총액 상위");
   EXPECT_EQ(form.ChartForm()->Params().MaxCount, 14);
+  EXPECT_TRUE(Wait([&] { return form.ChartForm()->WebView2PageLoaded(); }));
 
   form.DoWebMessage(R"({"UI": [{"ma": 5}]})");
   form.DoWebMessage("not json");
   ASSERT_TRUE(CompIndexItems::KospiIndexChartItems().FromJA(IndexDays(platform::Date(), 11)));
   EXPECT_EQ(Json::parse(form.ChartJsonText())["UIJISU"], Json::parse(R"([{"ma": 5}])"));
+}
+
+// The side panel's two lists have their columns, and rows from the sector's flows and the
+// market's money data.
+TEST_F(CompIndexChartFormTest, TheSidePanelListsShowTheSectorsFlowsAndTheMarketsMoney) {
+  const double today = platform::Date();
+  ASSERT_TRUE(CompIndexItems::UpjongItems().FromJA(Json::parse(R"js([[1, "01", "종합(KOSPI)"]])js")));
+  ASSERT_TRUE(CompIndexItems::DailyJisuSPItems().FromJA(Json::parse(
+      "[[\"01\", [[" + std::to_string(today) + ", 120000, -25000, -95000], [" +
+      std::to_string(today - 1) + ", -4000, 3000, 1000]]]]")));
+  ASSERT_TRUE(CompIndexItems::KospiStockIndexDataItems().FromJA(Json::parse(
+      R"([[1, "2026-12-17", 2612.5, 12.5, 0.48, 500000, 9000000, 1, 2, 3, 4, 5, 6, 7, 8]])")));
+  TCompIndexChartForm2& form = OpenLoaded(TMarketType::mtKOSPI);
+  struct Case {
+    const char* name;
+    int columns;
+    uint32_t rows;
+  };
+  for (const Case& c : {Case{"DailyJisuSPVST", 6, 2}, Case{"StockIndexDataVST", 7, 1}}) {
+    SCOPED_TRACE(c.name);
+    auto* tree = form.findChild<platform::qt::TVirtualStringTree*>(c.name);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(tree->Header().Columns().Count(), c.columns);
+    EXPECT_EQ(tree->Header().Columns()[0].Text(), "날짜");
+    ASSERT_EQ(tree->RootNodeCount(), c.rows);
+    EXPECT_FALSE(tree->Text(tree->GetFirst(), 0).empty());
+  }
+  auto* flows = form.findChild<platform::qt::TVirtualStringTree*>("DailyJisuSPVST");
+  EXPECT_FALSE(flows->Text(flows->GetFirst(), 2).empty());  // the foreigners
+  CompIndexItems::UpjongItems().Clear(true);
+  CompIndexItems::KospiStockIndexDataItems().Clear(true);
 }
 
 TEST_F(CompIndexChartFormTest, ChoosingASectorAsksForItsChartAndTheDailyFlows) {

@@ -20,6 +20,7 @@
 #include "app/foundation/data/login_push_types.h"
 #include "app/foundation/data/shared_data_items.h"
 #include "platform/message_manager.h"
+#include "platform/qt/virtual_tree.h"
 #include "platform/qt/web_view.h"
 #include "testing/page_script.h"
 #include "testing/peers/appserver/loopback_app_server.h"
@@ -132,6 +133,28 @@ TEST_F(IndexMChartFormTest, ALoadClearsThePagesSeriesBeforeSendingThemAgain) {
   EXPECT_EQ(calls[2], Json::array({0, Json::array()}));
   EXPECT_EQ(calls[3], Json::array({1, Json::array()}));
   ServerSettings().ChartHost.clear();
+}
+
+// The summary above the index chart: its columns, a row per market and the index of the summary
+// list.
+TEST_F(IndexMChartFormTest, TheSummaryShowsItsColumnsAndTheIndexOfEachRow) {
+  ASSERT_TRUE(Items::IndexSPSimpleItems().FromJA(
+      Json::parse(R"([[1, 2612.5, 12.5, 0.48, 100, -200, 2600, 2620, 2598, 2600]])")));
+  TIndexMChartForm& form = IndexMChartForm();
+  form.ShowForm();
+  loop_.RunPending();
+  auto* tree = form.findChild<platform::qt::TVirtualStringTree*>("VST");
+  ASSERT_NE(tree, nullptr);
+  ASSERT_GT(tree->Header().Columns().Count(), 1);
+  EXPECT_EQ(tree->Header().Columns()[0].Text(), "시장");
+  ASSERT_EQ(tree->RootNodeCount(), 6u);
+  EXPECT_EQ(tree->Text(tree->GetFirst(), 0), "코스피지수");
+  EXPECT_EQ(tree->Text(tree->GetFirst(), 1), "2,612.50");
+  // The flow pages beside the index page.
+  EXPECT_GT(form.KospiSPBrowser()->width(), form.width() / 4);
+  EXPECT_GT(form.IndexMChartBrowser()->width(), form.width() / 2);
+  form.close();
+  Items::IndexSPSimpleItems().Clear(true);
 }
 
 }  // namespace

@@ -44,6 +44,7 @@
 #include "app/foundation/data/custom_items.h"
 #include "app/foundation/data/shared_data_items.h"
 #include "app/foundation/data/stock_items.h"
+#include "app/foundation/data/stock_parser.h"
 #include "app/foundation/data/user_info.h"
 #include "app/foundation/event_bus_ex.h"
 #include "app/foundation/my_log.h"
@@ -163,6 +164,8 @@ TMainForm::TMainForm(QWidget* parent)
   TavuTradingFormComplex();  // made now, shown by its actions
   StartMessenger();
   SubscribeMessages();
+  // The master usually arrives during the login, before this window is made.
+  if (StockItems().IsLoaded()) DoMsgStockItemsReceived();
   FBusSubscriptions.Add<Protocols::TSelectUserInfoResp>(
       [this](const TEventBusEx<Protocols::TSelectUserInfoResp>&) { UpdateExpertsButton(); });
   BindOwnActions();
@@ -410,7 +413,7 @@ void TMainForm::SubscribeMessages() {
   FSubscriptions.Add<TMsgCheDataRemote>(
       [this](const TMsgCheDataRemote& m) { DoMsgCheDataRemote(m.Value().SC); });
   FSubscriptions.Add<TMsgStockItemsReceived>(
-      [this](const TMsgStockItemsReceived&) { LoadStockCodeMRU(); });
+      [this](const TMsgStockItemsReceived&) { DoMsgStockItemsReceived(); });
   FSubscriptions.Add<TMsgApplicationDeactivated>(
       [this](const TMsgApplicationDeactivated&) {
         MoveStockComboCaretToEnd();
@@ -758,6 +761,19 @@ void TMainForm::AddStockCodeMRU(const std::string& stockCode) {
 }
 
 void TMainForm::SaveStockCodeMRU() { FStockCodeMRU.Save(); }
+
+void TMainForm::DoMsgStockItemsReceived() {
+  TAVU_DCHECK_GUI_THREAD();
+  LoadStockCodeMRU();
+  // The messenger turns the names and codes of these stocks into links.
+  Shared::Module::StockParser::TStockParser& parser = Shared::Module::StockParser::StockParser();
+  parser.Reserve(static_cast<size_t>(StockItems().Count()));
+  StockItems().Iterate([&parser](const TStockItemPtr& stock) {
+    if (stock->IsNormalStockForStockLink()) {
+      parser.AddStockData(stock->StockCode(), stock->StockName());
+    }
+  });
+}
 
 void TMainForm::LoadStockCodeMRU() {
   TAVU_DCHECK_GUI_THREAD();

@@ -150,6 +150,8 @@ class TMainForm final : public QWidget, public IMainWindow {
   void DoMsgMessengerMsgAdded(const TMessengerMsg& msg);
   void DoMsgCustomItemsLoaded(int dataId);
   void DoMsgStockLink(const std::string& text);
+  // The stock box's history, and the stocks the messenger links in its messages.
+  void DoMsgStockItemsReceived();
   void DoMsgNotiPushClick(const TPushMsgInfo& info);
   void DoMsgCustomItemChange(const TMsgCustomItemChange& msg);
   void DoMsgMessengerMenuItem(int menuItemId, const std::string& expId);

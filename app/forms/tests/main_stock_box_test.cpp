@@ -20,6 +20,7 @@
 #include "app/forms/stock_pickers.h"
 #include "app/forms/tests/forms_test_app.h"
 #include "app/foundation/data/stock_items.h"
+#include "app/foundation/data/stock_parser.h"
 #include "app/foundation/my_settings.h"
 #include "app/views/stock_list_vst.h"
 #include "platform/date_time.h"
@@ -205,6 +206,29 @@ TEST_F(MainStockBoxTest, TheMainWindowHandsDayCandlesAndLinksToTheChartWindows) 
   manager.SendMessage(nullptr, TMsgDayCandles("066570", "LG전자", candles));
   EXPECT_TRUE(chart->isVisible());
   EXPECT_NE(chart->ChartJsonText().find(R"("#":"066570")"), std::string::npos);
+}
+
+// The master came before the main window was made, as it does during the login: the window
+// still takes the stocks for the messenger's links, and again when a new master arrives.
+TEST_F(MainStockBoxTest, TheMastersStocksBecomeLinksOfTheMessengerAlsoWhenItCameFirst) {
+  namespace SP = Shared::Module::StockParser;
+  const auto links = [](const std::string& text) {
+    std::vector<std::string> codes;
+    std::string rewritten;
+    SP::StockParser().Parse(text, rewritten,
+                            [&](const SP::TStockInfoFound& found, const std::string&,
+                                std::string&) { codes.push_back(found.StockCode); });
+    std::sort(codes.begin(), codes.end());
+    return codes;
+  };
+  MainForm();
+  EXPECT_EQ(links("NAVER가 오르고 066570도 올랐다"), (std::vector<std::string>{"035420", "066570"}));
+  TJsonArray master = BoxMasterJA();
+  master.push_back(TJsonArray::array({"005930", "삼성전자",
+                                      TJsonArray::array({platform::Date(), 1, 1, 1, 1, 1, 0}), 1,
+                                      100, 100, 130, 70, 0, 0, 0, 0, 0}));
+  ASSERT_TRUE(StockItems().FromJA(master));
+  EXPECT_EQ(links("삼성전자를 샀다"), std::vector<std::string>{"005930"});
 }
 
 }  // namespace

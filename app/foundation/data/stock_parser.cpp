@@ -41,20 +41,45 @@ const std::vector<std::string>& StockParserParticles() {
 
 void TStockParser::AddStockData(const std::string& stockCode, const std::string& stockName) {
   TAVU_DCHECK_THREAD(FThreadChecker);
-  const TStockData data{stockCode, stockName};
-  FCodeDic[KeyOf(stockCode)] = data;
-  FNameDic[KeyOf(stockName)] = data;
-  FStockDic.try_emplace(KeyOf(stockName), data);
-  FStockDic.try_emplace(KeyOf(stockCode), data);
+  std::string codeKey = KeyOf(stockCode);
+  std::string nameKey = KeyOf(stockName);
+  // The same stock again (each master registers every stock) would change nothing.
+  const auto same = [&](const auto& dic, const std::string& key) {
+    const auto held = dic.find(key);
+    return held != dic.end() && held->second->StockCode == stockCode &&
+           held->second->StockName == stockName;
+  };
+  if (same(FCodeDic, codeKey) && same(FNameDic, nameKey)) return;
+  const TStockData* data = &FStocks.emplace_back(TStockData{stockCode, stockName});
+  FCodeDic[codeKey] = data;
+  FNameDic[nameKey] = data;
+  FStockDic.try_emplace(nameKey, data);
+  FStockDic.try_emplace(codeKey, data);
+  // The particles have no ASCII letters: a key with one is the upper-cased word and the particle.
+  const size_t nameSize = nameKey.size();
+  const size_t codeSize = codeKey.size();
   for (const std::string& particle : StockParserParticles()) {
-    FStockDic.try_emplace(KeyOf(stockName + particle), data);
-    FStockDic.try_emplace(KeyOf(stockCode + particle), data);
+    nameKey.resize(nameSize);
+    nameKey += particle;
+    FStockDic.try_emplace(nameKey, data);
+    codeKey.resize(codeSize);
+    codeKey += particle;
+    FStockDic.try_emplace(codeKey, data);
   }
+}
+
+void TStockParser::Reserve(size_t stockCount) {
+  TAVU_DCHECK_THREAD(FThreadChecker);
+  // The code and the name, each alone and with every particle.
+  const size_t keysPerStock = 2 * (1 + StockParserParticles().size());
+  FStockDic.reserve(stockCount * keysPerStock);
+  FCodeDic.reserve(stockCount);
+  FNameDic.reserve(stockCount);
 }
 
 const TStockData* TStockParser::FindKey(const std::string& key) const {
   const auto it = FStockDic.find(KeyOf(key));
-  return it == FStockDic.end() ? nullptr : &it->second;
+  return it == FStockDic.end() ? nullptr : it->second;
 }
 
 void TStockParser::ClearResult() {

@@ -10,6 +10,7 @@
 // the original expression matched them; positions and lengths count characters (code points).
 
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -57,6 +58,8 @@ class TStockParser {
   // Registers the code and the name, each alone and with every particle; a key already present
   // keeps its first stock.
   void AddStockData(const std::string& stockCode, const std::string& stockName);
+  // Room for the keys of that many stocks in all, for a caller about to register them.
+  void Reserve(size_t stockCount);
   // Finds the stocks of text, calls iter per find from the last to the first and returns in
   // newText the text with the replacements. Always 0.
   int Parse(const std::string& text, std::string& newText, const TStockParserIter& iter);
@@ -76,10 +79,13 @@ class TStockParser {
   // Keys compare ignoring (ASCII) letter case: the dictionaries hold them upper-cased.
   const TStockData* FindKey(const std::string& key) const;
 
-  mutable std::recursive_mutex FLock;                     // guards the results below during a parse
-  std::unordered_map<std::string, TStockData> FStockDic;  // every lookup key -> its stock
-  std::unordered_map<std::string, TStockData> FCodeDic;   // code -> stock
-  std::unordered_map<std::string, TStockData> FNameDic;   // name -> stock
+  mutable std::recursive_mutex FLock;  // guards the results below during a parse
+  // Every registered stock, kept in place; the dictionaries point into it, as a stock has some
+  // seventy keys.
+  std::deque<TStockData> FStocks;
+  std::unordered_map<std::string, const TStockData*> FStockDic;  // every lookup key -> its stock
+  std::unordered_map<std::string, const TStockData*> FCodeDic;   // code -> stock
+  std::unordered_map<std::string, const TStockData*> FNameDic;   // name -> stock
   std::vector<TStockInfoFound> FFoundList;
   std::unordered_map<std::string, TStockInfoFound> FFoundCodeDic;
   std::string FLastText;

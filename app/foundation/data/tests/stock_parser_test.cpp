@@ -114,6 +114,27 @@ TEST_F(StockParserTest, AnExistingKeyKeepsItsFirstStock) {
   EXPECT_THAT(codes, ElementsAre("005930"));
 }
 
+// Each master registers every stock again: the same stock changes nothing, a renamed one is
+// found by its new name and, its old keys kept, by the old one.
+TEST_F(StockParserTest, AStockRegisteredAgainOrRenamedIsFoundAsBefore) {
+  const auto codesOf = [&](const std::string& text) {
+    std::vector<std::string> codes;
+    std::string out;
+    parser_.Parse(text, out, [&](const TStockInfoFound& found, const std::string&, std::string&) {
+      codes.push_back(found.StockCode + (found.IsStockCode ? " code" : " name"));
+    });
+    return codes;
+  };
+  parser_.Reserve(4);
+  parser_.AddStockData("005930", "삼성전자");
+  EXPECT_THAT(codesOf("삼성전자가 005930을"), ElementsAre("005930 code", "005930 name"));
+  parser_.AddStockData("123450", "가나다");
+  parser_.AddStockData("123450", "라마바");
+  EXPECT_THAT(codesOf("라마바는"), ElementsAre("123450 name"));
+  EXPECT_THAT(codesOf("가나다의"), ElementsAre("123450 name"));
+  EXPECT_THAT(codesOf("123450도"), ElementsAre("123450 code"));
+}
+
 TEST_F(StockParserTest, ClearResultEmptiesTheLastParse) {
   std::string out;
   parser_.Parse("삼성전자", out, nullptr);

@@ -20,6 +20,7 @@
 #include "app/client/client_messages.h"
 #include "app/client/page_urls.h"
 #include "app/client/proto_client.h"
+#include "app/client/ui/main_dm.h"
 #include "app/forms/chart_tools/chart_stock_panels.h"
 #include "app/forms/stock_pickers.h"
 #include "app/foundation/app_messages.h"
@@ -310,6 +311,9 @@ void TChartForm::BuildUI() {
   FSearchButton = new QPushButton(top);
   FSearchButton->setObjectName("rkGlassButton1");
   FSearchButton->setFixedSize(kTopPanelHeight - 6, kTopPanelHeight - 6);
+  // The magnifier of the main window's stock box.
+  FSearchButton->setIcon(MainDM().SearchImageList().Icon(0));
+  FSearchButton->setIconSize(QSize(16, 16));
   topLayout->addWidget(FSearchButton);
   FStockNameLabel = new QLabel(top);
   FStockNameLabel->setObjectName("StockNameLabel");

@@ -217,6 +217,7 @@ void TChartStockPanels::BuildSide(QWidget* side) {
   FStockInfoButton->setObjectName("StockInfoButton");
   FStockInfoButton->setFixedWidth(20);
   FStockInfoButton->setToolTip(QString::fromUtf8(kClosedHint));
+  FStockInfoButton->setText(QString::fromUtf8(kClosedGlyph));
   layout->addWidget(FStockInfoButton);
   connect(FStockInfoButton, &QPushButton::clicked, this, [this] { ToggleShowStockInfo(); });
   // The earlier toggle, kept hidden; it flips the panel like the visible one.
@@ -460,6 +461,7 @@ void TChartStockPanels::ApplyShowStockInfo() {
   TAVU_DCHECK_GUI_THREAD();
   const bool open = MySettings().ShowStockInfo();
   FStockInfoButton->setToolTip(QString::fromUtf8(open ? kOpenHint : kClosedHint));
+  FStockInfoButton->setText(QString::fromUtf8(open ? kOpenGlyph : kClosedGlyph));
   FSplitAnimation->stop();
   FSplitAnimation->setStartValue(FSplitView->maximumWidth());
   FSplitAnimation->setEndValue(open ? kStockInfoPanelWidth : 0);
@@ -509,6 +511,7 @@ void TChartStockPanels::ApplySPDetailPanel() {
   if (FSPDetailFullHeight == 0) FSPDetailFullHeight = std::max(FSPDetailBasePanel->height(), 1);
   const bool open = MySettings().SPDetailPanelOpened();
   FSPDetailButton->setToolTip(QString::fromUtf8(open ? kSPDetailOpenHint : kSPDetailClosedHint));
+  FSPDetailButton->setText(QString::fromUtf8(open ? kSPDetailOpenGlyph : kSPDetailClosedGlyph));
   FSPDetailTree->setVisible(open);
   const int titleHeight = FSPDetailTitle->sizeHint().height();
   if (!open) {

@@ -61,6 +61,11 @@ class TChartStockPanels final : public QObject {
   static constexpr char kClosedHint[] = "기업정보 펼치기";
   static constexpr char kSPDetailOpenHint[] = "일별 순매수 상세 닫기";
   static constexpr char kSPDetailClosedHint[] = "일별 순매수 상세 펼치기";
+  // The toggles' glyphs point where a click moves the panel.
+  static constexpr char kOpenGlyph[] = "▶";
+  static constexpr char kClosedGlyph[] = "◀";
+  static constexpr char kSPDetailOpenGlyph[] = "▼";
+  static constexpr char kSPDetailClosedGlyph[] = "▲";
 
   // Builds into the window's header, side and bottom hosts; the window's name keys "Controls".
   TChartStockPanels(QWidget* window, QWidget* header, QWidget* side, QWidget* bottom);

@@ -140,11 +140,17 @@ TEST_F(ChartPanelsFormTest, SidePanelFollowsTheSettingAfterTwoSecondsAndSavesEac
   TChartStockPanels& panels = *form.Panels();
   EXPECT_EQ(panels.StockInfoTabIdx(), 3);                     // the saved tab
   EXPECT_EQ(panels.StockInfoSplitView()->maximumWidth(), 0);  // starts closed
+  EXPECT_EQ(panels.StockInfoButton()->text().toStdString(), TChartStockPanels::kClosedGlyph);
+  // The stock box's search button shows its magnifier.
+  auto* search = form.findChild<QPushButton*>("rkGlassButton1");
+  ASSERT_NE(search, nullptr);
+  EXPECT_FALSE(search->icon().isNull());
   AdvanceMs(TChartForm::kShowStockInfoIntervalMs);
   QPropertyAnimation* animation = panels.StockInfoAnimation();
   animation->setCurrentTime(animation->duration());
   EXPECT_EQ(panels.StockInfoSplitView()->maximumWidth(), TChartStockPanels::kStockInfoPanelWidth);
   EXPECT_EQ(panels.StockInfoButton()->toolTip().toStdString(), TChartStockPanels::kOpenHint);
+  EXPECT_EQ(panels.StockInfoButton()->text().toStdString(), TChartStockPanels::kOpenGlyph);
 
   panels.StockInfoButton()->click();
   animation->setCurrentTime(animation->duration());
@@ -185,8 +191,11 @@ TEST_F(ChartPanelsFormTest, BottomPanelFollowsItsSplitterAndKeepsTheDraggedHeigh
   EXPECT_EQ(MySettings().ControlsJO()->value(key, 0), 250);
 
   // Closed, only its title stays and the splitter cannot open it; open again, the dragged height.
+  EXPECT_EQ(panels.SPDetailButton()->text().toStdString(), TChartStockPanels::kSPDetailOpenGlyph);
   panels.SPDetailButton()->click();
   QCoreApplication::processEvents();
+  EXPECT_EQ(panels.SPDetailButton()->text().toStdString(),
+            TChartStockPanels::kSPDetailClosedGlyph);
   EXPECT_LT(panel->height(), 250);
   EXPECT_EQ(panel->maximumHeight(), panel->height());
   EXPECT_EQ(MySettings().ControlsJO()->value(key, 0), 250);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -136,6 +137,40 @@ TEST_F(DemoServerTest, AnyUserLogsInAndReceivesTheMasterTicksAndPushes) {
   EXPECT_EQ(newestTitle, "데모 알림");
   EXPECT_EQ(newestGroup, received.front().GroupName);
   (void)pushes;
+}
+
+// The keyword search window's search: the stocks whose names hold every word of the text.
+TEST_F(DemoServerTest, TheStockSearchFindsTheStocksWhoseNamesHoldEveryWord) {
+  TClientCore& core = MakeCore();
+  LoginWindowPart login(core);
+  ASSERT_TRUE(WaitFor([] { return JOClientCore().IsConnected() && ProtoClient().IsConnected(); }));
+  login.PostLogin("demo-user-7");
+  ASSERT_TRUE(WaitFor([&] {
+    return login.Closed && StockItems().Count() == tavu_testing::DemoAppServer::StockCount(1);
+  }));
+  std::map<std::string, std::vector<std::string>> found;
+  EventBusEx().Subscribe<Protocols::TSearchStockResp>(
+      this, [&](const TEventBusEx<Protocols::TSearchStockResp>& event) {
+        found[event.Data().Req.SearchText] = event.Data().StockCodes;
+      });
+  for (const char* text : {"전자", "전자 솔루션", "없는말"}) {
+    JOClientCore().SendSearchStock("demo-user-7", "form1", text);
+  }
+  const bool answered = WaitFor([&] { return found.size() == 3; });
+  EventBusEx().Unregister(this);
+  ASSERT_TRUE(answered);
+  EXPECT_TRUE(found["없는말"].empty());
+  ASSERT_FALSE(found["전자 솔루션"].empty());
+  EXPECT_LT(found["전자 솔루션"].size(), found["전자"].size());
+  for (const auto& [text, codes] : found) {
+    for (const std::string& code : codes) {
+      const std::string name = StockItems().StockName(code);
+      EXPECT_NE(name.find("전자"), std::string::npos) << code << " " << name;
+      if (text == "전자 솔루션") {
+        EXPECT_NE(name.find("솔루션"), std::string::npos) << name;
+      }
+    }
+  }
 }
 
 TEST(DemoServerPages, EveryWebWindowFindsItsPageSpeakingItsCalls) {

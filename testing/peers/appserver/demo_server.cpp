@@ -48,6 +48,9 @@ constexpr int kSelectUserInfo = 125;
 constexpr int kReqExpertList = 212;
 constexpr int kExpertList = 213;
 constexpr int kReqCompanyList = 216;
+constexpr int kReqSearchStock = 200;
+// The most stocks a search answers with.
+constexpr size_t kSearchResultLimit = 100;
 constexpr int kCompanyList = 217;
 constexpr char kDemoCompanyId[] = "CP1";
 constexpr char kDemoCompanyName[] = "데모증권";
@@ -784,6 +787,28 @@ bool DemoAppServer::Start() {
                             {"CP_NM", kDemoCompanyName}, {"EXP_HOMEURL", ""}});
   }
   state.app->SetMemberAnswer(kReqExpertList, RecordAnswer(kExpertList, experts.dump()));
+  // The stock search: the stocks whose names hold every word of the text, or whose code it is.
+  auto named = std::make_shared<std::vector<std::pair<std::string, std::string>>>();
+  for (const Stock& stock : state.stocks) named->emplace_back(stock.code, stock.name);
+  state.app->SetMemberAnswer(kReqSearchStock, SearchStockAnswer([named](const std::string& text) {
+    std::vector<std::string> words;
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = std::min(text.find(' ', at), text.size());
+      if (end > at) words.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    std::vector<std::string> codes;
+    if (words.empty()) return codes;
+    for (const auto& [code, name] : *named) {
+      const bool found = (words.size() == 1 && code == words[0]) ||
+                         std::all_of(words.begin(), words.end(), [&name](const std::string& word) {
+                           return name.find(word) != std::string::npos;
+                         });
+      if (found) codes.push_back(code);
+      if (codes.size() == kSearchResultLimit) break;
+    }
+    return codes;
+  }));
   state.app->SetMemberAnswer(kReqStockCompEx,
                              ItemsAnswer(kStockCompEx, StockCompExItems(seed, today()).dump()));
   state.app->SetMemberAnswer(kReqTopPicksEx, ItemsAnswer(kTopPicksEx, TopPicksExItems(seed).dump()));

@@ -91,7 +91,8 @@ Json Account(const std::string& userId, std::string_view expIds) {
           {"MGR_ID", "M1"},
           {"MGR_NM", "관리자"},
           {"EXP_ID", expIds},
-          {"EXP_NM", "전문가"},
+          // The name the expert lists give E1, the first of the user's experts.
+          {"EXP_NM", "전문가1"},
           {"MY_REF_CD", "R1"}};
 }
 
@@ -155,9 +156,10 @@ LoopbackAppServer::TMemberAnswer RecordAnswer(int answerCode, const std::string&
 
 namespace {
 
-std::vector<std::string> SearchStock(const std::string& text) {
+std::vector<std::string> SearchStock(const std::string& text,
+                                     const std::vector<std::string>& codes) {
   const Request request(text);
-  const Json resp = {{"Req", request.record}, {"StockCodes", {"005930", "000660"}}};
+  const Json resp = {{"Req", request.record}, {"StockCodes", codes}};
   return One(Reply(202, resp));
 }
 
@@ -207,7 +209,8 @@ std::map<int, Answer> DefaultMemberAnswers(std::string_view expIds) {
       {125, [experts](const std::string& text) { return SelectUserInfo(text, experts); }},
       {140, SelectTraderList},
       {159, RecvPushList},
-      {200, SearchStock},
+      {200,
+       [](const std::string& text) { return SearchStock(text, {"005930", "000660"}); }},
       {222, PointHistory},
       {224, PointUse},
       {2140, Items(2141, Json::array({Json::array({"E1", 45293, "005930", "삼성전자", 1})}))},
@@ -219,6 +222,13 @@ std::map<int, Answer> DefaultMemberAnswers(std::string_view expIds) {
   };
   for (int code = 2001; code <= 2007; ++code) answers[code] = WatchStocks(code);
   return answers;
+}
+
+LoopbackAppServer::TMemberAnswer SearchStockAnswer(
+    std::function<std::vector<std::string>(const std::string& searchText)> search) {
+  return [search = std::move(search)](const std::string& text) {
+    return SearchStock(text, search(Request(text).Text("SearchText")));
+  };
 }
 
 }  // namespace tavu_testing

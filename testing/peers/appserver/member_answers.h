@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "testing/peers/appserver/loopback_app_server.h"
 
@@ -42,5 +43,9 @@ LoopbackAppServer::TMemberAnswer DataAnswer(
     int answerCode, std::function<std::string(const std::string& requestDataJson)> makeData);
 // An answer `answerCode` whose record ("t") is `recordJson`, a JSON object.
 LoopbackAppServer::TMemberAnswer RecordAnswer(int answerCode, const std::string& recordJson);
+// The stock search's answer (200 -> 202): the request back with the codes that `search` finds
+// for its search text.
+LoopbackAppServer::TMemberAnswer SearchStockAnswer(
+    std::function<std::vector<std::string>(const std::string& searchText)> search);
 
 }  // namespace tavu_testing

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/client/proto_client.h"
+#include "app/client/ui/main_dm.h"
 #include "app/forms/screens/chart_rotation.h"
 #include "app/foundation/ui/spin_edit.h"
 
@@ -25,9 +26,20 @@ constexpr char kDisconnectedText[] = "서버 접속 끊김";
 constexpr int kOkResult = 1;
 constexpr int kCancelResult = 2;
 
+// The play and stop pictures of the data module's multimedia images, as the pick lists show them.
+constexpr int kPlayImage = 0;
+constexpr int kStopImage = 1;
+
 QPushButton* NamedButton(QWidget* parent, const char* name, const char* caption) {
   auto* button = new QPushButton(QString::fromUtf8(caption), parent);
   button->setObjectName(name);
+  return button;
+}
+
+QPushButton* ImageButton(QWidget* parent, const char* name, int image) {
+  auto* button = new QPushButton(parent);
+  button->setObjectName(name);
+  button->setIcon(MainDM().MultiMediaImageList().Icon(image));
   return button;
 }
 
@@ -39,9 +51,9 @@ TListHeaderControls AddListHeaderControls(QWidget* parent, QHBoxLayout* layout) 
   controls.CountLabel = new QLabel(parent);
   controls.CountLabel->setObjectName("VisibleNodeCountLabel");
   layout->addWidget(controls.CountLabel);
-  controls.StartButton = NamedButton(parent, "StartChartButton", "시작");
+  controls.StartButton = ImageButton(parent, "StartChartButton", kPlayImage);
   layout->addWidget(controls.StartButton);
-  controls.StopButton = NamedButton(parent, "StopChartButton", "정지");
+  controls.StopButton = ImageButton(parent, "StopChartButton", kStopImage);
   controls.StopButton->setEnabled(false);
   layout->addWidget(controls.StopButton);
   controls.IntervalBox = new TSpTBXSpinEdit(parent);

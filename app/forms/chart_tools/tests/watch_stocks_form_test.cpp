@@ -358,6 +358,10 @@ TEST_F(WatchStocksFormTest, RotationWalksEveryRowAndABlankRowKeepsTheChart) {
   TWatchStocksForm& form = ShowEditor();
   form.WatchStockVST().SetDisableEvents(false);
   form.IntervalBox()->SetValueAsInteger(2);
+  // The play and stop pictures, as the pick lists show them.
+  for (QAbstractButton* button : {form.StartChartButton(), form.StopChartButton()}) {
+    EXPECT_FALSE(button->icon().isNull()) << button->objectName().toStdString();
+  }
   form.StartChartButton()->click();
   ASSERT_TRUE(form.Rotation().IsRunning());
   const struct {

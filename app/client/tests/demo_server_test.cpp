@@ -349,6 +349,14 @@ TEST_F(DemoServerTest, TheFirstListsArriveInTheirCollections) {
     EXPECT_LT(highs.W52Low, stock->Candle().C);
     EXPECT_GT(highs.W52DateU, 0u);
   });
+  // The market-cap ranking is the master's: its caps are the stocks' shares at about their price.
+  SDI::TopMarketCapItemsAll().Iterate([](const SDI::TTopMarketCapItems::ItemPtr& item, bool&) {
+    const TStockItemPtr stock = StockItems().Find(item->Data().StockCode);
+    ASSERT_TRUE(stock) << item->Data().StockCode;
+    const double listed = static_cast<double>(item->Data().MarketCap);
+    EXPECT_NEAR(static_cast<double>(stock->MarketCapFull()) / listed, 1.0, 0.1)
+        << stock->StockCode();
+  });
   // The rise ranking holds risen stocks, the decline ranking fallen ones.
   const auto change = [](const std::string& code) {
     const TStockItemPtr stock = StockItems().Find(code);

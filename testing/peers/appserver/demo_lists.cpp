@@ -88,6 +88,13 @@ std::mt19937 StockRandom(const std::string& code, double day = 0) {
   return std::mt19937(sequence);
 }
 
+// A stock's listed shares in thousands: the first figure of its own stream, which the master's
+// extras (DemoStockFigures) carry.
+int64_t ListedThousands(const DemoListStock& stock) {
+  std::mt19937 random = StockRandom(stock.code);
+  return std::uniform_int_distribution<int64_t>(5000, 300000)(random);
+}
+
 // A stock's investor flows of the day: foreigners, institutions, foreign brokerages and
 // individuals, net shares.
 struct Flows {
@@ -487,31 +494,32 @@ Json ExpertItems(const Stocks& stocks, std::mt19937& random, double) {
 }
 
 // [StockCode, MarketCap, No], largest first.
-Json TopMarketCapItems(const Stocks& stocks, std::mt19937& random, int market) {
-  std::vector<const DemoListStock*> picked;
-  for (const DemoListStock* stock : Pick(stocks, random, stocks.size())) {
-    if (market == 0 || stock->market == market) picked.push_back(stock);
-    if (picked.size() == kListLength) break;
+// The market's largest stocks by the master's figures: listed shares times the price of the
+// moment, in won.
+Json TopMarketCapItems(const Stocks& stocks, int market) {
+  std::vector<std::pair<uint64_t, const DemoListStock*>> caps;
+  for (const DemoListStock& stock : stocks) {
+    if (market != 0 && stock.market != market) continue;
+    const int64_t price = stock.price != 0 ? stock.price : stock.basePrice;
+    caps.emplace_back(static_cast<uint64_t>(ListedThousands(stock) * 1000 * price), &stock);
   }
-  std::vector<uint64_t> caps;
-  for (size_t i = 0; i < picked.size(); ++i) {
-    caps.push_back(static_cast<uint64_t>(Between(random, 1000, 500000)) * 100000000u);
-  }
-  std::sort(caps.rbegin(), caps.rend());
+  const size_t count = std::min(kListLength, caps.size());
+  std::partial_sort(caps.begin(), caps.begin() + static_cast<std::ptrdiff_t>(count), caps.end(),
+                    [](const auto& a, const auto& b) { return a.first > b.first; });
   Json items = Json::array();
-  for (size_t i = 0; i < picked.size(); ++i) {
-    items.push_back(Json::array({picked[i]->code, caps[i], static_cast<int>(i) + 1}));
+  for (size_t i = 0; i < count; ++i) {
+    items.push_back(Json::array({caps[i].second->code, caps[i].first, static_cast<int>(i) + 1}));
   }
   return items;
 }
-Json TopMarketCapAll(const Stocks& stocks, std::mt19937& random, double) {
-  return TopMarketCapItems(stocks, random, 0);
+Json TopMarketCapAll(const Stocks& stocks, std::mt19937&, double) {
+  return TopMarketCapItems(stocks, 0);
 }
-Json TopMarketCapKospi(const Stocks& stocks, std::mt19937& random, double) {
-  return TopMarketCapItems(stocks, random, 1);
+Json TopMarketCapKospi(const Stocks& stocks, std::mt19937&, double) {
+  return TopMarketCapItems(stocks, 1);
 }
-Json TopMarketCapKosdaq(const Stocks& stocks, std::mt19937& random, double) {
-  return TopMarketCapItems(stocks, random, 2);
+Json TopMarketCapKosdaq(const Stocks& stocks, std::mt19937&, double) {
+  return TopMarketCapItems(stocks, 2);
 }
 
 // [StockCode, Idx, IsSP, IsChart, IsPerf]
@@ -782,7 +790,7 @@ Json DemoStockFigures(const DemoListStock& stock, bool etf, double today) {
   };
 
   // [CS (thousands of shares), FP, CP (100 million won), CDS, PSP, SS, ETPType]
-  const int64_t shares = between(5000, 300000);
+  const int64_t shares = between(5000, 300000);  // the draw ListedThousands makes
   const int64_t faceValue = stock.market == 1 ? 5000 : 500;
   const Json extra = Json::array({shares, faceValue, shares * 1000 * faceValue / 100000000,
                                   between(0, 8), 0, 0, etf ? 1 : 0});

@@ -311,8 +311,8 @@ void TChartForm::BuildUI() {
   FSearchButton = new QPushButton(top);
   FSearchButton->setObjectName("rkGlassButton1");
   FSearchButton->setFixedSize(kTopPanelHeight - 6, kTopPanelHeight - 6);
-  // The magnifier of the main window's stock box.
-  FSearchButton->setIcon(MainDM().SearchImageList().Icon(0));
+  // The magnifier of the main window's stock box, at its 16 pixels.
+  FSearchButton->setIcon(MainDM().SearchIcon());
   FSearchButton->setIconSize(QSize(16, 16));
   topLayout->addWidget(FSearchButton);
   FStockNameLabel = new QLabel(top);

@@ -282,10 +282,11 @@ Json IndexChartItems(std::mt19937& random, double today, int64_t level) {
     const int64_t open = close;
     close = std::max<int64_t>(1, open + Between(random, -hundredths / 50, hundredths / 50));
     const uint64_t volume = static_cast<uint64_t>(Between(random, 100000, 900000));
+    const uint64_t amount = volume * static_cast<uint64_t>(close / 100);
     items.push_back(Json::array({Json::array({std::floor(today) - day, open,
                                               std::max(open, close) + hundredths / 200,
                                               std::min(open, close) - hundredths / 200, close,
-                                              volume, volume * static_cast<uint64_t>(close / 100)})}));
+                                              volume, amount})}));
   }
   return items;
 }

@@ -261,4 +261,8 @@ void TTreeMapChartForm::resizeEvent(QResizeEvent* event) {
 void TTreeMapChartForm::PlaceOverlays() {
   FCoverPanel->setGeometry(FEdgeBrowser->geometry());
   if (FCoverPanel->isVisible()) FCoverPanel->raise();
+  // The close button sits in the top right corner, over the end of the page's title bar, and
+  // leaves the title itself in sight.
+  const int closeWidth = FPopupClosePanel->sizeHint().width();
+  FPopupClosePanel->setGeometry(width() - closeWidth, 0, closeWidth, kPopupClosePanelHeight);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRect>
 #include <QWidget>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -143,7 +144,13 @@ TEST_F(TreeMapChartFormTest, ClicksOpenTheThemeTheStockOrTheOwnersEvent) {
       params, [&](const std::string& title) { titles.push_back(title); },
       [&](const std::string& code) { stocks.push_back(code); });
   owner_.show();
+  popup->resize(800, 500);
   EXPECT_TRUE(popup->PopupClosePanel()->isVisible());
+  // In the top right corner, clear of the title at the left.
+  const QRect closeArea = popup->PopupClosePanel()->geometry();
+  EXPECT_EQ(closeArea.top(), 0);
+  EXPECT_EQ(closeArea.right(), popup->width() - 1);
+  EXPECT_GT(closeArea.left(), popup->width() / 2);
   popup->DoWebMessage(R"({"c":1,"d":{"nt":2,"ct":3,"sc":"000660"}})");
   popup->DoWebMessage(R"({"c":1,"d":{"nt":2,"ct":0,"sc":"999999"}})");
   EXPECT_EQ(stocks, std::vector<std::string>{"000660"});

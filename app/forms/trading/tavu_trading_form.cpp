@@ -797,7 +797,10 @@ void TTavuTradingForm::CreateSimpleChart() {
 void TTavuTradingForm::ShowLastStockInSimpleChart() {
   if (FSimpleChartForm == nullptr) return;
   const std::string last = MySettings().LastTavuTradingStockCode();
-  FSimpleChartForm->ChangeStockCode(last.empty() ? kDefaultStockCode : last, false);
+  // The window is made at the login, before the data link is up, and what the chart asked for
+  // then never reached the server: while its candles have not come, the stock is asked for again.
+  FSimpleChartForm->ChangeStockCode(last.empty() ? kDefaultStockCode : last,
+                                    !FSimpleChartForm->IsChartDataLoaded());
 }
 
 void TTavuTradingForm::FilterStockLists(const std::string& text) {

@@ -226,7 +226,8 @@ class TTavuTradingForm final : public QWidget, public ITavuTradingForm {
   void CreateStockLists();
   void CreateStockInfoLoader();
   void CreateSimpleChart();
-  // The embedded chart takes the last stock of the window ("005930" without one).
+  // The embedded chart takes the last stock of the window ("005930" without one), asked for
+  // again while the chart has not received its candles.
   void ShowLastStockInSimpleChart();
   void ApplySimpleLayout();
   void SubscribeEvents();

@@ -21,6 +21,7 @@
 #include "app/client/jo_client_core.h"
 #include "app/client/server_settings.h"
 #include "app/forms/chart_tools/tests/member_fixture.h"
+#include "app/forms/tests/chart_page_fixture.h"
 #include "app/forms/simple_chart/simple_chart_form.h"
 #include "app/forms/trading/tavu_trading_form.h"
 #include "app/foundation/data/stock_items.h"
@@ -387,6 +388,45 @@ TEST_F(TradingListsTest, EmbeddedChartFollowsTheWindowsStockFromTheLastOrTheDefa
   EXPECT_EQ(form.SimpleChartForm(), nullptr);
   form.ChangeStockCode("000005", false);
   EXPECT_EQ(TavuTradingFormSimple().SimpleChartForm(), nullptr);
+}
+
+
+// The window is made at the login, before the data link is up: the chart's first requests are
+// lost, and the master that arrives over the link asks for the stock again, until its candles
+// have come.
+TEST_F(TradingListsTest, TheEmbeddedChartAsksAgainForTheCandlesItsFirstRequestsLost) {
+  MySettings().SetLastTavuTradingStockCode(TTavuTradingForm::kDefaultStockCode);
+  TTavuTradingForm& form = TavuTradingFormComplex();
+  ASSERT_NE(form.SimpleChartForm(), nullptr);
+  ASSERT_TRUE(forms_test::ConnectDataWebSocket(app_server_, loop_));
+  const auto candleRequests = [this] {
+    size_t count = 0;
+    for (const std::string& frame : forms_test::ChartRequestFrames(app_server_)) {
+      if (frame == nlohmann::json::array({54, {TTavuTradingForm::kDefaultStockCode}}).dump()) {
+        ++count;
+      }
+    }
+    return count;
+  };
+  EXPECT_EQ(candleRequests(), 0u);
+
+  platform::TMessageManager::DefaultManager().SendMessage(nullptr, TMsgStockItemsReceived());
+  EXPECT_TRUE(Wait([&] { return candleRequests() == 1; }));
+
+  // With its candles, a new master asks for nothing more.
+  platform::TMessageManager::DefaultManager().SendMessage(
+      nullptr, TMsgDayCandles(TTavuTradingForm::kDefaultStockCode, "",
+                              TJsonArray::array({TJsonArray::array({1, 1, 1, 1, 1, 1, 1})})));
+  EXPECT_TRUE(form.SimpleChartForm()->IsChartDataLoaded());
+  platform::TMessageManager::DefaultManager().SendMessage(nullptr, TMsgStockItemsReceived());
+  // A request sent after it arrives after it: once it is there, nothing else came.
+  ProtoClient().SendReqDayCandles("000001");
+  EXPECT_TRUE(Wait([&] {
+    const std::vector<std::string> frames = forms_test::ChartRequestFrames(app_server_);
+    return !frames.empty() && frames.back() == nlohmann::json::array({54, {"000001"}}).dump();
+  }));
+  EXPECT_EQ(candleRequests(), 1u);
+  ClientCore().SetActive(false);
 }
 
 }  // namespace

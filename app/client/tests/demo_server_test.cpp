@@ -81,6 +81,17 @@ class DemoServerTest : public ClientCoreTestBase {
   bool WaitFor(Condition&& condition, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
     return tavu_testing::RunUntil(vloop_.Loop(), std::forward<Condition>(condition), limit);
   }
+  // Signs a user in once both links are up; true when the login window closed and the whole
+  // master arrived.
+  bool LogInAndReceiveTheMaster(LoginWindowPart& login) {
+    if (!WaitFor([] { return JOClientCore().IsConnected() && ProtoClient().IsConnected(); })) {
+      return false;
+    }
+    login.PostLogin("demo-user-7");
+    return WaitFor([&] {
+      return login.Closed && StockItems().Count() == tavu_testing::DemoAppServer::StockCount(1);
+    });
+  }
 
   TMQTTAccountSettings account_;
   tavu_testing::MosquittoBroker broker_;
@@ -143,11 +154,7 @@ TEST_F(DemoServerTest, AnyUserLogsInAndReceivesTheMasterTicksAndPushes) {
 TEST_F(DemoServerTest, TheStockSearchFindsTheStocksWhoseNamesHoldEveryWord) {
   TClientCore& core = MakeCore();
   LoginWindowPart login(core);
-  ASSERT_TRUE(WaitFor([] { return JOClientCore().IsConnected() && ProtoClient().IsConnected(); }));
-  login.PostLogin("demo-user-7");
-  ASSERT_TRUE(WaitFor([&] {
-    return login.Closed && StockItems().Count() == tavu_testing::DemoAppServer::StockCount(1);
-  }));
+  ASSERT_TRUE(LogInAndReceiveTheMaster(login));
   std::map<std::string, std::vector<std::string>> found;
   EventBusEx().Subscribe<Protocols::TSearchStockResp>(
       this, [&](const TEventBusEx<Protocols::TSearchStockResp>& event) {
@@ -300,11 +307,7 @@ TEST_F(DemoServerTest, TheFirstListsArriveInTheirCollections) {
   };
   TClientCore& core = MakeCore();
   LoginWindowPart login(core);
-  ASSERT_TRUE(WaitFor([] { return JOClientCore().IsConnected() && ProtoClient().IsConnected(); }));
-  login.PostLogin("demo-user-7");
-  ASSERT_TRUE(WaitFor([&] {
-    return login.Closed && StockItems().Count() == tavu_testing::DemoAppServer::StockCount(1);
-  }));
+  ASSERT_TRUE(LogInAndReceiveTheMaster(login));
   // The requests go out in the steps of the core's timer, five and the one that stops it.
   constexpr int kRequestSteps = 6;
   for (int step = 0; step < kRequestSteps; ++step) {

@@ -797,8 +797,8 @@ void TTavuTradingForm::CreateSimpleChart() {
 void TTavuTradingForm::ShowLastStockInSimpleChart() {
   if (FSimpleChartForm == nullptr) return;
   const std::string last = MySettings().LastTavuTradingStockCode();
-  // The window is made at the login, before the data link is up, and what the chart asked for
-  // then never reached the server: while its candles have not come, the stock is asked for again.
+  // A window made before the data link is up (at the login) asked the server for nothing: while
+  // the chart's candles have not come, the stock is asked for again.
   FSimpleChartForm->ChangeStockCode(last.empty() ? kDefaultStockCode : last,
                                     !FSimpleChartForm->IsChartDataLoaded());
 }

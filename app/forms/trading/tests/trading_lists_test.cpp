@@ -18,11 +18,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/client/client_core.h"
 #include "app/client/jo_client_core.h"
+#include "app/client/proto_client.h"
 #include "app/client/server_settings.h"
 #include "app/forms/chart_tools/tests/member_fixture.h"
-#include "app/forms/tests/chart_page_fixture.h"
 #include "app/forms/simple_chart/simple_chart_form.h"
+#include "app/forms/tests/chart_page_fixture.h"
 #include "app/forms/trading/tavu_trading_form.h"
 #include "app/foundation/data/stock_items.h"
 #include "app/foundation/app_messages.h"
@@ -101,6 +103,7 @@ class TradingListsTest : public ::testing::Test {
       delete ExistingTavuTradingForm(type);
     }
     JOClientCore().SetActive(false);
+    ClientCore().SetActive(false);
     SetWebOpener({});
     platform::ResetForTesting();
     platform::SetDialogs(nullptr);
@@ -390,7 +393,6 @@ TEST_F(TradingListsTest, EmbeddedChartFollowsTheWindowsStockFromTheLastOrTheDefa
   EXPECT_EQ(TavuTradingFormSimple().SimpleChartForm(), nullptr);
 }
 
-
 // The window is made at the login, before the data link is up: the chart's first requests are
 // lost, and the master that arrives over the link asks for the stock again, until its candles
 // have come.
@@ -426,7 +428,6 @@ TEST_F(TradingListsTest, TheEmbeddedChartAsksAgainForTheCandlesItsFirstRequestsL
     return !frames.empty() && frames.back() == nlohmann::json::array({54, {"000001"}}).dump();
   }));
   EXPECT_EQ(candleRequests(), 1u);
-  ClientCore().SetActive(false);
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "app/foundation/my_settings.h"
 #include "app/foundation/sys_utils.h"
 #include "app/foundation/ui/form_size_pos_qt.h"
+#include "app/foundation/ui/ui_utils.h"
 #include "platform/date_time.h"
 #include "platform/files.h"
 #include "platform/format.h"
@@ -306,7 +307,7 @@ void TChartForm::BuildUI() {
   FStockComboBox->setInsertPolicy(QComboBox::NoInsert);
   FStockComboBox->setCompleter(nullptr);
   FStockComboBox->setFixedWidth(kStockComboWidth);
-  FStockComboBox->lineEdit()->installEventFilter(this);
+  WatchEditableBox(FStockComboBox, this);
   topLayout->addWidget(FStockComboBox);
   FSearchButton = new QPushButton(top);
   FSearchButton->setObjectName("rkGlassButton1");
@@ -805,7 +806,7 @@ void TChartForm::DoMsgApplicationActiveChange(bool activated) {
 }
 
 bool TChartForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != FStockComboBox->lineEdit()) return QWidget::eventFilter(watched, event);
+  if (!IsEditableBoxEvent(FStockComboBox, watched)) return QWidget::eventFilter(watched, event);
   if (event->type() == QEvent::FocusOut) {
     MoveStockComboCaretToEnd();
   } else if (event->type() == QEvent::KeyPress) {

@@ -214,7 +214,7 @@ void TMainForm::BuildUI() {
   FStockComboBox->setCompleter(nullptr);
   FStockComboBox->setMaxVisibleItems(20);
   FStockComboBox->setFixedSize(kStockComboWidth, kButtonHeight);
-  FStockComboBox->lineEdit()->installEventFilter(this);
+  WatchEditableBox(FStockComboBox, this);
   FBarButtons.push_back(FStockComboBox);
   auto* searchStock = new QPushButton(FMainPanel);
   searchStock->setObjectName("SearchStockButton");
@@ -528,7 +528,7 @@ void TMainForm::mousePressEvent(QMouseEvent* event) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-  if (FStockComboBox != nullptr && watched == FStockComboBox->lineEdit()) {
+  if (FStockComboBox != nullptr && IsEditableBoxEvent(FStockComboBox, watched)) {
     if (event->type() == QEvent::FocusOut) MoveStockComboCaretToEnd();
     if (event->type() == QEvent::KeyPress &&
         StockComboBoxKeyDown(static_cast<QKeyEvent*>(event)->key())) {

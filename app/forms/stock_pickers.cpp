@@ -272,7 +272,7 @@ TStockSelectForm::TStockSelectForm()
   FStockComboBox->setEditable(true);
   FStockComboBox->setInsertPolicy(QComboBox::NoInsert);
   FStockComboBox->setCompleter(nullptr);
-  FStockComboBox->lineEdit()->installEventFilter(this);
+  WatchEditableBox(FStockComboBox, this);
   layout->addWidget(FStockComboBox, 1);
   FSelectButton = new QPushButton(QString::fromUtf8("선택"), this);
   FSelectButton->setObjectName("rkGlassButton1");
@@ -376,7 +376,7 @@ void TStockSelectForm::ChooseStock(const TStockItemPtr& stockItem) {
 }
 
 bool TStockSelectForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == FStockComboBox->lineEdit()) {
+  if (IsEditableBoxEvent(FStockComboBox, watched)) {
     if (event->type() == QEvent::FocusOut) {
       FStockComboBox->lineEdit()->end(false);
     } else if (event->type() == QEvent::KeyPress) {

@@ -30,6 +30,7 @@
 #include "app/foundation/my_settings.h"
 #include "app/foundation/sys_utils.h"
 #include "app/foundation/ui/form_size_pos_qt.h"
+#include "app/foundation/ui/ui_utils.h"
 #include "app/views/designs/search_designs.h"
 #include "app/views/search_keyword_history_vst.h"
 #include "app/views/search_stock_vst.h"
@@ -152,7 +153,7 @@ void TSearchStockKeywordForm::BuildUI() {
   FSearchComboBox->setCompleter(nullptr);
   FSearchComboBox->setToolTip(QString::fromUtf8(kKeywordSearchHint));
   FSearchComboBox->setMinimumWidth(240);
-  FSearchComboBox->lineEdit()->installEventFilter(this);
+  WatchEditableBox(FSearchComboBox, this);
   topLayout->addWidget(FSearchComboBox);
   FSearchButton = new QPushButton(QString::fromUtf8("검색"), top);
   FSearchButton->setObjectName("SearchButton");
@@ -238,7 +239,7 @@ void TSearchStockKeywordForm::ShowForm() {
 }
 
 bool TSearchStockKeywordForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == FSearchComboBox->lineEdit() && event->type() == QEvent::KeyPress) {
+  if (IsEditableBoxEvent(FSearchComboBox, watched) && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       Search();

@@ -31,6 +31,7 @@
 #include "app/foundation/my_settings.h"
 #include "app/foundation/ui/form_size_pos_qt.h"
 #include "app/foundation/ui/label_texts.h"
+#include "app/foundation/ui/ui_utils.h"
 #include "app/views/daily_jisu_sp_vst.h"
 #include "app/views/designs/data_list_designs.h"
 #include "app/views/stock_index_data_vst.h"
@@ -191,8 +192,7 @@ void TCompIndexChartForm2::BuildUI() {
   FUpjongComboBox->setEditable(true);
   FUpjongComboBox->setInsertPolicy(QComboBox::NoInsert);
   FUpjongComboBox->setFixedWidth(kCompIndexComboWidth);
-  FUpjongComboBox->installEventFilter(this);
-  FUpjongComboBox->lineEdit()->installEventFilter(this);
+  WatchEditableBox(FUpjongComboBox, this);
   FSearchButton = new QPushButton(QString::fromUtf8("검색"), top);
   FSearchButton->setObjectName("SearchButton");
   FUpjongNameLabel = new QLabel(top);
@@ -701,8 +701,7 @@ bool TCompIndexChartForm2::eventFilter(QObject* watched, QEvent* event) {
       }
     }
   }
-  if ((watched == FUpjongComboBox || watched == FUpjongComboBox->lineEdit()) &&
-      event->type() == QEvent::KeyPress) {
+  if (IsEditableBoxEvent(FUpjongComboBox, watched) && event->type() == QEvent::KeyPress) {
     switch (static_cast<QKeyEvent*>(event)->key()) {
       case Qt::Key_Return:
       case Qt::Key_Enter:

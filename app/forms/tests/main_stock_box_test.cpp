@@ -90,9 +90,9 @@ class MainStockBoxTest : public forms_test::FormsTest {
   static void Type(TMainForm& form, const char* text) {
     form.StockComboBox()->lineEdit()->insert(QString::fromUtf8(text));
   }
-  static void Key(TMainForm& form, Qt::Key key) {
-    QTest::keyClick(form.StockComboBox()->lineEdit(), key);
-  }
+  // Keys go where the user's keys go: to the box, which keeps the focus and hands its line edit
+  // the keys it does not use.
+  static void Key(TMainForm& form, Qt::Key key) { QTest::keyClick(form.StockComboBox(), key); }
 
   std::shared_ptr<platform::HeadlessDialogs> dialogs_;
   platform::TMessageManager::SubscriptionId subscription_ = 0;
@@ -165,6 +165,18 @@ TEST_F(MainStockBoxTest, TypingFiltersTheListAndTheSixthCharacterOfACodeOpensIts
   EXPECT_FALSE(main.IsStockListFormShowing());
   EXPECT_EQ(main.StockCode(), "100007");
   EXPECT_NE(ChartOf("100007"), nullptr);
+}
+
+TEST_F(MainStockBoxTest, EnterWithTheListShowingChoosesItsFocusedStock) {
+  TMainForm& main = MainForm();
+  main.show();
+  Type(main, "NAVER");
+  ASSERT_TRUE(main.IsStockListFormShowing());
+  Key(main, Qt::Key_Down);
+  Key(main, Qt::Key_Return);
+  EXPECT_FALSE(main.IsStockListFormShowing());
+  EXPECT_EQ(main.StockCode(), "035420");
+  EXPECT_NE(ChartOf("035420"), nullptr);
 }
 
 TEST_F(MainStockBoxTest, EnterResolvesANameAndTheMagnifierLeavesTheHistoryAlone) {

@@ -37,6 +37,7 @@
 #include "app/foundation/my_settings.h"
 #include "app/foundation/sys_utils.h"
 #include "app/foundation/ui/form_size_pos_qt.h"
+#include "app/foundation/ui/ui_utils.h"
 #include "app/views/custom_miche_vst.h"
 #include "platform/message_subscriptions.h"
 #include "platform/message_manager.h"
@@ -332,7 +333,7 @@ QComboBox* TTavuTradingForm::AddStockRow(QWidget* parent, QHBoxLayout* row,
   connect(box, &QComboBox::activated, this, [this, box](int index) {
     if (!FDisableEvent) ChangeStockCode(box->itemData(index).toString().toStdString(), false);
   });
-  box->lineEdit()->installEventFilter(this);
+  WatchEditableBox(box, this);
   return box;
 }
 
@@ -518,12 +519,12 @@ bool TTavuTradingForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     for (QComboBox* box : {FStockComboBox, FTradeStockComboBox}) {
-      if (watched == box->lineEdit() && StockBoxKeyDown(box, key->key())) return true;
+      if (IsEditableBoxEvent(box, watched) && StockBoxKeyDown(box, key->key())) return true;
     }
   }
   if (event->type() == QEvent::FocusOut) {
     for (QComboBox* box : {FStockComboBox, FTradeStockComboBox}) {
-      if (watched == box->lineEdit()) box->lineEdit()->end(false);
+      if (IsEditableBoxEvent(box, watched)) box->lineEdit()->end(false);
     }
   }
   return QWidget::eventFilter(watched, event);

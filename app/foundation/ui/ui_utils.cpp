@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainterPath>
@@ -90,4 +91,13 @@ void CloseOtherForms(QWidget* keep) {
     (*it)->close();
     if (*it) (*it)->deleteLater();
   }
+}
+
+void WatchEditableBox(QComboBox* box, QObject* filter) {
+  box->installEventFilter(filter);
+  if (box->lineEdit() != nullptr) box->lineEdit()->installEventFilter(filter);
+}
+
+bool IsEditableBoxEvent(const QComboBox* box, const QObject* watched) {
+  return watched != nullptr && (watched == box || watched == box->lineEdit());
 }

@@ -1,12 +1,15 @@
 #pragma once
 // Routines for labels and windows: up/down texts and colours on labels, window transparency,
-// rounded window regions and closing the other windows. UI thread only.
+// rounded window regions, closing the other windows and the events of editable boxes. UI thread
+// only.
 
 #include <string>
 #include <string_view>
 
 class QColor;
+class QComboBox;
 class QLabel;
+class QObject;
 class QWidget;
 
 // With colour, the font colour by code (0 black, 1 blue, 2 red); the text as LabelUpDownText
@@ -28,3 +31,11 @@ void SetWindowTransparency(QWidget* window, bool enable, int percent);
 void SetRoundRegion(QWidget* control, int cornerWidth, int cornerHeight);
 // Closes and frees every other top-level window of the program, the last first.
 void CloseOtherForms(QWidget* keep);
+
+// An editable box keeps the focus itself: its keys and its focus changes reach the box, which
+// uses Return, Escape and the arrow and page keys and hands the rest to its line edit directly,
+// past the line edit's filters. A filter of the box's keys therefore watches the box and its line
+// edit both.
+void WatchEditableBox(QComboBox* box, QObject* filter);
+// True for an event of the box or of its line edit.
+bool IsEditableBoxEvent(const QComboBox* box, const QObject* watched);

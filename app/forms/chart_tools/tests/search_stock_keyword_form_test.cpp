@@ -40,7 +40,7 @@ class SearchStockKeywordFormTest : public chart_tools_test::MemberFixture {
   }
   static void Type(TSearchStockKeywordForm& form, const std::string& text) {
     form.SearchComboBox()->setEditText(QString::fromStdString(text));
-    QTest::keyClick(form.SearchComboBox()->lineEdit(), Qt::Key_Return);
+    QTest::keyClick(form.SearchComboBox(), Qt::Key_Return);  // the box keeps the focus
   }
   static std::vector<std::string> BoxItems(const TSearchStockKeywordForm& form) {
     std::vector<std::string> items;

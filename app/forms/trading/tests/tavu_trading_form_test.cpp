@@ -619,7 +619,7 @@ TEST_F(TradingFormTest, BothStockBoxesMoveTheListByPagesAndToItsEndsAsTheMainWin
       (list.*c.start)();
       QCoreApplication::sendPostedEvents();
       const int caret = box->lineEdit()->cursorPosition();
-      QTest::keyClick(box->lineEdit(), c.key);
+      QTest::keyClick(box, c.key);  // the box keeps the focus
       QCoreApplication::sendPostedEvents();
       EXPECT_EQ(focused(), expected);
       EXPECT_EQ(box->lineEdit()->cursorPosition(), caret);  // the box's text caret stays

@@ -41,7 +41,7 @@ std::vector<uint8_t> MakeRegistPacket(int kind, int autoId, const std::vector<st
 
 }  // namespace zvkauto
 
-class CZvkAUTOMng : public IZvkNetParserEx {
+class CZvkAUTOMng final : public IZvkNetParserEx {
  public:
   // Binds to CZvkNetMngCtrlEx::m_pNetMngCtrl and registers under window id 0 when it is set.
   CZvkAUTOMng();

@@ -27,7 +27,7 @@ struct ZvkCertUser {
   std::string runLevel;
 };
 
-class CZvkCertContext : public IZvkPacketSigner {
+class CZvkCertContext final : public IZvkPacketSigner {
  public:
   // Results of InitCertificate and RestoreCertificate besides 1 and 0.
   static constexpr int kSelectError = -2;

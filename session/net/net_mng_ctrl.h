@@ -28,7 +28,7 @@ class CZvkCertyEncyptTable;
 class CZvkCertContext;
 class IZvkNetParserEx;
 
-class CZvkNetMngCtrlEx : public IZvkCertHost {
+class CZvkNetMngCtrlEx final : public IZvkCertHost {
  public:
   static constexpr char kWindowClass[] = "STATIC";
   static constexpr char kWindowTitle[] = "__ZVKNETMNGCTRL__";

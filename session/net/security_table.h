@@ -53,7 +53,7 @@ class CZvkCertyEncyptTable {
   void ParseLine(const char* line);
 
   int m_nCertify = 0;
-  int m_nUnused = 1;
+  [[maybe_unused]] int m_nUnused = 1;  // in the exported layout, read by nobody
   std::vector<std::unique_ptr<Entry>> m_entries;  // file order
   std::map<int32_t, Entry*> m_map;                // key -> latest entry of that key
   char m_szKey[16] = {};

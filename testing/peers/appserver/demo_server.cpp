@@ -800,10 +800,13 @@ bool DemoAppServer::Start() {
     std::vector<std::string> codes;
     if (words.empty()) return codes;
     for (const auto& [code, name] : *named) {
+      // A lambda takes no structured binding in every compiler of the build.
+      const std::string& stockName = name;
+      const auto holds = [&stockName](const std::string& word) {
+        return stockName.find(word) != std::string::npos;
+      };
       const bool found = (words.size() == 1 && code == words[0]) ||
-                         std::all_of(words.begin(), words.end(), [&name](const std::string& word) {
-                           return name.find(word) != std::string::npos;
-                         });
+                         std::all_of(words.begin(), words.end(), holds);
       if (found) codes.push_back(code);
       if (codes.size() == kSearchResultLimit) break;
     }

@@ -366,8 +366,8 @@ TEST_F(MsgFormTest, PageMessagesDeleteOnlyForAdministratorsAndSendStockLinks) {
     const auto frames = app_.MemberFrames();
     return !frames.empty() && TJsonObject::parse(frames.back())["c"] == 2110;
   }));
-  EXPECT_EQ(TJsonObject::parse(app_.MemberFrames().back())["d"]["+"],
-            Json::parse(R"(["CP1","E1",4294967299])"));
+  EXPECT_EQ(TJsonObject::parse(app_.MemberFrames().back())["d"]["+"].dump(),
+            R"(["CP1","E1",4294967299])");
 }
 
 TEST_F(MsgFormTest, PicturesOpenAViewerAndLinksLeaveOnlyForTheWeb) {

@@ -1,5 +1,7 @@
 // The main TR table: every request TR and real-time id of the API but the global-only ones,
-// in table order. "315016" stands twice; the later row is the one the map holds.
+// in table order. "315016" stands twice; the later row is the one the map holds. Every TR that
+// the installed TR-definition files describe carries their title as its name, so that the
+// developer tool lists none without one.
 #include "codemng/tr_tables.h"
 
 namespace codemng {
@@ -7,10 +9,10 @@ namespace codemng {
 constexpr TRRow kMainRows[] = {
     {u"100001", u"국내주식", u"현금매수", 250, 0, 0},
     {u"100002", u"국내주식", u"현금매도", 250, 0, 0},
-    {u"100003", u"국내주식", u"", 250, 0, 0},
+    {u"100003", u"국내주식", u"정정주문", 250, 0, 0},
     {u"100004", u"국내주식", u"주문취소", 250, 0, 0},
-    {u"101001", u"국내주식", u"", 250, 0, 0},
-    {u"101002", u"국내주식", u"", 250, 0, 0},
+    {u"101001", u"국내주식", u"신용매수", 250, 0, 0},
+    {u"101002", u"국내주식", u"신용매도", 250, 0, 0},
     {u"185012", u"국내주식", u"", 250, 0, 0},
     {u"119001", u"국내주식", u"", 250, 0, 0},
     {u"119002", u"국내주식", u"", 250, 0, 0},
@@ -113,16 +115,16 @@ constexpr TRRow kMainRows[] = {
     {u"620440", u"국내주식", u"", 60, 0, 0},
     {u"620450", u"국내주식", u"", 60, 0, 0},
     {u"11", u"국내주식", u"실시간현재가(KRX)", 0, 0, 0},
-    {u"12", u"국내주식", u"", 0, 0, 0},
+    {u"12", u"국내주식", u"실시간호가(KRX)", 0, 0, 0},
     {u"A0", u"국내주식", u"실시간현재가(통합)", 0, 0, 0},
     {u"A3", u"국내주식", u"", 0, 0, 0},
     {u"B0", u"국내주식", u"실시간현재가(NXT)", 0, 0, 0},
     {u"B3", u"국내주식", u"", 0, 0, 0},
     {u"31", u"국내주식", u"", 0, 0, 0},
     {u"32", u"국내주식", u"", 0, 0, 0},
-    {u"70", u"국내주식", u"", 0, 0, 0},
+    {u"70", u"국내주식", u"실시간체결", 0, 0, 0},
     {u"1B", u"국내주식", u"", 0, 0, 0},
-    {u"19", u"국내주식", u"", 0, 0, 0},
+    {u"19", u"국내주식", u"실시간업종지수", 0, 0, 0},
     {u"5E", u"국내주식", u"", 0, 0, 0},
     {u"5F", u"국내주식", u"", 0, 0, 0},
     {u"6B", u"국내주식", u"", 0, 0, 0},

@@ -172,6 +172,16 @@ constexpr std::string_view kRequestNames = R"rows(
 | 912308 | "시뮬레이션_매매내역2" |
 )rows";
 
+// The TRs of the installed TR-definition files that no list above names: their files' titles.
+constexpr std::string_view kDefinitionTitles = R"rows(
+| 100003 | "정정주문" |
+| 101001 | "신용매수" |
+| 101002 | "신용매도" |
+| 12 | "실시간호가(KRX)" |
+| 70 | "실시간체결" |
+| 19 | "실시간업종지수" |
+)rows";
+
 constexpr std::string_view kMessageRows = R"rows(
 | 11 | "Quorel Open API 모듈을 찾을 수 없습니다." | the broker API DLL cannot be loaded |
 | 12 | "Quorel Open API 함수를 찾을 수 없습니다." | a function of the broker API DLL is missing |
@@ -475,6 +485,7 @@ TEST_F(CodeMngTablesTest, OverseasFuturesAndGlobalTablesAreRecordsOfTheirOwn) {
 
 TEST_F(CodeMngTablesTest, EveryMainRowHasTheNameTheListsGiveIt) {
   std::map<std::string, std::string> names = QuotedTexts(kRequestNames);
+  names.merge(QuotedTexts(kDefinitionTitles));
   // Where both name a TR, the TR table's own lists hold.
   for (std::string_view table : {kOverseasFuturesRows, kGlobalRows, kNamedMainRows}) {
     for (const Row& row : TRTableRows(table)) names[row.code] = row.name;

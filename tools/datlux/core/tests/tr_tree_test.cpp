@@ -63,11 +63,13 @@ TEST_F(TrTreeTest, FilesTheTrsByServerFlags) {
       // 999999 is unknown to the TR table and readme has no capital O: neither is listed. The
       // code of "DSOO12" is the text after the last O. 몰다인 needs the domestic production server.
       {TrTreeKind::Query, 0,
-       {"국내주식: [100001]현금매수 [100002]현금매도 [100003] [100004]주문취소 [12]",
+       {"국내주식: [100001]현금매수 [100002]현금매도 [100003]정정주문 "
+        "[100004]주문취소 [12]실시간호가(KRX)",
         "국내선물옵션:", "야간선물옵션:", "해외주식:", "해외선물옵션: [850001]해외선물신규주문",
         "차트: [820107]", "기타:"}},
       {TrTreeKind::Query, datlux::kServerDomesticProduction,
-       {"국내주식: [100001]현금매수 [100002]현금매도 [100003] [100004]주문취소 [12]",
+       {"국내주식: [100001]현금매수 [100002]현금매도 [100003]정정주문 "
+        "[100004]주문취소 [12]실시간호가(KRX)",
         "국내선물옵션:", "야간선물옵션:", "해외주식:", "차트: [820107]", "기타: [307015]매수신호"}},
       {TrTreeKind::Query, datlux::kServerGlobalProduction,
        {"해외주식:", "해외선물옵션: [850001]해외선물신규주문", "차트: [820107]", "기타:"}},

@@ -179,6 +179,7 @@ TEST_F(QryFilesTest, TablepeekRunOverTheFolderConvertsEveryFile) {
   EXPECT_EQ(boxes[0].text, "분석 완료");
 }
 
+// Each under its name, as the code manager's TR table gives it.
 TEST_F(QryFilesTest, DatluxTreesListEveryFileUnderAMarketGroup) {
   // The program folder as installed: the definitions and the code manager side by side.
   tavu_testing::TempFolder program;
@@ -197,6 +198,7 @@ TEST_F(QryFilesTest, DatluxTreesListEveryFileUnderAMarketGroup) {
     for (const auto& group : groups) {
       for (const auto& item : group.items) {
         EXPECT_FALSE(group.caption.empty());
+        EXPECT_FALSE(item.name.empty()) << platform::Utf16ToUtf8(item.code) << " has no name";
         listed.insert(item.code);
       }
     }

@@ -3,6 +3,7 @@
 // and pushes come over the broker. The demo's data come from its seed.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -210,6 +211,74 @@ TEST(DemoServerPages, EveryWebWindowFindsItsPageSpeakingItsCalls) {
     EXPECT_NE(reply->body.find(c.call), std::string::npos);
     EXPECT_EQ(reply->body.find("Not Found"), std::string::npos);
   }
+}
+
+// Reads an 8-bit RGBA PNG of one IDAT chunk, as the demo writes its pictures: false for any
+// other form.
+bool ReadRgbaPng(const std::string& png, uint32_t& width, uint32_t& height,
+                 std::string& pixels) {
+  const auto word = [&png](size_t at) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(png[at + i]);
+    return value;
+  };
+  if (png.size() < 8 + 25 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+      png.compare(12, 4, "IHDR") != 0 || png.compare(24, 2, "\x08\x06") != 0) {
+    return false;
+  }
+  width = word(16);
+  height = word(20);
+  const size_t idat = png.find("IDAT");
+  if (idat == std::string::npos || idat < 4) return false;
+  const uint32_t packedSize = word(idat - 4);
+  std::string rows(static_cast<size_t>(height) * (1 + 4 * width), '\0');
+  uLongf rowsSize = static_cast<uLongf>(rows.size());
+  if (idat + 4 + packedSize > png.size() ||
+      uncompress(reinterpret_cast<Bytef*>(rows.data()), &rowsSize,
+                 reinterpret_cast<const Bytef*>(png.data() + idat + 4), packedSize) != Z_OK ||
+      rowsSize != rows.size()) {
+    return false;
+  }
+  pixels.clear();
+  for (uint32_t y = 0; y < height; ++y) {
+    const size_t row = static_cast<size_t>(y) * (1 + 4 * width);
+    if (rows[row] != '\0') return false;  // unfiltered rows only
+    pixels.append(rows, row + 1, 4 * static_cast<size_t>(width));
+  }
+  return true;
+}
+
+// Each picture the messenger asks the demo for (its company's, its experts', the defaults it
+// falls back to and the market briefing's) is a disc: clear in the corners, solid in the middle.
+TEST(DemoServerPages, EveryMessengerIconIsAPicture) {
+  tavu_testing::DemoAppServer demo({});
+  ASSERT_TRUE(demo.Start()) << demo.Error();
+  httplib::Client http("127.0.0.1", demo.HttpPort());
+  std::set<std::string> colours;
+  for (const char* file : {"cp-CP1.png", "xp-E1.png", "xp-E2.png", "cp.png", "xp.png", "mc.png"}) {
+    SCOPED_TRACE(file);
+    const std::string path = std::string("/TAVU/msg/icons/") + file;
+    const auto head = http.Head(path);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, 200);  // the messenger's check of an icon
+    const auto reply = http.Get(path);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_EQ(reply->get_header_value("Content-Type"), "image/png");
+    uint32_t width = 0, height = 0;
+    std::string pixels;
+    ASSERT_TRUE(ReadRgbaPng(reply->body, width, height, pixels));
+    EXPECT_EQ(width, 32u);
+    EXPECT_EQ(height, 32u);
+    const auto alpha = [&](uint32_t x, uint32_t y) {
+      return static_cast<unsigned char>(pixels[(y * width + x) * 4 + 3]);
+    };
+    EXPECT_EQ(alpha(0, 0), 0);
+    EXPECT_EQ(alpha(width - 1, height - 1), 0);
+    EXPECT_EQ(alpha(width / 2, height / 2), 255);
+    colours.insert(pixels.substr((height / 2 * width + width / 2) * 4, 3));
+  }
+  EXPECT_EQ(colours.size(), 6u);  // each its own colour
 }
 
 TEST(DemoServerData, PushesComeNoMoreThanEveryTenMinutesByDefault) {

@@ -1,6 +1,7 @@
 #include "testing/peers/appserver/demo_server.h"
 
 #include <mosquitto.h>
+#include <zlib.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -514,6 +515,66 @@ Json TopPicksExItems(uint32_t seed) {
   return items;
 }
 
+// The messenger's pictures: the company's, each expert's, the defaults
+// the client falls back to and the market briefing's, each a disc of its own colour.
+constexpr char kIconFolder[] = "/TAVU/msg/icons/";
+constexpr int kIconSize = 32;
+
+void AppendBigEndian(std::string& out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+void AppendPngChunk(std::string& out, const char* type, const std::string& data) {
+  AppendBigEndian(out, static_cast<uint32_t>(data.size()));
+  const std::string typed = std::string(type, 4) + data;
+  out += typed;
+  AppendBigEndian(out, static_cast<uint32_t>(
+                           crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
+                                 static_cast<uInt>(typed.size()))));
+}
+
+// A kIconSize square PNG (8-bit RGBA) of a disc of `rgb` on a clear ground, its rim smoothed.
+std::string DiscPng(uint32_t rgb) {
+  std::string rows;
+  const double centre = (kIconSize - 1) / 2.0;
+  for (int y = 0; y < kIconSize; ++y) {
+    rows += '\0';  // no filter
+    for (int x = 0; x < kIconSize; ++x) {
+      const double distance = std::hypot(x - centre, y - centre);
+      const double cover = std::clamp(kIconSize / 2.0 - distance, 0.0, 1.0);
+      rows += static_cast<char>((rgb >> 16) & 0xFF);
+      rows += static_cast<char>((rgb >> 8) & 0xFF);
+      rows += static_cast<char>(rgb & 0xFF);
+      rows += static_cast<char>(std::lround(cover * 255));
+    }
+  }
+  uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
+  std::string packed(packedSize, '\0');
+  if (compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+               reinterpret_cast<const Bytef*>(rows.data()),
+               static_cast<uLong>(rows.size())) != Z_OK) {
+    return {};
+  }
+  packed.resize(packedSize);
+  std::string header;
+  AppendBigEndian(header, kIconSize);
+  AppendBigEndian(header, kIconSize);
+  // 8 bits a channel, RGBA, deflate, no filter, no interlace.
+  header += std::string("\x08\x06\x00\x00\x00", 5);
+  std::string png = "\x89PNG\r\n\x1a\n";
+  AppendPngChunk(png, "IHDR", header);
+  AppendPngChunk(png, "IDAT", packed);
+  AppendPngChunk(png, "IEND", {});
+  return png;
+}
+
+void ServeIcon(LoopbackHttpServer& http, const std::string& file, uint32_t rgb) {
+  LoopbackHttpServer::TReply reply;
+  reply.ContentType = "image/png";
+  reply.Body = DiscPng(rgb);
+  http.SetReply(kIconFolder + file, std::move(reply));
+}
+
 // The publisher's connection to the broker (MQTT 3.1.1, clean session), used from the publisher's
 // thread only: the library's reads, writes and keep-alive happen in Service, between ticks.
 class DemoPublisherConnection {
@@ -787,6 +848,15 @@ bool DemoAppServer::Start() {
                             {"CP_NM", kDemoCompanyName}, {"EXP_HOMEURL", ""}});
   }
   state.app->SetMemberAnswer(kReqExpertList, RecordAnswer(kExpertList, experts.dump()));
+  ServeIcon(*state.http, std::string("cp-") + kDemoCompanyId + ".png", 0x2F6DB5);
+  constexpr uint32_t kExpertColours[] = {0x2E9E5B, 0xD9822B};
+  for (size_t i = 0; i < std::size(kDemoExperts); ++i) {
+    ServeIcon(*state.http, std::string("xp-") + kDemoExperts[i].first + ".png",
+              kExpertColours[i % std::size(kExpertColours)]);
+  }
+  ServeIcon(*state.http, "cp.png", 0x7A8594);
+  ServeIcon(*state.http, "xp.png", 0x9AA3AE);
+  ServeIcon(*state.http, "mc.png", 0xC8453B);
   // The stock search: the stocks whose names hold every word of the text, or whose code it is.
   auto named = std::make_shared<std::vector<std::pair<std::string, std::string>>>();
   for (const Stock& stock : state.stocks) named->emplace_back(stock.code, stock.name);

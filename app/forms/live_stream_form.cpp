@@ -40,7 +40,7 @@ namespace SDI = Shared::Data::Items;
 constexpr char kCaptionFormat[] = "%s LIVE";
 constexpr char kLiveDesignCaption[] = "Live";
 constexpr char kLiveFontFamily[] = "맑은 고딕";
-constexpr int kLiveFontPixels = 15;
+constexpr int kLiveFontPixels = LiveStreamScaled(15);
 constexpr char kViewWebCaption[] = "웹으로 보기";
 constexpr char kLiveText[] = "LIVE STREAMING";
 constexpr char kVODText[] = "VOD";
@@ -55,9 +55,9 @@ constexpr int kLiveImage = 0;
 constexpr int kVODImage = 1;
 constexpr int kWebImage = 2;
 
-constexpr int kHeaderLeftWidth = 130;
-constexpr int kViewWebWidth = 123;
-constexpr int kStateImageWidth = 24;
+constexpr int kHeaderLeftWidth = LiveStreamScaled(130);
+constexpr int kViewWebWidth = LiveStreamScaled(123);
+constexpr int kStateImageWidth = LiveStreamScaled(24);
 const QColor kTimePanelColor(250, 249, 247);
 const QColor kTimePanelBorder(230, 228, 225);
 const QColor kTimePanelDot(116, 198, 157);
@@ -168,7 +168,7 @@ void TLiveStreamForm::BuildUI() {
   FSplitViewButton = new QPushButton(headerLeft);
   FSplitViewButton->setObjectName("SplitViewButton");
   FSplitViewButton->setFlat(true);
-  FSplitViewButton->setFixedSize(28, 28);
+  FSplitViewButton->setFixedSize(LiveStreamScaled(28), LiveStreamScaled(28));
   leftLayout->addWidget(FSplitViewButton);
   FTimePanel = new QWidget(headerLeft);
   FTimePanel->setObjectName("TimePanel");
@@ -223,6 +223,9 @@ void TLiveStreamForm::BuildUI() {
   FSplitView->addWidget(FListBrowser);
   FSplitView->addWidget(playerPanel);
   FSplitView->setCollapsible(1, false);
+  // As the split view's pane keeps its width, the player takes what the window gains or loses.
+  FSplitView->setStretchFactor(0, 0);
+  FSplitView->setStretchFactor(1, 1);
   layout->addWidget(FSplitView, 1);
 
   FCurrTimer = std::make_unique<platform::Timer>();

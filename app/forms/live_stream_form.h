@@ -52,14 +52,19 @@ class TLiveStreamFormCore {
 
 TLiveStreamFormCore& LiveStreamFormCore();
 
+// The live window's design lengths are at 120 pixels per inch; the program measures at 96, as its
+// other windows were laid out. A design length as shown: 1519 x 960 is 1215 x 768.
+constexpr int LiveStreamScaled(int designPixels) { return (designPixels * 96 + 60) / 120; }
+
 class TLiveStreamForm final : public QWidget {
  public:
   static constexpr char kFormNamePrefix[] = "LiveStreamForm_";
   static constexpr char kClassName[] = "TLiveStreamForm";
-  static constexpr int kClientWidth = 1519;
-  static constexpr int kClientHeight = 960;
-  static constexpr int kHeaderHeight = 40;
-  static constexpr int kListWidth = 570;
+  // Laid out at 120 pixels per inch, shown at the program's 96 (LiveStreamScaled).
+  static constexpr int kClientWidth = LiveStreamScaled(1519);
+  static constexpr int kClientHeight = LiveStreamScaled(960);
+  static constexpr int kHeaderHeight = LiveStreamScaled(40);
+  static constexpr int kListWidth = LiveStreamScaled(570);
   static constexpr int kClockIntervalMs = 1000;
   // OpenCloseImageList's pictures of the list button.
   static constexpr int kListOpenImage = 8;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QSplitter>
 
 #include <nlohmann/json.hpp>
 
@@ -260,6 +261,21 @@ TEST_F(LiveStreamFormTest, ListButtonCollapsesTheListAndTheScriptsAreSerializedV
   EXPECT_EQ(script.substr(0, 15), "addStreamItems(");
   EXPECT_EQ(Json::parse(argument)[3], "\");alert(1);//");
   EXPECT_EQ(TLiveStreamForm::RemoveStreamItemScript(stream), "removeStreamItem(1);");
+}
+
+// Laid out at 120 pixels per inch, the window is shown at the program's 96: 1519 x 960 at design
+// would not fit a 1366 x 768 screen.
+TEST_F(LiveStreamFormTest, TheWindowIsItsDesignScaledFrom120To96PixelsPerInch) {
+  TLiveStreamForm* form = LiveStreamFormCore().ShowForm("E1");
+  EXPECT_EQ(form->size(), QSize(1215, 768));
+  EXPECT_EQ(form->font().pixelSize(), 12);
+  EXPECT_EQ(form->findChild<QWidget*>("RzPanel1")->height(), 32);
+  const auto* split = form->findChild<QSplitter*>("SplitView");
+  EXPECT_EQ(split->sizes().front(), 456);
+  form->resize(1400, 768);  // the list keeps its width, the player takes the rest
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(split->sizes().front(), 456);
+  EXPECT_GT(split->sizes().back(), 900);
 }
 
 }  // namespace

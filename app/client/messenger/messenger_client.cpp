@@ -238,6 +238,7 @@ void TMessengerClientBase::IconChecked(bool forCompany, const std::string& url,
   FPendingIconChecks.erase({forCompany, url});
   if (!responded) return;
   (forCompany ? FCpLinkDic : FIconLinkDic)[url] = exists ? url : defaultUrl;
+  if (exists && url != defaultUrl) SendMessengerMessage(this, TMsgMessengerIconFound(url));
 }
 
 TCPExpertData TMessengerClientBase::GetCPExperData(const std::string& cpId,

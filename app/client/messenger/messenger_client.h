@@ -113,7 +113,8 @@ class TMessengerClientBase {
   static std::string GetExpertIconLink(const std::string& cpId, const std::string& expId);
   static std::string GetExpertIconLink();
   static std::string GetMarketConditionsIconLink();
-  // The checked address: the stored answer, else the default while the check runs.
+  // The checked address: the stored answer, else the default while the check runs. A check that
+  // finds the address sends TMsgMessengerIconFound.
   std::string GetCpIconLinkFinal(const std::string& cpId);
   std::string GetExpertIconLinkFinal(const std::string& expId);
   std::string GetExpertIconLinkFinal(const std::string& cpId, const std::string& expId);

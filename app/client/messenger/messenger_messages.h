@@ -53,3 +53,10 @@ class TMsgMessengerMsgDelete : public platform::TMessage<TMessengerMsgDeleteResp
 
 // The pages' caches are to be emptied.
 class TMsgMessengerClearCache : public platform::TMessageBase {};
+
+// An icon address was found on the server: the pages that drew the default in its place while it
+// was checked may draw it now.
+class TMsgMessengerIconFound : public platform::TMessage<std::string> {
+ public:
+  using TMessage::TMessage;
+};

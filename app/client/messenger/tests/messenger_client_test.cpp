@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -265,6 +266,9 @@ TEST_F(MessengerClientTest, IconAddressesAreCheckedOffTheLoopAndOnlyAnswersAreKe
   http_.SetReply("/TAVU/msg/icons/xp-SLOW.png", stalled);
   const std::string defaultExpert = http_.Url("/TAVU/msg/icons/xp.png");
   const std::string defaultCompany = http_.Url("/TAVU/msg/icons/cp.png");
+  auto finds = std::make_shared<std::vector<std::string>>();  // the announced addresses
+  Listen<TMsgMessengerIconFound>(
+      [finds](const TMsgMessengerIconFound& m) { finds->push_back(m.Value()); });
 
   // A server that never answers costs the caller nothing: the default stands in meanwhile.
   EXPECT_EQ(client_->GetExpertIconLinkFinal("SLOW"), defaultExpert);
@@ -286,6 +290,9 @@ TEST_F(MessengerClientTest, IconAddressesAreCheckedOffTheLoopAndOnlyAnswersAreKe
   ASSERT_TRUE(WaitFor([&] { return client_->PendingIconCheckCount() == 1; }));
   EXPECT_EQ(client_->GetExpertIconLinkNormalized(nowhere), defaultExpert);
   EXPECT_EQ(client_->PendingIconCheckCount(), 2u);
+  std::sort(finds->begin(), finds->end());
+  EXPECT_EQ(*finds, (std::vector<std::string>{http_.Url("/TAVU/msg/icons/cp-CP1.png"),
+                                              http_.Url("/TAVU/msg/icons/xp-E1.png")}));
 }
 
 TEST_F(MessengerClientTest, EndingTheClientDuringAnIconCheckJoinsItAndDropsItsAnswer) {

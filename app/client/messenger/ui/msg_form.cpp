@@ -539,6 +539,11 @@ void TMsgForm::Subscribe() {
       [this](const TMsgMessengerMsgDelete& m) { DoMsgDelete(m.Value()); });
   FSubscriptions.Add<TMsgMessengerClearCache>(
       [this](const TMsgMessengerClearCache&) { ClearBrowserCache(); });
+  // The list drew the default icon while its address was checked: it is drawn again with the
+  // icon, once the page is there (the load timer gathers several answers into one drawing).
+  FSubscriptions.Add<TMsgMessengerIconFound>([this](const TMsgMessengerIconFound&) {
+    if (isVisible()) FLoadTimer->start();
+  });
   FSubscriptions.Add<TMsgMessengerConnected>([this](const TMsgMessengerConnected& m) {
     if (m.Value()) ShowToast(kMsgConnected, kConnectedToastMs);
   });

@@ -306,6 +306,23 @@ TEST_F(MsgFormTest, TheChannelIsShownNewestFirstOnceThePageHasLoaded) {
             (std::vector<int64_t>{3, 2, 1, 3, 2, 1}));
 }
 
+// The first drawing of a list asks whether its icon is there and draws the default meanwhile;
+// the answer draws the list again, with the icon.
+TEST_F(MsgFormTest, AListDrawnWhileItsIconWasCheckedIsDrawnAgainWithTheIcon) {
+  LoopbackHttpServer::TReply found;
+  found.ContentType = "image/png";
+  http_.SetReply("/TAVU/msg/icons/xp-E1.png", found);
+  MessengerMsgItemsCore().AddOrUpdate(Msg(1, TMessengerMsgType::mtExpert, "CP1", "E1"));
+  TMsgForm* form = Open(false, TMessengerMsgType::mtExpert, Expert("CP1", "E1"));
+  Send(TMsgMessengerMsgListReceived("CP1", "E1"));
+  std::vector<std::string> icons;
+  for (const Json& call : WaitForCall(form, "scrollDown", 2)) {
+    if (call[0] == "addMsg") icons.push_back(call[1]["msg"]["msgIcon"]);
+  }
+  EXPECT_EQ(icons, (std::vector<std::string>{http_.Url("/TAVU/msg/icons/xp.png"),
+                                             http_.Url("/TAVU/msg/icons/xp-E1.png")}));
+}
+
 TEST_F(MsgFormTest, ArrivingMessagesGoToTheirWindowsAndDeletionsNameTheWholeId) {
   TMsgForm* company = Open(false, TMessengerMsgType::mtMarketConditions, Company("CP1"));
   TMsgForm* expert = Open(false, TMessengerMsgType::mtExpert, Expert("CP1", "E1"));

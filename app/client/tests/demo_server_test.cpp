@@ -197,6 +197,11 @@ TEST(DemoServerPages, EveryWebWindowFindsItsPageSpeakingItsCalls) {
       {"/TAVU/msg/msg.html?v=1", "window.tavuMsg"},
       {"/TAVU/msg/viewer.html", "showImage"},
       {"/AIProgram/APILogin.html", "<body"},
+      // The maker's web site: the login window's page and the pages the program links to.
+      {"/", "TAVU"},
+      {"/theme/s007/index/company_01.php?dev=oper", "TAVU 모의 서버"},
+      {"/theme/s007/index/leave.php", "TAVU 모의 서버"},
+      {"/bbs/board.php?bo_table=web_notice&page=", "TAVU 모의 서버"},
       // The company page of any stock of the master.
       {"/TAVU/DataFiles/StockInfo/005930.html?1234", "삼성전자"},
   };

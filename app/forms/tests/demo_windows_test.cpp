@@ -270,6 +270,9 @@ class DemoWindowsTest : public ::testing::Test {
     settings.MemberWebSocketPort = demo_->MemberPort();
     settings.HttpPort = demo_->HttpPort();
     settings.MQTTPort = broker_.Port();
+    TWebPageSettings pages = MySettings().WebPages();
+    pages.MakerWebHost = "http://127.0.0.1:" + std::to_string(demo_->HttpPort());
+    MySettings().SetWebPages(pages);
     MySettings().SetIsQuorelUserIdLogin(true);
   }
 
@@ -281,7 +284,13 @@ class DemoWindowsTest : public ::testing::Test {
   // The login window as the user fills it and presses the id login.
   QDialog* LoginForm() {
     TLoginFormEx& form = LoginFormEx();
-    QTimer::singleShot(0, &form, [&form] {
+    QTimer::singleShot(0, &form, [this, &form] {
+      // The maker's page beside the fields and the brokers' login pages, from the demo.
+      WindowProbe probe({"EdgeBrowser", "KiwoomLoginBrowser", "KyoboLoginBrowser"}, true);
+      const std::vector<QPointer<QWidget>> windows{&form};
+      if (!tavu_testing::ProcessEventsUntil([&] { return probe.Shows(windows); }, kStartLimit)) {
+        results_.push_back("login window:" + probe.Missing());
+      }
       form.UserIdEdit()->setText(kUserId);
       form.UserPwdEdit()->setText(kUserPwd);
       form.CertPwdEdit()->setText(kCertPwd);

@@ -59,8 +59,16 @@ constexpr std::pair<const char*, const char*> kDemoExperts[] = {{"E1", "전문�
                                                                  {"E2", "전문가2"}};
 // The pages of the web windows, each speaking its window's calls: the stock and index charts,
 // the tree maps of the market board, the minute charts, the live-stream list and its player, the
-// messenger and its picture viewer, and the brokers' login page.
+// messenger and its picture viewer, and the brokers' login page. The maker's web site, which the
+// login window shows beside its fields, is here too: its home page, and one page standing in for
+// the site's pages that the program links to.
 constexpr std::pair<const char*, const char*> kPages[] = {
+    {"home.html", "/"},
+    {"site_page.html", "/theme/s007/index/company_01.php"},
+    {"site_page.html", "/theme/s007/index/privacy_view.php"},
+    {"site_page.html", "/theme/s007/index/qrmanage.php"},
+    {"site_page.html", "/theme/s007/index/leave.php"},
+    {"site_page.html", "/bbs/board.php"},
     {"real_index_Chart.html", "/Tavu/Chart/real_index_Chart.html"},
     {"real_index_Chart.html", "/Tavu/Chart/real_index_Chart_tavu.html"},
     {"real_index_Chart.html", "/Tavu/Chart/real_Jisu_Chart.html"},

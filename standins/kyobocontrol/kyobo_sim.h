@@ -25,7 +25,7 @@ KYSIM_API int32_t KYSIM_Reset(void);
 //  "positions": [{"acno", "itms_code", ...}], "orders": [{"acno", "oder_no", ...}],
 //  "pageSize": n, "universe": true | false}; with "universe" (the built-in one) the stocks also
 //  hold every stock of the demo universe (standins/universe) that they do not list, each filled
-//  on order.
+//  on order, and a universe stock listed without "fids" quotes as the universe does.
 KYSIM_API int32_t KYSIM_LoadScenario(const char* json);
 // The next log-in result: {"result": 1 | 0, "delayMs": n}. Without one a log-in succeeds.
 KYSIM_API int32_t KYSIM_ScriptLogin(const char* outcomeJson);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "platform/files.h"
@@ -116,28 +117,73 @@ int SimBroker::LoadScenario(const std::string& json) {
   return 1;
 }
 
+namespace {
+
+// A universe stock's quote fields under the numbers the quote and master queries read them by,
+// all at its base price: no change yet, one tick of range each way, the day's limits at 30 %,
+// and ten steps of the order book on each side, one tick apart.
+nlohmann::json QuoteFids(const demo_universe::Stock& u) {
+  const int64_t unit = demo_universe::PriceUnit(u.basePrice);
+  const int64_t price = u.basePrice;
+  const auto text = [](int64_t value) { return std::to_string(value); };
+  nlohmann::json fids = {{"1", u.code},
+                         {"2", u.name},
+                         {"3", u.stdCode},
+                         {"4", text(price)},                       // the current price
+                         {"5", "0"},                               // the change
+                         {"7", "0.00"},                            // the change rate
+                         {"12", "090000"},                         // the time of the trade
+                         {"13", text(price)},                      // the previous close
+                         {"14", "12345"},                          // the volume
+                         {"17", text(price)},                      // open, high and low
+                         {"18", text(price + unit)},
+                         {"19", text(price - unit)},
+                         {"24", text(price)},                      // the standard price
+                         {"26", text(price * 13 / 10 / unit * unit)},  // the day's limits
+                         {"27", text((price * 7 + 10 * unit - 1) / (10 * unit) * unit)},
+                         {"65", text(price)},                      // the best bid and ask
+                         {"66", text(price + unit)},
+                         {"6776", u.market == demo_universe::Market::Kospi ? "거래소" : "코스닥"}};
+  int64_t sellTotal = 0, buyTotal = 0;
+  for (int i = 0; i < 10; ++i) {
+    const int64_t volume = 100 * (i + 1);
+    fids[text(500 + i)] = text(price + (i + 1) * unit);  // sell prices, best first
+    fids[text(510 + i)] = text(price - i * unit);        // buy prices, best first
+    fids[text(520 + i)] = text(volume);
+    fids[text(530 + i)] = text(volume + 50);
+    sellTotal += volume;
+    buyTotal += volume + 50;
+  }
+  fids["560"] = text(sellTotal);
+  fids["561"] = text(buyTotal);
+  fids["562"] = "0";
+  fids["563"] = "0";
+  return fids;
+}
+
+}  // namespace
+
 void SimBroker::AddUniverse() {
   if (!scenario_.value("universe", false)) return;
   nlohmann::json& stocks = scenario_["stocks"];
   if (!stocks.is_array()) stocks = nlohmann::json::array();
+  std::map<std::string, const demo_universe::Stock*> universe;
+  for (const demo_universe::Stock& u : demo_universe::Stocks()) universe.emplace(u.code, &u);
   std::set<std::string> listed;
-  for (const auto& stock : stocks) listed.insert(Str(stock, "code"));
+  for (auto& stock : stocks) {
+    const std::string code = Str(stock, "code");
+    listed.insert(code);
+    // A universe stock that the scenario lists without its fields quotes as the universe does.
+    const auto found = universe.find(code);
+    if (found != universe.end() && !stock.contains("fids")) {
+      stock["fids"] = QuoteFids(*found->second);
+    }
+  }
   for (const demo_universe::Stock& u : demo_universe::Stocks()) {
     if (listed.count(u.code)) continue;
-    const int64_t unit = demo_universe::PriceUnit(u.basePrice);
-    const int64_t price = u.basePrice;
-    const int64_t upper = price * 13 / 10 / unit * unit;
-    const auto text = [](int64_t value) { return std::to_string(value); };
-    // The quote fields as the scenario's own stocks carry them, unchanged from the base price;
-    // the demo's accounts trade every stock, so each order fills at once.
+    // The demo's accounts trade every stock, so each order fills at once.
     stocks.push_back({{"code", u.code}, {"fullCode", u.stdCode}, {"market", "J"},
-                      {"fillOnOrder", true},
-                      {"fids", {{"1", u.code}, {"2", u.name}, {"3", u.stdCode}, {"4", text(price)},
-                                {"5", "3"}, {"6", "0"}, {"7", "0.00"}, {"8", "1"}, {"11", "1"},
-                                {"12", "0"}, {"13", text(price)}, {"14", text(price)},
-                                {"15", text(price)}, {"16", text(upper)},
-                                {"17", text(price + unit)}, {"18", text(price)},
-                                {"24", text(price)}}}});
+                      {"fillOnOrder", true}, {"fids", QuoteFids(u)}});
   }
 }
 

@@ -110,6 +110,11 @@ TEST(DemoUniverse, TheStocksTheBrokersScenariosNameAreListedAlike) {
   EXPECT_TRUE(kyobo.value("universe", false));
   for (const auto& s : kyobo["stocks"]) {
     const Stock* listed = demo_universe::FindStock(s["code"].get<std::string>());
+    if (!s.contains("fids")) {
+      // Without its own fields a stock quotes as the universe does: it need only be listed there.
+      EXPECT_NE(listed, nullptr) << s["code"];
+      continue;
+    }
     named.push_back({"kyobocontrol", s["code"], s["fids"]["2"],
                      listed ? listed->market : Market::Kospi,
                      std::stoll(s["fids"]["4"].get<std::string>())});

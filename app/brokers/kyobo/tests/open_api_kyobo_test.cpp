@@ -488,6 +488,51 @@ TEST_F(KyoboCore, AQuoteUpdatesTheStockAndItsOrderBook) {
   EXPECT_EQ(core_->TradeItems()->Find("123456"), nullptr);
 }
 
+// The stand-in as it ships: its quote fields read, under the numbers the core reads them by, as
+// the price of each stock with its day's limits, range and order book.
+class KyoboCoreShipped : public KyoboCore {
+ protected:
+  KyoboCoreShipped() {
+    EXPECT_EQ(sim_.module->Bind<int32_t()>("KYSIM_Reset")(), 1);  // the built-in scenario
+  }
+};
+
+TEST_F(KyoboCoreShipped, EveryStockQuotesItsPriceWithinItsLimitsAndTheQuoteFillsTheBook) {
+  ASSERT_TRUE(LogInCore());
+  const auto& items = *core_->TradeItems();
+  ASSERT_GT(items.Count(), 3);
+  for (int i = 0; i < items.Count(); ++i) {
+    const auto& item = *items.Items(i);
+    SCOPED_TRACE(item.Code());
+    EXPECT_GT(item.CurrPrice(), 0);
+    EXPECT_EQ(item.Change(), 0);
+    EXPECT_LT(item.DLPrice(), item.CurrPrice());
+    EXPECT_GT(item.ULPrice(), item.CurrPrice());
+    EXPECT_LT(item.MesuHoga(), item.MedoHoga());
+  }
+
+  ASSERT_NE(HogaMan().HogaLines("005930"), nullptr);  // the book the order window keeps
+  std::vector<std::shared_ptr<THogaLines>> books;
+  Capture<THogaLines>(books);
+  int done = 0;
+  core_->RequestSise("005930", [&done](TOpenApiCore*) { ++done; });
+  loop_.RunPending();
+  EXPECT_EQ(done, 1);
+  const auto item = items.Find("005930");
+  EXPECT_EQ(item->MarketType(), TMarketType::mtKospi);
+  EXPECT_EQ(item->CurrPrice(), 70000);
+  EXPECT_EQ(item->ULPrice(), 91000);
+  EXPECT_EQ(item->DLPrice(), 49000);
+  EXPECT_EQ(item->HighPrice(), 70100);
+  EXPECT_EQ(item->LowPrice(), 69900);
+  EXPECT_EQ(item->TradeVol(), 12345);
+  ASSERT_EQ(books.size(), 1u);
+  EXPECT_EQ(books[0]->SellHogaLine(0)->Data().Price, 70100);
+  EXPECT_EQ(books[0]->BuyHogaLine(0)->Data().Price, 70000);
+  EXPECT_GT(books[0]->SellHogaLine(0)->Data().Vol, 0);
+  EXPECT_GT(books[0]->BuyHogaLine(0)->Data().Vol, 0);
+}
+
 TEST_F(KyoboCore, OrdersGoWithTheirElementsAndCreditRules) {
   ASSERT_TRUE(LogInCore());
   Verify();

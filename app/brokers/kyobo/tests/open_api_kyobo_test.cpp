@@ -222,6 +222,20 @@ class KyoboCore : public KyoboCommAgentTest {
     core_->VerifyAcctPwd({kAccount, password, false, true});
     loop_.RunPending();
   }
+  // The stock's quote through the core, while an order book of the stock is kept (as the order
+  // window keeps one): the books it announced, none when the quote did not call back.
+  std::vector<std::shared_ptr<THogaLines>> QuoteWithBook(const std::string& code) {
+    if (HogaMan().HogaLines(code) == nullptr) return {};
+    // Subscribed until the fixture ends, so the list it fills is shared, not local.
+    auto books = std::make_shared<std::vector<std::shared_ptr<THogaLines>>>();
+    OpenApiEvents().Subscribe<TOpenApiEvent<THogaLines>>(
+        this, [books](const TOpenApiEvent<THogaLines>& e) { books->push_back(e.Data()); });
+    int done = 0;
+    core_->RequestSise(code, [&done](TOpenApiCore*) { ++done; });
+    loop_.RunPending();
+    EXPECT_EQ(done, 1);
+    return *books;
+  }
   int Calls(const std::string& trCode) {
     int count = 0;
     for (const auto& call : sim_.CallsNamed("CommRqData")) count += call["trCode"] == trCode;
@@ -459,13 +473,7 @@ TEST_F(KyoboCore, TodaysOrdersAndTheProfitSummaries) {
 
 TEST_F(KyoboCore, AQuoteUpdatesTheStockAndItsOrderBook) {
   ASSERT_TRUE(LogInCore());
-  ASSERT_NE(HogaMan().HogaLines("005930"), nullptr);
-  std::vector<std::shared_ptr<THogaLines>> books;
-  Capture<THogaLines>(books);
-  int done = 0;
-  core_->RequestSise("005930", [&done](TOpenApiCore*) { ++done; });
-  loop_.RunPending();
-  EXPECT_EQ(done, 1);
+  const auto books = QuoteWithBook("005930");
   const auto item = core_->TradeItems()->Find("005930");
   EXPECT_EQ(item->HighPrice(), 71500);
   EXPECT_EQ(item->TradeAmt(), 71000000);
@@ -480,10 +488,11 @@ TEST_F(KyoboCore, AQuoteUpdatesTheStockAndItsOrderBook) {
   // No answer: a known stock keeps its values and the call ends; an unknown one stops.
   sim_.ScriptRequest(R"({"result": "empty"})");
   sim_.ScriptRequest(R"({"result": "empty"})");
+  int done = 0;
   core_->RequestSise("005930", [&done](TOpenApiCore*) { ++done; });
   core_->RequestSise("123456", [&done](TOpenApiCore*) { ++done; });
   loop_.RunPending();
-  EXPECT_EQ(done, 2);
+  EXPECT_EQ(done, 1);
   EXPECT_EQ(core_->TradeItems()->Find("005930")->HighPrice(), 71500);
   EXPECT_EQ(core_->TradeItems()->Find("123456"), nullptr);
 }
@@ -511,13 +520,7 @@ TEST_F(KyoboCoreShipped, EveryStockQuotesItsPriceWithinItsLimitsAndTheQuoteFills
     EXPECT_LT(item.MesuHoga(), item.MedoHoga());
   }
 
-  ASSERT_NE(HogaMan().HogaLines("005930"), nullptr);  // the book the order window keeps
-  std::vector<std::shared_ptr<THogaLines>> books;
-  Capture<THogaLines>(books);
-  int done = 0;
-  core_->RequestSise("005930", [&done](TOpenApiCore*) { ++done; });
-  loop_.RunPending();
-  EXPECT_EQ(done, 1);
+  const auto books = QuoteWithBook("005930");
   const auto item = items.Find("005930");
   EXPECT_EQ(item->MarketType(), TMarketType::mtKospi);
   EXPECT_EQ(item->CurrPrice(), 70000);

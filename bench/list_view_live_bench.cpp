@@ -67,6 +67,7 @@ constexpr int kPattern[10] = {0, 1, 0, 1, 2, 0, 1, 0, 1, 2};
 constexpr int kRankSize = 200;
 constexpr auto kSecond = 1000ms;
 constexpr auto kConnectLimit = 5s;
+constexpr auto kSettleLimit = 10s;
 constexpr char kTopic[] = "CD";  // the data channel
 // A frame of a DataId that no list keeps: it shows the subscription works, and changes nothing.
 constexpr int kProbeDataId = 9999;
@@ -263,8 +264,23 @@ struct LiveLists {
       error = "the subscription did not take";
       return false;
     }
-    // The first paints of the windows and late probes settle.
-    RunFor(1500ms);
+    // The first paints of the windows and late probes settle. A list keeps painting for a while
+    // after its data changed (its cells flash), so the start ends once a second passes without a
+    // paint.
+    const Clock::time_point settleEnd = Clock::now() + kSettleLimit;
+    for (;;) {
+      size_t before = 0;
+      for (const auto& list : stamps) before += list->stamps.size();
+      RunFor(kSecond);
+      size_t after = 0;
+      for (const auto& list : stamps) after += list->stamps.size();
+      if (after == before) break;
+      if (Clock::now() >= settleEnd) {
+        error = "the lists kept painting with no change";
+        return false;
+      }
+    }
+    for (auto& list : stamps) list->stamps.clear();
     return true;
   }
 

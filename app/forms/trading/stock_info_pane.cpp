@@ -29,7 +29,7 @@ constexpr int kInfoBoxWidth = 150;
 
 }  // namespace
 
-TStockInfoPane::TStockInfoPane(QWidget* parent) : QWidget(parent) {
+TStockInfoPane::TStockInfoPane(QWidget* parent, QWidget* gridParent) : QWidget(parent) {
   setObjectName("InfoTabSheet");
   auto* root = new QHBoxLayout(this);
   root->setContentsMargins(2, 2, 2, 2);
@@ -44,7 +44,9 @@ TStockInfoPane::TStockInfoPane(QWidget* parent) : QWidget(parent) {
   webLayout->addWidget(FStockInfoBrowser);
   root->addWidget(web, 2);
 
-  QWidget* grid = NewPanel(this, "InfoMainRootPanel");
+  QWidget* grid = NewPanel(gridParent != nullptr ? gridParent : this, "InfoMainRootPanel");
+  FGrid = grid;
+  if (gridParent == nullptr) root->addWidget(grid, 3);
   auto* boxes = new QGridLayout(grid);
   boxes->setContentsMargins(0, 0, 0, 0);
   boxes->setSpacing(2);
@@ -82,7 +84,6 @@ TStockInfoPane::TStockInfoPane(QWidget* parent) : QWidget(parent) {
   TVirtualStringTree* executives = addTree("경영진", 1, 1, "ExecutivesVST");
   DesignExecutivesVST(*executives);
   FExecutivesVST = std::make_unique<Client::VST::TExecutivesVST>(executives);
-  root->addWidget(grid, 3);
   // The page engine starts with the first company page; until then the control stays blank.
 }
 

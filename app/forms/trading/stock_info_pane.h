@@ -1,8 +1,10 @@
 #pragma once
 // TStockInfoPane: the order window's company page: the company's page from the data server in
-// an embedded browser, its picture (or the fallback picture), and the three data lists of the
-// stock (company results, major holders, executives). A stock change loads the page after a
-// short pause, so that scrolling through stocks loads only the last. UI thread only.
+// an embedded browser, and beside it a grid of four boxes: the company's picture (or the fallback
+// picture) and the three data lists of the stock (company results, major holders, executives).
+// The pane is the page of the company's page; the grid is made for a place of its own (the window
+// shows it where its chart stands on the quote page). A stock change loads the page after a short
+// pause, so that scrolling through stocks loads only the last. UI thread only.
 
 #include <QWidget>
 #include <memory>
@@ -31,7 +33,9 @@ class TStockInfoPane final : public QWidget {
  public:
   static constexpr int kLoadStockInfoPageIntervalMs = 100;
 
-  explicit TStockInfoPane(QWidget* parent);
+  // The grid is made a child of gridParent; without one it stands in the pane, beside the
+  // company's page.
+  TStockInfoPane(QWidget* parent, QWidget* gridParent = nullptr);
   ~TStockInfoPane() override;
 
   // The page loader; made once the window's lists exist.
@@ -43,6 +47,8 @@ class TStockInfoPane final : public QWidget {
   void LoadStockInfoPage();
 
   platform::qt::TEdgeBrowser* StockInfoBrowser() const { return FStockInfoBrowser; }
+  // The grid of the picture and the three lists.
+  QWidget* Grid() const { return FGrid; }
   // The text last shown; empty until a page arrives.
   const std::string& StockInfoHtml() const;
   // The company's own picture is shown (else the fallback picture).
@@ -56,6 +62,7 @@ class TStockInfoPane final : public QWidget {
   std::string FStockCode;
   TStockItemPtr FStockItem;
   platform::qt::TEdgeBrowser* FStockInfoBrowser = nullptr;
+  QWidget* FGrid = nullptr;
   QLabel* FStockImage = nullptr;
   QLabel* FATImage = nullptr;
   std::unique_ptr<Client::VST::TCorpPerfSPVST> FCorpPerfSPVST;

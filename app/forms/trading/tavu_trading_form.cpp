@@ -265,8 +265,6 @@ void TTavuTradingForm::BuildUI() {
   FMainTopPageControl->setObjectName("MainTopPageControl");
   FMainTopPageControl->setFixedHeight(kSiseDetailHeight);
   FMainTopPageControl->addWidget(FQuotePanel->BuildSisePage(FMainTopPageControl));
-  FStockInfoPane = new TStockInfoPane(FMainTopPageControl);
-  FMainTopPageControl->addWidget(FStockInfoPane);
   left->addWidget(FMainTopPageControl);
 
   FTradingPanel = BuildTradingArea();
@@ -278,8 +276,16 @@ void TTavuTradingForm::BuildUI() {
   FTopRightPanel->setFixedWidth(kRightWidth);
   auto* right = new QVBoxLayout(FTopRightPanel);
   right->setContentsMargins(0, 0, 0, 0);
-  FChartMainPanel = NewPanel(FTopRightPanel, "ChartMainPanel");
-  right->addWidget(FChartMainPanel, 1);
+  // Each page of the top spans both columns: the quote page its labels and the chart, the
+  // company page the company's page and the grid of its picture and lists.
+  FTopRightPageControl = new QStackedWidget(FTopRightPanel);
+  FTopRightPageControl->setObjectName("TopRightPageControl");
+  FChartMainPanel = NewPanel(FTopRightPageControl, "ChartMainPanel");
+  FTopRightPageControl->addWidget(FChartMainPanel);
+  FStockInfoPane = new TStockInfoPane(FMainTopPageControl, FTopRightPageControl);
+  FMainTopPageControl->addWidget(FStockInfoPane);
+  FTopRightPageControl->addWidget(FStockInfoPane->Grid());
+  right->addWidget(FTopRightPageControl, 1);
   FStockListTabs = new TStockListTabs(FTopRightPanel, FWatchStockDataId);
   FStockListTabs->SetOnStock([this](const TStockItemPtr& stock) {
     ChangeStockCode(stock->StockCode(), false);
@@ -858,6 +864,7 @@ void TTavuTradingForm::ApplyTrSwitches() {
 void TTavuTradingForm::SelectMainTopTab(TMainTopTabType type) {
   FMainTopTabType = type;
   FMainTopPageControl->setCurrentIndex(static_cast<int>(type));
+  FTopRightPageControl->setCurrentIndex(static_cast<int>(type));
   HighlightTabs();
 }
 

@@ -278,6 +278,7 @@ class TTavuTradingForm final : public QWidget, public ITavuTradingForm {
   QStackedWidget* FMainTopPageControl = nullptr;
   QWidget* FTradingPanel = nullptr;
   QWidget* FTopRightPanel = nullptr;
+  QStackedWidget* FTopRightPageControl = nullptr;  // the chart, or the company page's grid
   QWidget* FChartMainPanel = nullptr;
   QComboBox* FStockComboBox = nullptr;
   QComboBox* FTradeStockComboBox = nullptr;

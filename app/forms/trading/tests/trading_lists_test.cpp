@@ -342,10 +342,25 @@ TEST_F(TradingListsTest, TabsShowTheirPagesAndHighlightTheChosenOne) {
   EXPECT_NE(tab->styleSheet().indexOf("#187cff"), -1);
   EXPECT_EQ(form.findChild<QLabel*>("TabPanel0")->styleSheet().indexOf("#187cff"), -1);
 
+  // The company page takes the chart's place for its picture and lists, with room for rows;
+  // the quote page brings the chart back.
+  form.show();
   QTest::mouseClick(form.findChild<QLabel*>("InfoTabPanel"), Qt::LeftButton);
   EXPECT_EQ(form.MainTopTabType(), TTavuTradingForm::TMainTopTabType::mtInfo);
   EXPECT_EQ(form.findChild<QStackedWidget*>("MainTopPageControl")->currentWidget()->objectName(),
             "InfoTabSheet");
+  auto* topRight = form.findChild<QStackedWidget*>("TopRightPageControl");
+  EXPECT_EQ(topRight->currentWidget()->objectName(), "InfoMainRootPanel");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  for (const char* name : {"CorpPerfVST", "MajorStockHoldersVST", "ExecutivesVST"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(Tree(form, name)->isVisible());
+    EXPECT_GE(Tree(form, name)->height(), 120);
+  }
+  EXPECT_FALSE(form.findChild<QWidget*>("ChartMainPanel")->isVisible());
+  QTest::mouseClick(form.findChild<QLabel*>("SiseTabPanel"), Qt::LeftButton);
+  EXPECT_EQ(topRight->currentWidget()->objectName(), "ChartMainPanel");
+  EXPECT_TRUE(form.findChild<QWidget*>("ChartMainPanel")->isVisible());
 }
 
 TEST_F(TradingListsTest, PortalActionsOpenTheStocksPagesOnlyWithAMasterEntry) {

@@ -2,9 +2,9 @@
 // TStockInfoPane: the order window's company page: the company's page from the data server in
 // an embedded browser, and beside it a grid of four boxes: the company's picture (or the fallback
 // picture) and the three data lists of the stock (company results, major holders, executives).
-// The pane is the page of the company's page; the grid is made for a place of its own (the window
-// shows it where its chart stands on the quote page). A stock change loads the page after a short
-// pause, so that scrolling through stocks loads only the last. UI thread only.
+// The pane holds the company's page; the grid can stand elsewhere (the order window puts it where
+// its chart stands on the quote page). A stock change loads the page after a short pause, so that
+// scrolling through stocks loads only the last. UI thread only.
 
 #include <QWidget>
 #include <memory>

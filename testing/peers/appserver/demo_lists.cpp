@@ -88,11 +88,12 @@ std::mt19937 StockRandom(const std::string& code, double day = 0) {
   return std::mt19937(sequence);
 }
 
-// A stock's listed shares in thousands: the first figure of its own stream, which the master's
-// extras (DemoStockFigures) carry.
+// A stock's listed shares in thousands, the first draw of its own stream: the master's extras
+// (DemoStockFigures) carry it, and the market cap lists rank by it.
+int64_t DrawListedThousands(std::mt19937& random) { return Between(random, 5000, 300000); }
 int64_t ListedThousands(const DemoListStock& stock) {
   std::mt19937 random = StockRandom(stock.code);
-  return std::uniform_int_distribution<int64_t>(5000, 300000)(random);
+  return DrawListedThousands(random);
 }
 
 // A stock's investor flows of the day: foreigners, institutions, foreign brokerages and
@@ -791,7 +792,7 @@ Json DemoStockFigures(const DemoListStock& stock, bool etf, double today) {
   };
 
   // [CS (thousands of shares), FP, CP (100 million won), CDS, PSP, SS, ETPType]
-  const int64_t shares = between(5000, 300000);  // the draw ListedThousands makes
+  const int64_t shares = DrawListedThousands(random);
   const int64_t faceValue = stock.market == 1 ? 5000 : 500;
   const Json extra = Json::array({shares, faceValue, shares * 1000 * faceValue / 100000000,
                                   between(0, 8), 0, 0, etf ? 1 : 0});

@@ -45,13 +45,13 @@ constexpr int kLiveStreamAnswer = 2156;
 // The member login and the user's information, which name the user's expert.
 constexpr int kMemberLogin = 101;
 constexpr int kSelectUserInfo = 125;
+// The stock search (member code 200 -> 202) and the most stocks it answers with.
+constexpr int kReqSearchStock = 200;
+constexpr size_t kSearchResultLimit = 100;
 // The messenger's lists (member codes 216 -> 217, 212 -> 213) and what they hold.
 constexpr int kReqExpertList = 212;
 constexpr int kExpertList = 213;
 constexpr int kReqCompanyList = 216;
-constexpr int kReqSearchStock = 200;
-// The most stocks a search answers with.
-constexpr size_t kSearchResultLimit = 100;
 constexpr int kCompanyList = 217;
 constexpr char kDemoCompanyId[] = "CP1";
 constexpr char kDemoCompanyName[] = "데모증권";
@@ -583,6 +583,30 @@ void ServeIcon(LoopbackHttpServer& http, const std::string& file, uint32_t rgb) 
   http.SetReply(kIconFolder + file, std::move(reply));
 }
 
+// The stock search over `named` (code, name): the stocks whose names hold every word of `text`,
+// or whose code it is, at most kSearchResultLimit of them.
+std::vector<std::string> SearchStocks(const std::vector<std::pair<std::string, std::string>>& named,
+                                      const std::string& text) {
+  std::vector<std::string> words;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find(' ', at), text.size());
+    if (end > at) words.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  std::vector<std::string> codes;
+  if (words.empty()) return codes;
+  for (const auto& stock : named) {
+    const auto holds = [&stock](const std::string& word) {
+      return stock.second.find(word) != std::string::npos;
+    };
+    const bool found = (words.size() == 1 && stock.first == words[0]) ||
+                       std::all_of(words.begin(), words.end(), holds);
+    if (found) codes.push_back(stock.first);
+    if (codes.size() == kSearchResultLimit) break;
+  }
+  return codes;
+}
+
 // The publisher's connection to the broker (MQTT 3.1.1, clean session), used from the publisher's
 // thread only: the library's reads, writes and keep-alive happen in Service, between ticks.
 class DemoPublisherConnection {
@@ -865,31 +889,12 @@ bool DemoAppServer::Start() {
   ServeIcon(*state.http, "cp.png", 0x7A8594);
   ServeIcon(*state.http, "xp.png", 0x9AA3AE);
   ServeIcon(*state.http, "mc.png", 0xC8453B);
-  // The stock search: the stocks whose names hold every word of the text, or whose code it is.
   auto named = std::make_shared<std::vector<std::pair<std::string, std::string>>>();
   for (const Stock& stock : state.stocks) named->emplace_back(stock.code, stock.name);
-  state.app->SetMemberAnswer(kReqSearchStock, SearchStockAnswer([named](const std::string& text) {
-    std::vector<std::string> words;
-    for (size_t at = 0; at < text.size();) {
-      const size_t end = std::min(text.find(' ', at), text.size());
-      if (end > at) words.push_back(text.substr(at, end - at));
-      at = end + 1;
-    }
-    std::vector<std::string> codes;
-    if (words.empty()) return codes;
-    for (const auto& [code, name] : *named) {
-      // A lambda takes no structured binding in every compiler of the build.
-      const std::string& stockName = name;
-      const auto holds = [&stockName](const std::string& word) {
-        return stockName.find(word) != std::string::npos;
-      };
-      const bool found = (words.size() == 1 && code == words[0]) ||
-                         std::all_of(words.begin(), words.end(), holds);
-      if (found) codes.push_back(code);
-      if (codes.size() == kSearchResultLimit) break;
-    }
-    return codes;
-  }));
+  state.app->SetMemberAnswer(kReqSearchStock,
+                             SearchStockAnswer([named](const std::string& searchText) {
+                               return SearchStocks(*named, searchText);
+                             }));
   state.app->SetMemberAnswer(kReqStockCompEx,
                              ItemsAnswer(kStockCompEx, StockCompExItems(seed, today()).dump()));
   state.app->SetMemberAnswer(kReqTopPicksEx, ItemsAnswer(kTopPicksEx, TopPicksExItems(seed).dump()));

@@ -387,6 +387,24 @@ TEST_F(MsgFormTest, PageMessagesDeleteOnlyForAdministratorsAndSendStockLinks) {
             R"(["CP1","E1",4294967299])");
 }
 
+TEST_F(MsgFormTest, EachStockOfTheDemoPageLinksToItsOwnCode) {
+  ASSERT_TRUE(http_.ServePageFile("/TAVU/msg/msg.html", TAVU_APPSERVER_PAGES_DIR "/msg.html"));
+  std::vector<std::string> stockLinks;
+  Listen<TMsgStockLink>([&](const TMsgStockLink& m) { stockLinks.push_back(m.Value()); });
+  TMsgForm* form = Open(false, TMessengerMsgType::mtExpert, Expert("CP1", "E1"));
+  const Json message = {
+      {"info", {{"cpId", "CP1"}, {"chId", "E1"}, {"msgId", 1}}},
+      {"msg",
+       {{"msgBody", "&lt;stocklink sc=&quot;005930&quot;&gt;삼성전자&lt;/stocklink&gt;와 "
+                    "&lt;stocklink sc=&quot;000660&quot;&gt;SK하이닉스&lt;/stocklink&gt;"}}}};
+  form->Browser()->ExecuteScript("tavuMsg.addMsg(" + Json(EncodeBase64Text(message.dump())).dump() +
+                                 ", 1);");
+  form->Browser()->ExecuteScript(
+      "document.querySelectorAll('.stock').forEach(function (s) { s.click(); });");
+  ASSERT_TRUE(WaitFor([&] { return stockLinks.size() == 2; }));
+  EXPECT_EQ(stockLinks, (std::vector<std::string>{"005930", "000660"}));
+}
+
 TEST_F(MsgFormTest, PicturesOpenAViewerAndLinksLeaveOnlyForTheWeb) {
   TMsgForm* form = Open(false, TMessengerMsgType::mtMarketConditions, Company("CP1"));
   const std::string picture = http_.Url("/img/a.png?x=\"');alert(1);//");

@@ -40,6 +40,7 @@
 #include "app/foundation/ui/my_message_dlg.h"
 #include "platform/message_subscriptions.h"
 #include "platform/programs.h"
+#include "platform/qt/termination_signals.h"
 #include "platform/qt/web_view.h"
 #include "platform/shutdown.h"
 #include "platform/singletons.h"
@@ -57,6 +58,20 @@ void LogError(const char* text) { MyDebug().DebugOutput(text, false, true, kErro
 template <class T>
 TProgramEntry::TFinalizeStep FreeSingleton(const char* name) {
   return {name, [] { platform::Singleton<T>::Free(); }};
+}
+
+// Closes the modal windows from the top, each as its close button would; one that stays is left.
+void CloseModalWindows() {
+  QWidget* previous = nullptr;
+  while (QWidget* modal = QApplication::activeModalWidget()) {
+    if (modal == previous) return;
+    previous = modal;
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+      dialog->reject();
+    } else {
+      modal->close();
+    }
+  }
 }
 
 // Runs `painted` once, from the event loop, after the window's first paint: the moment it
@@ -161,6 +176,18 @@ void TProgramEntry::LogStep(const char* step, std::chrono::milliseconds ms) {
 
 TProgramEntry::TEnd TProgramEntry::Run() {
   FStepStart = std::chrono::steady_clock::now();
+  // Asked to end by a signal (the desktop session's end, Ctrl+C in the terminal, kill), the
+  // program ends as when the server ends it: the login window is cancelled and the main window
+  // closes as at the user's close, saving what it keeps. A message box or other modal window
+  // showing meanwhile is closed as its close button would, so that what waits for it goes on to
+  // the end.
+  platform::qt::TerminationSignals endSignals([](int signal) {
+    MyDebug().DebugOutput("TProgramEntry.Run|%s|the program ends",
+                          {platform::qt::TerminationSignals::Name(signal)}, false, true,
+                          kStartUpTag);
+    platform::TMessageManager::DefaultManager().SendMessage(nullptr, TMsgTerminateApp());
+    CloseModalWindows();
+  });
   // The libraries' loading and the application object, before the entry.
   LogStep("ProcessStart", platform::ThisProcessAge());
   TEnd end = TEnd::UpdateCheckFailed;

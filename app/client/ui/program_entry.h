@@ -79,6 +79,8 @@ class TProgramEntry {
   void SetFinalizeSteps(std::vector<TFinalizeStep> steps) { FFinalizeSteps = std::move(steps); }
 
   // The update check, the data module, the login window, the main window and the event loop.
+  // Meanwhile SIGTERM, SIGINT and SIGHUP end the program as TMsgTerminateApp does (logged under
+  // "StartUp"); a second one ends the process at once.
   TEnd Run();
   // The end: every finalize step in order (an exception of one is logged under "Exception" and
   // the rest still run), then the platform's registry frees what remains in reverse order of

@@ -1,17 +1,19 @@
 // The program's entry with stand-in windows (real Qt dialogs and widgets under the offscreen
 // platform) against the loopback update service: the ends before the login window, the login's
-// result, the main window's loop, the login ended by a login on another device, and the ordered
-// shut-down. The platform loop runs on the virtual clock inside Qt's event loop.
+// result, the main window's loop, the login ended by a login on another device or by a termination
+// signal, and the ordered shut-down. The platform loop runs on the virtual clock inside Qt's event loop.
 #include "app/client/ui/program_entry.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -21,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/client/client_core.h"
+#include "app/client/client_messages.h"
 #include "app/client/proto_client.h"
 #include "app/client/server_settings.h"
 #include "app/client/ui/main_dm.h"
@@ -29,6 +32,7 @@
 #include "app/foundation/my_log.h"
 #include "app/foundation/ui/dialog_texts.h"
 #include "platform/dialogs.h"
+#include "platform/message_subscriptions.h"
 #include "platform/qt/loop_driver.h"
 #include "platform/shutdown.h"
 #include "platform/singletons.h"
@@ -276,6 +280,56 @@ TEST_F(ProgramEntryTest, ALoginOnAnotherDeviceEndsTheLoginWindow) {
   EXPECT_FALSE(ClientCore().Active());
   EXPECT_EQ(main_forms_, 0);
   ASSERT_FALSE(dialogs_->Messages().empty());
+}
+
+// A main window that, as the program's, closes on TMsgTerminateApp and counts its close events.
+class ClosesOnTerminate final : public QWidget {
+ public:
+  explicit ClosesOnTerminate(int& closes) : FCloses(closes) {
+    FSubscription.Add<TMsgTerminateApp>([this](const TMsgTerminateApp&) { close(); });
+  }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    ++FCloses;
+    QWidget::closeEvent(event);
+  }
+
+ private:
+  int& FCloses;
+  platform::TMessageSubscriptions FSubscription;
+};
+
+// kill, the desktop session's end or Ctrl+C in the terminal: the program ends as the server's end
+// ends it, not cut off by the signal (which would end this test program).
+TEST_F(ProgramEntryTest, ATerminationSignalCancelsTheLoginOrClosesTheMainWindowAsTheUserWould) {
+  TEntryWindows atLogin;
+  atLogin.LoginForm = [this] {
+    login_ = std::make_unique<QDialog>();
+    QTimer::singleShot(0, login_.get(), [] { raise(SIGTERM); });
+    return login_.get();
+  };
+  {
+    TProgramEntry entry(atLogin);
+    EXPECT_EQ(entry.Run(), TEnd::LoginNotOk);
+  }
+  EXPECT_EQ(login_->result(), mrCancel);
+  EXPECT_EQ(LogCount("StartUp:TProgramEntry.Run|SIGTERM|the program ends"), 1);
+
+  int closes = 0;
+  TEntryWindows atMain = Windows(mrOk);
+  atMain.MainForm = [this, &closes] {
+    main_ = new ClosesOnTerminate(closes);
+    QTimer::singleShot(0, main_.data(), [] { raise(SIGINT); });
+    return main_.data();
+  };
+  {
+    TProgramEntry entry(atMain);
+    EXPECT_EQ(entry.Run(), TEnd::MainFormClosed);
+  }
+  EXPECT_EQ(closes, 1);
+  EXPECT_TRUE(main_.isNull());
+  EXPECT_EQ(LogCount("StartUp:TProgramEntry.Run|SIGINT|the program ends"), 1);
 }
 
 // ----- Shut-down -----

@@ -41,7 +41,9 @@ LoopDriver::~LoopDriver() {
 void LoopDriver::Pump() {
   loop_.ProcessDue();
   if (loop_.QuitRequested()) {
-    QCoreApplication::quit();
+    // Unconditional: quit() would first ask every window to close, and one that refuses would
+    // keep the loop running.
+    QCoreApplication::exit(0);
     return;
   }
   ArmTimer();

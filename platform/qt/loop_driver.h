@@ -1,7 +1,7 @@
 #pragma once
 // Runs a platform::MessageLoop inside the Qt event loop of the same thread: posted work wakes Qt
 // through an eventfd, and one QTimer stands for the loop's next deadline. A Quit() of the loop
-// ends the Qt event loop.
+// ends the Qt event loop (and any nested in it) without asking the windows to close.
 
 #include <QObject>
 #include <QTimer>

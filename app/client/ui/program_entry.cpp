@@ -123,7 +123,10 @@ class MainFormWatch final : public QObject {
   void End() {
     if (FEnded) return;
     FEnded = true;
-    QCoreApplication::quit();
+    // Not quit(), which first asks every other window to close and gives up when one refuses
+    // (the fill notices leave their close to their stack): the program would run on without
+    // its main window.
+    QCoreApplication::exit(0);
   }
 
   QPointer<QWidget> FForm;

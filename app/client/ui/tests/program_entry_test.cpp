@@ -227,6 +227,47 @@ TEST_F(ProgramEntryTest, TheMainWindowRunsTheLoopUntilItClosesOrTheProgramEnds) 
   EXPECT_TRUE(main_.isNull());
 }
 
+// A top-level window that, like the fill notices, leaves its close to its own code: it refuses the
+// close requests of the window system and of the application.
+class RefusesToClose final : public QWidget {
+ protected:
+  void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
+// The program's end does not ask the other windows: a notice showing when the main window closes,
+// or when the program ends itself, must not keep the program running without its main window.
+TEST_F(ProgramEntryTest, TheProgramEndsThoughAnotherWindowRefusesToClose) {
+  struct TCase {
+    const char* name;
+    std::function<void()> end;
+  };
+  const TCase cases[] = {
+      {"the user closes the main window", [this] { main_->close(); }},
+      {"the program ends itself", [this] { vloop_.Loop().Quit(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RefusesToClose notice;
+    notice.show();
+    bool gaveUp = false;
+    // Should the loop go on, the test fails instead of hanging.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [&] {
+      gaveUp = true;
+      QCoreApplication::exit(0);
+    });
+    main_action_ = [&c, &giveUp] {
+      giveUp.start(5000);
+      c.end();
+    };
+    TProgramEntry entry(Windows(mrOk));
+    EXPECT_EQ(entry.Run(), TEnd::MainFormClosed);
+    EXPECT_FALSE(gaveUp);
+    EXPECT_TRUE(main_.isNull());
+  }
+}
+
 // A main window that closes once it has been painted.
 class ClosesOncePainted final : public QWidget {
  protected:

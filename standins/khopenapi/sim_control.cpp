@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -62,6 +63,7 @@ bool Sim::LoadScenario(const std::string& text) {
   if (scenario_.value("universe", false)) AddUniverse();
   IndexCodes();
   positions_.clear();
+  cashMoved_.clear();
   for (const json& p : scenario_.value("positions", json::array())) {
     positions_.push_back(
         {p.value("code", ""), p.value("qty", int64_t{0}), p.value("price", int64_t{0})});
@@ -217,6 +219,8 @@ int Sim::FillOrder(int orderNo, int qty, int price) {
   qty = std::min(qty, order.remaining);
   order.remaining -= qty;
   Position& position = PositionOf(order.code);
+  // The account's cash pays for a buy and takes in a sale.
+  cashMoved_[order.account] += (order.side == 2 ? -1 : 1) * int64_t{qty} * price;
   if (order.side == 2) {
     const int64_t amount = position.qty * position.price + int64_t{qty} * price;
     position.qty += qty;
@@ -480,12 +484,34 @@ Position& Sim::PositionOf(const std::string& code) {
 
 json Sim::MakeReply(const std::string& tr, const json& inputs) const {
   const json& replies = scenario_.value("replies", json::object());
-  if (replies.contains(tr)) return replies[tr];
+  if (replies.contains(tr)) return WithCashMoved(replies[tr], InputOf(inputs, "계좌번호"));
   if (tr == "OPT10001") return QuoteReply(StripA(InputOf(inputs, "종목코드")));
   if (tr == "OPT10004") return BookReply(StripA(InputOf(inputs, "종목코드")));
-  if (tr == "OPW00018") return BalanceReply();
+  if (tr == "OPW00018") return BalanceReply(InputOf(inputs, "계좌번호"));
   if (tr == "OPT10075") return OpenOrdersReply();
   return {{"record", tr}, {"fields", json::object()}, {"rows", json::array()}};
+}
+
+int64_t Sim::CashMoved(const std::string& account) const {
+  const auto moved = cashMoved_.find(account);
+  return moved == cashMoved_.end() ? 0 : moved->second;
+}
+
+json Sim::WithCashMoved(json reply, const std::string& account) const {
+  // The cash fields of the scenario's deposit and account replies.
+  static const char* const kCashFields[] = {"예수금", "D+2추정예수금", "주문가능금액"};
+  const int64_t moved = CashMoved(account);
+  if (moved == 0 || !reply.contains("fields") || !reply["fields"].is_object()) return reply;
+  json& fields = reply["fields"];
+  for (const char* name : kCashFields) {
+    if (!fields.contains(name) || !fields[name].is_string()) continue;
+    int64_t cash = 0;
+    const std::string text = fields[name].get<std::string>();
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), cash);
+    if (error != std::errc() || end != text.data() + text.size()) continue;
+    fields[name] = std::to_string(cash + moved);
+  }
+  return reply;
 }
 
 json Sim::QuoteReply(const std::string& code) const {
@@ -535,7 +561,7 @@ json Sim::BookReply(const std::string& code) const {
   return {{"record", "주식호가"}, {"fields", fields}};
 }
 
-json Sim::BalanceReply() const {
+json Sim::BalanceReply(const std::string& account) const {
   json rows = json::array();
   int64_t totalBuy = 0, totalEval = 0;
   for (const Position& p : positions_) {
@@ -563,7 +589,7 @@ json Sim::BalanceReply() const {
                  {"총평가금액", std::to_string(totalEval)},
                  {"총평가손익금액", std::to_string(totalEval - totalBuy)},
                  {"총수익률(%)", "0.00"},
-                 {"추정예탁자산", std::to_string(10000000 + totalEval)},
+                 {"추정예탁자산", std::to_string(kBalanceCash + CashMoved(account) + totalEval)},
                  {"조회건수", std::to_string(rows.size())}};
   return {{"record", "계좌평가결과"}, {"fields", fields}, {"rows", rows}};
 }

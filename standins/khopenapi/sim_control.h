@@ -138,8 +138,13 @@ class Sim {
   json MakeReply(const std::string& tr, const json& inputs) const;
   json QuoteReply(const std::string& code) const;
   json BookReply(const std::string& code) const;
-  json BalanceReply() const;
+  // The cash of the balance reply's estimated assets, before the fills.
+  static constexpr int64_t kBalanceCash = 10000000;
+  json BalanceReply(const std::string& account) const;
   json OpenOrdersReply() const;
+  int64_t CashMoved(const std::string& account) const;
+  // A scenario's account reply with its cash fields moved by the account's fills.
+  json WithCashMoved(json reply, const std::string& account) const;
   Order Accept(const json& order);
   json OrderNotice(const Order& o, int kind, const std::string& status, int cheQty,
                    int chePrice) const;
@@ -168,6 +173,7 @@ class Sim {
   std::map<std::string, int> calls_;
   std::vector<Order> open_;
   std::vector<Position> positions_;
+  std::map<std::string, int64_t> cashMoved_;  // by account: what its fills paid and took in
   int nextOrderNo_ = 7001;
   int cheNo_ = 0;
   platform::HWND loginWindow_ = nullptr;

@@ -237,8 +237,11 @@ TEST_F(KiwoomCoreTest, ABuyIsAcceptedFilledAndRefreshesTheAccount) {
   EXPECT_EQ(core_->MicheItems()->Count(), 0);
 }
 
-TEST_F(KiwoomCoreTest, TheBuiltInScenarioFillsAnAcceptedBuyOnItsOwn) {
+TEST_F(KiwoomCoreTest, TheBuiltInScenarioFillsAnAcceptedBuyOnItsOwnAndItsCashPays) {
   Ready();
+  Run(5000);
+  const int64_t cashBefore = core_->DepositInfo().CashAmt;
+  EXPECT_GT(cashBefore, 0);
   auto answer = Order(Params(TOrderType::otBuy, TOrderType::otNone, TMoneyType::mCash));
   ASSERT_TRUE(answer.has_value());
   ASSERT_TRUE(answer->IsSuccess);
@@ -248,6 +251,8 @@ TEST_F(KiwoomCoreTest, TheBuiltInScenarioFillsAnAcceptedBuyOnItsOwn) {
   EXPECT_EQ(orders_.back().CheQty, 2);
   ASSERT_NE(core_->JangoItems()->FindCash("005930"), nullptr);
   EXPECT_EQ(core_->JangoItems()->FindCash("005930")->TotalQty(), 2);
+  // The deposit asked again after the fill: two shares at 70,000 paid.
+  EXPECT_EQ(core_->DepositInfo().CashAmt, cashBefore - 2 * 70000);
 }
 
 TEST_F(KiwoomCoreTest, ModifyCancelCreditAndARefusedOrder) {

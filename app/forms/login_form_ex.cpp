@@ -609,6 +609,11 @@ void TLoginFormEx::CompleteLogin() {
   TAVU_DCHECK_GUI_THREAD();
   DisplayMsg(kLoggedInText, false);
   FTerminateTimer.SetEnabled(false);
+  // A broker picked before the one logged in left its core behind; never logged in, it would
+  // still answer the account events of the logged-in one.
+  if (const TOpenApiCore* core = CurrentOpenApiCore()) {
+    TOpenApiCoreMan::Instance().FreeOtherApiCores(core->OpenApiType());
+  }
   ClientCore().BeginUserSession();
   done(QDialog::Accepted);
   close();

@@ -107,6 +107,24 @@ class LoginFormTest : public forms_test::FormsTest {
     }
     return records;
   }
+  // Types the credentials and presses the user-id login, with the data server answering its
+  // login, until the window closes with Ok.
+  void LogInByUserId(TLoginFormEx& form) {
+    server_.SetDataAnswer(290, [](const std::string& request) {
+      const auto login = nlohmann::json::parse(request)[1];
+      return std::vector<std::string>{"[292,[\"" + login[0].get<std::string>() +
+                                      "\",\"None\",1,0]]"};
+    });
+    form.show();
+    form.UserIdEdit()->setText(kUserId);
+    form.UserPwdEdit()->setText(kUserPwd);
+    form.CertPwdEdit()->setText(kCertPwd);
+    // Both servers' connections are up, as they are by the time a user has typed.
+    ASSERT_TRUE(
+        WaitFor([] { return JOClientCore().IsConnected() && ProtoClient().IsConnected(); }));
+    form.findChild<QPushButton*>("UserIdLoginButton")->click();
+    ASSERT_TRUE(WaitFor([&] { return result_ == QDialog::Accepted; }));
+  }
   static std::string Text(const QLabel* label) { return label->text().toStdString(); }
   static bool IsRed(const QLabel* label) {
     return label->styleSheet().contains("#FF0000", Qt::CaseInsensitive);
@@ -250,21 +268,9 @@ TEST_F(LoginFormTest, LoginPressWithoutACoreSelectsTheShownBroker) {
 }
 
 TEST_F(LoginFormTest, LoginRoadSignsInAtTheBrokerTheMemberAndTheDataServerAndClosesWithOk) {
-  server_.SetDataAnswer(290, [](const std::string& request) {
-    const auto login = nlohmann::json::parse(request)[1];
-    return std::vector<std::string>{"[292,[\"" + login[0].get<std::string>() +
-                                    "\",\"None\",1,0]]"};
-  });
   MySettings().SetIsQuorelUserIdLogin(true);
   TLoginFormEx& form = Form();
-  form.show();
-  form.UserIdEdit()->setText(kUserId);
-  form.UserPwdEdit()->setText(kUserPwd);
-  form.CertPwdEdit()->setText(kCertPwd);
-  // Both servers' connections are up, as they are by the time a user has typed.
-  ASSERT_TRUE(WaitFor([] { return JOClientCore().IsConnected() && ProtoClient().IsConnected(); }));
-  form.findChild<QPushButton*>("UserIdLoginButton")->click();
-  ASSERT_TRUE(WaitFor([&] { return result_ == QDialog::Accepted; }));
+  ASSERT_NO_FATAL_FAILURE(LogInByUserId(form));
 
   const auto logins = MemberRecords(101);
   ASSERT_EQ(logins.size(), 1u);
@@ -281,6 +287,25 @@ TEST_F(LoginFormTest, LoginRoadSignsInAtTheBrokerTheMemberAndTheDataServerAndClo
   TMySettings reread;
   EXPECT_EQ(reread.QuorelUserPwd(), kUserPwd);
   EXPECT_EQ(reread.QuorelCertPwd(), kCertPwd);
+}
+
+TEST_F(LoginFormTest, TheLoginFreesTheCoresOfTheBrokersPickedBeforeIt) {
+  // The stored broker's core is made with the window; the user then picks another and logs in.
+  // The first core, never logged in, would go on answering the bus's account events.
+  RegisterOpenApiCoreCreator(TOpenApiType::oatKiwoom, [](OpenApi::Types::TOpenApiServerType st) {
+    return OpenApi::Core::Factory::TOpenApiCoreFactory::NewOpenApiCore(TOpenApiType::oatNone, st);
+  });
+  MySettings().SetOpenApiType(2);
+  MySettings().SetIsQuorelUserIdLogin(true);
+  TLoginFormEx& form = Form();
+  form.SelectOpenApi(1);
+  TOpenApiCoreMan& man = TOpenApiCoreMan::Instance();
+  ASSERT_EQ(man.Count(), 2);
+  ASSERT_NO_FATAL_FAILURE(LogInByUserId(form));
+  EXPECT_EQ(man.Count(), 1);
+  ASSERT_NE(CurrentOpenApiCore(), nullptr);
+  EXPECT_EQ(CurrentOpenApiCore()->OpenApiType(), TOpenApiType::oatQuorel);
+  EXPECT_EQ(man.Find(TOpenApiType::oatQuorel), CurrentOpenApiCore());
 }
 
 TEST_F(LoginFormTest, MemberAnswersShowTheirMessagesAndAlreadyLoggedInAsksToForce) {

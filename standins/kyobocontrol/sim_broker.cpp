@@ -717,12 +717,70 @@ void SimBroker::PushOrderNotices(const nlohmann::json& order, int orderNo) {
   }
   const auto* stock = FindStock(Str(order, "stockCode"));
   if (!stock || !stock->value("fillOnOrder", false)) return;
+  // An order at the market fills at the stock's current price.
+  long long price = Num(order, "price");
+  if (price <= 0) price = Num(stock->value("fids", nlohmann::json::object()), "4");
+  Fill(Str(order, "accNo"), *stock, orderType == 2, Num(order, "qty"), price);
   PushTo(userId, 162,
          Write("EXECUTED", {{"TR_CODE", "TTRODP11401"}, {"ODER_ID", orderNo},
-                            {"itms_code", Str(order, "stockCode")},
-                            {"CNCD_PRC", Num(order, "price")}, {"cncd_qnty", Num(order, "qty")},
-                            {"SLNG_BYNG_DTCD", side}, {"acno", Str(order, "accNo")},
-                            {"LOGIN_ID", userId}}));
+                            {"itms_code", Str(order, "stockCode")}, {"CNCD_PRC", price},
+                            {"cncd_qnty", Num(order, "qty")}, {"SLNG_BYNG_DTCD", side},
+                            {"acno", Str(order, "accNo")}, {"LOGIN_ID", userId}}));
+}
+
+// A fill of the account's cash trading: the position grows or shrinks, and the cash fields of
+// the account's summary pay for a buy and take in a sale.
+void SimBroker::Fill(const std::string& accNo, const nlohmann::json& stock, bool buy,
+                     long long qty, long long price) {
+  nlohmann::json& positions = scenario_["positions"];
+  if (!positions.is_array()) positions = nlohmann::json::array();
+  const std::string itemCode = "A" + Str(stock, "code");
+  const auto held = std::find_if(positions.begin(), positions.end(), [&](const nlohmann::json& p) {
+    const std::string credit = Str(p, "crdt_dtcd");
+    return Str(p, "acno") == accNo && Str(p, "itms_code") == itemCode &&
+           (credit.empty() || credit == "00");
+  });
+  if (!buy && held == positions.end()) return;  // nothing to sell
+  const nlohmann::json fids = stock.value("fids", nlohmann::json::object());
+  size_t index = static_cast<size_t>(held - positions.begin());
+  if (held == positions.end()) {
+    positions.push_back({{"acno", accNo}, {"crbl_dtcd", "1"}, {"itms_code", itemCode},
+                         {"itms_name", Str(fids, "2")}, {"crdt_dtcd", "00"}, {"byng_date", ""}});
+  }
+  nlohmann::json& position = positions[index];
+  const long long oldQty = Num(position, "cncd_base_crbl_qnty");
+  const long long moved = buy ? qty : std::min(qty, oldQty);
+  const long long newQty = buy ? oldQty + moved : oldQty - moved;
+  if (newQty <= 0) {
+    positions.erase(positions.begin() + static_cast<std::ptrdiff_t>(index));
+  } else {
+    const long long oldAmount = Num(position, "cncd_base_byng_amt");
+    // A sale keeps the average price of what stays.
+    const long long amount = buy ? oldAmount + moved * price : oldAmount * newQty / oldQty;
+    const long long quote = Num(fids, "4");
+    const long long value = newQty * (quote > 0 ? quote : price);
+    position["cncd_base_crbl_qnty"] = newQty;
+    position["slng_able_qnty"] = std::max(0LL, Num(position, "slng_able_qnty") + newQty - oldQty);
+    position["cncd_base_byng_amt"] = amount;
+    position["buyn_unpr"] = amount / newQty;
+    position["vltn_amt"] = value;
+    position["unrl_prls"] = value - amount;
+    position["unrl_bnrt"] = amount > 0 ? static_cast<double>(value - amount) * 100 / amount : 0.0;
+  }
+  // The cash the account has and may use moves with the trade.
+  const auto accounts = scenario_.find("accounts");
+  if (accounts == scenario_.end() || !accounts->is_array()) return;
+  for (auto& account : *accounts) {
+    if (Str(account, "no") != accNo) continue;
+    const auto summary = account.find("summary");
+    if (summary == account.end() || !summary->is_object()) return;
+    const long long cash = (buy ? -1 : 1) * moved * price;
+    for (const char* field :
+         {"dprv", "nxdy_dprv", "n2dy_dprv", "wtmn_able_cash_amt", "oder_able_cash_amt"}) {
+      if (summary->contains(field)) (*summary)[field] = Num(*summary, field) + cash;
+    }
+    return;
+  }
 }
 
 }  // namespace kyobo_sim

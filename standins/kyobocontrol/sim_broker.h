@@ -123,6 +123,8 @@ class SimBroker {
   TrReply AnswerPositions(const std::string& input, int prevNext);
   TrReply AnswerOrders(const std::string& input, int prevNext);
   void PushOrderNotices(const nlohmann::json& order, int orderNo);
+  void Fill(const std::string& accNo, const nlohmann::json& stock, bool buy, long long qty,
+            long long price);
   int PushTo(const std::string& code, int realType, const std::string& bytes);
   Control* Any() const { return controls_.empty() ? nullptr : controls_.front(); }
 

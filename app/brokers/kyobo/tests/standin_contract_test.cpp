@@ -54,6 +54,31 @@ class RawTr final : public TCustomTRRequest {
   std::optional<TrAnswer>* answer_;
 };
 
+struct OrderReply {
+  std::string trCode;
+  std::string data;
+  std::string errorCode;
+};
+
+// An order of 005930 that keeps its reply; a price of 0 orders at the market.
+class StandInOrder final : public TCustomOrderRequest {
+ public:
+  StandInOrder(const std::string& token, int orderType, std::vector<OrderReply>* replies,
+               int qty = 2, int price = 71000)
+      : TCustomOrderRequest(&RequestMan(), "12345678901", token, "005930", orderType, 0,
+                            price > 0 ? "00" : "03", 0, qty, price, orderType > 2 ? "10001" : "",
+                            TOrderTriggerType::ottNone, false, "", 0, "", nullptr),
+        replies_(replies) {}
+  void ProcessResponse(int, const std::string& trCode, const std::string& data, int,
+                       const std::string&, const std::string& errorCode, const std::string&,
+                       const std::string&) override {
+    replies_->push_back({trCode, data, errorCode});
+  }
+
+ private:
+  std::vector<OrderReply>* replies_;
+};
+
 class KyoboStandIn : public KyoboCommAgentTest {
  protected:
   void SetUp() override {
@@ -197,29 +222,8 @@ TEST_F(KyoboStandIn, AnOrderIsAnsweredAndNoticed) {
       [&](const std::string& acctNo, const std::string& code, const nlohmann::ordered_json& jo) {
         accepted.push_back(acctNo + "|" + code + "|" + jo["ot"].get<std::string>());
       });
-  struct Reply {
-    std::string trCode;
-    std::string data;
-    std::string errorCode;
-  };
-  std::vector<Reply> replies;
-  class Order final : public TCustomOrderRequest {
-   public:
-    Order(const std::string& token, int orderType, std::vector<Reply>* replies)
-        : TCustomOrderRequest(&RequestMan(), "12345678901", token, "005930", orderType, 0, "00",
-                              0, 2, 71000, orderType > 2 ? "10001" : "", TOrderTriggerType::ottNone,
-                              false, "", 0, "", nullptr),
-          replies_(replies) {}
-    void ProcessResponse(int, const std::string& trCode, const std::string& data, int,
-                         const std::string&, const std::string& errorCode, const std::string&,
-                         const std::string&) override {
-      replies_->push_back({trCode, data, errorCode});
-    }
-
-   private:
-    std::vector<Reply>* replies_;
-  };
-  RequestMan().Add(std::make_unique<Order>(token_, 2, &replies));
+  std::vector<OrderReply> replies;
+  RequestMan().Add(std::make_unique<StandInOrder>(token_, 2, &replies));
   loop_.RunPending();
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_EQ(replies[0].trCode, "SACA001U1");
@@ -230,14 +234,14 @@ TEST_F(KyoboStandIn, AnOrderIsAnsweredAndNoticed) {
   EXPECT_EQ(accepted, std::vector<std::string>{"12345678901|005930|b"});
 
   events.clear();
-  RequestMan().Add(std::make_unique<Order>(token_, 4, &replies));
+  RequestMan().Add(std::make_unique<StandInOrder>(token_, 4, &replies));
   loop_.RunPending();
   ASSERT_EQ(replies.size(), 2u);
   EXPECT_EQ(replies[1].trCode, "SACA002U1");
   EXPECT_EQ(TRecordView(replies[1].data).Int(0, 10), 10002);
   EXPECT_EQ(events, (std::vector<int>{10, 18}));  // accepted, then the cancel confirmed
 
-  RequestMan().Add(std::make_unique<Order>("1234", 1, &replies));
+  RequestMan().Add(std::make_unique<StandInOrder>("1234", 1, &replies));
   loop_.RunPending();
   ASSERT_EQ(replies.size(), 3u);
   EXPECT_TRUE(replies[2].data.empty());
@@ -245,6 +249,55 @@ TEST_F(KyoboStandIn, AnOrderIsAnsweredAndNoticed) {
   const auto orders = sim_.CallsNamed("SendOrder");
   ASSERT_EQ(orders.size(), 3u);
   EXPECT_FALSE(orders[0].contains("accPwd"));
+}
+
+TEST_F(KyoboStandIn, AFillMovesThePositionAndPaysFromTheCash) {
+  // The scenario holds 10 of 005930 bought at 70,000, quoted at 70,000, with 4,900,000 orderable.
+  struct Step {
+    int orderType;  // 2 buys, 1 sells
+    int qty;
+    int price;  // 0: at the market
+    long long heldQty;  // 0: no position any more
+    long long boughtAmt;
+    long long orderableCash;
+  };
+  const Step kSteps[] = {{2, 2, 71000, 12, 842000, 4758000},
+                         {1, 4, 0, 8, 561333, 5038000},
+                         {1, 9, 72000, 0, 0, 5614000}};  // only the 8 held are sold
+  std::vector<OrderReply> replies;
+  std::optional<TrAnswer> answer;
+  for (const Step& step : kSteps) {
+    SCOPED_TRACE(step.qty);
+    RequestMan().Add(std::make_unique<StandInOrder>(token_, step.orderType, &replies, step.qty,
+                                             step.price));
+    loop_.RunPending();
+
+    auto positions = std::make_unique<RawTr>("SACA609Q1", 44, &answer);
+    positions->WriteField(0, 11, kAccount);
+    const TrAnswer list = Send(std::move(positions), answer);
+    std::optional<TRecordView> held;
+    for (size_t at = 53; at + 618 <= list.data.size(); at += 618) {
+      const TRecordView rec(std::string_view(list.data).substr(at, 618));
+      if (rec.Text(32, 12) == "A005930") held = rec;
+    }
+    if (step.heldQty == 0) {
+      EXPECT_FALSE(held);
+    } else {
+      ASSERT_TRUE(held);
+      EXPECT_EQ(held->Int(181, 18), step.heldQty);
+      EXPECT_EQ(held->Int(585, 15), step.heldQty);  // all of it may be sold
+      EXPECT_EQ(held->Int(199, 18), step.boughtAmt);
+      EXPECT_EQ(held->Int(451, 18), step.heldQty * 70000);
+    }
+
+    auto summary = std::make_unique<RawTr>("SACA314Q1", 43, &answer);
+    summary->WriteField(0, 11, kAccount);
+    summary->WriteField(11, 32, token_);
+    const TrAnswer account = Send(std::move(summary), answer);
+    const TRecordView cash(account.data);
+    EXPECT_EQ(cash.Int(412, 18), step.orderableCash);  // oder_able_cash_amt
+    EXPECT_EQ(cash.Int(196, 18), step.orderableCash + 200000);  // dprv moves as much
+  }
 }
 
 }  // namespace

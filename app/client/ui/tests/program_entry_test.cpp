@@ -1,7 +1,8 @@
 // The program's entry with stand-in windows (real Qt dialogs and widgets under the offscreen
 // platform) against the loopback update service: the ends before the login window, the login's
-// result, the main window's loop, the login ended by a login on another device or by a termination
-// signal, and the ordered shut-down. The platform loop runs on the virtual clock inside Qt's event loop.
+// result, the main window's loop, the login ended by a login on another device or by a
+// termination signal, and the ordered shut-down. The platform loop runs on the virtual clock
+// inside Qt's event loop.
 #include "app/client/ui/program_entry.h"
 
 #include <gtest/gtest.h>

@@ -267,14 +267,16 @@ struct LiveLists {
     // The first paints of the windows and late probes settle. A list keeps painting for a while
     // after its data changed (its cells flash), so the start ends once a second passes without a
     // paint.
+    const auto paints = [this] {
+      size_t count = 0;
+      for (const auto& list : stamps) count += list->stamps.size();
+      return count;
+    };
     const Clock::time_point settleEnd = Clock::now() + kSettleLimit;
     for (;;) {
-      size_t before = 0;
-      for (const auto& list : stamps) before += list->stamps.size();
+      const size_t before = paints();
       RunFor(kSecond);
-      size_t after = 0;
-      for (const auto& list : stamps) after += list->stamps.size();
-      if (after == before) break;
+      if (paints() == before) break;
       if (Clock::now() >= settleEnd) {
         error = "the lists kept painting with no change";
         return false;

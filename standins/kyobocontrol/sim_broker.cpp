@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/text.h"
@@ -49,6 +50,12 @@ long long Num(const nlohmann::json& object, const char* name) {
   if (member->is_number()) return member->get<long long>();
   if (member->is_string()) return platform::StrToInt64Def(member->get<std::string>(), 0);
   return 0;
+}
+
+// A stock's current price, from its quote fields; 0 without them.
+long long QuotedPrice(const nlohmann::json& stock) {
+  const auto fids = stock.find("fids");
+  return fids == stock.end() ? 0 : Num(*fids, "4");
 }
 
 // The member of the scenario, or an empty array; a reference, so pointers into it stay valid.
@@ -459,6 +466,10 @@ const nlohmann::json* SimBroker::FindAccount(const std::string& accNo) const {
   return nullptr;
 }
 
+nlohmann::json* SimBroker::FindAccount(const std::string& accNo) {
+  return const_cast<nlohmann::json*>(std::as_const(*this).FindAccount(accNo));
+}
+
 const nlohmann::json* SimBroker::FindStock(const std::string& code) const {
   const auto stocks = scenario_.find("stocks");
   if (stocks == scenario_.end()) return nullptr;
@@ -719,7 +730,7 @@ void SimBroker::PushOrderNotices(const nlohmann::json& order, int orderNo) {
   if (!stock || !stock->value("fillOnOrder", false)) return;
   // An order at the market fills at the stock's current price.
   long long price = Num(order, "price");
-  if (price <= 0) price = Num(stock->value("fids", nlohmann::json::object()), "4");
+  if (price <= 0) price = QuotedPrice(*stock);
   Fill(Str(order, "accNo"), *stock, orderType == 2, Num(order, "qty"), price);
   PushTo(userId, 162,
          Write("EXECUTED", {{"TR_CODE", "TTRODP11401"}, {"ODER_ID", orderNo},
@@ -741,9 +752,9 @@ void SimBroker::Fill(const std::string& accNo, const nlohmann::json& stock, bool
            (credit.empty() || credit == "00");
   });
   if (!buy && held == positions.end()) return;  // nothing to sell
-  const nlohmann::json fids = stock.value("fids", nlohmann::json::object());
-  size_t index = static_cast<size_t>(held - positions.begin());
+  const size_t index = static_cast<size_t>(held - positions.begin());
   if (held == positions.end()) {
+    const nlohmann::json fids = stock.value("fids", nlohmann::json::object());
     positions.push_back({{"acno", accNo}, {"crbl_dtcd", "1"}, {"itms_code", itemCode},
                          {"itms_name", Str(fids, "2")}, {"crdt_dtcd", "00"}, {"byng_date", ""}});
   }
@@ -757,7 +768,7 @@ void SimBroker::Fill(const std::string& accNo, const nlohmann::json& stock, bool
     const long long oldAmount = Num(position, "cncd_base_byng_amt");
     // A sale keeps the average price of what stays.
     const long long amount = buy ? oldAmount + moved * price : oldAmount * newQty / oldQty;
-    const long long quote = Num(fids, "4");
+    const long long quote = QuotedPrice(stock);
     const long long value = newQty * (quote > 0 ? quote : price);
     position["cncd_base_crbl_qnty"] = newQty;
     position["slng_able_qnty"] = std::max(0LL, Num(position, "slng_able_qnty") + newQty - oldQty);
@@ -768,18 +779,14 @@ void SimBroker::Fill(const std::string& accNo, const nlohmann::json& stock, bool
     position["unrl_bnrt"] = amount > 0 ? static_cast<double>(value - amount) * 100 / amount : 0.0;
   }
   // The cash the account has and may use moves with the trade.
-  const auto accounts = scenario_.find("accounts");
-  if (accounts == scenario_.end() || !accounts->is_array()) return;
-  for (auto& account : *accounts) {
-    if (Str(account, "no") != accNo) continue;
-    const auto summary = account.find("summary");
-    if (summary == account.end() || !summary->is_object()) return;
-    const long long cash = (buy ? -1 : 1) * moved * price;
-    for (const char* field :
-         {"dprv", "nxdy_dprv", "n2dy_dprv", "wtmn_able_cash_amt", "oder_able_cash_amt"}) {
-      if (summary->contains(field)) (*summary)[field] = Num(*summary, field) + cash;
-    }
-    return;
+  nlohmann::json* account = FindAccount(accNo);
+  if (!account) return;
+  const auto summary = account->find("summary");
+  if (summary == account->end() || !summary->is_object()) return;
+  const long long cash = (buy ? -1 : 1) * moved * price;
+  for (const char* field :
+       {"dprv", "nxdy_dprv", "n2dy_dprv", "wtmn_able_cash_amt", "oder_able_cash_amt"}) {
+    if (summary->contains(field)) (*summary)[field] = Num(*summary, field) + cash;
   }
 }
 

@@ -115,6 +115,7 @@ class SimBroker {
   void PostFid(Control& control, int reqId, FidReply reply, int delayMs);
   void PostReal(Control& control, const std::string& code, int realType, const std::string& bytes);
   const nlohmann::json* FindAccount(const std::string& accNo) const;
+  nlohmann::json* FindAccount(const std::string& accNo);
   // The demo universe's stocks that the scenario does not list, after its own ("universe": true).
   void AddUniverse();
   const nlohmann::json* FindStock(const std::string& code) const;
